@@ -1,0 +1,62 @@
+#include "core/errors.h"
+
+#include <QFileDevice>
+#include <array>
+#include <utility>
+
+namespace zurozi {
+namespace {
+constexpr std::array<std::pair<int, const char*>, 31> kTexts{{
+    {err::InvalidCall, "Invalid procedure call or argument"},
+    {err::Overflow, "Overflow"},
+    {err::OutOfMemory, "Out of memory"},
+    {err::SubscriptOutOfRange, "Subscript out of range"},
+    {err::DivisionByZero, "Division by zero"},
+    {err::TypeMismatch, "Type mismatch"},
+    {err::BadFileName, "Bad file name or number"},
+    {err::FileNotFound, "File not found"},
+    {err::BadFileMode, "Bad file mode"},
+    {err::FileAlreadyOpen, "File already open"},
+    {err::DeviceIO, "Device I/O error"},
+    {err::FileAlreadyExists, "File already exists"},
+    {err::DiskFull, "Disk full"},
+    {err::InputPastEnd, "Input past end of file"},
+    {err::BadRecordNumber, "Bad record number"},
+    {err::TooManyFiles, "Too many files"},
+    {err::DeviceUnavailable, "Device unavailable"},
+    {err::PermissionDenied, "Permission denied"},
+    {err::DiskNotReady, "Disk not ready"},
+    {err::PathFileAccess, "Path/File access error"},
+    {err::PathNotFound, "Path not found"},
+    {err::ObjectNotSet, "Object variable or With block variable not set"},
+    {err::InvalidUseOfNull, "Invalid use of Null"},
+    {err::InvalidFileFormat, "Invalid file format"},
+    {err::ObjectAlreadyLoaded, "Object already loaded"},
+    {err::ObjectUnloaded, "Object was unloaded"},
+    {err::InvalidPropertyValue, "Invalid property value"},
+    {err::FormAlreadyShownModal, "Form already displayed; can't show modally"},
+    {err::CannotShowNonModal, "Can't show non-modal form when modal form is displayed"},
+    {err::PrinterError, "Printer error"},
+    {err::CancelSelected, "Cancel was selected."},
+}};
+}  // namespace
+
+QString errorText(int number) {
+  for (const auto& [n, text] : kTexts)
+    if (n == number) return QString::fromLatin1(text);
+  return QStringLiteral("Application-defined or object-defined error");
+}
+
+int fileErrorNumber(int e, bool exists) {
+  switch (QFileDevice::FileError(e)) {
+    case QFileDevice::NoError: return 0;
+    case QFileDevice::OpenError: return exists ? err::PermissionDenied : err::FileNotFound;
+    case QFileDevice::PermissionsError: return err::PermissionDenied;
+    case QFileDevice::ResourceError: return err::DiskFull;
+    case QFileDevice::ReadError: return err::DeviceIO;
+    case QFileDevice::WriteError: return err::DiskFull;
+    default: return err::PathFileAccess;
+  }
+}
+
+}  // namespace zurozi

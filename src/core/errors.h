@@ -1,0 +1,49 @@
+#pragma once
+// Run-time error numbers. Messages and return codes show these numbers, so they
+// stay numbers; errorText() gives the one text of each.
+#include <QString>
+
+namespace zurozi {
+
+namespace err {
+inline constexpr int InvalidCall = 5;
+inline constexpr int Overflow = 6;
+inline constexpr int OutOfMemory = 7;
+inline constexpr int SubscriptOutOfRange = 9;
+inline constexpr int DivisionByZero = 11;
+inline constexpr int TypeMismatch = 13;
+inline constexpr int BadFileName = 52;
+inline constexpr int FileNotFound = 53;
+inline constexpr int BadFileMode = 54;
+inline constexpr int FileAlreadyOpen = 55;
+inline constexpr int DeviceIO = 57;
+inline constexpr int FileAlreadyExists = 58;
+inline constexpr int DiskFull = 61;
+inline constexpr int InputPastEnd = 62;
+inline constexpr int BadRecordNumber = 63;
+inline constexpr int TooManyFiles = 67;
+inline constexpr int DeviceUnavailable = 68;
+inline constexpr int PermissionDenied = 70;
+inline constexpr int DiskNotReady = 71;
+inline constexpr int PathFileAccess = 75;
+inline constexpr int PathNotFound = 76;
+inline constexpr int ObjectNotSet = 91;
+inline constexpr int InvalidUseOfNull = 94;
+inline constexpr int InvalidFileFormat = 321;
+inline constexpr int ObjectAlreadyLoaded = 360;
+inline constexpr int ObjectUnloaded = 364;
+inline constexpr int InvalidPropertyValue = 380;
+inline constexpr int FormAlreadyShownModal = 400;
+inline constexpr int CannotShowNonModal = 401;
+inline constexpr int PrinterError = 482;
+inline constexpr int CancelSelected = 32755;
+}  // namespace err
+
+// The text of a run-time error number ("Application-defined or object-defined
+// error" for numbers without a text of their own).
+QString errorText(int number);
+
+// An error number from a QFileDevice error of an open/read/write, for file code.
+int fileErrorNumber(int qfileDeviceError, bool exists);
+
+}  // namespace zurozi

@@ -1,0 +1,1 @@
+// Keeps the simulator library non-empty before the first simulated device lands.
