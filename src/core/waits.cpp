@@ -1,0 +1,62 @@
+#include "core/waits.h"
+
+#include <QCoreApplication>
+
+namespace zurozi {
+
+SystemMonotonicClock::SystemMonotonicClock() { timer_.start(); }
+
+std::int64_t SystemMonotonicClock::nowMs() { return timer_.elapsed(); }
+
+std::int64_t FakeMonotonicClock::nowMs() {
+  ++readings_;
+  const std::int64_t now = now_;
+  now_ += step_;
+  return now;
+}
+
+namespace {
+
+MonotonicClock* replacementClock = nullptr;
+bool inYield = false;
+
+SystemMonotonicClock& systemClock() {
+  static SystemMonotonicClock clock;
+  return clock;
+}
+
+class YieldGuard {
+ public:
+  YieldGuard() { inYield = true; }
+  ~YieldGuard() { inYield = false; }
+  YieldGuard(const YieldGuard&) = delete;
+  YieldGuard& operator=(const YieldGuard&) = delete;
+};
+
+}  // namespace
+
+MonotonicClock& monotonicClock() {
+  return replacementClock ? *replacementClock : static_cast<MonotonicClock&>(systemClock());
+}
+
+void setMonotonicClock(MonotonicClock* clock) { replacementClock = clock; }
+
+bool InYield() { return inYield; }
+
+bool SafeYield() {
+  if (inYield) return false;
+  const YieldGuard guard;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  return true;
+}
+
+void YieldPause(int n) {
+  // 64-bit milliseconds: the deadline can neither overflow nor be passed by
+  // a wrapping tick.
+  const std::int64_t deadline = monotonicMs() + 2 * static_cast<std::int64_t>(n);
+  do {
+    SafeYield();
+  } while (deadline >= monotonicMs());
+}
+
+}  // namespace zurozi
