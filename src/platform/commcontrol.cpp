@@ -1,0 +1,271 @@
+#include "platform/commcontrol.h"
+
+#include "core/errors.h"
+#include "platform/commerrors.h"
+#include "platform/portmap.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QTimer>
+#include <termios.h>
+
+namespace zurozi {
+namespace {
+
+QMutex& CarrierLock() {
+  static QMutex lock;
+  return lock;
+}
+QHash<QString, std::function<bool()>>& CarrierProbes() {
+  static QHash<QString, std::function<bool()>> probes;
+  return probes;
+}
+
+QSerialPort::Parity ParityOf(char p) {
+  switch (p) {
+    case 'e': return QSerialPort::EvenParity;
+    case 'o': return QSerialPort::OddParity;
+    case 'm': return QSerialPort::MarkParity;
+    case 's': return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+  }
+}
+
+QSerialPort::StopBits StopBitsOf(int timesTwo) {
+  if (timesTwo == 3) return QSerialPort::OneAndHalfStop;
+  return timesTwo == 4 ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
+// The error number of a failed opening.
+int OpenErrorNumber(QSerialPort::SerialPortError e) {
+  switch (e) {
+    case QSerialPort::DeviceNotFoundError: return commerr::InvalidPort;
+    case QSerialPort::PermissionError:  // locked or opened exclusively elsewhere
+    case QSerialPort::OpenError: return commerr::PortAlreadyOpen;
+    case QSerialPort::ResourceError: return commerr::HardwareNotAvailable;
+    case QSerialPort::UnsupportedOperationError: return commerr::SetStateFailed;
+    default: return commerr::DeviceNotOpen;
+  }
+}
+
+}  // namespace
+
+CommControl::CommControl(QObject* parent) : QObject(parent) {
+  connect(&port_, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
+  connect(&port_, &QSerialPort::bytesWritten, this, &CommControl::onBytesWritten);
+  connect(&port_, &QSerialPort::errorOccurred, this, &CommControl::onError);
+}
+
+CommControl::~CommControl() {
+  if (port_.isOpen()) port_.close();
+}
+
+int CommControl::setCommPort(int number) {
+  if (number < 1) return commerr::InvalidPort;
+  if (PortOpen()) return commerr::PortAlreadyOpen;
+  commPort_ = number;
+  return 0;
+}
+
+QString CommControl::DevicePath() const { return PortMap::DevicePath(commPort_); }
+
+int CommControl::setSettings(const QString& text) {
+  const auto parsed = ParseCommSettings(text);
+  if (!parsed) return err::InvalidPropertyValue;
+  if (PortOpen() && !applySettings(*parsed)) {
+    applySettings(settings_);
+    return commerr::SetStateFailed;
+  }
+  settings_ = *parsed;
+  return 0;
+}
+
+bool CommControl::applySettings(const CommSettings& s) {
+  bool ok = port_.setBaudRate(s.rate);
+  ok = port_.setParity(ParityOf(s.parity)) && ok;
+  ok = port_.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) && ok;
+  ok = port_.setStopBits(StopBitsOf(s.stopBitsTimesTwo)) && ok;
+  ok = port_.setFlowControl(QSerialPort::NoFlowControl) && ok;
+  port_.clearError();
+  return ok;
+}
+
+bool CommControl::PortOpen() const { return port_.isOpen() && !lineLost_; }
+
+int CommControl::setPortOpen(bool open) {
+  if (!open) {
+    if (port_.isOpen()) port_.close();
+    lineLost_ = false;
+    sendArmed_ = false;
+    return 0;
+  }
+  if (PortOpen()) return commerr::PortAlreadyOpen;
+  if (port_.isOpen()) port_.close();  // a lost line not yet closed
+  lineLost_ = false;
+  const QString device = DevicePath();
+  if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
+  port_.setPortName(device);
+  applySettings(settings_);
+  if (!port_.open(QIODevice::ReadWrite)) {
+    const int number = OpenErrorNumber(port_.error());
+    port_.clearError();
+    return number;
+  }
+  // The line signals: a line without them (a pseudo-terminal) is no error.
+  port_.setDataTerminalReady(dtr_);
+  port_.setRequestToSend(rts_);
+  port_.clearError();
+  sendArmed_ = false;
+  return 0;
+}
+
+bool CommControl::CDHolding() const {
+  if (!PortOpen()) return false;
+  {
+    QMutexLocker lock(&CarrierLock());
+    const auto it = CarrierProbes().constFind(port_.portName());
+    if (it != CarrierProbes().constEnd()) return it.value()();
+  }
+  auto& port = const_cast<QSerialPort&>(port_);
+  const bool cd = port.pinoutSignals().testFlag(QSerialPort::DataCarrierDetectSignal);
+  port.clearError();  // a line that cannot tell reads as no carrier
+  return cd;
+}
+
+qintptr CommControl::CommID() const { return PortOpen() ? qintptr(port_.handle()) : -1; }
+
+int CommControl::InBufferCount() {
+  Poll();
+  return PortOpen() ? int(port_.bytesAvailable()) : 0;
+}
+
+int CommControl::OutBufferCount() const { return PortOpen() ? int(port_.bytesToWrite()) : 0; }
+
+int CommControl::setInBufferCount(int) {
+  if (!PortOpen()) return commerr::PortNotOpen;
+  port_.clear(QSerialPort::Input);
+  port_.readAll();  // what the port object already holds
+  port_.clearError();
+  return 0;
+}
+
+int CommControl::setOutBufferCount(int) {
+  if (!PortOpen()) return commerr::PortNotOpen;
+  port_.clear(QSerialPort::Output);
+  port_.clearError();
+  sendArmed_ = false;
+  return 0;
+}
+
+QByteArray CommControl::Input(int* error) {
+  if (error) *error = 0;
+  Poll();
+  if (!PortOpen()) {
+    if (error) *error = commerr::PortNotOpen;
+    return {};
+  }
+  return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+}
+
+QString CommControl::InputText(int* error) { return QString::fromLatin1(Input(error)); }
+
+int CommControl::Output(const QByteArray& bytes) {
+  if (!PortOpen()) return commerr::PortNotOpen;
+  if (port_.write(bytes) != bytes.size()) {
+    port_.clearError();
+    return commerr::DeviceNotOpen;
+  }
+  if (sThreshold_ > 0 && port_.bytesToWrite() >= sThreshold_) sendArmed_ = true;
+  port_.flush();  // hand the bytes to the system now, not at the next event loop turn
+  onBytesWritten();
+  closeLostLine();
+  return PortOpen() ? 0 : commerr::PortNotOpen;
+}
+
+int CommControl::Output(const QString& text) { return Output(text.toLatin1()); }
+
+void CommControl::setDTREnable(bool on) {
+  dtr_ = on;
+  if (PortOpen()) {
+    port_.setDataTerminalReady(on);
+    port_.clearError();
+  }
+}
+
+void CommControl::setRTSEnable(bool on) {
+  rts_ = on;
+  if (PortOpen()) {
+    port_.setRequestToSend(on);
+    port_.clearError();
+  }
+}
+
+int CommControl::SetBaudRate(qint32 rate) {
+  if (!PortOpen()) return commerr::PortNotOpen;
+  termios state{};
+  if (::tcgetattr(int(port_.handle()), &state) != 0) return commerr::GetStateFailed;
+  if (rate <= 0 || !port_.setBaudRate(rate)) {
+    port_.clearError();
+    return commerr::SetStateFailed;
+  }
+  return 0;
+}
+
+void CommControl::Poll(int waitMs) {
+  if (polling_ || !PortOpen()) {
+    closeLostLine();
+    return;
+  }
+  polling_ = true;
+  if (port_.bytesToWrite() > 0) port_.flush();
+  port_.waitForReadyRead(waitMs);  // reads into the port object and emits readyRead
+  if (port_.error() == QSerialPort::TimeoutError) port_.clearError();
+  polling_ = false;
+  onBytesWritten();
+  closeLostLine();
+}
+
+void CommControl::SetTestCarrier(const QString& devicePath, std::function<bool()> probe) {
+  QMutexLocker lock(&CarrierLock());
+  if (probe) CarrierProbes().insert(devicePath, std::move(probe));
+  else CarrierProbes().remove(devicePath);
+}
+
+void CommControl::onReadyRead() {
+  if (rThreshold_ > 0 && port_.bytesAvailable() >= rThreshold_) raise(comev::Receive);
+}
+
+void CommControl::onBytesWritten() {
+  if (sendArmed_ && port_.bytesToWrite() < sThreshold_) {
+    sendArmed_ = false;
+    raise(comev::Send);
+  }
+}
+
+void CommControl::onError(QSerialPort::SerialPortError error) {
+  if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
+      error != QSerialPort::WriteError)
+    return;  // time-outs and unsupported line signals are no fault of the line
+  if (!port_.isOpen() || lineLost_) return;
+  // Close outside the port object's own call chain.
+  lineLost_ = true;
+  QTimer::singleShot(0, this, &CommControl::closeLostLine);
+}
+
+void CommControl::closeLostLine() {
+  if (!lineLost_ || polling_) return;
+  if (port_.isOpen()) {
+    port_.close();
+    port_.clearError();
+    emit LineLost();
+  }
+}
+
+void CommControl::raise(int event) {
+  commEvent_ = event;
+  if (event == comev::Receive) ++receiveEvents_;
+  emit OnComm();
+}
+
+}  // namespace zurozi

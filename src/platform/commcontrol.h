@@ -1,0 +1,133 @@
+#pragma once
+// The instrument serial port: a port number, a settings text, buffers,
+// thresholds and an event record, on a QSerialPort.
+//
+// Every setter and every operation that can fail returns 0 or an error number
+// (commerrors.h; 380 for a settings text that is not valid). Events (send 1,
+// receive 2) are recorded in CommEvent and announced by OnComm, synchronously,
+// whether the data arrived through the event loop or through Poll(): an
+// exchange that waits inside a nested wait (where the event loop does not run)
+// calls Poll() and still sees its reply.
+#include "platform/commsettings.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace zurozi {
+
+// Event codes of CommEvent.
+namespace comev {
+inline constexpr int None = 0;
+inline constexpr int Send = 1;     // the transmit buffer fell below SThreshold
+inline constexpr int Receive = 2;  // at least RThreshold bytes are waiting
+inline constexpr int CD = 5;       // the carrier changed
+}  // namespace comev
+
+enum class InputModes { Text = 0, Binary = 1 };
+
+class CommControl : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit CommControl(QObject* parent = nullptr);
+  ~CommControl() override;
+
+  // Port number, mapped to a device by PortMap when the port opens.
+  int CommPort() const { return commPort_; }
+  int setCommPort(int number);  // 8002 below 1, 8005 while open
+  QString DevicePath() const;   // the device of CommPort
+
+  QString Settings() const { return FormatCommSettings(settings_); }
+  int setSettings(const QString& text);  // 380 not valid; 8015 refused by an open port
+
+  bool PortOpen() const;
+  int setPortOpen(bool open);  // open: 8002, 8005, 8010, 8012, 8015 or 8019
+
+  // The carrier; false while closed and where the line cannot tell (a
+  // pseudo-terminal), unless a test carrier is set for the device.
+  bool CDHolding() const;
+  // The system's handle of the open port; -1 while closed.
+  qintptr CommID() const;
+
+  // Bytes waiting to be read (polls the system first) / to be sent.
+  int InBufferCount();
+  int OutBufferCount() const;
+  // Only 0 is meaningful: it empties the buffer. 8018 while closed.
+  int setInBufferCount(int count);
+  int setOutBufferCount(int count);
+
+  int RThreshold() const { return rThreshold_; }
+  void setRThreshold(int n) { rThreshold_ = n < 0 ? 0 : n; }
+  int SThreshold() const { return sThreshold_; }
+  void setSThreshold(int n) { sThreshold_ = n < 0 ? 0 : n; }
+  int InputLen() const { return inputLen_; }
+  void setInputLen(int n) { inputLen_ = n < 0 ? 0 : n; }
+  InputModes InputMode() const { return inputMode_; }
+  void setInputMode(InputModes m) { inputMode_ = m; }
+
+  // Reads and removes what was received (at most InputLen bytes when it is
+  // set). On a closed port: empty, and *error = 8018.
+  QByteArray Input(int* error = nullptr);
+  // The same, as text (text input mode; the line carries 8-bit characters).
+  QString InputText(int* error = nullptr);
+  int Output(const QByteArray& bytes);
+  int Output(const QString& text);
+
+  int CommEvent() const { return commEvent_; }
+  void ResetCommEvent() { commEvent_ = comev::None; }
+  // Receive events raised since the control was made; an exchange compares
+  // two readings to learn whether a receive event came since its request.
+  std::uint64_t ReceiveEventCount() const { return receiveEvents_; }
+
+  // DTR and RTS; a line that cannot set them (a pseudo-terminal) is no error.
+  bool DTREnable() const { return dtr_; }
+  void setDTREnable(bool on);
+  bool RTSEnable() const { return rts_; }
+  void setRTSEnable(bool on);
+
+  // Gives the open port a numeric rate: 8018 closed, 8021 the line state
+  // cannot be read, 8015 the rate is refused.
+  int SetBaudRate(qint32 rate);
+
+  // Takes in what the system holds for the port, waiting up to waitMs for
+  // the first byte, and raises the events that are due.
+  void Poll(int waitMs = 0);
+
+  // Test seam: the carrier of a device that has no carrier line of its own.
+  // An empty probe removes it.
+  static void SetTestCarrier(const QString& devicePath, std::function<bool()> probe);
+
+ signals:
+  void OnComm();
+  // The line went away (device removed, other end closed); the port is closed.
+  void LineLost();
+
+ private:
+  void onReadyRead();
+  void onBytesWritten();
+  void onError(QSerialPort::SerialPortError error);
+  void closeLostLine();
+  void raise(int event);
+  bool applySettings(const CommSettings& s);
+
+  QSerialPort port_;
+  int commPort_ = 1;
+  CommSettings settings_;
+  int rThreshold_ = 0;
+  int sThreshold_ = 0;
+  int inputLen_ = 0;
+  InputModes inputMode_ = InputModes::Binary;
+  int commEvent_ = comev::None;
+  std::uint64_t receiveEvents_ = 0;
+  bool sendArmed_ = false;
+  bool dtr_ = true;
+  bool rts_ = false;
+  bool lineLost_ = false;
+  bool polling_ = false;
+};
+
+}  // namespace zurozi

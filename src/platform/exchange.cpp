@@ -1,0 +1,105 @@
+#include "platform/exchange.h"
+
+#include "core/waits.h"
+#include "platform/commcontrol.h"
+#include "platform/commerrors.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace zurozi {
+namespace {
+
+void YieldOnce(YieldKind kind) {
+  if (kind == YieldKind::Safe) SafeYield();
+  else QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool ReplyIsIn(CommControl& port, const ExchangeSpec& spec, std::uint64_t receivesBefore) {
+  if (port.ReceiveEventCount() != receivesBefore) return true;
+  return spec.awaitBytes > 0 && port.InBufferCount() >= spec.awaitBytes;
+}
+
+// Steps 1 to 4: buffers, thresholds, event, request. 0 or the port's error.
+int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec& spec) {
+  if (int e = port.setOutBufferCount(0)) return e;
+  if (int e = port.setInBufferCount(0)) return e;
+  port.setRThreshold(spec.receiveThreshold);
+  port.setSThreshold(spec.sendThreshold);
+  if (spec.setBinaryInput) port.setInputMode(InputModes::Binary);
+  port.ResetCommEvent();
+  return port.Output(request);
+}
+
+// Step 5: waits until the deadline (or the reply, without a full wait),
+// yielding and taking in what the system holds for the port. The short poll
+// also keeps a wait nested inside another yield from spinning.
+void AwaitReply(CommControl& port, const ExchangeSpec& spec, std::uint64_t receivesBefore) {
+  if (spec.yieldOnceAfterSend) YieldOnce(spec.yield);
+  const std::int64_t deadline = monotonicMs() + std::max(spec.waitMs, 0);
+  for (;;) {
+    YieldOnce(spec.yield);
+    const std::int64_t left = deadline - monotonicMs();
+    port.Poll(int(std::clamp<std::int64_t>(left, 0, 1)));
+    if (!port.PortOpen()) return;
+    if (!spec.fullWait && ReplyIsIn(port, spec, receivesBefore)) return;
+    if (monotonicMs() > deadline) return;
+  }
+}
+
+}  // namespace
+
+bool FramedBy(std::span<const std::uint8_t> reply, std::initializer_list<std::uint8_t> head,
+              std::initializer_list<std::uint8_t> tail) {
+  if (reply.size() < head.size() + tail.size()) return false;
+  return std::equal(head.begin(), head.end(), reply.begin()) &&
+         std::equal(tail.begin(), tail.end(), reply.end() - std::ptrdiff_t(tail.size()));
+}
+
+ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& spec,
+                           const FrameCheck& check) {
+  ExchangeResult result;
+  for (int attempt = 1; attempt <= std::max(spec.tries, 1); ++attempt) {
+    result.triesUsed = attempt;
+    result.reply.clear();
+    const std::uint64_t receivesBefore = port.ReceiveEventCount();
+    if (int e = SendRequest(port, request, spec)) {
+      result.status = ExchangeStatus::PortError;
+      result.error = e;
+      break;
+    }
+    AwaitReply(port, spec, receivesBefore);
+    result.receiveSeen = port.ReceiveEventCount() != receivesBefore;
+    if (!port.PortOpen()) {
+      result.status = ExchangeStatus::PortError;
+      result.error = commerr::PortNotOpen;
+      break;
+    }
+    if (!ReplyIsIn(port, spec, receivesBefore)) {
+      result.status = ExchangeStatus::NoReply;
+      continue;
+    }
+    int error = 0;
+    result.reply = port.Input(&error);
+    if (error) {
+      result.status = ExchangeStatus::PortError;
+      result.error = error;
+      break;
+    }
+    if (result.reply.isEmpty()) {
+      result.status = ExchangeStatus::EmptyRead;
+      if (spec.onEmptyRead == EmptyReadAction::Stop) break;
+      continue;
+    }
+    const bool longEnough = result.reply.size() >= std::max(spec.minReplyLength, 1);
+    if (longEnough && (!check || check(result.bytes()))) {
+      result.status = ExchangeStatus::Accepted;
+      break;
+    }
+    result.status = ExchangeStatus::BadFrame;
+  }
+  result.lastEvent = port.CommEvent();
+  return result;
+}
+
+}  // namespace zurozi
