@@ -1,0 +1,165 @@
+#pragma once
+// The line-value text form of every text file the program keeps (data logs,
+// DataLog.cfg, SMSites.cfg, Channels.cfg, ...): one value per line, lines
+// ending in CR LF (a bare LF is accepted on reading), text in Windows-1252.
+//
+//   text      "between double quotes", nothing escaped ("" is empty)
+//   integer   -123
+//   single    1.25  .5  -.5  1E+07  1.234568E-05   (at most 7 significant digits)
+//   date      #2010-01-05 08:30:00#   #2010-01-05# (midnight)   #08:30:00# (no date part)
+//   Boolean   #TRUE#  #FALSE#
+//   empty     an empty line;  #NULL# for a null variant
+//
+// Errors are run-time error numbers (core/errors.h): 62 when a value is asked
+// for after the last line, 13 when a line does not convert to the type asked
+// for, 6 when a number does not fit the type, 53/76/70/75 when a file cannot be
+// opened, 61 when a write fails.
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class QIODevice;
+class QSaveFile;
+
+namespace zurozi {
+
+// ---- Windows-1252 ----------------------------------------------------------
+QString decode1252(std::string_view bytes);
+// Characters outside the code page become "?".
+void appendEncoded1252(QByteArray& out, QStringView text);
+
+// ---- One value -----------------------------------------------------------
+struct LineValue {
+  enum class Kind : std::uint8_t { Empty, Null, Text, Number, Date, Boolean };
+  Kind kind = Kind::Empty;
+  QString text;        // Text
+  double number = 0;   // Number, or the day number of a Date
+  bool boolean = false;
+
+  static LineValue ofText(const QString& t) { LineValue v; v.kind = Kind::Text; v.text = t; return v; }
+  static LineValue ofNumber(double n) { LineValue v; v.kind = Kind::Number; v.number = n; return v; }
+  static LineValue ofDate(double day) { LineValue v; v.kind = Kind::Date; v.number = day; return v; }
+  static LineValue ofBool(bool b) { LineValue v; v.kind = Kind::Boolean; v.boolean = b; return v; }
+  static LineValue null() { LineValue v; v.kind = Kind::Null; return v; }
+  friend bool operator==(const LineValue&, const LineValue&) = default;
+};
+
+// The value of one line (without its line end). 0, or 13 for a line that is
+// no value (an unclosed "#...", a bad date, an unquoted text).
+int ParseLineValue(std::string_view line, LineValue& out);
+
+// Conversions of one line to the types the files use. Each returns 0, 13 when
+// the line does not convert or 6 when the number does not fit. An empty line
+// converts to 0 / "" / false like an empty value; a number converts to a
+// Boolean as false for 0 and true otherwise; #TRUE#/#FALSE# convert to -1/0.
+int LineToText(std::string_view line, QString& out);
+int LineToInt16(std::string_view line, std::int16_t& out);
+int LineToInt32(std::string_view line, std::int32_t& out);
+int LineToSingle(std::string_view line, float& out);
+int LineToDouble(std::string_view line, double& out);
+int LineToDate(std::string_view line, double& day);
+int LineToBool(std::string_view line, bool& out);
+
+// Text forms the writer produces (without line end).
+// A single: 7 significant digits, trailing zeros dropped, no zero before the
+// point (".5", "-.5"), exponent form below 1E-04 and from 1E+07 on ("1E+07").
+// A value that is not finite is written as -9999 (no value).
+std::string FormatSingle(float v);
+// A double: the same with 15 significant digits and exponent form from 1E+15.
+std::string FormatDouble(double v);
+// A date rounded to the whole second: "#yyyy-mm-dd hh:mm:ss#", "#yyyy-mm-dd#"
+// at midnight, "#hh:mm:ss#" when the date part is zero.
+std::string FormatDate(double day);
+// A text between quotes; a double quote inside becomes a single quote and a
+// line break a blank, since the form has no escape.
+QByteArray FormatText(QStringView text);
+
+// ---- Reading ----------------------------------------------------------------
+// Reads values line by line from a file or from bytes in memory. A quoted text
+// runs to its closing quote, across line ends if need be; anything after the
+// closing quote on its line is ignored.
+class LineReader {
+ public:
+  explicit LineReader(const QString& path);
+  explicit LineReader(QByteArray bytes);
+  ~LineReader();
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+
+  // 0 when the file is open: else 53 (missing), 76 (folder missing), 75 (a
+  // folder), 70 (not readable), 52 (empty name).
+  int openError() const { return openError_; }
+  // The number of lines taken so far (the line of the last value read).
+  int lineNumber() const { return lineNumber_; }
+  bool atEnd();
+
+  // Each reads the next value: 0, 62 when there is none (nothing is taken),
+  // or the conversion's error (the line is taken all the same).
+  int readRaw(std::string_view& line);
+  int readValue(LineValue& out);
+  int readText(QString& out);
+  int readInt16(std::int16_t& out);
+  int readInt32(std::int32_t& out);
+  int readSingle(float& out);
+  int readDouble(double& out);
+  int readDate(double& day);
+  int readBool(bool& out);
+
+ private:
+  template <typename T, typename Fn>
+  int readAs(T& out, Fn convert);
+  bool fill();  // reads more of the device; false at its end
+
+  std::unique_ptr<QIODevice> device_;
+  QByteArray buf_;
+  qsizetype pos_ = 0;
+  bool eof_ = false;
+  int openError_ = 0;
+  int lineNumber_ = 0;
+};
+
+// ---- Writing ----------------------------------------------------------------
+// Writes values one per line, each ended by CR LF. A writer with a path writes
+// to a temporary file beside the target and puts it in the target's place in
+// commit() only when everything was written; without a successful commit the
+// previous file stays as it was.
+class LineWriter {
+ public:
+  LineWriter();                          // into memory (bytes())
+  explicit LineWriter(const QString& path);
+  ~LineWriter();
+  LineWriter(const LineWriter&) = delete;
+  LineWriter& operator=(const LineWriter&) = delete;
+
+  void writeText(QStringView text);
+  void writeInteger(std::int64_t v);
+  void writeSingle(float v);
+  void writeDouble(double v);
+  void writeDate(double day);
+  void writeBool(bool v);
+  void writeEmpty();
+  void writeValue(const LineValue& v);
+
+  // The first error met so far (0 when none).
+  int error() const { return error_; }
+  // Finishes the file: 0, or the error number (61 for a full disk); on an
+  // error the target is left untouched.
+  int commit();
+  const QByteArray& bytes() const { return buf_; }
+
+ private:
+  void endLine();
+  void flush();
+
+  std::unique_ptr<QSaveFile> file_;
+  QByteArray buf_;
+  int error_ = 0;
+};
+
+// Error number for a file that cannot be opened for reading or writing.
+int OpenErrorNumber(const QString& path, bool forWriting);
+
+}  // namespace zurozi

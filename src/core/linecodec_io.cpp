@@ -1,0 +1,217 @@
+// Reading and writing line-value files.
+#include "core/errors.h"
+#include "core/linecodec.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <charconv>
+#include <cstring>
+
+namespace zurozi {
+namespace {
+constexpr qsizetype kChunk = 256 * 1024;
+constexpr qsizetype kFlushAt = 256 * 1024;
+
+int writeErrorNumber(QFileDevice::FileError e) {
+  switch (e) {
+    case QFileDevice::WriteError:
+    case QFileDevice::ResourceError: return err::DiskFull;
+    case QFileDevice::PermissionsError: return err::PermissionDenied;
+    case QFileDevice::RenameError: return err::PathFileAccess;
+    default: return fileErrorNumber(int(e), true);
+  }
+}
+}  // namespace
+
+int OpenErrorNumber(const QString& path, bool forWriting) {
+  if (path.isEmpty()) return err::BadFileName;
+  const QFileInfo info(path);
+  if (info.isDir()) return err::PathFileAccess;
+  if (!info.absoluteDir().exists()) return err::PathNotFound;
+  if (!info.exists() && !forWriting) return err::FileNotFound;
+  return err::PermissionDenied;
+}
+
+// ---- LineReader -------------------------------------------------------------
+
+LineReader::LineReader(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  if (path.isEmpty() || QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
+    openError_ = OpenErrorNumber(path, false);
+    eof_ = true;
+    return;
+  }
+  device_ = std::move(file);
+}
+
+LineReader::LineReader(QByteArray bytes) : buf_(std::move(bytes)), eof_(true) {}
+
+LineReader::~LineReader() = default;
+
+bool LineReader::fill() {
+  if (eof_) return false;
+  if (pos_ > 0) {
+    buf_.remove(0, pos_);
+    pos_ = 0;
+  }
+  const qsizetype old = buf_.size();
+  buf_.resize(old + kChunk);
+  const qint64 n = device_->read(buf_.data() + old, kChunk);
+  buf_.resize(old + std::max<qint64>(n, 0));
+  if (n <= 0) {
+    eof_ = true;
+    device_.reset();
+    return false;
+  }
+  return true;
+}
+
+bool LineReader::atEnd() {
+  while (pos_ >= buf_.size())
+    if (!fill()) return true;
+  return false;
+}
+
+int LineReader::readRaw(std::string_view& line) {
+  if (atEnd()) return err::InputPastEnd;
+  // Find the end of the line; a line that opens a quote without closing it
+  // runs on to the line holding the closing quote.
+  qsizetype scan = pos_;
+  bool inQuote = false;
+  bool seenValue = false;
+  qsizetype end = -1;
+  for (;;) {
+    const char* data = buf_.constData();
+    for (; scan < buf_.size(); ++scan) {
+      const char c = data[scan];
+      if (c == '"' && (inQuote || !seenValue)) inQuote = !inQuote;
+      if (c == '\n' && !inQuote) break;
+      if (c != ' ' && c != '\t') seenValue = true;
+    }
+    if (scan < buf_.size()) {
+      end = scan;
+      break;
+    }
+    const qsizetype offset = scan - pos_;
+    if (!fill()) {
+      end = buf_.size();
+      scan = end;
+      break;
+    }
+    scan = pos_ + offset;
+  }
+  const char* data = buf_.constData();
+  qsizetype len = end - pos_;
+  if (len > 0 && data[pos_ + len - 1] == '\r') --len;
+  line = std::string_view(data + pos_, std::size_t(len));
+  for (qsizetype i = pos_; i < end; ++i)
+    if (data[i] == '\n') ++lineNumber_;
+  ++lineNumber_;
+  pos_ = end < buf_.size() ? end + 1 : end;
+  return 0;
+}
+
+template <typename T, typename Fn>
+int LineReader::readAs(T& out, Fn convert) {
+  std::string_view line;
+  if (int e = readRaw(line)) return e;
+  return convert(line, out);
+}
+
+int LineReader::readValue(LineValue& out) { return readAs(out, ParseLineValue); }
+int LineReader::readText(QString& out) { return readAs(out, LineToText); }
+int LineReader::readInt16(std::int16_t& out) { return readAs(out, LineToInt16); }
+int LineReader::readInt32(std::int32_t& out) { return readAs(out, LineToInt32); }
+int LineReader::readSingle(float& out) { return readAs(out, LineToSingle); }
+int LineReader::readDouble(double& out) { return readAs(out, LineToDouble); }
+int LineReader::readDate(double& day) { return readAs(day, LineToDate); }
+int LineReader::readBool(bool& out) { return readAs(out, LineToBool); }
+
+// ---- LineWriter -------------------------------------------------------------
+
+LineWriter::LineWriter() = default;
+
+LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(path)) {
+  file_->setDirectWriteFallback(false);
+  if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly))
+    error_ = OpenErrorNumber(path, true);
+}
+
+LineWriter::~LineWriter() {
+  if (file_ && file_->isOpen()) file_->cancelWriting();  // the target stays as it was
+}
+
+void LineWriter::endLine() {
+  buf_.append("\r\n", 2);
+  if (file_ && buf_.size() >= kFlushAt) flush();
+}
+
+void LineWriter::flush() {
+  if (!file_ || buf_.isEmpty()) return;
+  if (error_ == 0 && file_->write(buf_) != buf_.size()) error_ = writeErrorNumber(file_->error());
+  buf_.clear();
+}
+
+void LineWriter::writeText(QStringView text) {
+  buf_.append(FormatText(text));
+  endLine();
+}
+
+void LineWriter::writeInteger(std::int64_t v) {
+  char tmp[24];
+  const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+  buf_.append(tmp, r.ptr - tmp);
+  endLine();
+}
+
+void LineWriter::writeSingle(float v) {
+  const std::string s = FormatSingle(v);
+  buf_.append(s.data(), qsizetype(s.size()));
+  endLine();
+}
+
+void LineWriter::writeDouble(double v) {
+  const std::string s = FormatDouble(v);
+  buf_.append(s.data(), qsizetype(s.size()));
+  endLine();
+}
+
+void LineWriter::writeDate(double day) {
+  const std::string s = FormatDate(day);
+  buf_.append(s.data(), qsizetype(s.size()));
+  endLine();
+}
+
+void LineWriter::writeBool(bool v) {
+  buf_.append(v ? "#TRUE#" : "#FALSE#");
+  endLine();
+}
+
+void LineWriter::writeEmpty() { endLine(); }
+
+void LineWriter::writeValue(const LineValue& v) {
+  switch (v.kind) {
+    case LineValue::Kind::Empty: writeEmpty(); break;
+    case LineValue::Kind::Null: buf_.append("#NULL#"); endLine(); break;
+    case LineValue::Kind::Text: writeText(v.text); break;
+    case LineValue::Kind::Number: writeDouble(v.number); break;
+    case LineValue::Kind::Date: writeDate(v.number); break;
+    case LineValue::Kind::Boolean: writeBool(v.boolean); break;
+  }
+}
+
+int LineWriter::commit() {
+  if (!file_) return error_;
+  flush();
+  if (error_ != 0) {
+    if (file_->isOpen()) file_->cancelWriting();
+    return error_;
+  }
+  if (!file_->commit()) error_ = writeErrorNumber(file_->error());
+  return error_;
+}
+
+}  // namespace zurozi

@@ -1,0 +1,187 @@
+#include "core/sensorregistry.h"
+
+#include "core/errors.h"
+
+#include <cmath>
+#include <optional>
+
+namespace zurozi {
+namespace {
+
+// A site's closing value below this is its firmware; from it on, the file is
+// of the older form and the value is the next site's serial.
+constexpr double kFirmwareCeiling = 200;
+constexpr std::int16_t kOlderFirmware = 119;
+constexpr std::int16_t kNewerFirmware = 121;
+
+std::int16_t olderFormFirmware(std::int32_t serial) {
+  return serial > NewerFirmwareSerialFloor ? kNewerFirmware : kOlderFirmware;
+}
+
+// An upper bound read from the file: -1 (no entries) up to 32767.
+int readUpperBound(LineReader& r, std::int32_t& upper) {
+  if (int e = r.readInt32(upper)) return e;
+  if (upper < -1) return err::SubscriptOutOfRange;
+  if (upper > 32767) return err::Overflow;
+  return 0;
+}
+
+int roundedTo(double v, std::int32_t lo, std::int32_t hi, std::int32_t& out) {
+  const double r = std::nearbyint(v);
+  if (!(r >= lo && r <= hi)) return err::Overflow;
+  out = std::int32_t(r);
+  return 0;
+}
+
+struct SiteReader {
+  LineReader& r;
+  std::optional<std::int32_t> pendingSerial;
+  bool olderForm = false;
+
+  // Reads one site; `last` tells whether it is the last one the file declares.
+  int read(SensorSite& site, bool last) {
+    if (pendingSerial) {
+      site.Serial = *pendingSerial;
+      pendingSerial.reset();
+    } else if (int e = r.readInt32(site.Serial)) {
+      return e;
+    }
+    if (int e = r.readText(site.Name)) return e;
+    for (std::int16_t* code : {&site.LevelUnit, &site.VolumeUnit, &site.TimeUnit,
+                               &site.TemperatureUnit, &site.ChannelType})
+      if (int e = r.readInt16(*code)) return e;
+    std::int32_t upper = 0;
+    if (int e = readUpperBound(r, upper)) return e;
+    for (std::int32_t k = 0; k <= upper; ++k) {  // grown as read: the file bounds the size
+      float v = 0;
+      if (int e = r.readSingle(v)) return e;
+      site.ChannelParams.push_back(v);
+    }
+    if (int e = readUpperBound(r, upper)) return e;
+    for (std::int32_t k = 0; k <= upper; ++k) {
+      LineValue v;
+      if (int e = r.readValue(v)) return e;
+      site.ExtraValues.push_back(v);
+    }
+    return readClosingValue(site, last);
+  }
+
+  int readClosingValue(SensorSite& site, bool last) {
+    double v = 0;
+    const int e = r.readDouble(v);
+    if (e == err::InputPastEnd && last) {
+      // An older-form file ends right after its last site.
+      olderForm = true;
+      site.Firmware = olderFormFirmware(site.Serial);
+      return 0;
+    }
+    if (e != 0) return e;
+    std::int32_t n = 0;
+    if (v < kFirmwareCeiling) {
+      if (int e2 = roundedTo(v, -32768, 32767, n)) return e2;
+      site.Firmware = std::int16_t(n);
+      return 0;
+    }
+    if (int e2 = roundedTo(v, INT32_MIN, INT32_MAX, n)) return e2;
+    olderForm = true;
+    pendingSerial = n;
+    site.Firmware = olderFormFirmware(n);
+    return 0;
+  }
+};
+
+}  // namespace
+
+SensorRegistry& CurrentSensorRegistry() {
+  static SensorRegistry registry = DefaultSensorRegistry();
+  return registry;
+}
+
+SensorRegistry DefaultSensorRegistry() {
+  SensorSite site;
+  site.Name = QStringLiteral("QORX Site");
+  site.LevelSource = 10;
+  site.ChannelParams = {1.0f};
+  site.ExtraValues = {LineValue()};
+  SensorRegistry reg;
+  reg.sites.push_back(site);
+  return reg;
+}
+
+SensorRegistryLoadResult LoadSensorRegistry(const QString& path, SensorRegistry& reg) {
+  SensorRegistryLoadResult result;
+  LineReader r(path);
+  SensorRegistry loaded;
+  SiteReader sites{r, std::nullopt, false};
+  int e = r.openError();
+  QString version;  // read and not used
+  std::int32_t upper = 0;
+  if (e == 0) e = r.readText(version);
+  if (e == 0) e = r.readInt32(upper);
+  if (e == 0 && upper < 0) e = err::SubscriptOutOfRange;
+  if (e == 0 && upper > 32767) e = err::Overflow;
+  for (std::int32_t i = 0; e == 0 && i <= upper; ++i) {
+    SensorSite site;
+    e = sites.read(site, i == upper);
+    if (e == 0) loaded.sites.push_back(std::move(site));
+  }
+  if (e != 0) {
+    reg = DefaultSensorRegistry();
+    result.defaultsTaken = true;
+    result.error = e;
+    result.line = r.lineNumber();
+    return result;
+  }
+  reg = std::move(loaded);
+  result.olderForm = sites.olderForm;
+  return result;
+}
+
+SensorRegistryLoadResult LoadSensorRegistry(const QString& path) {
+  return LoadSensorRegistry(path, CurrentSensorRegistry());
+}
+
+int SaveSensorRegistry(const QString& path, const SensorRegistry& reg) {
+  LineWriter w(path);
+  w.writeText(QStringLiteral("V%1.%2")
+                  .arg(ZUROZI_VERSION_MAJOR)
+                  .arg(ZUROZI_VERSION_MINOR, 2, 10, QLatin1Char('0')));
+  w.writeInteger(std::int64_t(reg.sites.size()) - 1);
+  for (const SensorSite& s : reg.sites) {
+    w.writeInteger(s.Serial);
+    w.writeText(s.Name);
+    for (std::int16_t code : {s.LevelUnit, s.VolumeUnit, s.TimeUnit, s.TemperatureUnit, s.ChannelType})
+      w.writeInteger(code);
+    w.writeInteger(std::int64_t(s.ChannelParams.size()) - 1);
+    for (float v : s.ChannelParams) w.writeSingle(v);
+    w.writeInteger(std::int64_t(s.ExtraValues.size()) - 1);
+    for (const LineValue& v : s.ExtraValues) w.writeValue(v);
+    w.writeInteger(s.Firmware);
+  }
+  return w.commit();
+}
+
+int SaveSensorRegistry(const QString& path) { return SaveSensorRegistry(path, CurrentSensorRegistry()); }
+
+std::int16_t FindSensorSite(const SensorRegistry& reg, std::int32_t serial) {
+  if (serial == 0) return 0;
+  for (std::size_t i = 1; i < reg.sites.size(); ++i)
+    if (reg.sites[i].Serial == serial) return std::int16_t(i);
+  return -1;
+}
+
+std::int16_t FindSensorSite(std::int32_t serial) { return FindSensorSite(CurrentSensorRegistry(), serial); }
+
+std::int16_t AddSensorSite(SensorRegistry& reg, std::int32_t serial) {
+  SensorSite site = reg.sites.empty() ? SensorSite() : reg.sites.back();
+  site.Name = QStringLiteral("Quillfin SN ") + QString::number(serial);
+  site.Serial = serial;
+  if (serial != 0 && site.ChannelType > 9) site.ChannelType = 0;
+  site.Firmware = kNewerFirmware;
+  reg.sites.push_back(std::move(site));
+  return std::int16_t(reg.sites.size() - 1);
+}
+
+std::int16_t AddSensorSite(std::int32_t serial) { return AddSensorSite(CurrentSensorRegistry(), serial); }
+
+}  // namespace zurozi
