@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace zurozi {
 
@@ -26,8 +27,8 @@ std::optional<std::int32_t> ByteSum16(std::span<const std::uint8_t> bytes, std::
   const std::int64_t first = start;
   const std::int64_t last = first + count;
   if (first < 0 || last >= static_cast<std::int64_t>(bytes.size())) return std::nullopt;
-  std::uint32_t sum = 0;
-  for (std::int64_t i = first; i <= last; ++i) sum += bytes[static_cast<std::size_t>(i)];
+  const auto summed = bytes.subspan(static_cast<std::size_t>(first), static_cast<std::size_t>(count) + 1);
+  const std::uint32_t sum = std::accumulate(summed.begin(), summed.end(), std::uint32_t{0});
   return static_cast<std::int32_t>(sum & 0xFFFF);
 }
 
