@@ -71,7 +71,7 @@ QString abbrev(int group, int index) {
 
 }  // namespace
 
-const UnitGroups UnitsTable = makeUnitsTable();
+constinit const UnitGroups UnitsTable = makeUnitsTable();
 
 void InitUnitsTable() {}
 
