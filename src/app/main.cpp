@@ -1,6 +1,14 @@
 #include <QApplication>
+#include <QStringList>
+
+#include "core/ui/frm_main.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  app.setApplicationName(QStringLiteral("Torvik Zurozi"));
+  // The command line is the whole text after the program name.
+  QStringList args = app.arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  zurozi::Main(args.join(QLatin1Char(' ')));
+  return app.exec();
 }

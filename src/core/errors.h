@@ -2,6 +2,7 @@
 // Run-time error numbers. Messages and return codes show these numbers, so they
 // stay numbers; errorText() gives the one text of each.
 #include <QString>
+#include <exception>
 
 namespace zurozi {
 
@@ -45,5 +46,21 @@ QString errorText(int number);
 
 // An error number from a QFileDevice error of an open/read/write, for file code.
 int fileErrorNumber(int qfileDeviceError, bool exists);
+
+}  // namespace zurozi
+
+namespace zurozi {
+
+// A run-time error raised by a step that the caller guards (error tracking of
+// the window handlers).
+class RuntimeError : public std::exception {
+ public:
+  explicit RuntimeError(int number) : number_(number) {}
+  int number() const { return number_; }
+  const char* what() const noexcept override { return "run-time error"; }
+
+ private:
+  int number_;
+};
 
 }  // namespace zurozi

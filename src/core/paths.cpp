@@ -38,3 +38,17 @@ QString JoinPath(const QString& folder, const QString& name) {
 }
 
 }  // namespace zurozi
+
+namespace zurozi {
+
+QString SettingsFilePath;
+QString SensorFilePath;
+QString ChannelsFilePath;
+
+void SetSettingsFilePaths(const QString& programFolder) {
+  SettingsFilePath = JoinPath(programFolder, QStringLiteral("DataLog.cfg"));
+  SensorFilePath = JoinPath(programFolder, QStringLiteral("SMSites.cfg"));
+  ChannelsFilePath = JoinPath(programFolder, QStringLiteral("Channels.cfg"));
+}
+
+}  // namespace zurozi

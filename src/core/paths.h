@@ -16,3 +16,13 @@ QString DocumentsFolder();
 QString JoinPath(const QString& folder, const QString& name);
 
 }  // namespace zurozi
+
+namespace zurozi {
+
+// Paths of the three settings files in the program folder, set once at start-up.
+extern QString SettingsFilePath;  // DataLog.cfg
+extern QString SensorFilePath;    // SMSites.cfg
+extern QString ChannelsFilePath;  // Channels.cfg
+void SetSettingsFilePaths(const QString& programFolder);
+
+}  // namespace zurozi

@@ -1,0 +1,421 @@
+#include "core/ui/frm_main.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+#include "core/errors.h"
+#include "core/paths.h"
+#include "core/types.h"
+#include "core/ui/startupfiles.h"
+#include "core/waits.h"
+#include "link/ui/comm.h"
+#include "platform/forms.h"
+#include "platform/ribbonbutton.h"
+#include "platform/twips.h"
+#include "radio/radioglobals.h"
+
+namespace zurozi {
+namespace {
+frm_main* g_main = nullptr;
+constexpr std::int32_t kTrackLoad = 0;
+constexpr std::int32_t kTrackActivate = 8192;
+constexpr std::int32_t kTrackResize = 16384;
+}  // namespace
+
+std::function<void()> frm_main::EndProgram = [] { QCoreApplication::quit(); };
+std::function<void(const QString&)> frm_main::OpenLogFromCommandLine;
+
+frm_main* MainForm() { return g_main; }
+
+bool InitVisualStyles() { return true; }
+
+QString MainCaption(const QString& brand, int major, int minor) {
+  const QString version = QStringLiteral("Zurozi V%1.%2").arg(major).arg(minor, 2, 10, QLatin1Char('0'));
+  return brand == QLatin1String("Torvik ") ? brand + version : version;
+}
+
+frm_main* Main(const QString& commandLine) {
+  InitVisualStyles();
+  auto* main = new frm_main;
+  main->setAttribute(Qt::WA_DeleteOnClose, true);
+  main->Show(commandLine);
+  return main;
+}
+
+frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
+  g_main = this;
+  setObjectName(QStringLiteral("frm_main"));
+  setWindowTitle(QStringLiteral("Torvik Zurozi V3.0"));
+  menu_ = BuildMainMenu(menuBar());
+
+  auto* central = new QWidget(this);
+  auto* layout = new QVBoxLayout(central);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  buildToolbarPanel();
+  layout->addWidget(ssp_toolbar_);
+  mdi_ = new QMdiArea(central);
+  mdi_->setObjectName(QStringLiteral("MDIClient"));
+  mdi_->setBackground(palette().brush(QPalette::Dark));
+  mdi_->viewport()->setMouseTracking(true);
+  mdi_->viewport()->installEventFilter(this);
+  layout->addWidget(mdi_, 1);
+  setCentralWidget(central);
+  connectMenu();
+}
+
+frm_main::~frm_main() {
+  if (g_main == this) g_main = nullptr;
+}
+
+void frm_main::buildToolbarPanel() {
+  ssp_toolbar_ = new QFrame(this);
+  ssp_toolbar_->setObjectName(QStringLiteral("ssp_toolbar"));
+  ssp_toolbar_->setFixedHeight(TwipsToPixels(465, this));
+  ssp_toolbar_->setVisible(false);
+  auto* row = new QHBoxLayout(ssp_toolbar_);
+  row->setContentsMargins(2, 2, 2, 3);
+  row->setSpacing(2);
+  srb_dial_ = new RibbonButton(ssp_toolbar_);
+  srb_dial_->setObjectName(QStringLiteral("srb_dial"));
+  srb_dial_->setToolTip(QStringLiteral("Dial"));
+  srb_BTConnect_ = new RibbonButton(ssp_toolbar_);
+  srb_BTConnect_->setObjectName(QStringLiteral("srb_BTConnect"));
+  srb_BTConnect_->setToolTip(QStringLiteral("Bluetooth"));
+  row->addWidget(srb_dial_);
+  row->addWidget(srb_BTConnect_);
+  row->addStretch(1);
+  // Two separator lines along the panel's bottom, the second one 15 twips lower.
+  line1_ = new QFrame(ssp_toolbar_);
+  line1_->setObjectName(QStringLiteral("line1"));
+  line1_->setFrameShape(QFrame::HLine);
+  line1_->setStyleSheet(QStringLiteral("color: palette(dark);"));
+  line2_ = new QFrame(ssp_toolbar_);
+  line2_->setObjectName(QStringLiteral("Line2"));
+  line2_->setFrameShape(QFrame::HLine);
+  line2_->setStyleSheet(QStringLiteral("color: palette(light);"));
+}
+
+void frm_main::connectMenu() {
+  auto on = [this](const char* name, void (frm_main::*handler)()) {
+    if (QAction* a = menuItem(QString::fromLatin1(name))) connect(a, &QAction::triggered, this, handler);
+  };
+  on("mnu_fclose", &frm_main::mnu_fclose_Click);
+  on("mnu_fcloseall", &frm_main::mnu_fcloseall_Click);
+  on("mnu_fexit", &frm_main::mnu_fexit_Click);
+  on("mnu_vtool", &frm_main::mnu_vtool_Click);
+  on("mnu_vmaximize", &frm_main::mnu_vmaximize_Click);
+  on("mnu_wsmin", &frm_main::mnu_wsmin_Click);
+  on("mnu_wsnorm", &frm_main::mnu_wsnorm_Click);
+  on("mnu_wcascade", &frm_main::mnu_wcascade_Click);
+  on("mnu_wtvertical", &frm_main::mnu_wtvertical_Click);
+  on("mnu_wthorizontal", &frm_main::mnu_wthorizontal_Click);
+  if (QMenu* file = menuOf(QStringLiteral("mnu_File")))
+    connect(file, &QMenu::aboutToShow, this, &frm_main::mnu_File_Click);
+  if (QMenu* window = menuOf(QStringLiteral("mnu_window")))
+    connect(window, &QMenu::aboutToShow, this, &frm_main::refreshWindowList);
+}
+
+template <typename Step>
+void frm_main::guarded(std::int32_t trackingConstant, Step step) {
+  try {
+    step();
+  } catch (const RuntimeError& e) {
+    LastErrorNumber = e.number();
+    ErrorTrackSum = std::int32_t(std::uint32_t(ErrorTrackSum) + std::uint32_t(trackingConstant));
+  } catch (const std::exception&) {
+    LastErrorNumber = err::InvalidCall;
+    ErrorTrackSum = std::int32_t(std::uint32_t(ErrorTrackSum) + std::uint32_t(trackingConstant));
+  }
+}
+
+void frm_main::Show(const QString& commandLine) {
+  MDIForm_Load(commandLine);
+  showMaximized();
+  MDIForm_Activate();
+}
+
+void frm_main::MDIForm_Load(const QString& commandLine) {
+  guarded(kTrackLoad, [&] {
+    setWindowTitle(MainCaption(QString::fromLatin1(BrandWord), ZUROZI_VERSION_MAJOR, ZUROZI_VERSION_MINOR));
+  });
+  guarded(kTrackLoad, [&] { SetSettingsFilePaths(ProgramFolder()); });
+  guarded(kTrackLoad, [&] {
+    comm_ = new Comm;
+    Forms::Load(comm_);
+  });
+  guarded(kTrackLoad, [&] { LoadUnitsStep(); });
+  guarded(kTrackLoad, [&] { LoadSettingsStep(SettingsFilePath); });
+  guarded(kTrackLoad, [&] { LoadSensorRegistryStep(SensorFilePath); });
+  guarded(kTrackLoad, [&] { LoadChannelsStep(ChannelsFilePath); });
+  guarded(kTrackLoad, [&] { comm_->ScanForUSBs(comm_->LastUSBSerial); });
+  guarded(kTrackLoad, [&] {
+    if (RefreshUSBList) RefreshUSBList();
+  });
+  guarded(kTrackLoad, [&] {
+    if (RefreshRecentMenu) RefreshRecentMenu();
+  });
+  guarded(kTrackLoad, [&] {
+    MergedLogIndex = -2;
+    ResetDataLogsStep();
+  });
+  guarded(kTrackLoad, [&] {
+    const bool dial = !comm_->RS485AdaptorInUse;
+    srb_dial_->setEnabled(dial);
+    menuItem(QStringLiteral("mnu_cdial"))->setEnabled(dial);
+    menuItem(QStringLiteral("mnu_chang"))->setEnabled(dial);
+    srb_BTConnect_->setEnabled(comm_->BTAdaptorInUse);
+  });
+  guarded(kTrackLoad, [&] {
+    const ViewSettings view = CurrentViewSettings();
+    menuItem(QStringLiteral("mnu_vSmoothing"))->setChecked(view.graphSmoothing);
+    menuItem(QStringLiteral("mnu_vtool"))->setChecked(view.toolbarVisible);
+    menuItem(QStringLiteral("mnu_vHiCont"))->setChecked(view.highContrastGraphs);
+    ssp_toolbar_->setVisible(menuItem(QStringLiteral("mnu_vtool"))->isChecked());
+  });
+  guarded(kTrackLoad, [&] {
+    if (commandLine.contains(QLatin1String("-autodial"), Qt::CaseInsensitive)) {
+      comm_->AutoDialOn = true;
+    } else if (commandLine.contains(QLatin1String(".Dat"), Qt::CaseInsensitive)) {
+      SafeYield();
+      QString path = commandLine;
+      if (path.startsWith(QLatin1Char('"'))) path.remove(0, 1);
+      if (path.endsWith(QLatin1Char('"'))) path.chop(1);
+      if (OpenLogFromCommandLine) OpenLogFromCommandLine(path);
+    }
+  });
+  guarded(kTrackLoad, [&] {
+    const bool ours = QString::fromLatin1(BrandWord) == QLatin1String("Torvik ");
+    menuItem(QStringLiteral("mnu_About"))->setVisible(ours);
+    menuItem(QStringLiteral("mnu_habout"))->setVisible(ours);
+    menuItem(QStringLiteral("mnu_spc4"))->setVisible(ours);
+  });
+}
+
+void frm_main::MDIForm_Activate() {
+  if (!comm_) return;
+  guarded(kTrackActivate, [&] { IgnoreDialClick = true; });
+  guarded(kTrackActivate, [&] { srb_dial_->setEnabled(!(comm_->RS485AdaptorInUse || comm_->HalveneUSBOn)); });
+  guarded(kTrackActivate, [&] {
+    menuItem(QStringLiteral("mnu_cdial"))->setEnabled(srb_dial_->isEnabled());
+    menuItem(QStringLiteral("mnu_chang"))->setEnabled(srb_dial_->isEnabled());
+  });
+  guarded(kTrackActivate, [&] { srb_BTConnect_->setEnabled(comm_->BTAdaptorInUse); });
+  guarded(kTrackActivate, [&] { srb_dial_->setValue(comm_->Connected); });
+  guarded(kTrackActivate, [&] { IgnoreDialClick = false; });
+}
+
+void frm_main::MDIForm_Resize() {
+  guarded(kTrackResize, [&] {
+    const int y = ssp_toolbar_->height() - 3;
+    line1_->setGeometry(0, y, width(), 1);
+    line2_->setGeometry(0, y + TwipsToPixels(15, this), width(), 1);
+  });
+}
+
+void frm_main::MDIForm_MouseMove() {
+  RestartSignalChecksOnActivity();
+}
+
+bool frm_main::event(QEvent* e) {
+  if (e->type() == QEvent::WindowActivate && !unloading_) MDIForm_Activate();
+  return QMainWindow::event(e);
+}
+
+void frm_main::resizeEvent(QResizeEvent* e) {
+  QMainWindow::resizeEvent(e);
+  MDIForm_Resize();
+}
+
+bool frm_main::eventFilter(QObject* watched, QEvent* e) {
+  if (mdi_ && watched == mdi_->viewport() && e->type() == QEvent::MouseMove) MDIForm_MouseMove();
+  return QMainWindow::eventFilter(watched, e);
+}
+
+// ---- MDI children ----------------------------------------------------------
+
+QMdiSubWindow* frm_main::AddChild(QWidget* window) {
+  Forms::Load(window);
+  QMdiSubWindow* sub = mdi_->addSubWindow(window);
+  sub->setAttribute(Qt::WA_DeleteOnClose, true);
+  return sub;
+}
+
+QWidget* frm_main::ActiveChild() const {
+  QMdiSubWindow* sub = mdi_->activeSubWindow();
+  if (!sub) sub = mdi_->currentSubWindow();
+  return sub ? sub->widget() : nullptr;
+}
+
+QList<QWidget*> frm_main::Children() const {
+  QList<QWidget*> out;
+  for (QMdiSubWindow* sub : mdi_->subWindowList())
+    if (sub->widget()) out.append(sub->widget());
+  return out;
+}
+
+int frm_main::ChildLogIndex(const QWidget* child) {
+  if (!child) return 0;
+  const QVariant idx = child->property("Myidx");
+  return idx.isValid() ? idx.toInt() : 0;
+}
+
+// ---- File menu -------------------------------------------------------------
+
+void frm_main::mnu_File_Click() {
+  if (RefreshRecentMenu) RefreshRecentMenu();
+}
+
+void frm_main::mnu_fclose_Click() {
+  if (QWidget* child = ActiveChild()) Forms::Unload(child);
+}
+
+bool frm_main::isKeptOnCloseAll(const QWidget* w) const {
+  return w == this || w == comm_ || w->objectName() == QLatin1String("frm_MultiTask");
+}
+
+void frm_main::mnu_fcloseall_Click() {
+  const QList<QWidget*> windows = Forms::All();
+  for (QWidget* w : windows) {
+    if (!Forms::IsLoaded(w) || isKeptOnCloseAll(w)) continue;
+    Forms::Unload(w);
+  }
+}
+
+void frm_main::mnu_fexit_Click() { close(); }
+
+// ---- View menu -------------------------------------------------------------
+
+void frm_main::mnu_vtool_Click() {
+  QAction* item = menuItem(QStringLiteral("mnu_vtool"));
+  // The item is checkable, so the toolkit has already inverted its mark.
+  ssp_toolbar_->setVisible(item->isChecked());
+  SetToolbarVisibleSetting(item->isChecked());
+}
+
+void frm_main::mnu_vmaximize_Click() {
+  const int idx = ChildLogIndex(ActiveChild());
+  if (idx <= 0 || !MaximizeLogChart(idx)) QApplication::beep();
+}
+
+// ---- Window menu -----------------------------------------------------------
+
+void frm_main::mnu_wsmin_Click() {
+  for (QWidget* w : Forms::All()) {
+    if (w == this) continue;
+    QWidget* host = Forms::Host(w);
+    if (host->isVisible())
+      host->showMinimized();
+    else
+      host->setWindowState(host->windowState() | Qt::WindowMinimized);
+  }
+}
+
+void frm_main::mnu_wsnorm_Click() {
+  for (QWidget* w : Forms::All()) {
+    if (w == this) continue;
+    QWidget* host = Forms::Host(w);
+    if (host->isVisible())
+      host->showNormal();
+    else
+      host->setWindowState(host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+  }
+}
+
+void frm_main::mnu_wcascade_Click() { mdi_->cascadeSubWindows(); }
+
+void frm_main::mnu_wtvertical_Click() { tile(Qt::Horizontal); }
+void frm_main::mnu_wthorizontal_Click() { tile(Qt::Vertical); }
+
+// Tiles the MDI children side by side (Qt::Horizontal, "Vertical" tiling) or
+// one above the other (Qt::Vertical, "Horizontal" tiling).
+void frm_main::tile(Qt::Orientation orientation) {
+  QList<QMdiSubWindow*> subs;
+  for (QMdiSubWindow* s : mdi_->subWindowList())
+    if (s->isVisible() && !s->isMinimized()) subs.append(s);
+  if (subs.isEmpty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int n = int(subs.size());
+  for (int i = 0; i < n; ++i) {
+    subs[i]->showNormal();
+    if (orientation == Qt::Horizontal) {
+      const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
+      subs[i]->setGeometry(x0, 0, x1 - x0, area.height());
+    } else {
+      const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
+      subs[i]->setGeometry(0, y0, area.width(), y1 - y0);
+    }
+  }
+}
+
+void frm_main::refreshWindowList() {
+  QMenu* menu = menuOf(QStringLiteral("mnu_window"));
+  for (QAction* a : windowListActions_) {
+    menu->removeAction(a);
+    a->deleteLater();
+  }
+  windowListActions_.clear();
+  const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+  if (subs.isEmpty()) return;
+  windowListActions_.append(menu->addSeparator());
+  int n = 1;
+  for (QMdiSubWindow* sub : subs) {
+    QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+    a->setCheckable(true);
+    a->setChecked(sub == mdi_->activeSubWindow());
+    connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
+      if (sub) mdi_->setActiveSubWindow(sub);
+    });
+    windowListActions_.append(a);
+  }
+}
+
+// ---- Shut-down -------------------------------------------------------------
+
+void frm_main::MDIForm_QueryUnload(bool& cancel) {
+  SaveCancelled = false;
+  mnu_fcloseall_Click();
+  if (SaveCancelled) {
+    cancel = true;
+    return;
+  }
+  if (!mdi_->subWindowList().isEmpty()) {
+    cancel = true;
+    return;
+  }
+  SaveSettingsFilesStep();
+}
+
+void frm_main::MDIForm_Unload() {
+  unloading_ = true;
+  if (HelpQuit) HelpQuit();
+  if (comm_) comm_->ClosePort();
+  for (QWidget* w : Forms::All())
+    if (w != this) Forms::Unload(w);
+  if (EndProgram) EndProgram();
+}
+
+void frm_main::closeEvent(QCloseEvent* e) {
+  if (unloading_) {
+    e->accept();
+    return;
+  }
+  bool cancel = false;
+  MDIForm_QueryUnload(cancel);
+  if (cancel) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  MDIForm_Unload();
+}
+
+}  // namespace zurozi

@@ -1,0 +1,127 @@
+#pragma once
+// The main window: a maximised MDI frame with the menu bar, the toolbar panel
+// and the program's start-up and shut-down.
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <functional>
+
+#include "core/ui/mainmenu.h"
+
+class QFrame;
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace zurozi {
+
+class Comm;
+class RibbonButton;
+
+class frm_main : public QMainWindow {
+  Q_OBJECT
+ public:
+  explicit frm_main(QWidget* parent = nullptr);
+  ~frm_main() override;
+
+  // Public fields other windows read or set.
+  std::int16_t Delimiter = 0;   // export delimiter code, -1 = cancelled
+  bool RealTimeModeON = false;  // the logger monitor runs
+  QPointer<QWidget> RealTimeWindow;
+  bool SaveCancelled = false;   // a chart window's save question was cancelled
+  QString DownloadError;        // failure text of the last retrieval
+  bool SMSLoggingON = false;    // the radio-logging window is open
+
+  // Error tracking of the load, activate and resize handlers.
+  std::int32_t ErrorTrackSum = 0;
+  std::int32_t LastErrorNumber = 0;
+  bool IgnoreDialClick = false;
+  std::int16_t MergedLogIndex = 0;
+
+  // Loads the window (start-up steps 3 to 17) and shows it maximised.
+  void Show(const QString& commandLine);
+
+  QAction* menuItem(const QString& name) const { return menu_.items.value(name); }
+  QMenu* menuOf(const QString& name) const { return menu_.menus.value(name); }
+  QList<QAction*> menuArray(const QString& name) const { return menu_.arrays.value(name); }
+  QMdiArea* mdiArea() const { return mdi_; }
+  QFrame* toolbarPanel() const { return ssp_toolbar_; }
+  Comm* comm() const { return comm_; }
+  RibbonButton* srb_dial() const { return srb_dial_; }
+  RibbonButton* srb_BTConnect() const { return srb_BTConnect_; }
+
+  // MDI children: adds a loaded window as a child; the active child's content.
+  QMdiSubWindow* AddChild(QWidget* window);
+  QWidget* ActiveChild() const;
+  QList<QWidget*> Children() const;
+  // The slot of the log that a child shows (its Myidx), 0 when it has none.
+  static int ChildLogIndex(const QWidget* child);
+
+  // Window handlers.
+  void MDIForm_Load(const QString& commandLine);
+  void MDIForm_Activate();
+  void MDIForm_Resize();
+  void MDIForm_MouseMove();
+  void MDIForm_QueryUnload(bool& cancel);
+  void MDIForm_Unload();
+
+  // Menu commands of this window.
+  void mnu_File_Click();
+  void mnu_fclose_Click();
+  void mnu_fcloseall_Click();
+  void mnu_fexit_Click();
+  void mnu_vtool_Click();
+  void mnu_vmaximize_Click();
+  void mnu_wsmin_Click();
+  void mnu_wsnorm_Click();
+  void mnu_wcascade_Click();
+  void mnu_wtvertical_Click();
+  void mnu_wthorizontal_Click();
+
+  // Hooks for the commands and services that other parts of the program
+  // supply; each runs only when set.
+  std::function<void()> RefreshRecentMenu;           // recent-files items
+  static std::function<void(const QString&)> OpenLogFromCommandLine;
+  std::function<void()> HelpQuit;
+  std::function<void()> RefreshUSBList;
+  // Ends the process once the window has unloaded (tests replace it).
+  static std::function<void()> EndProgram;
+
+ protected:
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  template <typename Step>
+  void guarded(std::int32_t trackingConstant, Step step);
+  void buildToolbarPanel();
+  void connectMenu();
+  void refreshWindowList();
+  void tile(Qt::Orientation orientation);
+  bool isKeptOnCloseAll(const QWidget* w) const;
+
+  MainMenu menu_;
+  QMdiArea* mdi_ = nullptr;
+  QFrame* ssp_toolbar_ = nullptr;
+  QFrame* line1_ = nullptr;
+  QFrame* line2_ = nullptr;
+  RibbonButton* srb_dial_ = nullptr;
+  RibbonButton* srb_BTConnect_ = nullptr;
+  Comm* comm_ = nullptr;
+  QList<QAction*> windowListActions_;
+  bool unloading_ = false;
+};
+
+// The one main window (null before start-up and after shut-down).
+frm_main* MainForm();
+
+// Start procedure: sets up and shows the main window with the command line
+// (the whole text after the program name).
+frm_main* Main(const QString& commandLine);
+bool InitVisualStyles();
+
+// The caption built from the brand word and the program version.
+QString MainCaption(const QString& brand, int major, int minor);
+
+}  // namespace zurozi

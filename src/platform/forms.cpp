@@ -1,0 +1,52 @@
+#include "platform/forms.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+namespace zurozi {
+namespace {
+QList<QPointer<QWidget>>& loaded() {
+  static QList<QPointer<QWidget>> list;
+  return list;
+}
+void prune() { loaded().removeIf([](const QPointer<QWidget>& p) { return p.isNull(); }); }
+}  // namespace
+
+void Forms::Load(QWidget* window) {
+  if (!window || IsLoaded(window)) return;
+  loaded().append(window);
+}
+
+QList<QWidget*> Forms::All() {
+  prune();
+  QList<QWidget*> out;
+  for (const auto& p : loaded()) out.append(p.data());
+  return out;
+}
+
+bool Forms::IsLoaded(const QWidget* window) {
+  for (const auto& p : loaded())
+    if (p.data() == window) return true;
+  return false;
+}
+
+QWidget* Forms::Host(QWidget* window) {
+  if (!window) return nullptr;
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()); sub && sub->widget() == window) return sub;
+  return window;
+}
+
+bool Forms::Unload(QWidget* window) {
+  if (!window) return true;
+  QPointer<QWidget> guard(window);
+  QWidget* host = Host(window);
+  host->setAttribute(Qt::WA_DeleteOnClose, true);
+  if (!host->close()) return false;
+  loaded().removeIf([&](const QPointer<QWidget>& p) { return p.data() == window || p.isNull(); });
+  // A window closed without Qt deleting it (closing an already hidden window)
+  // is deleted here so that "unloaded" means gone.
+  if (guard) host->deleteLater();
+  return true;
+}
+
+}  // namespace zurozi

@@ -1,0 +1,24 @@
+#pragma once
+// The program's loaded windows, hidden ones included, in load order. A window
+// is loaded when it registers and unloaded when it closes (its close query may
+// refuse) or is destroyed.
+#include <QList>
+#include <QWidget>
+
+namespace zurozi {
+
+class Forms {
+ public:
+  // Registers a loaded window (top-level, MDI child content, or hidden).
+  static void Load(QWidget* window);
+  // The loaded windows that still exist.
+  static QList<QWidget*> All();
+  static bool IsLoaded(const QWidget* window);
+  // Runs the window's close query and, when it agrees, unloads and deletes the
+  // window (with its MDI frame). True when the window is gone.
+  static bool Unload(QWidget* window);
+  // The frame that carries a window on screen: its MDI sub-window, or itself.
+  static QWidget* Host(QWidget* window);
+};
+
+}  // namespace zurozi

@@ -1,0 +1,151 @@
+#include "platform/prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+
+namespace zurozi {
+namespace {
+
+Prompts* g_override = nullptr;
+
+QWidget* dialogParent() { return QApplication::activeWindow(); }
+
+struct ButtonSpec {
+  QMessageBox::StandardButton button;
+  int answer;
+};
+
+QList<ButtonSpec> buttonsFor(int set) {
+  switch (set & 7) {
+    case mb::OkCancel: return {{QMessageBox::Ok, mb::Ok}, {QMessageBox::Cancel, mb::Cancel}};
+    case mb::AbortRetryIgnore:
+      return {{QMessageBox::Abort, mb::Abort}, {QMessageBox::Retry, mb::Retry}, {QMessageBox::Ignore, mb::Ignore}};
+    case mb::YesNoCancel:
+      return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}, {QMessageBox::Cancel, mb::Cancel}};
+    case mb::YesNo: return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
+    case mb::RetryCancel: return {{QMessageBox::Retry, mb::Retry}, {QMessageBox::Cancel, mb::Cancel}};
+    default: return {{QMessageBox::Ok, mb::Ok}};
+  }
+}
+
+QMessageBox::Icon iconFor(int buttons) {
+  switch (buttons & 0x70) {
+    case mb::Critical: return QMessageBox::Critical;
+    case mb::Question: return QMessageBox::Question;
+    case mb::Exclamation: return QMessageBox::Warning;
+    case mb::Information: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+QString qtFilter(const QString& filter) { return Prompts::parseFilter(filter).join(QStringLiteral(";;")); }
+
+}  // namespace
+
+QString AppTitle() { return QStringLiteral("Zurozi"); }
+
+Prompts& prompts() {
+  static QtPrompts real;
+  return g_override ? *g_override : real;
+}
+
+void setPrompts(Prompts* p) { g_override = p; }
+
+QStringList Prompts::parseFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (int i = 0; i + 1 < parts.size(); i += 2) {
+    QString patterns = parts[i + 1];
+    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    QString name = parts[i];
+    // The toolkit reads the patterns from the parentheses of the name.
+    const int open = name.indexOf(QLatin1Char('('));
+    if (open >= 0) name = name.left(open).trimmed();
+    out << QStringLiteral("%1 (%2)").arg(name, patterns.simplified());
+  }
+  return out;
+}
+
+QStringList Prompts::filterPatterns(const QString& filter, int index) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  const int at = (index - 1) * 2 + 1;
+  if (index < 1 || at >= parts.size()) return {};
+  return parts[at].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+}
+
+void Prompts::rememberFolderOf(const QString& path) {
+  if (!path.isEmpty()) currentFolder_ = QFileInfo(path).absolutePath();
+}
+
+int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
+  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, prompt, QMessageBox::NoButton,
+                  dialogParent());
+  const auto specs = buttonsFor(buttons);
+  QList<QAbstractButton*> made;
+  for (const auto& s : specs) made << box.addButton(s.button);
+  const int def = (buttons & mb::DefaultButton3) ? 2 : (buttons & mb::DefaultButton2) ? 1 : 0;
+  if (def < made.size()) box.setDefaultButton(qobject_cast<QPushButton*>(made[def]));
+  box.exec();
+  for (int i = 0; i < made.size(); ++i)
+    if (box.clickedButton() == made[i]) return specs[i].answer;
+  // Closed by Escape or the close box: the Cancel answer where there is one.
+  for (const auto& s : specs)
+    if (s.answer == mb::Cancel || s.answer == mb::No) return s.answer;
+  return specs.front().answer;
+}
+
+std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString& title,
+                                           const QString& defaultText) {
+  bool ok = false;
+  const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? AppTitle() : title, prompt,
+                                             QLineEdit::Normal, defaultText, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+FileDialogResult QtPrompts::ShowOpen(const FileDialogRequest& r) {
+  QFileDialog dlg(dialogParent(), r.title, r.initDir.isEmpty() ? currentFolder() : r.initDir, qtFilter(r.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dlg.setOption(QFileDialog::DontUseNativeDialog, false);
+  const QStringList names = parseFilter(r.filter);
+  if (r.filterIndex >= 1 && r.filterIndex <= names.size()) dlg.selectNameFilter(names[r.filterIndex - 1]);
+  if (!r.fileName.isEmpty()) dlg.selectFile(r.fileName);
+  FileDialogResult out;
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return out;
+  out.cancelled = false;
+  out.fileName = dlg.selectedFiles().front();
+  out.filterIndex = int(names.indexOf(dlg.selectedNameFilter())) + 1;
+  rememberFolderOf(out.fileName);
+  return out;
+}
+
+FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
+  QFileDialog dlg(dialogParent(), r.title, r.initDir.isEmpty() ? currentFolder() : r.initDir, qtFilter(r.filter));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
+  if (!r.defaultExt.isEmpty()) dlg.setDefaultSuffix(r.defaultExt);
+  const QStringList names = parseFilter(r.filter);
+  if (r.filterIndex >= 1 && r.filterIndex <= names.size()) dlg.selectNameFilter(names[r.filterIndex - 1]);
+  if (!r.fileName.isEmpty()) dlg.selectFile(r.fileName);
+  FileDialogResult out;
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return out;
+  out.cancelled = false;
+  out.fileName = dlg.selectedFiles().front();
+  out.filterIndex = int(names.indexOf(dlg.selectedNameFilter())) + 1;
+  rememberFolderOf(out.fileName);
+  return out;
+}
+
+bool QtPrompts::ShowPrinter(QPrinter& printer) {
+  QPrintDialog dlg(&printer, dialogParent());
+  return dlg.exec() == QDialog::Accepted;
+}
+
+}  // namespace zurozi

@@ -1,0 +1,116 @@
+#include "support/scripted_prompts.h"
+
+#include <QPrinter>
+#include <gtest/gtest.h>
+
+namespace zurozi::test {
+namespace {
+const char* kindName(PromptAnswer::Kind k) {
+  switch (k) {
+    case PromptAnswer::Message: return "message box";
+    case PromptAnswer::Input: return "input box";
+    case PromptAnswer::Open: return "open dialog";
+    case PromptAnswer::Save: return "save dialog";
+    case PromptAnswer::Printer: return "print dialog";
+  }
+  return "?";
+}
+}  // namespace
+
+ScriptedPrompts::ScriptedPrompts() { setPrompts(this); }
+
+ScriptedPrompts::~ScriptedPrompts() {
+  setPrompts(nullptr);
+  for (const auto& a : script_)
+    ADD_FAILURE() << "scripted " << kindName(a.kind) << " never shown (expected \""
+                  << a.expectContains.toStdString() << "\")";
+}
+
+ScriptedPrompts& ScriptedPrompts::answer(int button, const QString& expect) {
+  script_.push_back({PromptAnswer::Message, expect, button, {}, false});
+  return *this;
+}
+ScriptedPrompts& ScriptedPrompts::input(const QString& text, const QString& expect) {
+  script_.push_back({PromptAnswer::Input, expect, mb::Ok, text, false});
+  return *this;
+}
+ScriptedPrompts& ScriptedPrompts::cancelInput(const QString& expect) {
+  script_.push_back({PromptAnswer::Input, expect, mb::Cancel, {}, true});
+  return *this;
+}
+ScriptedPrompts& ScriptedPrompts::open(const QString& fileName) {
+  script_.push_back({PromptAnswer::Open, {}, mb::Ok, fileName, false});
+  return *this;
+}
+ScriptedPrompts& ScriptedPrompts::save(const QString& fileName) {
+  script_.push_back({PromptAnswer::Save, {}, mb::Ok, fileName, false});
+  return *this;
+}
+ScriptedPrompts& ScriptedPrompts::cancelDialog(PromptAnswer::Kind kind) {
+  script_.push_back({kind, {}, mb::Cancel, {}, false});
+  return *this;
+}
+ScriptedPrompts& ScriptedPrompts::printToPdf(const QString& pdfPath) {
+  script_.push_back({PromptAnswer::Printer, {}, mb::Ok, pdfPath, false});
+  return *this;
+}
+
+bool ScriptedPrompts::take(PromptAnswer::Kind kind, const QString& text, const QString& title, PromptAnswer& out) {
+  if (script_.empty()) {
+    ADD_FAILURE() << "unexpected " << kindName(kind) << ": \"" << text.toStdString() << "\" ["
+                  << title.toStdString() << "]";
+    return false;
+  }
+  out = script_.front();
+  script_.pop_front();
+  if (out.kind != kind) {
+    ADD_FAILURE() << "expected a " << kindName(out.kind) << ", got a " << kindName(kind) << ": \""
+                  << text.toStdString() << "\"";
+    return false;
+  }
+  if (!out.expectContains.isEmpty() && !text.contains(out.expectContains) && !title.contains(out.expectContains))
+    ADD_FAILURE() << kindName(kind) << " \"" << text.toStdString() << "\" [" << title.toStdString()
+                  << "] lacks \"" << out.expectContains.toStdString() << "\"";
+  return true;
+}
+
+int ScriptedPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
+  shown_.push_back({PromptAnswer::Message, prompt, title, buttons});
+  PromptAnswer a;
+  if (!take(PromptAnswer::Message, prompt, title, a)) return (buttons & 7) == mb::OkOnly ? mb::Ok : mb::Cancel;
+  return a.answer;
+}
+
+std::optional<QString> ScriptedPrompts::InputBox(const QString& prompt, const QString& title, const QString&) {
+  shown_.push_back({PromptAnswer::Input, prompt, title, 0});
+  PromptAnswer a;
+  if (!take(PromptAnswer::Input, prompt, title, a) || a.cancelInput) return std::nullopt;
+  return a.text;
+}
+
+FileDialogResult ScriptedPrompts::fileDialog(PromptAnswer::Kind kind, const FileDialogRequest& r) {
+  shown_.push_back({kind, r.title, r.title, 0});
+  fileRequests.push_back(r);
+  PromptAnswer a;
+  FileDialogResult out;
+  out.filterIndex = r.filterIndex;
+  if (!take(kind, r.title, r.title, a) || a.answer == mb::Cancel) return out;
+  out.cancelled = false;
+  out.fileName = a.text;
+  rememberFolderOf(a.text);
+  return out;
+}
+
+FileDialogResult ScriptedPrompts::ShowOpen(const FileDialogRequest& r) { return fileDialog(PromptAnswer::Open, r); }
+FileDialogResult ScriptedPrompts::ShowSave(const FileDialogRequest& r) { return fileDialog(PromptAnswer::Save, r); }
+
+bool ScriptedPrompts::ShowPrinter(QPrinter& printer) {
+  shown_.push_back({PromptAnswer::Printer, {}, {}, 0});
+  PromptAnswer a;
+  if (!take(PromptAnswer::Printer, {}, {}, a) || a.answer == mb::Cancel) return false;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(a.text);
+  return true;
+}
+
+}  // namespace zurozi::test

@@ -1,0 +1,58 @@
+#pragma once
+// Prompts that answer from a script. Every box shown is recorded; a box the
+// script does not expect fails the test.
+#include <QString>
+#include <deque>
+#include <vector>
+
+#include "platform/prompts.h"
+
+namespace zurozi::test {
+
+struct PromptAnswer {
+  enum Kind { Message, Input, Open, Save, Printer } kind = Message;
+  QString expectContains;  // the prompt (message or title) must contain this, when set
+  int answer = mb::Ok;     // Message: the button; Open/Save/Printer: mb::Ok or mb::Cancel
+  QString text;            // Input: the text typed; Open/Save: the file name; Printer: PDF path
+  bool cancelInput = false;
+};
+
+struct ShownPrompt {
+  PromptAnswer::Kind kind;
+  QString text;
+  QString title;
+  int buttons = 0;
+};
+
+class ScriptedPrompts : public Prompts {
+ public:
+  ScriptedPrompts();   // installs itself
+  ~ScriptedPrompts() override;  // uninstalls; fails when answers are left over
+
+  ScriptedPrompts& answer(int button, const QString& expectContains = {});
+  ScriptedPrompts& input(const QString& text, const QString& expectContains = {});
+  ScriptedPrompts& cancelInput(const QString& expectContains = {});
+  ScriptedPrompts& open(const QString& fileName);
+  ScriptedPrompts& save(const QString& fileName);
+  ScriptedPrompts& cancelDialog(PromptAnswer::Kind kind);
+  ScriptedPrompts& printToPdf(const QString& pdfPath);
+
+  const std::vector<ShownPrompt>& shown() const { return shown_; }
+  std::size_t pending() const { return script_.size(); }
+
+  int MsgBox(const QString& prompt, int buttons, const QString& title) override;
+  std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
+  FileDialogResult ShowOpen(const FileDialogRequest& request) override;
+  FileDialogResult ShowSave(const FileDialogRequest& request) override;
+  bool ShowPrinter(QPrinter& printer) override;
+
+  std::vector<FileDialogRequest> fileRequests;  // every open/save request, in order
+
+ private:
+  bool take(PromptAnswer::Kind kind, const QString& text, const QString& title, PromptAnswer& out);
+  FileDialogResult fileDialog(PromptAnswer::Kind kind, const FileDialogRequest& request);
+  std::deque<PromptAnswer> script_;
+  std::vector<ShownPrompt> shown_;
+};
+
+}  // namespace zurozi::test
