@@ -106,6 +106,7 @@ int CommControl::setPortOpen(bool open) {
   const QString device = DevicePath();
   if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
   port_.setPortName(device);
+  openDevice_ = device;
   applySettings(settings_);
   if (!port_.open(QIODevice::ReadWrite)) {
     const int number = OpenErrorNumber(port_.error());
@@ -124,7 +125,7 @@ bool CommControl::CDHolding() const {
   if (!PortOpen()) return false;
   {
     QMutexLocker lock(&CarrierLock());
-    const auto it = CarrierProbes().constFind(port_.portName());
+    const auto it = CarrierProbes().constFind(openDevice_);
     if (it != CarrierProbes().constEnd()) return it.value()();
   }
   auto& port = const_cast<QSerialPort&>(port_);

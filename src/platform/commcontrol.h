@@ -115,6 +115,7 @@ class CommControl : public QObject {
   bool applySettings(const CommSettings& s);
 
   QSerialPort port_;
+  QString openDevice_;  // the device path of the last opening
   int commPort_ = 1;
   CommSettings settings_;
   int rThreshold_ = 0;

@@ -1,0 +1,282 @@
+// The serial control and the exchange helper against a simulated device on a
+// real pseudo-terminal; TORVIK_ZUROZI_PORTS points port 5 at it.
+#include "platform/commcontrol.h"
+
+#include "core/errors.h"
+#include "core/waits.h"
+#include "platform/commerrors.h"
+#include "platform/exchange.h"
+#include "platform/portmap.h"
+#include "sim/simdevice.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+
+using sim::Bytes;
+using sim::SimDevice;
+using sim::SimFault;
+
+constexpr int kPort = 5;
+
+QByteArray ToQ(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
+
+bool IdentifyFrame(std::span<const std::uint8_t> r) { return FramedBy(r, {0xAA, 0x55}, {0x55, 0xAA}); }
+
+// The identification exchange: 9-byte threshold, send threshold 5.
+ExchangeSpec IdentifySpec(int tries, int waitMs) {
+  ExchangeSpec s;
+  s.receiveThreshold = 9;
+  s.sendThreshold = 5;
+  s.waitMs = waitMs;
+  s.tries = tries;
+  s.minReplyLength = 9;
+  s.onEmptyRead = EmptyReadAction::Stop;
+  return s;
+}
+
+class CommControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim_.ok());
+    saved_ = qgetenv(PortMap::OverrideVariable);
+    qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_.devicePath()));
+    sim_.addRule(sim::IdentifyRequest(), reply_);
+    port_.setCommPort(kPort);
+  }
+  void TearDown() override {
+    port_.setPortOpen(false);
+    qputenv(PortMap::OverrideVariable, saved_);
+  }
+  void Open() {
+    ASSERT_EQ(port_.setSettings("28800,n,8,1"), 0);
+    ASSERT_EQ(port_.setPortOpen(true), 0);
+  }
+  ExchangeResult Identify(int tries, int waitMs) {
+    return RunExchange(port_, ToQ(sim::IdentifyRequest()), IdentifySpec(tries, waitMs), IdentifyFrame);
+  }
+
+  SimDevice sim_;
+  CommControl port_;
+  QByteArray saved_;
+  const Bytes reply_ = sim::IdentifyReplyModelForm(60, 121, 3, 42);
+};
+
+TEST_F(CommControlTest, OpensByNumberAndRefusesASecondOpening) {
+  EXPECT_FALSE(port_.CDHolding());
+  EXPECT_EQ(port_.CommID(), -1);
+  Open();
+  EXPECT_TRUE(port_.PortOpen());
+  EXPECT_EQ(port_.DevicePath().toStdString(), sim_.devicePath());
+  EXPECT_GE(port_.CommID(), 0);
+  EXPECT_FALSE(port_.CDHolding());  // a pseudo-terminal cannot tell: no carrier
+  port_.setDTREnable(true);         // refused by the pseudo-terminal, no error
+  port_.setRTSEnable(true);
+  EXPECT_EQ(port_.SetBaudRate(28800), 0);
+
+  EXPECT_EQ(port_.setPortOpen(true), commerr::PortAlreadyOpen);
+  EXPECT_EQ(port_.setCommPort(6), commerr::PortAlreadyOpen);
+  CommControl other;
+  other.setCommPort(kPort);
+  EXPECT_EQ(other.setPortOpen(true), commerr::PortAlreadyOpen);  // opened exclusively
+  EXPECT_FALSE(other.PortOpen());
+
+  EXPECT_EQ(port_.setPortOpen(false), 0);
+  EXPECT_FALSE(port_.PortOpen());
+  EXPECT_EQ(port_.CommID(), -1);
+  EXPECT_EQ(other.setPortOpen(true), 0);  // free again
+}
+
+TEST_F(CommControlTest, ErrorsOfAClosedOrMissingPort) {
+  qputenv(PortMap::OverrideVariable, "5=/dev/no-such-device-here");
+  EXPECT_EQ(port_.setPortOpen(true), commerr::InvalidPort);
+  EXPECT_EQ(port_.setCommPort(0), commerr::InvalidPort);
+  EXPECT_EQ(port_.setCommPort(300), 0);  // no device behind it: the opening fails
+  EXPECT_EQ(port_.setPortOpen(true), commerr::InvalidPort);
+
+  int error = 0;
+  EXPECT_TRUE(port_.Input(&error).isEmpty());
+  EXPECT_EQ(error, commerr::PortNotOpen);
+  EXPECT_EQ(port_.Output(QByteArray("x")), commerr::PortNotOpen);
+  EXPECT_EQ(port_.setInBufferCount(0), commerr::PortNotOpen);
+  EXPECT_EQ(port_.setOutBufferCount(0), commerr::PortNotOpen);
+  EXPECT_EQ(port_.SetBaudRate(9600), commerr::PortNotOpen);
+  EXPECT_EQ(port_.InBufferCount(), 0);
+  EXPECT_FALSE(port_.CDHolding());
+
+  EXPECT_EQ(commErrorText(commerr::PortNotOpen), "Operation valid only when the port is open");
+  EXPECT_EQ(commErrorText(commerr::GetStateFailed), "Could not read current state of the port");
+  EXPECT_EQ(commErrorText(commerr::SetStateFailed), "Could not set port to specified baud rate");
+  EXPECT_EQ(commErrorText(err::FileNotFound), errorText(err::FileNotFound));
+}
+
+TEST(CommSettingsTest, ParsesSettingsTexts) {
+  struct Case { const char* text; const char* formatted; };  // nullptr: not valid
+  const Case cases[] = {
+      {"28800,n,8,1", "28800,n,8,1"}, {"2400,N,8,1", "2400,n,8,1"},  {"38400,n,8,1", "38400,n,8,1"},
+      {"9600,E,7,2", "9600,e,7,2"},   {" 4800 ,o, 5 ,1.5", "4800,o,5,1.5"}, {"1200,m,8,1", "1200,m,8,1"},
+      {"", nullptr},                  {"28800,n,8", nullptr},           {"abc,n,8,1", nullptr},
+      {"0,n,8,1", nullptr},           {"-9600,n,8,1", nullptr},         {"9600,x,8,1", nullptr},
+      {"9600,n,9,1", nullptr},        {"9600,n,4,1", nullptr},          {"9600,n,8,3", nullptr},
+      {"9600,n,8,1,", nullptr},       {"99999999999,n,8,1", nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto parsed = ParseCommSettings(QString::fromLatin1(c.text));
+    ASSERT_EQ(parsed.has_value(), c.formatted != nullptr) << c.text;
+    if (parsed) EXPECT_EQ(FormatCommSettings(*parsed), c.formatted) << c.text;
+  }
+  EXPECT_EQ(ParseCommSettings("28800,n,8,1")->rate, 28800);
+  CommControl port;
+  EXPECT_EQ(port.Settings(), "9600,n,8,1");
+  EXPECT_EQ(port.setSettings("9600,n,8"), err::InvalidPropertyValue);
+  EXPECT_EQ(port.Settings(), "9600,n,8,1");
+}
+
+TEST_F(CommControlTest, ExchangeRaisesSendThenReceiveAndReadsTheReply) {
+  Open();
+  std::vector<int> events;
+  QObject::connect(&port_, &CommControl::OnComm, [&] { events.push_back(port_.CommEvent()); });
+  const ExchangeResult r = Identify(3, 80);
+  ASSERT_EQ(r.status, ExchangeStatus::Accepted);
+  EXPECT_EQ(r.triesUsed, 1);
+  EXPECT_EQ(r.reply, ToQ(reply_));
+  EXPECT_TRUE(r.receiveSeen);
+  EXPECT_EQ(r.lastEvent, comev::Receive);
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front(), comev::Send);
+  EXPECT_EQ(events.back(), comev::Receive);
+  EXPECT_EQ(port_.RThreshold(), 9);  // left as the exchange set them
+  EXPECT_EQ(port_.SThreshold(), 5);
+  EXPECT_TRUE(port_.PortOpen());
+  EXPECT_EQ(sim_.requests().size(), 1u);
+}
+
+TEST_F(CommControlTest, FaultsFailTheTryAndTheDeviceRecovers) {
+  struct Case { SimFault fault; int threshold; ExchangeStatus status; };
+  const Case cases[] = {
+      {SimFault::NoReply, 9, ExchangeStatus::NoReply},
+      {SimFault::BadFraming, 9, ExchangeStatus::BadFrame},
+      {SimFault::Garbage, 9, ExchangeStatus::BadFrame},
+      {SimFault::Short, 9, ExchangeStatus::NoReply},   // below the threshold: no receive event
+      {SimFault::Short, 1, ExchangeStatus::BadFrame},  // a receive event, but too short
+  };
+  Open();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.fault) * 100 + c.threshold);
+    sim_.injectFault(c.fault);
+    ExchangeSpec spec = IdentifySpec(1, 80);
+    spec.receiveThreshold = c.threshold;
+    bool checkedShort = false;
+    const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec,
+                                         [&](std::span<const std::uint8_t> reply) {
+                                           checkedShort = checkedShort || reply.size() < 9;
+                                           return IdentifyFrame(reply);
+                                         });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_FALSE(checkedShort);  // a short reply never reaches the check
+    EXPECT_EQ(Identify(2, 80).status, ExchangeStatus::Accepted);
+  }
+}
+
+TEST_F(CommControlTest, FaultyTriesThenAnAcceptedReply) {
+  Open();
+  sim_.injectFault(SimFault::NoReply, 2);
+  sim_.injectFault(SimFault::BadFraming);
+  const ExchangeResult r = Identify(5, 60);
+  EXPECT_EQ(r.status, ExchangeStatus::Accepted);
+  EXPECT_EQ(r.triesUsed, 4);
+  EXPECT_EQ(r.reply, ToQ(reply_));
+
+  sim_.injectFault(SimFault::NoReply, 3);
+  const ExchangeResult none = Identify(3, 40);
+  EXPECT_EQ(none.status, ExchangeStatus::NoReply);
+  EXPECT_EQ(none.triesUsed, 3);
+  EXPECT_FALSE(none.receiveSeen);
+}
+
+TEST_F(CommControlTest, LateReplyMissesItsTryButServesALaterOne) {
+  Open();
+  sim_.injectFault(SimFault::Late, 1, 400);
+  EXPECT_EQ(Identify(1, 40).status, ExchangeStatus::NoReply);
+
+  sim_.injectFault(SimFault::Late, 1, 250);
+  sim_.injectFault(SimFault::NoReply, 20);  // only the late reply ever comes
+  const ExchangeResult r = Identify(20, 60);
+  EXPECT_EQ(r.status, ExchangeStatus::Accepted);
+  EXPECT_GT(r.triesUsed, 1);
+}
+
+TEST_F(CommControlTest, AnOldReceiveEventIsNoReply) {
+  Open();
+  ASSERT_TRUE(Identify(1, 60).ok());
+  ASSERT_EQ(port_.CommEvent(), comev::Receive);
+  // A request shorter than the send threshold raises no send event, so the
+  // last event stays the old receive until the exchange resets it.
+  sim_.addRule({0xA5, 0x01, 0x5A}, {});
+  ExchangeSpec spec = IdentifySpec(1, 60);
+  spec.receiveThreshold = 16;
+  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), spec, IdentifyFrame);
+  EXPECT_EQ(r.status, ExchangeStatus::NoReply);
+  EXPECT_EQ(r.lastEvent, comev::None);
+}
+
+TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
+  Open();
+  ExchangeSpec spec = IdentifySpec(1, 5000);
+  spec.fullWait = false;  // leave as soon as the reply is in
+  ExchangeResult r;
+  bool nested = false;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer::singleShot(0, [&] {
+    nested = InYield();  // the outer SafeYield delivers no more events to us
+    r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec, IdentifyFrame);
+  });
+  for (int i = 0; i < 50 && !nested; ++i) SafeYield();
+  ASSERT_TRUE(nested);
+  EXPECT_EQ(r.status, ExchangeStatus::Accepted);
+  EXPECT_LT(clock.elapsed(), 4000);  // it did not sit out the whole wait
+}
+
+TEST_F(CommControlTest, AwaitedByteCountWithoutAReceiveEvent) {
+  Open();
+  ExchangeSpec spec = IdentifySpec(1, 3000);
+  spec.receiveThreshold = 0;  // no receive events at all
+  spec.awaitBytes = 11;
+  spec.fullWait = false;
+  const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec, IdentifyFrame);
+  EXPECT_EQ(r.status, ExchangeStatus::Accepted);
+  EXPECT_FALSE(r.receiveSeen);
+}
+
+TEST_F(CommControlTest, DroppedLineClosesThePort) {
+  Open();
+  int lost = 0;
+  QObject::connect(&port_, &CommControl::LineLost, [&] { ++lost; });
+  sim_.injectFault(SimFault::DropLine);
+  const ExchangeResult r = Identify(5, 100);
+  EXPECT_EQ(r.status, ExchangeStatus::PortError);
+  EXPECT_EQ(r.error, commerr::PortNotOpen);
+  EXPECT_LE(r.triesUsed, 2);
+  EXPECT_FALSE(port_.PortOpen());
+  EXPECT_FALSE(port_.CDHolding());
+  EXPECT_EQ(lost, 1);
+  EXPECT_EQ(port_.Output(QByteArray("x")), commerr::PortNotOpen);
+}
+
+TEST_F(CommControlTest, TestCarrierSeam) {
+  bool carrier = true;
+  CommControl::SetTestCarrier(QString::fromStdString(sim_.devicePath()), [&] { return carrier; });
+  EXPECT_FALSE(port_.CDHolding());  // closed
+  Open();
+  EXPECT_TRUE(port_.CDHolding());
+  carrier = false;
+  EXPECT_FALSE(port_.CDHolding());
+  CommControl::SetTestCarrier(QString::fromStdString(sim_.devicePath()), {});
+}
+
+}  // namespace
+}  // namespace zurozi

@@ -1,0 +1,228 @@
+#include "sim/simdevice.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zurozi::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kIdlePollMs = 20;
+constexpr std::size_t kReadChunk = 4096;
+constexpr int kBitsPerByte = 10;  // start, eight data bits, stop
+
+}  // namespace
+
+SimDevice::SimDevice() {
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) == 0) {
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+  }
+  if (pty_.ok() && wakeRead_ >= 0) thread_ = std::thread([this] { run(); });
+}
+
+SimDevice::~SimDevice() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake();
+  if (thread_.joinable()) thread_.join();
+  if (wakeRead_ >= 0) ::close(wakeRead_);
+  if (wakeWrite_ >= 0) ::close(wakeWrite_);
+}
+
+void SimDevice::addRule(Bytes request, Bytes reply, int delayMs) {
+  std::lock_guard lock(mutex_);
+  rules_.emplace_back(std::move(request), SimAnswer{0, std::move(reply), delayMs});
+}
+
+void SimDevice::setResponder(SimResponder responder) {
+  std::lock_guard lock(mutex_);
+  rules_.clear();
+  responder_ = std::move(responder);
+}
+
+void SimDevice::injectFault(SimFault fault, int times, int delayMs) {
+  std::lock_guard lock(mutex_);
+  for (int i = 0; i < times; ++i) faults_.emplace_back(fault, delayMs);
+}
+
+void SimDevice::setLineRate(int bitsPerSecond) {
+  std::lock_guard lock(mutex_);
+  lineRate_ = std::max(bitsPerSecond, 0);
+}
+
+void SimDevice::dropLine() {
+  {
+    std::lock_guard lock(mutex_);
+    dropRequested_ = true;
+  }
+  wake();
+}
+
+std::vector<Bytes> SimDevice::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+bool SimDevice::waitForRequests(std::size_t n, int timeoutMs) const {
+  std::unique_lock lock(mutex_);
+  return requestArrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                  [&] { return requests_.size() >= n; });
+}
+
+bool SimDevice::lineDropped() const {
+  std::lock_guard lock(mutex_);
+  return dropped_;
+}
+
+void SimDevice::wake() {
+  if (wakeWrite_ >= 0) {
+    const char c = 1;
+    [[maybe_unused]] auto n = ::write(wakeWrite_, &c, 1);
+  }
+}
+
+void SimDevice::run() {
+  for (;;) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stop_) return;
+      if (dropRequested_ && !dropped_) {
+        pty_.closeMaster();
+        dropped_ = true;
+        outgoing_.clear();
+      }
+      if (dropped_) return;
+    }
+    pollfd fds[2] = {{pty_.masterFd(), POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+    ::poll(fds, 2, pollTimeoutMs());
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (::read(wakeRead_, drain, sizeof drain) > 0) {}
+    }
+    if (fds[0].revents & POLLIN) takeInput();
+    sendDue();
+  }
+}
+
+int SimDevice::pollTimeoutMs() const {
+  std::lock_guard lock(mutex_);
+  if (outgoing_.empty()) return kIdlePollMs;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      outgoing_.front().due - Clock::now()).count();
+  if (left <= 0) return 1;  // paced or partly written: come back soon
+  return int(std::min<long long>(left, kIdlePollMs));
+}
+
+void SimDevice::takeInput() {
+  std::uint8_t buffer[kReadChunk];
+  for (;;) {
+    const ssize_t n = ::read(pty_.masterFd(), buffer, sizeof buffer);
+    if (n <= 0) break;
+    std::lock_guard lock(mutex_);
+    pending_.insert(pending_.end(), buffer, buffer + n);
+  }
+  answerPending();
+}
+
+SimAnswer SimDevice::matchRules(std::span<const std::uint8_t> pending) const {
+  for (const auto& [request, answer] : rules_) {
+    const auto at = std::search(pending.begin(), pending.end(), request.begin(), request.end());
+    if (at == pending.end() || request.empty()) continue;
+    SimAnswer a = answer;
+    a.consumed = std::size_t(at - pending.begin()) + request.size();
+    return a;
+  }
+  return {};
+}
+
+void SimDevice::answerPending() {
+  std::lock_guard lock(mutex_);
+  for (;;) {
+    const SimAnswer answer = responder_ ? responder_(pending_) : matchRules(pending_);
+    if (answer.consumed == 0 || answer.consumed > pending_.size()) break;
+    requests_.emplace_back(pending_.begin(), pending_.begin() + std::ptrdiff_t(answer.consumed));
+    pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(answer.consumed));
+    requestArrived_.notify_all();
+    int delayMs = answer.delayMs;
+    bool drop = false;
+    Bytes reply = applyFault(answer.reply, delayMs, drop);
+    if (drop) {
+      dropRequested_ = true;
+      return;
+    }
+    if (!reply.empty())
+      outgoing_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), std::move(reply), 0});
+  }
+}
+
+Bytes SimDevice::applyFault(Bytes reply, int& delayMs, bool& drop) {
+  if (faults_.empty()) return reply;
+  const auto [fault, faultDelay] = faults_.front();
+  faults_.pop_front();
+  switch (fault) {
+    case SimFault::None: return reply;
+    case SimFault::NoReply: return {};
+    case SimFault::Late: delayMs += faultDelay; return reply;
+    case SimFault::BadFraming:
+      if (!reply.empty()) {
+        reply.front() ^= 0xFF;
+        reply.back() ^= 0xFF;
+      }
+      return reply;
+    case SimFault::Garbage: {
+      const std::uint8_t first = reply.empty() ? 0 : reply.front();
+      for (auto& b : reply) {
+        garbageSeed_ = garbageSeed_ * 1664525u + 1013904223u;
+        b = std::uint8_t(garbageSeed_ >> 24);
+      }
+      if (!reply.empty() && reply.front() == first) reply.front() ^= 0xFF;
+      return reply;
+    }
+    case SimFault::Short: reply.resize(reply.size() / 2); return reply;
+    case SimFault::DropLine: drop = true; return {};
+  }
+  return reply;
+}
+
+void SimDevice::sendDue() {
+  std::lock_guard lock(mutex_);
+  while (!outgoing_.empty() && !dropped_) {
+    Outgoing& out = outgoing_.front();
+    const auto now = Clock::now();
+    if (out.due > now) return;
+    std::size_t allowed = out.bytes.size();
+    if (lineRate_ > 0) {
+      const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - out.due).count();
+      allowed = std::min<std::size_t>(allowed, std::size_t(us * lineRate_ / (kBitsPerByte * 1000000LL)) + 1);
+    }
+    if (allowed > out.sent) {
+      const ssize_t n = ::write(pty_.masterFd(), out.bytes.data() + out.sent, allowed - out.sent);
+      if (n < 0) return;  // the terminal's buffer is full; try again after the next poll
+      out.sent += std::size_t(n);
+    }
+    if (out.sent < out.bytes.size()) return;
+    outgoing_.pop_front();
+  }
+}
+
+Bytes IdentifyRequest() { return {0x24, 0x21, 0x53, 0x53, 0x0D}; }
+
+Bytes IdentifyReplyModelForm(std::uint16_t model, std::uint16_t firmware100, std::uint8_t option,
+                             std::uint16_t tag) {
+  return {0xAA, 0x55, std::uint8_t(model >> 8), std::uint8_t(model), std::uint8_t(firmware100 >> 8),
+          std::uint8_t(firmware100), option, std::uint8_t(tag >> 8), std::uint8_t(tag), 0x55, 0xAA};
+}
+
+Bytes IdentifyReplyTypeForm(std::uint8_t typeByte, std::uint8_t firmware, std::uint8_t tag) {
+  return {0xAA, 0x55, 0x80, typeByte, firmware, 0x00, tag, 0x55, 0xAA};
+}
+
+}  // namespace zurozi::sim

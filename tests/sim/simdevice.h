@@ -1,0 +1,114 @@
+#pragma once
+// A simulated serial device on a pseudo-terminal, served on a thread of its
+// own: requests are matched against a script of rules (or a responder of the
+// caller's) and answered, with faults on demand.
+#include "sim/ptypair.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace zurozi::sim {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum class SimFault {
+  None,
+  NoReply,     // the request is taken but not answered
+  Late,        // the reply comes after the fault's delay
+  BadFraming,  // first and last byte of the reply inverted
+  Garbage,     // the reply's length of meaningless bytes
+  Short,       // only the first half of the reply
+  DropLine,    // the line drops (master closed) instead of a reply
+};
+
+// A responder's answer to the bytes received and not yet taken: how many of
+// them form a request (0: none yet, wait for more) and the reply to it.
+struct SimAnswer {
+  std::size_t consumed = 0;
+  Bytes reply;
+  int delayMs = 0;
+};
+using SimResponder = std::function<SimAnswer(std::span<const std::uint8_t> pending)>;
+
+class SimDevice {
+ public:
+  SimDevice();
+  ~SimDevice();
+  SimDevice(const SimDevice&) = delete;
+  SimDevice& operator=(const SimDevice&) = delete;
+
+  bool ok() const { return pty_.ok(); }
+  // The path the program opens (/dev/pts/N).
+  const std::string& devicePath() const { return pty_.slavePath(); }
+
+  // Script: an exact request and its reply; the first rule whose request is
+  // found in the pending bytes answers (bytes before it are dropped).
+  void addRule(Bytes request, Bytes reply, int delayMs = 0);
+  // Replaces the script with a responder of the caller's. It runs on the
+  // device's thread with the device locked: it must not call the device.
+  void setResponder(SimResponder responder);
+  // The next `times` replies suffer `fault`; delayMs is the lateness of Late.
+  void injectFault(SimFault fault, int times = 1, int delayMs = 0);
+  // Bits per second for paced replies (10 bits a byte); 0 sends at once.
+  void setLineRate(int bitsPerSecond);
+  // Drops the line now.
+  void dropLine();
+
+  // Requests taken so far, in order.
+  std::vector<Bytes> requests() const;
+  // Waits until at least n requests have been taken; false on time-out.
+  bool waitForRequests(std::size_t n, int timeoutMs) const;
+  bool lineDropped() const;
+
+ private:
+  struct Outgoing {
+    std::chrono::steady_clock::time_point due;
+    Bytes bytes;
+    std::size_t sent = 0;
+  };
+  void run();
+  void takeInput();
+  void answerPending();
+  void sendDue();
+  Bytes applyFault(Bytes reply, int& delayMs, bool& drop);
+  SimAnswer matchRules(std::span<const std::uint8_t> pending) const;
+  int pollTimeoutMs() const;
+  void wake();
+
+  PtyPair pty_;
+  int wakeRead_ = -1;
+  int wakeWrite_ = -1;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable requestArrived_;
+  std::vector<std::pair<Bytes, SimAnswer>> rules_;
+  SimResponder responder_;
+  std::deque<std::pair<SimFault, int>> faults_;
+  std::vector<Bytes> requests_;
+  Bytes pending_;
+  std::deque<Outgoing> outgoing_;
+  int lineRate_ = 0;
+  bool stop_ = false;
+  bool dropRequested_ = false;
+  bool dropped_ = false;
+  std::uint32_t garbageSeed_ = 0x2545F491u;
+  std::thread thread_;
+};
+
+// Frames of the instruments' identification, for scripts.
+// The identification request: $ ! S S CR.
+Bytes IdentifyRequest();
+// Model-number form: AA 55, model, firmware x 100, option, tag (big-endian), 55 AA.
+Bytes IdentifyReplyModelForm(std::uint16_t model, std::uint16_t firmware100, std::uint8_t option,
+                             std::uint16_t tag);
+// Type-byte form: AA 55, 80, type byte, firmware, 0, tag, 55 AA.
+Bytes IdentifyReplyTypeForm(std::uint8_t typeByte, std::uint8_t firmware, std::uint8_t tag);
+
+}  // namespace zurozi::sim
