@@ -43,7 +43,7 @@ ChannelsLoadResult LoadChannels(const QString& path, ChannelDefs& defs, const QS
   if (e == 0 && upper < 0) e = err::SubscriptOutOfRange;
   if (e == 0) loaded.defs.emplace_back();  // entry 0: no definition
   // Grown as read, so the file itself bounds the size whatever the count says.
-  for (std::int32_t i = 1; e == 0 && i <= upper; ++i) {
+  for (std::int64_t i = 1; e == 0 && i <= upper; ++i) {
     ChannelDef d;
     e = readDefinition(r, d);
     if (e == 0) loaded.defs.push_back(std::move(d));

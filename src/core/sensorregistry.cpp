@@ -18,12 +18,11 @@ std::int16_t olderFormFirmware(std::int32_t serial) {
   return serial > NewerFirmwareSerialFloor ? kNewerFirmware : kOlderFirmware;
 }
 
-// An upper bound read from the file: -1 (no entries) up to 32767.
+// An array's upper bound read from the file: -1 for no entries. The array is
+// grown as its values are read, so the file itself bounds its size.
 int readUpperBound(LineReader& r, std::int32_t& upper) {
   if (int e = r.readInt32(upper)) return e;
-  if (upper < -1) return err::SubscriptOutOfRange;
-  if (upper > 32767) return err::Overflow;
-  return 0;
+  return upper < -1 ? err::SubscriptOutOfRange : 0;
 }
 
 int roundedTo(double v, std::int32_t lo, std::int32_t hi, std::int32_t& out) {
@@ -52,13 +51,13 @@ struct SiteReader {
       if (int e = r.readInt16(*code)) return e;
     std::int32_t upper = 0;
     if (int e = readUpperBound(r, upper)) return e;
-    for (std::int32_t k = 0; k <= upper; ++k) {  // grown as read: the file bounds the size
+    for (std::int64_t k = 0; k <= upper; ++k) {
       float v = 0;
       if (int e = r.readSingle(v)) return e;
       site.ChannelParams.push_back(v);
     }
     if (int e = readUpperBound(r, upper)) return e;
-    for (std::int32_t k = 0; k <= upper; ++k) {
+    for (std::int64_t k = 0; k <= upper; ++k) {
       LineValue v;
       if (int e = r.readValue(v)) return e;
       site.ExtraValues.push_back(v);
@@ -120,7 +119,7 @@ SensorRegistryLoadResult LoadSensorRegistry(const QString& path, SensorRegistry&
   if (e == 0) e = r.readInt32(upper);
   if (e == 0 && upper < 0) e = err::SubscriptOutOfRange;
   if (e == 0 && upper > 32767) e = err::Overflow;
-  for (std::int32_t i = 0; e == 0 && i <= upper; ++i) {
+  for (std::int64_t i = 0; e == 0 && i <= upper; ++i) {
     SensorSite site;
     e = sites.read(site, i == upper);
     if (e == 0) loaded.sites.push_back(std::move(site));

@@ -1,0 +1,196 @@
+#include "core/sensorregistry.h"
+
+#include "core/errors.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QString fixture(const char* name) { return QStringLiteral(ZUROZI_FIXTURES "/cfg/") + name; }
+
+QByteArray crlf(std::initializer_list<const char*> lines) {
+  QByteArray out;
+  for (const char* l : lines) out += QByteArray(l) + "\r\n";
+  return out;
+}
+
+class SensorFile : public ::testing::Test {
+ protected:
+  QString write(const QByteArray& bytes) {
+    const QString path = dir_.filePath("SMSites.cfg");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(SensorFile, ReadsTheNewerFormAndWritesItBackByteForByte) {
+  SensorRegistry reg;
+  const SensorRegistryLoadResult r = LoadSensorRegistry(fixture("SMSites.cfg"), reg);
+  ASSERT_FALSE(r.defaultsTaken) << r.error << " at line " << r.line;
+  EXPECT_FALSE(r.olderForm);
+  ASSERT_EQ(reg.sites.size(), 3u);
+  EXPECT_EQ(reg.sites[0].Name, "QORX Site");
+  EXPECT_EQ(reg.sites[0].ChannelParams, (std::vector<float>{1, 0.5f, 0}));
+  EXPECT_EQ(reg.sites[0].ExtraValues, std::vector<LineValue>{LineValue()});
+  const SensorSite& s = reg.sites[1];
+  EXPECT_EQ(s.Serial, 31207);
+  EXPECT_EQ(s.Name, "Tessarn River");
+  EXPECT_EQ(s.LevelUnit, 1);
+  EXPECT_EQ(s.VolumeUnit, 2);
+  EXPECT_EQ(s.TimeUnit, 1);
+  EXPECT_EQ(s.TemperatureUnit, 0);
+  EXPECT_EQ(s.ChannelType, 11);
+  EXPECT_EQ(s.LevelSource, 0) << "not stored";
+  EXPECT_EQ(s.ChannelParams, (std::vector<float>{1.5f, 0.25f, 3.75f}));
+  ASSERT_EQ(s.ExtraValues.size(), 4u);
+  EXPECT_EQ(s.ExtraValues[0], LineValue::ofText("K=0.982"));
+  EXPECT_EQ(s.ExtraValues[1], LineValue::ofNumber(-1.5));
+  EXPECT_EQ(s.ExtraValues[2], LineValue::ofBool(true));
+  EXPECT_EQ(s.ExtraValues[3].kind, LineValue::Kind::Date);
+  EXPECT_EQ(s.Firmware, 121);
+  EXPECT_EQ(reg.sites[2].ChannelType, 101);
+  EXPECT_EQ(reg.sites[2].Firmware, 123);
+
+  const QString out = dir_.filePath("out.cfg");
+  EXPECT_EQ(SaveSensorRegistry(out, reg), 0);
+  EXPECT_EQ(readAll(out), readAll(fixture("SMSites.cfg")));
+}
+
+TEST_F(SensorFile, ReadsTheOlderFormAndWritesTheNewer) {
+  SensorRegistry reg;
+  const SensorRegistryLoadResult r = LoadSensorRegistry(fixture("SMSites-old.cfg"), reg);
+  ASSERT_FALSE(r.defaultsTaken) << r.error << " at line " << r.line;
+  EXPECT_TRUE(r.olderForm);
+  ASSERT_EQ(reg.sites.size(), 3u);
+  EXPECT_EQ(reg.sites[1].Serial, 52001);
+  EXPECT_EQ(reg.sites[2].Serial, 51000);
+  EXPECT_EQ(reg.sites[0].Firmware, 121) << "next serial 52001 is above 52000";
+  EXPECT_EQ(reg.sites[1].Firmware, 119) << "next serial 51000";
+  EXPECT_EQ(reg.sites[2].Firmware, 119) << "the file ends after the last site: its own serial decides";
+  EXPECT_EQ(reg.sites[1].ExtraValues, std::vector<LineValue>{LineValue::ofText("old")});
+
+  const QString out = dir_.filePath("out.cfg");
+  EXPECT_EQ(SaveSensorRegistry(out, reg), 0);
+  EXPECT_EQ(readAll(out), readAll(fixture("SMSites-old-saved.cfg")));
+}
+
+TEST_F(SensorFile, TheClosingValueTellsFirmwareFromTheNextSerial) {
+  struct Case { const char* closing; std::int16_t firmware; std::int32_t nextSerial; };
+  const Case cases[] = {
+      {"121", 121, 777}, {"199", 199, 777}, {"200", 119, 200},
+      {"52000", 119, 52000}, {"52001", 121, 52001},
+  };
+  for (const auto& c : cases) {
+    const QByteArray site0 = crlf({"0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
+    QByteArray bytes = crlf({"\"V3.00\"", "1"}) + site0 + QByteArray(c.closing) + "\r\n";
+    // The second site: its serial comes from the closing value when that was no firmware.
+    if (c.nextSerial == 777) bytes += "777\r\n";
+    bytes += crlf({"\"B\"", "0", "0", "0", "0", "0", "0", "1", "0", "", "121"});
+    SensorRegistry reg;
+    const auto r = LoadSensorRegistry(write(bytes), reg);
+    ASSERT_FALSE(r.defaultsTaken) << c.closing << ": error " << r.error << " line " << r.line;
+    ASSERT_EQ(reg.sites.size(), 2u);
+    EXPECT_EQ(reg.sites[0].Firmware, c.firmware) << c.closing;
+    EXPECT_EQ(reg.sites[1].Serial, c.nextSerial) << c.closing;
+    EXPECT_EQ(reg.sites[1].Firmware, 121) << c.closing;
+  }
+}
+
+TEST_F(SensorFile, DamagedFilesGiveTheDefaultRegistry) {
+  const QByteArray v = crlf({"\"V3.00\""});
+  const QByteArray body = crlf({"\"A\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
+  const QByteArray site = "0\r\n" + body + "121\r\n";
+  struct Case { const char* what; QByteArray bytes; int error; };
+  const Case cases[] = {
+      {"U is 2 but two sites follow", v + crlf({"2"}) + site + site, err::InputPastEnd},
+      {"older form, two of three sites", v + crlf({"2", "0"}) + body + "52001\r\n" + body,
+       err::InputPastEnd},
+      {"a unit code that is no number", v + crlf({"0", "0", "\"A\"", "x"}), err::TypeMismatch},
+      {"negative upper bound", v + crlf({"-1"}), err::SubscriptOutOfRange},
+      {"huge upper bound", v + crlf({"2000000000"}), err::Overflow},
+      {"huge parameter count", v + crlf({"0", "0", "\"A\"", "0", "0", "0", "0", "0", "2000000000", "1"}),
+       err::InputPastEnd},
+      {"empty file", QByteArray(), err::InputPastEnd},
+  };
+  for (const auto& c : cases) {
+    SensorRegistry reg;
+    reg.sites.resize(4);
+    QElapsedTimer clock;
+    clock.start();
+    const auto r = LoadSensorRegistry(write(c.bytes), reg);
+    EXPECT_LT(clock.elapsed(), 2000) << c.what;
+    EXPECT_TRUE(r.defaultsTaken) << c.what;
+    EXPECT_EQ(r.error, c.error) << c.what;
+    EXPECT_EQ(reg, DefaultSensorRegistry()) << c.what;
+  }
+}
+
+TEST_F(SensorFile, NoFileGivesQorxSiteAndAFourteenLineFile) {
+  SensorRegistry reg;
+  const auto r = LoadSensorRegistry(dir_.filePath("none.cfg"), reg);
+  EXPECT_TRUE(r.defaultsTaken);
+  EXPECT_EQ(r.error, err::FileNotFound);
+  ASSERT_EQ(reg.sites.size(), 1u);
+  EXPECT_EQ(reg.sites[0].Name, "QORX Site");
+  EXPECT_EQ(reg.sites[0].LevelSource, 10);
+  const QString out = dir_.filePath("SMSites.cfg");
+  EXPECT_EQ(SaveSensorRegistry(out, reg), 0);
+  EXPECT_EQ(readAll(out), crlf({"\"V3.00\"", "0", "0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0",
+                                "1", "0", "", "0"}));
+}
+
+TEST_F(SensorFile, ASiteWithoutArraysStillWritesAReadableFile) {
+  SensorRegistry reg = DefaultSensorRegistry();
+  reg.sites.push_back(SensorSite{});
+  reg.sites[1].Serial = 5;
+  const QString out = dir_.filePath("SMSites.cfg");
+  ASSERT_EQ(SaveSensorRegistry(out, reg), 0);
+  SensorRegistry back;
+  EXPECT_FALSE(LoadSensorRegistry(out, back).defaultsTaken);
+  reg.sites[0].LevelSource = 0;  // not stored
+  EXPECT_EQ(back, reg);
+}
+
+TEST(SensorSites, FindAndAdd) {
+  SensorRegistry reg = DefaultSensorRegistry();
+  reg.sites[0].ChannelType = 12;
+  EXPECT_EQ(FindSensorSite(reg, 0), 0);
+  EXPECT_EQ(FindSensorSite(reg, 31207), -1);
+
+  EXPECT_EQ(AddSensorSite(reg, 31207), 1);
+  const SensorSite& a = reg.sites[1];
+  EXPECT_EQ(a.Name, "Quillfin SN 31207");
+  EXPECT_EQ(a.Serial, 31207);
+  EXPECT_EQ(a.ChannelType, 0) << "a flume of entry 0 is not copied to a logger";
+  EXPECT_EQ(a.Firmware, 121);
+  EXPECT_EQ(a.ChannelParams, reg.sites[0].ChannelParams);
+  EXPECT_EQ(a.LevelSource, 10) << "copied from the last entry";
+
+  reg.sites[1].ChannelType = 2;
+  reg.sites[1].LevelUnit = 3;
+  EXPECT_EQ(AddSensorSite(reg, 52433), 2);
+  EXPECT_EQ(reg.sites[2].ChannelType, 2);
+  EXPECT_EQ(reg.sites[2].LevelUnit, 3);
+  EXPECT_EQ(FindSensorSite(reg, 52433), 2);
+  EXPECT_EQ(FindSensorSite(reg, 31207), 1);
+
+  reg.sites[2].ChannelType = 12;
+  EXPECT_EQ(AddSensorSite(reg, 0), 3);
+  EXPECT_EQ(reg.sites[3].ChannelType, 12) << "serial 0 keeps the copied channel";
+  EXPECT_EQ(FindSensorSite(reg, 0), 0);
+}
+
+}  // namespace
+}  // namespace zurozi
