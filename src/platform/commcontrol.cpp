@@ -234,7 +234,12 @@ void CommControl::SetTestCarrier(const QString& devicePath, std::function<bool()
 }
 
 void CommControl::onReadyRead() {
+  // A handler of the event that reads InBufferCount must not poll inside the
+  // port object's own read.
+  const bool wasPolling = polling_;
+  polling_ = true;
   if (rThreshold_ > 0 && port_.bytesAvailable() >= rThreshold_) raise(comev::Receive);
+  polling_ = wasPolling;
 }
 
 void CommControl::onBytesWritten() {
