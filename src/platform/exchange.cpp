@@ -20,6 +20,13 @@ bool ReplyIsIn(CommControl& port, const ExchangeSpec& spec, std::uint64_t receiv
   return spec.awaitBytes > 0 && port.InBufferCount() >= spec.awaitBytes;
 }
 
+// Whether a wait that need not run its full length may end: the awaited
+// count is in, or (without one) a receive event came.
+bool ReplyComplete(CommControl& port, const ExchangeSpec& spec, std::uint64_t receivesBefore) {
+  if (spec.awaitBytes > 0) return port.InBufferCount() >= spec.awaitBytes;
+  return port.ReceiveEventCount() != receivesBefore;
+}
+
 // Steps 1 to 4: buffers, thresholds, event, request. 0 or the port's error.
 int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec& spec) {
   if (int e = port.setOutBufferCount(0)) return e;
@@ -42,7 +49,7 @@ void AwaitReply(CommControl& port, const ExchangeSpec& spec, std::uint64_t recei
     const std::int64_t left = deadline - monotonicMs();
     port.Poll(int(std::clamp<std::int64_t>(left, 0, 1)));
     if (!port.PortOpen()) return;
-    if (!spec.fullWait && ReplyIsIn(port, spec, receivesBefore)) return;
+    if (!spec.fullWait && ReplyComplete(port, spec, receivesBefore)) return;
     if (monotonicMs() > deadline) return;
   }
 }

@@ -31,7 +31,8 @@ struct ExchangeSpec {
   // 0: a receive event since the request is the reply criterion; above 0:
   // InBufferCount reaching this count also counts as a reply.
   int awaitBytes = 0;
-  // true: every try waits its whole time; false: leave as soon as a reply is in.
+  // true: every try waits its whole time; false: leave as soon as the awaited
+  // count is in (or, without one, at the first receive event).
   bool fullWait = true;
   bool yieldOnceAfterSend = false;
   bool setBinaryInput = false;  // switch the port to binary input first

@@ -126,7 +126,9 @@ TEST(CommSettingsTest, ParsesSettingsTexts) {
   for (const Case& c : cases) {
     const auto parsed = ParseCommSettings(QString::fromLatin1(c.text));
     ASSERT_EQ(parsed.has_value(), c.formatted != nullptr) << c.text;
-    if (parsed) EXPECT_EQ(FormatCommSettings(*parsed), c.formatted) << c.text;
+    if (parsed) {
+      EXPECT_EQ(FormatCommSettings(*parsed), c.formatted) << c.text;
+    }
   }
   EXPECT_EQ(ParseCommSettings("28800,n,8,1")->rate, 28800);
   CommControl port;
@@ -250,6 +252,25 @@ TEST_F(CommControlTest, AwaitedByteCountWithoutAReceiveEvent) {
   const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec, IdentifyFrame);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_FALSE(r.receiveSeen);
+}
+
+TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
+  Bytes big(3000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
+  big.front() = 0xA5;
+  big.back() = 0x5A;
+  sim_.addRule({0xA5, 0x01, 0x5A}, big);
+  sim_.setLineRate(230400);
+  Open();
+  ExchangeSpec spec;
+  spec.receiveThreshold = 16;
+  spec.waitMs = 10000;
+  spec.awaitBytes = int(big.size());
+  spec.fullWait = false;
+  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), spec,
+                                       [](auto reply) { return FramedBy(reply, {0xA5}, {0x5A}); });
+  ASSERT_EQ(r.status, ExchangeStatus::Accepted);
+  EXPECT_EQ(r.reply, ToQ(big));
 }
 
 TEST_F(CommControlTest, DroppedLineClosesThePort) {
