@@ -1,0 +1,177 @@
+// The actions of a ChartControl: redraws, the full-screen view, the
+// customize, export and print dialogs, and pictures for the clipboard.
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <qcustomplot.h>
+
+#include "platform/chartcontrol.h"
+
+namespace zurozi {
+
+void ChartControl::setPEactions(int action) {
+  switch (action) {
+    case REINITIALIZE_RESETIMAGE:
+    case RESET_IMAGE: reinitialize(); break;
+    case LAUNCH_MAXIMIZE: launchMaximize(); break;
+    case LAUNCH_CUSTOMIZE_DIALOG: launchCustomize(); break;
+    case LAUNCH_EXPORT_DIALOG: launchExport(); break;
+    case LAUNCH_PRINT_DIALOG: launchPrint(); break;
+    case COPY_BMP_TO_CLIPBOARD: copyToClipboard(); break;
+    default: break;
+  }
+}
+
+QImage ChartControl::renderImage(int width, int height) {
+  if (width <= 0) width = std::max(1, plot_->width());
+  if (height <= 0) height = std::max(1, plot_->height());
+  return plot_->toPixmap(width, height).toImage();
+}
+
+void ChartControl::copyToClipboard() {
+  QApplication::clipboard()->setImage(renderImage().convertToFormat(QImage::Format_RGB32));
+}
+
+bool ChartControl::exportToFile(const QString& path, const QString& format, int width, int height) {
+  if (width <= 0) width = std::max(1, plot_->width());
+  if (height <= 0) height = std::max(1, plot_->height());
+  const QString f = format.toLower();
+  if (f == QLatin1String("pdf")) return plot_->savePdf(path, width, height);
+  if (f == QLatin1String("jpg") || f == QLatin1String("jpeg")) return plot_->saveJpg(path, width, height);
+  if (f == QLatin1String("bmp")) return plot_->saveBmp(path, width, height);
+  if (f == QLatin1String("png")) return plot_->savePng(path, width, height);
+  return false;
+}
+
+// The picture scaled to fit the printable page, keeping its proportions.
+void ChartControl::printTo(QPrinter& printer) {
+  const int w = std::max(1, plot_->width()), h = std::max(1, plot_->height());
+  QCPPainter painter;
+  if (!painter.begin(&printer)) return;
+  painter.setMode(QCPPainter::pmVectorized);
+  painter.setMode(QCPPainter::pmNoCaching);
+  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const double scale = std::min(page.width() / w, page.height() / h);
+  painter.scale(scale, scale);
+  plot_->toPainter(&painter, w, h);
+  painter.end();
+}
+
+void ChartControl::launchMaximize() {
+  QDialog dlg(window());
+  dlg.setObjectName(QStringLiteral("chartMaximized"));
+  dlg.setWindowTitle(s_.mainTitle);
+  auto* lay = new QVBoxLayout(&dlg);
+  lay->setContentsMargins(0, 0, 0, 0);
+  auto* view = new ChartControl(&dlg);
+  view->setState(s_);
+  lay->addWidget(view);
+  if (QScreen* screen = this->screen()) dlg.resize(screen->availableSize());
+  dlg.setWindowState(Qt::WindowMaximized);
+  view->setPEactions(REINITIALIZE_RESETIMAGE);
+  view->setFocus();
+  runDialog(dlg);
+}
+
+void ChartControl::launchCustomize() {
+  QDialog dlg(window());
+  dlg.setObjectName(QStringLiteral("chartCustomize"));
+  dlg.setWindowTitle(tr("Customize Graph"));
+  auto* form = new QFormLayout;
+  auto line = [&](const QString& name, const QString& label, const QString& text) {
+    auto* e = new QLineEdit(text, &dlg);
+    e->setObjectName(name);
+    form->addRow(label, e);
+    return e;
+  };
+  QLineEdit* main = line(QStringLiteral("mainTitle"), tr("Main title"), s_.mainTitle);
+  QLineEdit* sub = line(QStringLiteral("subTitle"), tr("Subtitle"), s_.subTitle);
+  QLineEdit* xl = line(QStringLiteral("xAxisLabel"), tr("X axis label"), s_.xAxisLabel);
+  std::vector<QLineEdit*> ys, ss;
+  for (int a = 0; a < axisCount() && std::size_t(a) < s_.axes.size(); ++a)
+    ys.push_back(line(QStringLiteral("yAxisLabel%1").arg(a), tr("Y axis %1 label").arg(a + 1), s_.axes[std::size_t(a)].label));
+  for (int s = 0; s < subsets(); ++s)
+    ss.push_back(line(QStringLiteral("subsetLabel%1").arg(s), tr("Series %1 label").arg(s + 1), subsetLabels(s)));
+  auto* grid = new QComboBox(&dlg);
+  grid->setObjectName(QStringLiteral("gridLines"));
+  grid->addItems({tr("Both"), tr("Y axis"), tr("X axis"), tr("None")});
+  grid->setCurrentIndex(std::clamp(s_.gridLineControl, 0, 3));
+  form->addRow(tr("Grid lines"), grid);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  auto* lay = new QVBoxLayout(&dlg);
+  lay->addLayout(form);
+  lay->addWidget(buttons);
+  if (runDialog(dlg) != QDialog::Accepted) return;
+  s_.mainTitle = main->text();
+  s_.subTitle = sub->text();
+  s_.xAxisLabel = xl->text();
+  for (std::size_t a = 0; a < ys.size(); ++a) s_.axes[a].label = ys[a]->text();
+  for (std::size_t s = 0; s < ss.size(); ++s) s_.subsets[s].label = ss[s]->text();
+  s_.gridLineControl = grid->currentIndex();
+  reinitialize();
+}
+
+void ChartControl::launchExport() {
+  QDialog dlg(window());
+  dlg.setObjectName(QStringLiteral("chartExport"));
+  dlg.setWindowTitle(tr("Export Graph"));
+  auto* form = new QFormLayout;
+  auto* format = new QComboBox(&dlg);
+  format->setObjectName(QStringLiteral("format"));
+  format->addItems({QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("bmp"), QStringLiteral("pdf")});
+  form->addRow(tr("Format"), format);
+  auto* w = new QSpinBox(&dlg);
+  w->setObjectName(QStringLiteral("width"));
+  w->setRange(50, 10000);
+  w->setValue(std::max(50, plot_->width()));
+  form->addRow(tr("Width (pixels)"), w);
+  auto* h = new QSpinBox(&dlg);
+  h->setObjectName(QStringLiteral("height"));
+  h->setRange(50, 10000);
+  h->setValue(std::max(50, plot_->height()));
+  form->addRow(tr("Height (pixels)"), h);
+  auto* path = new QLineEdit(&dlg);
+  path->setObjectName(QStringLiteral("path"));
+  auto* browse = new QPushButton(tr("Browse..."), &dlg);
+  auto* row = new QHBoxLayout;
+  row->addWidget(path);
+  row->addWidget(browse);
+  form->addRow(tr("File"), row);
+  connect(browse, &QPushButton::clicked, &dlg, [&] {
+    const QString f = QFileDialog::getSaveFileName(&dlg, tr("Export Graph"), path->text(),
+                                                   QStringLiteral("*.%1").arg(format->currentText()));
+    if (!f.isEmpty()) path->setText(f);
+  });
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+  connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+  auto* lay = new QVBoxLayout(&dlg);
+  lay->addLayout(form);
+  lay->addWidget(buttons);
+  if (runDialog(dlg) != QDialog::Accepted || path->text().isEmpty()) return;
+  exportToFile(path->text(), format->currentText(), w->value(), h->value());
+}
+
+void ChartControl::launchPrint() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageOrientation(QPageLayout::Landscape);
+  QPrintDialog dlg(&printer, window());
+  if (runDialog(dlg) != QDialog::Accepted) return;
+  printTo(printer);
+}
+
+}  // namespace zurozi

@@ -1,0 +1,298 @@
+// Turning a ChartControl's settings into QCustomPlot layout elements.
+#include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
+
+#include "platform/chartcontrol.h"
+#include "platform/chartlegend.h"
+#include "platform/chartseries.h"
+#include "platform/chartticker.h"
+
+namespace zurozi {
+namespace {
+
+constexpr int kTitleRow = 0, kSubtitleRow = 1, kLegendRow = 2, kPanesRow = 3;
+
+double symbolSize(int pointSize) {
+  switch (pointSize) {
+    case 0: return 4.0;
+    case 2: return 9.0;
+    default: return 6.0;
+  }
+}
+
+void styleAxis(QCPAxis* a, const QColor& c, bool labels) {
+  a->setBasePen(QPen(c));
+  a->setTickPen(QPen(c));
+  a->setSubTickPen(QPen(c));
+  a->setLabelColor(c);
+  a->setTickLabelColor(c);
+  a->setTickLabels(labels);
+}
+
+// Range of an axis by its scale control: the manual ends where set, the
+// data's extremes (padded a little) elsewhere.
+QCPRange scaled(int control, double manMin, double manMax, bool found, QCPRange data, double pad) {
+  if (!found) data = QCPRange(0.0, 1.0);
+  if (data.lower == data.upper) {
+    data.lower -= 0.5;
+    data.upper += 0.5;
+  } else if (pad > 0) {
+    const double p = (data.upper - data.lower) * pad;
+    data.lower -= p;
+    data.upper += p;
+  }
+  QCPRange r = data;
+  if (control == MSC_MIN || control == MSC_MINMAX) r.lower = manMin;
+  if (control == MSC_MAX || control == MSC_MINMAX) r.upper = manMax;
+  if (!(r.upper > r.lower)) r.upper = r.lower + (control == MSC_AUTO ? 1.0 : std::max(1.0, std::fabs(r.lower) * 0.1));
+  return r;
+}
+
+}  // namespace
+
+QFont ChartControl::chartFont(double scale) const {
+  QFont f = font();
+  const double base = s_.fontSize == 0 ? 10.0 : s_.fontSize == 2 ? 7.5 : 8.5;
+  f.setPointSizeF(base * scale);
+  return f;
+}
+
+void ChartControl::buildLayout() {
+  QCPLayoutGrid* grid = plot_->plotLayout();
+  legend_ = plot_->legend;
+  plot_->axisRect()->insetLayout()->take(legend_);
+  grid->clear();
+  grid->setRowSpacing(0);
+  title_ = new QCPTextElement(plot_, QString());
+  subtitle_ = new QCPTextElement(plot_, QString());
+  panes_ = new QCPLayoutGrid;
+  grid->addElement(kTitleRow, 0, title_);
+  grid->addElement(kSubtitleRow, 0, subtitle_);
+  grid->addElement(kLegendRow, 0, legend_);
+  grid->addElement(kPanesRow, 0, panes_);
+  for (int r = 0; r < kPanesRow; ++r) grid->setRowStretchFactor(r, 0.001);
+  legend_->setVisible(true);
+  legend_->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+  legend_->setWrap(0);
+  legend_->setBorderPen(Qt::NoPen);
+  legend_->setBrush(Qt::NoBrush);
+  legend_->setIconSize(22, 10);
+  legend_->setColumnSpacing(14);
+  legend_->setMargins(QMargins(4, 1, 4, 1));
+  legend_->setLayer(QStringLiteral("legend"));
+  title_->setMargins(QMargins(2, 3, 2, 0));
+  subtitle_->setMargins(QMargins(2, 1, 2, 1));
+  panes_->setRowSpacing(0);
+  margins_ = new QCPMarginGroup(plot_);
+  // Legend entries share the width of the plotting area, one row.
+  legend_->setAutoMargins(QCP::msLeft | QCP::msRight);
+  legend_->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
+  plot_->setAutoAddPlottableToLegend(false);
+  plot_->addLayer(QStringLiteral("cursor"), plot_->layer(QStringLiteral("overlay")), QCustomPlot::limBelow);
+  cursorLayer_ = plot_->layer(QStringLiteral("cursor"));
+  cursorLayer_->setMode(QCPLayer::lmBuffered);
+}
+
+// Axis of every subset: MultiAxesSubsets(a) consecutive subsets per axis;
+// subsets left over go to the last axis.
+std::vector<int> ChartControl::subsetAxes(int* axes) const {
+  std::vector<int> of(std::size_t(subsets()), 0);
+  int s = 0, a = 0;
+  for (; a < int(s_.axes.size()) && s < subsets(); ++a) {
+    const int n = s_.axes[std::size_t(a)].subsetCount;
+    if (n <= 0) break;
+    for (int k = 0; k < n && s < subsets(); ++k) of[std::size_t(s++)] = a;
+  }
+  const int count = std::max(1, a);
+  for (; s < subsets(); ++s) of[std::size_t(s)] = count - 1;
+  *axes = count;
+  return of;
+}
+
+void ChartControl::reinitialize() {
+  int axes = 1;
+  axisOfSubset_ = subsetAxes(&axes);
+  cursorMark_ = nullptr;
+  cursorPrompt_ = nullptr;
+  plot_->clearItems();
+  legend_->clearItems();
+  plot_->clearPlottables();
+  buildPanes(axisOfSubset_, axes);
+
+  title_->setText(s_.mainTitle);
+  title_->setFont(chartFont(1.5));
+  title_->setTextColor(s_.textColor);
+  title_->setVisible(!s_.mainTitle.isEmpty());
+  subtitle_->setText(s_.subTitle);
+  subtitle_->setFont(chartFont(1.15));
+  subtitle_->setTextColor(s_.textColor);
+  subtitle_->setVisible(!s_.subTitle.isEmpty());
+  plot_->setBackground(QBrush(s_.deskColor));
+
+  buildLegend();
+  applyRanges(axisOfSubset_);
+  for (auto& sub : s_.subsets) sub.dataChanged = false;
+
+  cursorMark_ = new QCPItemTracer(plot_);
+  cursorMark_->setLayer(cursorLayer_);
+  cursorMark_->setStyle(QCPItemTracer::tsSquare);
+  cursorMark_->setSize(11);
+  cursorMark_->setSelectable(false);
+  cursorPrompt_ = new QCPItemText(plot_);
+  cursorPrompt_->setLayer(cursorLayer_);
+  cursorPrompt_->setSelectable(false);
+  cursorPrompt_->setPadding(QMargins(3, 1, 3, 1));
+  cursorPrompt_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+  cursorPrompt_->setFont(chartFont(1.0));
+  updateCursorItems();
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
+
+void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
+  panes_->clear();
+  rects_.clear();
+  const QFont f = chartFont(1.0);
+  for (int a = 0; a < axes; ++a) {
+    auto* r = new QCPAxisRect(plot_, true);
+    panes_->addElement(a, 0, r);
+    rects_.push_back(r);
+    r->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
+    r->setBackground(QBrush(s_.graphBackColor));
+    r->setRangeDrag(Qt::Orientations());
+    r->setRangeZoom(Qt::Orientations());
+    const ChartAxisSettings& as = s_.axes[std::min(std::size_t(a), s_.axes.size() - 1)];
+    const bool last = a == axes - 1;
+    QCPAxis* x = r->axis(QCPAxis::atBottom);
+    QCPAxis* y = r->axis(QCPAxis::atLeft);
+    r->axis(QCPAxis::atTop)->setVisible(true);
+    r->axis(QCPAxis::atRight)->setVisible(true);
+    for (auto* frame : {r->axis(QCPAxis::atTop), r->axis(QCPAxis::atRight)}) {
+      frame->setTicks(false);
+      frame->setTickLabels(false);
+      frame->setBasePen(QPen(s_.graphForeColor));
+    }
+    if (s_.dateTimeMode == 1)
+      x->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker));
+    styleAxis(x, s_.xAxisColor, last && s_.showXAxis != 3);
+    x->setTicks(true);
+    x->setLabel(last && s_.showXAxis != 3 ? s_.xAxisLabel : QString());
+    x->setLabelFont(f);
+    x->setTickLabelFont(f);
+    x->grid()->setVisible(s_.gridLineControl == GLC_BOTH || s_.gridLineControl == GLC_XAXIS);
+    styleAxis(y, as.color, true);
+    y->setLabel(as.label);
+    y->setLabelFont(f);
+    y->setTickLabelFont(f);
+    y->grid()->setVisible(s_.gridLineControl == GLC_BOTH || s_.gridLineControl == GLC_YAXIS);
+    y->grid()->setZeroLinePen(Qt::NoPen);
+    if (!last) {
+      r->setAutoMargins(QCP::msLeft | QCP::msRight | QCP::msTop);
+      r->setMargins(QMargins(0, 0, 0, s_.multiAxesSeparators ? 2 : 0));
+    }
+  }
+  ChartSeriesLook look;
+  look.nullValue = float(s_.nullValue);
+  look.plottingMethod = s_.plottingMethod;
+  look.markPoints = s_.markDataPoints;
+  look.symbolSize = symbolSize(s_.pointSize);
+  for (int s = 0; s < subsets(); ++s) {
+    QCPAxisRect* r = rects_[std::size_t(axisOfSubset[std::size_t(s)])];
+    new ChartSeriesPlottable(r->axis(QCPAxis::atBottom), r->axis(QCPAxis::atLeft),
+                             &s_.subsets[std::size_t(s)], look);
+  }
+}
+
+void ChartControl::buildLegend() {
+  legend_->setFont(chartFont(1.0));
+  std::vector<int> shown;
+  if (s_.subsetsToLegend.empty()) {
+    for (int s = 0; s < subsets(); ++s) shown.push_back(s);
+  } else if (s_.subsetsToLegend.front() >= 0) {
+    for (int s : s_.subsetsToLegend)
+      if (s >= 0 && s < subsets()) shown.push_back(s);
+  }
+  for (int s : shown) {
+    auto* pl = static_cast<ChartSeriesPlottable*>(plot_->plottable(s));
+    legend_->addItem(new ChartLegendItem(legend_, s, subsetLabels(s), s_.textColor,
+                                         [pl](QCPPainter* p, const QRectF& r) { pl->drawLegendIconAt(p, r); }));
+  }
+  if (s_.showAnnotations) {
+    const double size = symbolSize(s_.pointSize);
+    for (const ChartAnnotationLine& a : s_.annotations) {
+      ChartLegendItem::IconPainter icon;
+      if (a.type >= 1 && a.type <= 12) {
+        icon = [a, size](QCPPainter* p, const QRectF& r) { DrawChartSymbol(p, r.center(), a.type - 1, a.color, size); };
+      } else if (a.type >= 38 && a.type <= 44) {
+        icon = [a](QCPPainter* p, const QRectF& r) {
+          p->setPen(ChartLinePen(a.type - 38, a.color));
+          p->drawLine(QLineF(r.left(), r.center().y(), r.right(), r.center().y()));
+        };
+      }
+      legend_->addItem(new ChartLegendItem(legend_, -1, a.text, s_.textColor, icon));
+    }
+  }
+  legend_->setVisible(legend_->itemCount() > 0);
+}
+
+void ChartControl::applyRanges(const std::vector<int>& axisOfSubset) {
+  // Plain bounds: a QCPRange would swap an empty (max, -max) start.
+  constexpr double kBig = std::numeric_limits<double>::max();
+  bool anyX = false;
+  double xlo = kBig, xhi = -kBig;
+  std::vector<double> ylo(rects_.size(), kBig), yhi(rects_.size(), -kBig);
+  std::vector<bool> anyY(rects_.size(), false);
+  for (int s = 0; s < plot_->plottableCount(); ++s) {
+    bool found = false;
+    const QCPRange k = plot_->plottable(s)->getKeyRange(found);
+    if (!found) continue;
+    const QCPRange v = plot_->plottable(s)->getValueRange(found);
+    const std::size_t a = std::size_t(axisOfSubset[std::size_t(s)]);
+    xlo = std::min(xlo, k.lower);
+    xhi = std::max(xhi, k.upper);
+    ylo[a] = std::min(ylo[a], v.lower);
+    yhi[a] = std::max(yhi[a], v.upper);
+    anyX = true;
+    anyY[a] = true;
+  }
+  const QCPRange xr = anyX ? QCPRange(xlo, xhi) : QCPRange();
+  const QCPRange x = scaled(s_.scaleControlX, s_.manualMinX, s_.manualMaxX, anyX, xr, 0.0);
+  for (std::size_t a = 0; a < rects_.size(); ++a) {
+    const ChartAxisSettings& as = s_.axes[std::min(a, s_.axes.size() - 1)];
+    rects_[a]->axis(QCPAxis::atBottom)->setRange(x);
+    rects_[a]->axis(QCPAxis::atLeft)->setRange(scaled(as.scaleControl, as.manualMin, as.manualMax, anyY[a], anyY[a] ? QCPRange(ylo[a], yhi[a]) : QCPRange(), 0.05));
+  }
+}
+
+int ChartControl::axisCount() const { return int(rects_.size()); }
+
+QRect ChartControl::paneRect(int a) const {
+  if (a < 0 || a >= axisCount()) return QRect();
+  return rects_[std::size_t(a)]->rect().translated(plot_->pos());
+}
+
+double ChartControl::visibleMinX() const { return rects_.front()->axis(QCPAxis::atBottom)->range().lower; }
+double ChartControl::visibleMaxX() const { return rects_.front()->axis(QCPAxis::atBottom)->range().upper; }
+double ChartControl::visibleMinY(int a) const {
+  return a >= 0 && a < axisCount() ? rects_[std::size_t(a)]->axis(QCPAxis::atLeft)->range().lower : 0.0;
+}
+double ChartControl::visibleMaxY(int a) const {
+  return a >= 0 && a < axisCount() ? rects_[std::size_t(a)]->axis(QCPAxis::atLeft)->range().upper : 0.0;
+}
+
+QStringList ChartControl::xTickLabels() const {
+  QStringList out;
+  for (const QString& s : rects_.back()->axis(QCPAxis::atBottom)->tickVectorLabels()) out << s;
+  return out;
+}
+
+QPoint ChartControl::pointPosition(int s, int p) const {
+  if (!subset(s) || p < 0 || p >= subsetPoints(s) || std::size_t(s) >= axisOfSubset_.size()) return QPoint(-1, -1);
+  const QCPAxisRect* r = rects_[std::size_t(axisOfSubset_[std::size_t(s)])];
+  const double px = r->axis(QCPAxis::atBottom)->coordToPixel(xData(s, p));
+  const double py = r->axis(QCPAxis::atLeft)->coordToPixel(yData(s, p));
+  return QPoint(int(std::lround(px)), int(std::lround(py))) + plot_->pos();
+}
+
+}  // namespace zurozi
