@@ -71,7 +71,7 @@ int CommControl::setCommPort(int number) {
 QString CommControl::DevicePath() const { return PortMap::DevicePath(commPort_); }
 
 int CommControl::setSettings(const QString& text) {
-  const auto parsed = ParseCommSettings(text);
+  const auto parsed = ParseLineSettings(text);
   if (!parsed) return err::InvalidPropertyValue;
   if (PortOpen() && !applySettings(*parsed)) {
     applySettings(settings_);
@@ -81,7 +81,7 @@ int CommControl::setSettings(const QString& text) {
   return 0;
 }
 
-bool CommControl::applySettings(const CommSettings& s) {
+bool CommControl::applySettings(const LineSettings& s) {
   bool ok = port_.setBaudRate(s.rate);
   ok = port_.setParity(ParityOf(s.parity)) && ok;
   ok = port_.setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits)) && ok;

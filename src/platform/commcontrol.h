@@ -8,7 +8,7 @@
 // whether the data arrived through the event loop or through Poll(): an
 // exchange that waits inside a nested wait (where the event loop does not run)
 // calls Poll() and still sees its reply.
-#include "platform/commsettings.h"
+#include "platform/linesettings.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -41,7 +41,7 @@ class CommControl : public QObject {
   int setCommPort(int number);  // 8002 below 1, 8005 while open
   QString DevicePath() const;   // the device of CommPort
 
-  QString Settings() const { return FormatCommSettings(settings_); }
+  QString Settings() const { return FormatLineSettings(settings_); }
   int setSettings(const QString& text);  // 380 not valid; 8015 refused by an open port
 
   bool PortOpen() const;
@@ -112,12 +112,12 @@ class CommControl : public QObject {
   void onError(QSerialPort::SerialPortError error);
   void closeLostLine();
   void raise(int event);
-  bool applySettings(const CommSettings& s);
+  bool applySettings(const LineSettings& s);
 
   QSerialPort port_;
   QString openDevice_;  // the device path of the last opening
   int commPort_ = 1;
-  CommSettings settings_;
+  LineSettings settings_;
   int rThreshold_ = 0;
   int sThreshold_ = 0;
   int inputLen_ = 0;

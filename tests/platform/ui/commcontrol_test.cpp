@@ -113,7 +113,7 @@ TEST_F(CommControlTest, ErrorsOfAClosedOrMissingPort) {
   EXPECT_EQ(commErrorText(err::FileNotFound), errorText(err::FileNotFound));
 }
 
-TEST(CommSettingsTest, ParsesSettingsTexts) {
+TEST(LineSettingsTest, ParsesSettingsTexts) {
   struct Case { const char* text; const char* formatted; };  // nullptr: not valid
   const Case cases[] = {
       {"28800,n,8,1", "28800,n,8,1"}, {"2400,N,8,1", "2400,n,8,1"},  {"38400,n,8,1", "38400,n,8,1"},
@@ -124,13 +124,13 @@ TEST(CommSettingsTest, ParsesSettingsTexts) {
       {"9600,n,8,1,", nullptr},       {"99999999999,n,8,1", nullptr},
   };
   for (const Case& c : cases) {
-    const auto parsed = ParseCommSettings(QString::fromLatin1(c.text));
+    const auto parsed = ParseLineSettings(QString::fromLatin1(c.text));
     ASSERT_EQ(parsed.has_value(), c.formatted != nullptr) << c.text;
     if (parsed) {
-      EXPECT_EQ(FormatCommSettings(*parsed), c.formatted) << c.text;
+      EXPECT_EQ(FormatLineSettings(*parsed), c.formatted) << c.text;
     }
   }
-  EXPECT_EQ(ParseCommSettings("28800,n,8,1")->rate, 28800);
+  EXPECT_EQ(ParseLineSettings("28800,n,8,1")->rate, 28800);
   CommControl port;
   EXPECT_EQ(port.Settings(), "9600,n,8,1");
   EXPECT_EQ(port.setSettings("9600,n,8"), err::InvalidPropertyValue);

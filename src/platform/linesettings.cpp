@@ -1,13 +1,13 @@
-#include "platform/commsettings.h"
+#include "platform/linesettings.h"
 
 #include <QStringList>
 
 namespace zurozi {
 
-std::optional<CommSettings> ParseCommSettings(const QString& text) {
+std::optional<LineSettings> ParseLineSettings(const QString& text) {
   const QStringList parts = text.split(QLatin1Char(','));
   if (parts.size() != 4) return std::nullopt;
-  CommSettings s;
+  LineSettings s;
   bool ok = false;
   const qlonglong rate = parts[0].trimmed().toLongLong(&ok);
   if (!ok || rate <= 0 || rate > 0x7fffffff) return std::nullopt;
@@ -28,7 +28,7 @@ std::optional<CommSettings> ParseCommSettings(const QString& text) {
   return s;
 }
 
-QString FormatCommSettings(const CommSettings& s) {
+QString FormatLineSettings(const LineSettings& s) {
   const char* stop = s.stopBitsTimesTwo == 3 ? "1.5" : s.stopBitsTimesTwo == 4 ? "2" : "1";
   return QStringLiteral("%1,%2,%3,%4")
       .arg(s.rate)

@@ -7,19 +7,19 @@
 
 namespace zurozi {
 
-struct CommSettings {
+struct LineSettings {
   qint32 rate = 9600;
   char parity = 'n';  // lower case
   int dataBits = 8;
   int stopBitsTimesTwo = 2;  // 2 one, 3 one and a half, 4 two
 
-  bool operator==(const CommSettings&) const = default;
+  bool operator==(const LineSettings&) const = default;
 };
 
 // The settings of a settings text; nothing when the text is not valid.
-std::optional<CommSettings> ParseCommSettings(const QString& text);
+std::optional<LineSettings> ParseLineSettings(const QString& text);
 
 // The settings text of settings, "28800,n,8,1".
-QString FormatCommSettings(const CommSettings& s);
+QString FormatLineSettings(const LineSettings& s);
 
 }  // namespace zurozi
