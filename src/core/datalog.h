@@ -27,6 +27,8 @@
 // A producer that gives up calls FreeSlot(slot); the chart window's unload
 // calls FreeSlot(Myidx) too.
 //
+// Everything here is used on the window thread only (no locking).
+//
 // A slot from TakeSlot stays reserved - never handed to another producer -
 // until MarkInUse or FreeSlot, even while its InUse is still 0 (a decoder
 // building a log over several timer ticks, a cancelled session whose half-built
@@ -162,8 +164,10 @@ class DataLogList {
   // CellSiteIndex := 0 on every slot (the radio-logging window has closed).
   void ClearCellSiteIndexes();
 
-  // Empties the list (tests only; a running program never removes a slot).
-  void ResetForTests() { slots_.clear(); }
+  // Empties the list: the state before the first log of a run. Only for the
+  // program's start and for tests; a running program never removes a slot.
+  void Reset() { slots_.clear(); }
+  void ResetForTests() { Reset(); }
 
  private:
   std::deque<DataLog> slots_;  // deque: growing never moves a slot
