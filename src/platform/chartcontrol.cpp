@@ -1,8 +1,10 @@
 #include "platform/chartcontrol.h"
 
 #include <QDialog>
-#include <QVBoxLayout>
 #include <qcustomplot.h>
+
+#include <cmath>
+#include <limits>
 
 namespace zurozi {
 namespace {
@@ -22,12 +24,10 @@ T& grownAt(std::vector<T>& v, int i) {
 
 ChartControl::ChartControl(QWidget* parent) : QWidget(parent) {
   setFocusPolicy(Qt::StrongFocus);
-  auto* lay = new QVBoxLayout(this);
-  lay->setContentsMargins(0, 0, 0, 0);
   plot_ = new QCustomPlot(this);
   plot_->setFocusPolicy(Qt::NoFocus);
   plot_->setNoAntialiasingOnDrag(true);
-  lay->addWidget(plot_);
+  plot_->setGeometry(rect());
   buildLayout();
   connect(plot_, &QCustomPlot::mousePress, this, &ChartControl::onMousePress);
   connect(plot_, &QCustomPlot::mouseMove, this, &ChartControl::onMouseMove);
@@ -37,7 +37,22 @@ ChartControl::ChartControl(QWidget* parent) : QWidget(parent) {
   reinitialize();
 }
 
-ChartControl::~ChartControl() = default;
+ChartControl::~ChartControl() {
+  // Rows left out of the layout are not deleted with the plot.
+  for (QCPLayoutElement* el : {static_cast<QCPLayoutElement*>(title_), static_cast<QCPLayoutElement*>(subtitle_),
+                               static_cast<QCPLayoutElement*>(legend_)})
+    if (el && !el->layout()) delete el;
+}
+
+// The plot fills the control; its layout follows at once, so that positions
+// read back (paneRect, pointPosition) match the new size without waiting
+// for the event loop.
+void ChartControl::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  plot_->setGeometry(rect());
+  plot_->setViewport(plot_->rect());
+  plot_->replot(QCustomPlot::rpImmediateRefresh);
+}
 
 void ChartControl::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }
 
@@ -63,7 +78,7 @@ const ChartSubset* ChartControl::subset(int s) const {
 void ChartControl::growSubset(ChartSubset& sub, int n) const {
   if (std::size_t(n) > sub.y.size()) {
     sub.x.resize(std::size_t(n), 0.0);
-    sub.y.resize(std::size_t(n), float(s_.nullValue));
+    sub.y.resize(std::size_t(n), std::numeric_limits<float>::quiet_NaN());  // never written: a gap
     if (!sub.pointColors.empty()) sub.pointColors.resize(std::size_t(n), 0);
   }
 }
@@ -110,7 +125,7 @@ bool ChartControl::setYData(int s, int p, double v) {
 
 double ChartControl::yData(int s, int p) const {
   const ChartSubset* sub = subset(s);
-  if (!sub || p < 0 || p >= sub->count) return s_.nullValue;
+  if (!sub || p < 0 || p >= sub->count || std::isnan(sub->y[std::size_t(p)])) return s_.nullValue;
   return sub->y[std::size_t(p)];
 }
 

@@ -260,6 +260,7 @@ class ChartControl : public QWidget {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
 
  private:
   ChartAxisSettings& axis();
@@ -273,6 +274,7 @@ class ChartControl : public QWidget {
   void buildLayout();
   void buildPanes(const std::vector<int>& axisOfSubset, int axes);
   void buildLegend();
+  void arrangeRows();
   void applyRanges(const std::vector<int>& axisOfSubset);
   std::vector<int> subsetAxes(int* axes) const;
   QFont chartFont(double scale) const;

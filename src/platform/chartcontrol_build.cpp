@@ -12,7 +12,6 @@
 namespace zurozi {
 namespace {
 
-constexpr int kTitleRow = 0, kSubtitleRow = 1, kLegendRow = 2, kPanesRow = 3;
 
 double symbolSize(int pointSize) {
   switch (pointSize) {
@@ -68,19 +67,15 @@ void ChartControl::buildLayout() {
   title_ = new QCPTextElement(plot_, QString());
   subtitle_ = new QCPTextElement(plot_, QString());
   panes_ = new QCPLayoutGrid;
-  grid->addElement(kTitleRow, 0, title_);
-  grid->addElement(kSubtitleRow, 0, subtitle_);
-  grid->addElement(kLegendRow, 0, legend_);
-  grid->addElement(kPanesRow, 0, panes_);
-  for (int r = 0; r < kPanesRow; ++r) grid->setRowStretchFactor(r, 0.001);
-  legend_->setVisible(true);
+  grid->addElement(0, 0, panes_);
+  legend_->setVisible(true);  // the plot's own legend starts hidden
   legend_->setFillOrder(QCPLayoutGrid::foColumnsFirst);
   legend_->setWrap(0);
   legend_->setBorderPen(Qt::NoPen);
   legend_->setBrush(Qt::NoBrush);
   legend_->setIconSize(22, 10);
   legend_->setColumnSpacing(14);
-  legend_->setMargins(QMargins(4, 1, 4, 1));
+  legend_->setMargins(QMargins(4, 2, 4, 3));
   legend_->setLayer(QStringLiteral("legend"));
   title_->setMargins(QMargins(2, 3, 2, 0));
   subtitle_->setMargins(QMargins(2, 1, 2, 1));
@@ -124,14 +119,15 @@ void ChartControl::reinitialize() {
   title_->setText(s_.mainTitle);
   title_->setFont(chartFont(1.5));
   title_->setTextColor(s_.textColor);
-  title_->setVisible(!s_.mainTitle.isEmpty());
+
   subtitle_->setText(s_.subTitle);
   subtitle_->setFont(chartFont(1.15));
   subtitle_->setTextColor(s_.textColor);
-  subtitle_->setVisible(!s_.subTitle.isEmpty());
+
   plot_->setBackground(QBrush(s_.deskColor));
 
   buildLegend();
+  arrangeRows();
   applyRanges(axisOfSubset_);
   for (auto& sub : s_.subsets) sub.dataChanged = false;
 
@@ -146,8 +142,10 @@ void ChartControl::reinitialize() {
   cursorPrompt_->setPadding(QMargins(3, 1, 3, 1));
   cursorPrompt_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
   cursorPrompt_->setFont(chartFont(1.0));
-  updateCursorItems();
+  plot_->setViewport(plot_->rect());
   plot_->replot(QCustomPlot::rpImmediateRefresh);
+  updateCursorItems();  // places the prompt by the new layout
+  cursorLayer_->replot();
 }
 
 void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
@@ -233,7 +231,27 @@ void ChartControl::buildLegend() {
       legend_->addItem(new ChartLegendItem(legend_, -1, a.text, s_.textColor, icon));
     }
   }
-  legend_->setVisible(legend_->itemCount() > 0);
+}
+
+// Rows of the chart from the top: title, subtitle, legend, the panes. An
+// empty row is left out of the layout altogether (hidden elements would
+// still take their room).
+void ChartControl::arrangeRows() {
+  QCPLayoutGrid* grid = plot_->plotLayout();
+  for (QCPLayoutElement* el : {static_cast<QCPLayoutElement*>(title_), static_cast<QCPLayoutElement*>(subtitle_),
+                               static_cast<QCPLayoutElement*>(legend_), static_cast<QCPLayoutElement*>(panes_)})
+    if (el->layout() == grid) grid->take(el);
+  grid->simplify();
+  int row = 0;
+  auto add = [&](QCPLayoutElement* el, bool shown) {
+    if (!shown) return;
+    grid->addElement(row, 0, el);
+    grid->setRowStretchFactor(row++, el == panes_ ? 1.0 : 0.001);
+  };
+  add(title_, !s_.mainTitle.isEmpty());
+  add(subtitle_, !s_.subTitle.isEmpty());
+  add(legend_, legend_->itemCount() > 0);
+  add(panes_, true);
 }
 
 void ChartControl::applyRanges(const std::vector<int>& axisOfSubset) {

@@ -141,7 +141,7 @@ void ChartControl::finishDrag(const QPoint& end) {
 }
 
 int ChartControl::legendSubsetAt(const QPoint& pos) const {
-  if (!legend_->visible() || !legend_->outerRect().contains(pos)) return -1;
+  if (!legend_->layout() || !legend_->outerRect().contains(pos)) return -1;
   for (int i = 0; i < legend_->itemCount(); ++i) {
     auto* item = qobject_cast<ChartLegendItem*>(legend_->item(i));
     if (item && item->subset() >= 0 && item->outerRect().contains(pos)) return item->subset();
@@ -225,7 +225,8 @@ void ChartControl::updateCursorItems() {
   const int s = s_.cursorSubset, p = s_.cursorPoint;
   const ChartSubset* sub = subset(s);
   const bool valid = s_.cursorMode != CM_NOCURSOR && sub && p >= 0 && p < sub->count &&
-                     std::size_t(s) < axisOfSubset_.size() && sub->y[std::size_t(p)] != float(s_.nullValue);
+                     std::size_t(s) < axisOfSubset_.size() && sub->y[std::size_t(p)] != float(s_.nullValue) &&
+                     !std::isnan(sub->y[std::size_t(p)]);
   cursorMark_->setVisible(valid);
   cursorPrompt_->setVisible(valid && s_.cursorPromptStyle != 0);
   if (!valid) return;
