@@ -5,7 +5,7 @@
 namespace zurozi {
 namespace {
 constexpr qint64 kMsPerDay = 86400000;
-const qint64 kEpochJulian = QDate(1899, 12, 30).toJulianDay();
+constexpr qint64 kEpochJulian = 2415019;  // Julian day of 1899-12-30
 }  // namespace
 
 double toDayNumber(const QDate& d, const QTime& t) {

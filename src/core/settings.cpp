@@ -18,7 +18,7 @@ int readRequired(LineReader& r, AppSettings& s) {
     if (int e = r.readText(row.path)) return e;
     if (int e = r.readText(row.menuText)) return e;
   }
-  CommSettings& c = s.Comm;
+  LinkSettings& c = s.Comm;
   if (int e = r.readInt16(c.Port)) return e;
   if (int e = r.readInt16(c.baud)) return e;
   for (QString* t : {&c.Attn, &c.Dial, &c.Escape, &c.Hangup, &c.Guard})
@@ -38,7 +38,7 @@ void readOptional(LineReader& r, T& field, const T& fallback, int (LineReader::*
 }
 
 void readOptionalLines(LineReader& r, AppSettings& s) {
-  CommSettings& c = s.Comm;
+  LinkSettings& c = s.Comm;
   readOptional(r, c.RS485AdaptorInUse, false, &LineReader::readBool);
   readOptional(r, s.ToolbarVisible, true, &LineReader::readBool);
   readOptional(r, s.GraphSmoothing, false, &LineReader::readBool);
@@ -91,7 +91,7 @@ SettingsLoadResult LoadSettings(const QString& path, AppSettings& s) {
 SettingsLoadResult LoadSettings(const QString& path) { return LoadSettings(path, CurrentSettings()); }
 
 void SetDefaultSettings(AppSettings& s) {
-  CommSettings& c = s.Comm;
+  LinkSettings& c = s.Comm;
   c.Attn = QStringLiteral("AT &F");
   c.Dial = QStringLiteral("ATDT");
   c.Escape = QStringLiteral("+++");
@@ -136,7 +136,7 @@ QStringList CopySampleLogs(const QString& fromFolder, const QString& logFolder) 
 
 int SaveSettings(const QString& path, const AppSettings& s) {
   LineWriter w(path);
-  const CommSettings& c = s.Comm;
+  const LinkSettings& c = s.Comm;
   for (const auto& row : s.RecentFiles) {
     w.writeText(row.path);
     w.writeText(row.menuText);

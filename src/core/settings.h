@@ -11,7 +11,7 @@
 namespace zurozi {
 
 // Link and modem settings; the communication settings window owns them.
-struct CommSettings {
+struct LinkSettings {
   std::int16_t Port = 0;       // COM port number
   std::int16_t baud = 0;       // baud choice 1 to 6
   QString Attn;                // modem initialisation string
@@ -48,7 +48,7 @@ inline constexpr int SettingsFirstOptionalLine = 90;
 
 struct AppSettings {
   std::array<RecentFile, RecentFileRows> RecentFiles;
-  CommSettings Comm;
+  LinkSettings Comm;
   std::array<QString, PhoneListSize> PhoneList;
   bool ToolbarVisible = false;
   bool GraphSmoothing = false;

@@ -156,7 +156,7 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
   guarded(kTrackLoad, [&] { LoadSettingsStep(SettingsFilePath); });
   guarded(kTrackLoad, [&] { LoadSensorRegistryStep(SensorFilePath); });
   guarded(kTrackLoad, [&] { LoadChannelsStep(ChannelsFilePath); });
-  guarded(kTrackLoad, [&] { comm_->ScanForUSBs(comm_->LastUSBSerial); });
+  guarded(kTrackLoad, [&] { comm_->ScanForUSBs(comm_->cfg().LastUSBSerial); });
   guarded(kTrackLoad, [&] {
     if (RefreshUSBList) RefreshUSBList();
   });
@@ -168,11 +168,11 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
     ResetDataLogsStep();
   });
   guarded(kTrackLoad, [&] {
-    const bool dial = !comm_->RS485AdaptorInUse;
+    const bool dial = !comm_->cfg().RS485AdaptorInUse;
     srb_dial_->setEnabled(dial);
     menuItem(QStringLiteral("mnu_cdial"))->setEnabled(dial);
     menuItem(QStringLiteral("mnu_chang"))->setEnabled(dial);
-    srb_BTConnect_->setEnabled(comm_->BTAdaptorInUse);
+    srb_BTConnect_->setEnabled(comm_->cfg().BTAdaptorInUse);
   });
   guarded(kTrackLoad, [&] {
     const ViewSettings view = CurrentViewSettings();
@@ -183,7 +183,7 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
   });
   guarded(kTrackLoad, [&] {
     if (commandLine.contains(QLatin1String("-autodial"), Qt::CaseInsensitive)) {
-      comm_->AutoDialOn = true;
+      comm_->cfg().AutoDialOn = true;
     } else if (commandLine.contains(QLatin1String(".Dat"), Qt::CaseInsensitive)) {
       SafeYield();
       QString path = commandLine;
@@ -203,13 +203,13 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
 void frm_main::MDIForm_Activate() {
   if (!comm_) return;
   guarded(kTrackActivate, [&] { IgnoreDialClick = true; });
-  guarded(kTrackActivate, [&] { srb_dial_->setEnabled(!(comm_->RS485AdaptorInUse || comm_->HalveneUSBOn)); });
+  guarded(kTrackActivate, [&] { srb_dial_->setEnabled(!(comm_->cfg().RS485AdaptorInUse || comm_->cfg().HalveneUSBOn)); });
   guarded(kTrackActivate, [&] {
     menuItem(QStringLiteral("mnu_cdial"))->setEnabled(srb_dial_->isEnabled());
     menuItem(QStringLiteral("mnu_chang"))->setEnabled(srb_dial_->isEnabled());
   });
-  guarded(kTrackActivate, [&] { srb_BTConnect_->setEnabled(comm_->BTAdaptorInUse); });
-  guarded(kTrackActivate, [&] { srb_dial_->setValue(comm_->Connected); });
+  guarded(kTrackActivate, [&] { srb_BTConnect_->setEnabled(comm_->cfg().BTAdaptorInUse); });
+  guarded(kTrackActivate, [&] { srb_dial_->setValue(comm_->cfg().Connected); });
   guarded(kTrackActivate, [&] { IgnoreDialClick = false; });
 }
 

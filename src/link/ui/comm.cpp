@@ -7,7 +7,7 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Communication Settings"));
 }
 
-int Comm::ScanForUSBs(const QString&) { return 0; }
+int Comm::ScanForUSBs(std::int32_t) { return 0; }
 
 void Comm::ClosePort() {}
 

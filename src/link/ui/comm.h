@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/settings.h"
+
 namespace zurozi {
 
 class Comm : public QWidget {
@@ -11,18 +13,12 @@ class Comm : public QWidget {
  public:
   explicit Comm(QWidget* parent = nullptr);
 
-  // Connection type: at most one set; none is the standard PC serial port.
-  bool RS485AdaptorInUse = false;
-  bool USBAdaptorInUse = false;
-  bool BTAdaptorInUse = false;
-  bool HalveneUSBOn = false;
-
-  bool Connected = false;   // a modem call is up
-  bool AutoDialOn = false;  // automatic dialling switched on
-  QString LastUSBSerial;    // tag of the USB instrument used last
+  // The link settings (connection type, port, modem strings, last USB
+  // instrument, auto-dial flag) and the call state; kept in the settings file.
+  LinkSettings& cfg() const { return CurrentSettings().Comm; }
 
   // Scans for the maker's USB instruments; 0 when the scan ran.
-  int ScanForUSBs(const QString& lastSerial);
+  int ScanForUSBs(std::int32_t lastSerial);
   // Closes the instrument port; errors are ignored.
   void ClosePort();
 };

@@ -116,38 +116,54 @@ TEST_F(MainWindowTest, CommandLineSwitchAndDataFile) {
   for (const auto& c : cases) {
     opened.clear();
     frm_main* m = start(c.line);
-    EXPECT_EQ(m->comm()->AutoDialOn, c.autodial) << c.line.toStdString();
+    EXPECT_EQ(m->comm()->cfg().AutoDialOn, c.autodial) << c.line.toStdString();
     EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList{} : QStringList{c.opened}) << c.line.toStdString();
     TearDown();
     SetUp();
   }
 }
 
-TEST_F(MainWindowTest, ToolbarItemTogglesThePanel) {
+TEST_F(MainWindowTest, FirstStartWritesTheSettingsFilesAtExit) {
+  frm_main* m = start();
+  EXPECT_FALSE(QFile::exists(SettingsFilePath));
+  m->mnu_fexit_Click();
+  EXPECT_EQ(ended, 1);
+  for (const QString& f : {SettingsFilePath, SensorFilePath, ChannelsFilePath})
+    EXPECT_TRUE(QFile::exists(f)) << f.toStdString();
+}
+
+TEST_F(MainWindowTest, ToolbarChoiceSurvivesARestart) {
   frm_main* m = start();
   QAction* item = m->menuItem("mnu_vtool");
+  ASSERT_TRUE(item->isChecked());
   item->trigger();
   EXPECT_FALSE(item->isChecked());
   EXPECT_FALSE(m->toolbarPanel()->isVisible());
-  item->trigger();
+  m->mnu_fexit_Click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  m = start();
+  EXPECT_FALSE(m->menuItem("mnu_vtool")->isChecked());
+  EXPECT_FALSE(m->toolbarPanel()->isVisible());
+  m->menuItem("mnu_vtool")->trigger();
   EXPECT_TRUE(m->toolbarPanel()->isVisible());
 }
 
 TEST_F(MainWindowTest, DialCommandsFollowTheConnectionType) {
   frm_main* m = start();
-  m->comm()->RS485AdaptorInUse = true;
-  m->comm()->Connected = true;
+  m->comm()->cfg().RS485AdaptorInUse = true;
+  m->comm()->cfg().Connected = true;
   m->MDIForm_Activate();
   EXPECT_FALSE(m->srb_dial()->isEnabled());
   EXPECT_FALSE(m->menuItem("mnu_cdial")->isEnabled());
   EXPECT_FALSE(m->menuItem("mnu_chang")->isEnabled());
   EXPECT_TRUE(m->srb_dial()->Value());
   EXPECT_FALSE(m->IgnoreDialClick);
-  m->comm()->RS485AdaptorInUse = false;
-  m->comm()->HalveneUSBOn = true;
+  m->comm()->cfg().RS485AdaptorInUse = false;
+  m->comm()->cfg().HalveneUSBOn = true;
   m->MDIForm_Activate();
   EXPECT_FALSE(m->srb_dial()->isEnabled());
-  m->comm()->HalveneUSBOn = false;
+  m->comm()->cfg().HalveneUSBOn = false;
   m->MDIForm_Activate();
   EXPECT_TRUE(m->menuItem("mnu_cdial")->isEnabled());
 }
