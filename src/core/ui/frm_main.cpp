@@ -14,9 +14,11 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/types.h"
+#include "core/ui/filecommands.h"
 #include "core/ui/startupfiles.h"
 #include "core/waits.h"
 #include "link/ui/comm.h"
+#include "link/ui/linkcommands.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
@@ -70,6 +72,8 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(mdi_, 1);
   setCentralWidget(central);
   connectMenu();
+  InstallFileCommands(*this);
+  InstallLinkCommands(*this);
 }
 
 frm_main::~frm_main() {
