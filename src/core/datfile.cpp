@@ -1,0 +1,226 @@
+#include "core/datfile.h"
+
+#include "core/daynumber.h"
+#include "core/errors.h"
+#include "core/linecodec.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace zurozi {
+namespace {
+
+constexpr std::int16_t kMaxPanes = 6;
+constexpr std::int16_t kMaxSeries = 6;
+// Every point takes two lines of at least one byte each with their line ends,
+// so a file of n bytes holds at most n / 2 points.
+constexpr std::int64_t kMinPointBytes = 2;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Digits at s[at..at+n) as a number; false when any is not a digit.
+bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
+  out = 0;
+  for (std::size_t i = at; i < at + n; ++i) {
+    if (!isDigit(s[i])) return false;
+    out = out * 10 + (s[i] - '0');
+  }
+  return true;
+}
+
+// The two forms the writer produces, "#yyyy-mm-dd hh:mm:ss#" and
+// "#yyyy-mm-dd#", read without the general parser; false for any other form.
+bool quickDate(std::string_view s, double& day) {
+  const bool withTime = s.size() == 21;
+  if (!(withTime || s.size() == 12) || s.front() != '#' || s.back() != '#' || s[5] != '-' ||
+      s[8] != '-')
+    return false;
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+  if (!digitsAt(s, 1, 4, y) || !digitsAt(s, 6, 2, mo) || !digitsAt(s, 9, 2, d)) return false;
+  if (withTime && (s[11] != ' ' || s[14] != ':' || s[17] != ':' || !digitsAt(s, 12, 2, h) ||
+                   !digitsAt(s, 15, 2, mi) || !digitsAt(s, 18, 2, sec)))
+    return false;
+  if (h > 23 || mi > 59 || sec > 59) return false;
+  const QDate date(y, mo, d);
+  if (!date.isValid()) return false;
+  day = toDayNumber(date, QTime(h, mi, sec));
+  return true;
+}
+
+// A plain decimal number ("1.25", "-.5", "1E+07"); false for any other form.
+bool quickSingle(std::string_view s, float& out) {
+  if (s.empty() || !(isDigit(s.front()) || s.front() == '-' || s.front() == '.')) return false;
+  double d = 0;
+  const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  const float f = float(d);
+  if (!std::isfinite(f)) return false;
+  out = f;
+  return true;
+}
+
+class DatReader {
+ public:
+  DatReader(LineReader& r, std::int64_t inputBytes) : r_(r), inputBytes_(inputBytes) {}
+
+  int read(DataLog& log) {
+    if (int e = r_.readText(log.IntervalText)) return e;
+    if (int e = r_.readText(log.LogTitle)) return e;
+    if (int e = r_.readText(log.LogSubtitle)) return e;
+    std::int16_t panes = 0;
+    if (int e = r_.readInt16(panes)) return e;
+    if (panes < 1 || panes > kMaxPanes) return err::InvalidFileFormat;
+    if (panes == 3)
+      if (int e = r_.readInt32(log.SensorSerial)) return e;
+    log.SetPaneCount(panes);
+    for (LogPane& pane : log.Panes)
+      if (int e = readPane(pane)) return e;
+    return 0;
+  }
+
+  bool dropped() const { return dropped_; }
+
+ private:
+  int readPane(LogPane& pane) {
+    std::int16_t channels = 0;
+    if (int e = r_.readInt16(channels)) return e;
+    if (channels != 1) return err::InvalidFileFormat;
+    pane.SetChannelCount(channels);
+    for (LogChannel& ch : pane.Channels) {
+      if (int e = r_.readText(ch.Title)) return e;
+      if (int e = r_.readInt16(ch.MeasureCode)) return e;
+      if (int e = r_.readInt16(ch.UnitCode)) return e;
+      std::int16_t series = 0;
+      if (int e = r_.readInt16(series)) return e;
+      if (series < 1 || series > kMaxSeries) return err::InvalidFileFormat;
+      ch.SetSeriesCount(series);
+      for (LogSeries& s : ch.Series)
+        if (int e = readSeries(s)) return e;
+    }
+    return 0;
+  }
+
+  int readSeries(LogSeries& s) {
+    if (int e = r_.readText(s.Name)) return e;
+    if (int e = r_.readInt16(s.SeriesKind)) return e;
+    if (int e = r_.readInt16(s.IntervalCode)) return e;
+    std::int32_t count = 0;
+    if (int e = r_.readInt32(count)) return e;
+    if (count < 0) return err::InvalidFileFormat;
+    // The declared count sizes nothing beyond what the input can hold; a file
+    // that ends before its last point fails below with 62.
+    const std::int64_t room = inputBytes_ / kMinPointBytes + 1;
+    s.SetPointCount(std::int32_t(std::min<std::int64_t>(count, room)));
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+      LogPoint p;
+      if (int e = readTime(p.Time)) return e;
+      if (int e = readValue(p.Value)) return e;
+      if (p.Time == 0) {
+        dropped_ = true;
+        continue;
+      }
+      ++n;
+      if (n > s.PointCount()) s.SetPointCount(std::int32_t(std::min<std::int64_t>(count, 2LL * n)));
+      s.PointList[n] = p;
+    }
+    if (n != s.PointCount()) s.SetPointCount(n);
+    return 0;
+  }
+
+  int readTime(double& day) {
+    std::string_view line;
+    if (int e = r_.readRaw(line)) return e;
+    return quickDate(line, day) ? 0 : LineToDate(line, day);
+  }
+
+  int readValue(float& v) {
+    std::string_view line;
+    if (int e = r_.readRaw(line)) return e;
+    return quickSingle(line, v) ? 0 : LineToSingle(line, v);
+  }
+
+  LineReader& r_;
+  std::int64_t inputBytes_;
+  bool dropped_ = false;
+};
+
+DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {
+  DatReadResult result;
+  if (int e = r.openError()) {
+    result.Error = e;
+    return result;
+  }
+  DataLog read;
+  DatReader reader(r, inputBytes);
+  result.Error = reader.read(read);
+  if (result.Error != 0) {
+    result.Line = r.lineNumber();
+    return result;
+  }
+  result.DroppedPoints = reader.dropped();
+  log.IntervalText = std::move(read.IntervalText);
+  log.LogTitle = std::move(read.LogTitle);
+  log.LogSubtitle = std::move(read.LogSubtitle);
+  log.SensorSerial = read.SensorSerial;
+  log.Panes = std::move(read.Panes);
+  return result;
+}
+
+}  // namespace
+
+DatReadResult ReadDatFile(const QString& path, DataLog& log) {
+  LineReader r(path);
+  return readInto(r, QFileInfo(path).size(), log);
+}
+
+DatReadResult ReadDatBytes(const QByteArray& bytes, DataLog& log) {
+  LineReader r(bytes);
+  return readInto(r, bytes.size(), log);
+}
+
+void WriteDat(LineWriter& w, const DataLog& log) {
+  w.writeText(log.IntervalText);
+  w.writeText(log.LogTitle);
+  w.writeText(log.LogSubtitle);
+  w.writeInteger(log.PaneCount());
+  if (log.PaneCount() == 3) w.writeInteger(log.SensorSerial);
+  for (const LogPane& pane : log.Panes) {
+    w.writeInteger(pane.ChannelCount());
+    for (const LogChannel& ch : pane.Channels) {
+      w.writeText(ch.Title);
+      w.writeInteger(ch.MeasureCode);
+      w.writeInteger(ch.UnitCode);
+      w.writeInteger(ch.SeriesCount());
+      for (const LogSeries& s : ch.Series) {
+        w.writeText(s.Name);
+        w.writeInteger(s.SeriesKind);
+        w.writeInteger(s.IntervalCode);
+        w.writeInteger(s.PointCount());
+        for (const LogPoint& p : s.PointList) {
+          w.writeDate(p.Time);
+          w.writeSingle(p.Value);
+        }
+      }
+    }
+  }
+}
+
+int WriteDatFile(const QString& path, const DataLog& log) {
+  LineWriter w(path);
+  if (w.error() != 0) return w.error();
+  WriteDat(w, log);
+  return w.commit();
+}
+
+QByteArray DatBytes(const DataLog& log) {
+  LineWriter w;
+  WriteDat(w, log);
+  return w.bytes();
+}
+
+}  // namespace zurozi

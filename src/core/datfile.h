@@ -1,0 +1,55 @@
+#pragma once
+// The data-log file (".Dat"): one log as line values (core/linecodec.h), one
+// item a line, in this order:
+//
+//   interval text, title, subtitle          text
+//   pane count                              integer, 1 to 6
+//   logger serial (only when 3 panes)       integer
+//   per pane:    channel count              integer, must be 1
+//   per channel: axis title                 text
+//                measure code, unit code    integer
+//                series count               integer, 1 to 6
+//   per series:  name                       text
+//                series kind, interval code integer
+//                point count                integer, 0 or more
+//   per point:   time                       date
+//                value                      single (-9999 = no value)
+//
+// Any other value is taken as it stands. A point whose time is 0 is invalid
+// and is dropped on reading (the caller rewrites the file without it). A
+// series without points is written with point count 0 and read back empty.
+#include "core/datalog.h"
+
+#include <QByteArray>
+#include <QString>
+
+namespace zurozi {
+
+class LineReader;
+class LineWriter;
+
+struct DatReadResult {
+  int Error = 0;               // 0, or the run-time error number (321, 62, 13, 6, 53, ...)
+  int Line = 0;                // the line where reading stopped on an error
+  bool DroppedPoints = false;  // points with time 0 were left out
+  explicit operator bool() const noexcept { return Error == 0; }
+};
+
+// Reads a whole log. On success the log's IntervalText, LogTitle,
+// LogSubtitle, SensorSerial (0 unless the file has 3 panes) and pane tree are
+// replaced by the file's; on an error the log is left as it was. Its other
+// fields (InUse, Window, FilePath, Modified, CellSiteIndex, SeriesId) are
+// never touched.
+DatReadResult ReadDatFile(const QString& path, DataLog& log);
+DatReadResult ReadDatBytes(const QByteArray& bytes, DataLog& log);
+
+// Writes every item of the log, the counts as the record holds them.
+void WriteDat(LineWriter& w, const DataLog& log);
+// Writes the log to path through a temporary file that replaces the target
+// only when complete: 0, or the error number (61 for a full disk); on an
+// error the previous file stays whole.
+int WriteDatFile(const QString& path, const DataLog& log);
+// The file's bytes.
+QByteArray DatBytes(const DataLog& log);
+
+}  // namespace zurozi
