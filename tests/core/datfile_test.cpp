@@ -1,0 +1,261 @@
+#include "core/datfile.h"
+
+#include "core/daynumber.h"
+#include "core/errors.h"
+#include "core/settings.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace zurozi {
+namespace {
+
+const QString kFixtures = QStringLiteral(ZUROZI_FIXTURES "/dat/");
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+double Day(int y, int mo, int d, int h = 0, int mi = 0) { return toDayNumber(QDate(y, mo, d), QTime(h, mi)); }
+
+// One pane, one channel, one series; its lines joined by CR LF. The entries
+// at kPaneCount etc. are replaced by the cases below.
+QByteArray OnePane(const QByteArray& panes = "1", const QByteArray& channels = "1",
+                   const QByteArray& series = "1", const QByteArray& points = "2",
+                   const QByteArray& value2 = "-9999") {
+  QList<QByteArray> lines{"\"\"", "\"Data Log 1\"", "\"sub\"", panes, channels, "\"Level (ft)\"", "1", "0",
+                          series, "\"Level\"", "1", "5", points, "#2010-01-05 08:30:00#", "1.25",
+                          "#2010-01-05 08:31:00#", value2};
+  return lines.join("\r\n") + "\r\n";
+}
+
+TEST(DatFile, ReadsAndWritesTheFixturesByteForByte) {
+  for (const char* name : {"one-pane.Dat", "three-pane.Dat", "triple.Dat", "zero-times-resaved.Dat"}) {
+    const QByteArray bytes = readAll(kFixtures + name);
+    DataLog log;
+    const DatReadResult r = ReadDatFile(kFixtures + name, log);
+    ASSERT_EQ(r.Error, 0) << name << " line " << r.Line;
+    EXPECT_FALSE(r.DroppedPoints) << name;
+    EXPECT_EQ(DatBytes(log), bytes) << name;
+  }
+}
+
+TEST(DatFile, OnePaneLogHoldsTheItemsInOrder) {
+  DataLog log;
+  log.SensorSerial = 77;  // a reused slot's former logger serial
+  ASSERT_EQ(ReadDatFile(kFixtures + "one-pane.Dat", log).Error, 0);
+  EXPECT_EQ(log.IntervalText, "");
+  EXPECT_EQ(log.LogTitle, "Data Log 1");
+  EXPECT_EQ(log.LogSubtitle, "From: Jan 05 2010 8:30 To Jan 05 2010 8:31");
+  EXPECT_EQ(log.SensorSerial, 0) << "only a three-pane file carries a logger serial";
+  ASSERT_EQ(log.PaneCount(), 1);
+  const LogChannel& ch = log.Panes[1].Channels[1];
+  EXPECT_EQ(ch.Title, "Level (ft)");
+  EXPECT_EQ(ch.MeasureCode, 1);
+  EXPECT_EQ(ch.UnitCode, 0);
+  const LogSeries& s = ch.Series[1];
+  EXPECT_EQ(s.Name, "Level");
+  EXPECT_EQ(s.SeriesKind, 1);
+  EXPECT_EQ(s.IntervalCode, 5);
+  ASSERT_EQ(s.PointCount(), 2);
+  EXPECT_DOUBLE_EQ(s.PointList[1].Time, Day(2010, 1, 5, 8, 30));
+  EXPECT_EQ(s.PointList[1].Value, 1.25f);
+  EXPECT_EQ(s.PointList[2].Value, NoValue);
+}
+
+TEST(DatFile, ThreePanesCarryTheLoggerSerialAndMayHoldAnEmptySeries) {
+  DataLog log;
+  ASSERT_EQ(ReadDatFile(kFixtures + "three-pane.Dat", log).Error, 0);
+  EXPECT_EQ(log.SensorSerial, 40123);
+  EXPECT_EQ(log.LogTitle, QString::fromUtf8("Quillfin Logger Site Café")) << "text is Windows-1252";
+  ASSERT_EQ(log.PaneCount(), 3);
+  const LogSeries& level = log.Panes[1].Channels[1].Series[1];
+  EXPECT_DOUBLE_EQ(level.PointList[1].Time, Day(2021, 3, 1)) << "midnight is the date alone";
+  EXPECT_EQ(level.PointList[1].Value, 0.5f);
+  EXPECT_EQ(level.PointList[2].Value, -0.5f);
+  EXPECT_EQ(log.Panes[2].Channels[1].Series[1].PointList[2].Value, 1e7f);
+  EXPECT_EQ(log.Panes[3].Channels[1].Series[1].PointCount(), 0);
+}
+
+TEST(DatFile, AnEmptySeriesIsWrittenWithCountZeroAndReadsBackEmpty) {
+  DataLog log;
+  log.LogTitle = "Empty";
+  log.SetPaneCount(1);
+  log.Panes[1].SetChannelCount(1);
+  log.Panes[1].Channels[1].SetSeriesCount(1);
+  const QByteArray bytes = DatBytes(log);
+  EXPECT_TRUE(bytes.endsWith("\"\"\r\n0\r\n0\r\n0\r\n")) << bytes.toStdString();
+  DataLog back;
+  ASSERT_EQ(ReadDatBytes(bytes, back).Error, 0);
+  EXPECT_EQ(back.Panes[1].Channels[1].Series[1].PointCount(), 0);
+  EXPECT_EQ(DatBytes(back), bytes);
+}
+
+TEST(DatFile, ValidityLimitsAndBadValuesFailWithTheirNumbers) {
+  struct Case { const char* what; QByteArray bytes; int error; };
+  const Case cases[] = {
+      {"pane count 0", OnePane("0"), err::InvalidFileFormat},
+      {"pane count 7", OnePane("7"), err::InvalidFileFormat},
+      {"channel count 2", OnePane("1", "2"), err::InvalidFileFormat},
+      {"channel count 0", OnePane("1", "0"), err::InvalidFileFormat},
+      {"series count 0", OnePane("1", "1", "0"), err::InvalidFileFormat},
+      {"series count 7", OnePane("1", "1", "7"), err::InvalidFileFormat},
+      {"point count -1", OnePane("1", "1", "1", "-1"), err::InvalidFileFormat},
+      {"pane count beyond 16 bits", OnePane("70000"), err::Overflow},
+      {"a value that is no number", OnePane("1", "1", "1", "2", "abc"), err::TypeMismatch},
+      {"a time that is no date", OnePane().replace("#2010-01-05 08:31:00#", "#2010-13-05#"),
+       err::TypeMismatch},
+      {"one point more than the file holds", OnePane("1", "1", "1", "3"), err::InputPastEnd},
+      {"an empty file", QByteArray(), err::InputPastEnd},
+      {"ends inside the items", OnePane().left(40), err::InputPastEnd},
+  };
+  for (const Case& c : cases) {
+    DataLog log;
+    log.LogTitle = "before";
+    const DatReadResult r = ReadDatBytes(c.bytes, log);
+    EXPECT_EQ(r.Error, c.error) << c.what;
+    EXPECT_EQ(log.LogTitle, "before") << c.what << ": a failed read changes nothing";
+  }
+  DataLog ok;
+  EXPECT_EQ(ReadDatBytes(OnePane("1", "1", "1", "0").left(OnePane().indexOf("#")), ok).Error, 0)
+      << "point count 0 is an empty series";
+}
+
+TEST(DatFile, MissingFileIsError53) {
+  DataLog log;
+  EXPECT_EQ(ReadDatFile(kFixtures + "no such file.Dat", log).Error, err::FileNotFound);
+}
+
+TEST(DatFile, AHugeDeclaredCountEndsEarlyWithoutAHugeAllocation) {
+  QElapsedTimer t;
+  t.start();
+  DataLog log;
+  EXPECT_EQ(ReadDatBytes(OnePane("1", "1", "1", "2000000000"), log).Error, err::InputPastEnd);
+  EXPECT_LT(t.elapsed(), 2000) << "sized by the input, not by the count";
+}
+
+TEST(DatFile, PointsWithTimeZeroAreDroppedAndTheRestMovesUp) {
+  DataLog log;
+  const DatReadResult r = ReadDatFile(kFixtures + "zero-times.Dat", log);
+  ASSERT_EQ(r.Error, 0);
+  EXPECT_TRUE(r.DroppedPoints);
+  const LogSeries& s = log.Panes[1].Channels[1].Series[1];
+  ASSERT_EQ(s.PointCount(), 2);
+  EXPECT_EQ(s.PointList[2].Value, 4.0f);
+  EXPECT_EQ(DatBytes(log), readAll(kFixtures + "zero-times-resaved.Dat"));
+}
+
+TEST(DatFile, EveryPointWithTimeZeroLeavesAnEmptySeriesThatReadsBack) {
+  DataLog log;
+  ASSERT_EQ(ReadDatBytes(OnePane().replace("#2010-01-05 08:30:00#", "0").replace("#2010-01-05 08:31:00#", "0"),
+                         log).Error, 0);
+  EXPECT_EQ(log.Panes[1].Channels[1].Series[1].PointCount(), 0);
+  DataLog back;
+  EXPECT_EQ(ReadDatBytes(DatBytes(log), back).Error, 0);
+}
+
+TEST(DatFile, LineFeedsAloneAndOtherNumberFormsAreRead) {
+  DataLog log;
+  QByteArray lf = OnePane("1", "1", "1", "2", "1.5E-3");
+  lf.replace("\r\n", "\n").replace("1.25", "0.25");
+  ASSERT_EQ(ReadDatBytes(lf, log).Error, 0);
+  EXPECT_EQ(log.Panes[1].Channels[1].Series[1].PointList[1].Value, 0.25f);
+  EXPECT_EQ(log.Panes[1].Channels[1].Series[1].PointList[2].Value, 1.5e-3f);
+}
+
+TEST(DatFile, TextsThatTheFormCannotHoldAreMadeSafe) {
+  DataLog log;
+  ASSERT_EQ(ReadDatFile(kFixtures + "one-pane.Dat", log).Error, 0);
+  log.LogTitle = "Site \"A\"\r\nNorth";
+  DataLog back;
+  ASSERT_EQ(ReadDatBytes(DatBytes(log), back).Error, 0);
+  EXPECT_EQ(back.LogTitle, "Site 'A' North");
+  EXPECT_EQ(back.Panes[1].Channels[1].Series[1].PointCount(), 2);
+}
+
+TEST(DatFile, SampleLogsReadWithoutError) {
+  for (const QString& name : SampleLogNames()) {
+    const QString path = QStringLiteral(ZUROZI_FIXTURES "/../../resources/samples/") + name;
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    DataLog log;
+    const DatReadResult r = ReadDatFile(path, log);
+    EXPECT_EQ(r.Error, 0) << name.toStdString() << " line " << r.Line;
+    EXPECT_FALSE(r.DroppedPoints) << name.toStdString();
+    EXPECT_EQ(DatBytes(log), readAll(path)) << name.toStdString() << " is in the writer's form";
+    for (const LogPane& p : log.Panes)
+      for (const LogSeries& s : p.Channels[1].Series) EXPECT_GT(s.PointCount(), 1000) << name.toStdString();
+  }
+}
+
+// ---- Saves ---------------------------------------------------------------------
+
+struct SaveTarget {
+  QTemporaryDir dir;
+  QString path = dir.filePath("Site 1.Dat");
+  QByteArray old = readAll(kFixtures + "one-pane.Dat");
+  SaveTarget() { writeFile(path, old); }
+  QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+DataLog BigLog() {
+  DataLog log;
+  log.LogTitle = "Big";
+  log.SetPaneCount(1);
+  log.Panes[1].SetChannelCount(1);
+  log.Panes[1].Channels[1].SetSeriesCount(1);
+  LogSeries& s = log.Panes[1].Channels[1].Series[1];
+  s.SetPointCount(20000);
+  for (std::int32_t i = 1; i <= s.PointCount(); ++i) s.PointList[i] = {40000 + i / 1440.0, float(i) / 3};
+  return log;
+}
+
+TEST(DatFileSave, WritesThroughATemporaryFile) {
+  SaveTarget t;
+  const DataLog log = BigLog();
+  EXPECT_EQ(WriteDatFile(t.path, log), 0);
+  EXPECT_EQ(readAll(t.path), DatBytes(log));
+  EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
+}
+
+TEST(DatFileSave, AFullDiskLeavesThePreviousFileWhole) {
+  SaveTarget t;
+  const DataLog log = BigLog();
+  // The file-size limit makes writes fail as a full disk does (even for root).
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = WriteDatFile(t.path, log);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, err::DiskFull);
+  EXPECT_EQ(readAll(t.path), t.old);
+  EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
+}
+
+TEST(DatFileSave, ATargetThatCannotBeWrittenFailsAndLeavesNothing) {
+  SaveTarget t;
+  const DataLog log = BigLog();
+  EXPECT_EQ(WriteDatFile(t.dir.filePath("gone/Site 1.Dat"), log), err::PathNotFound);
+  EXPECT_EQ(WriteDatFile(t.dir.path(), log), err::PathFileAccess);
+  EXPECT_EQ(readAll(t.path), t.old);
+  EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
+}
+
+}  // namespace
+}  // namespace zurozi
