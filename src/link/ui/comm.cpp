@@ -1,14 +1,191 @@
 #include "link/ui/comm.h"
 
+#include "core/errors.h"
+#include "core/sensorregistry.h"
+#include "core/types.h"
+#include "link/linktexts.h"
+#include "logger/ui/loggerlink.h"
+#include "platform/commerrors.h"
+#include "platform/exchange.h"
+#include "platform/usbserialscan.h"
+
+#include <limits>
+
 namespace zurozi {
+namespace {
+
+constexpr const char* kSysfsVariable = "TORVIK_ZUROZI_SYSFS";
+constexpr std::int16_t kUsbIdentifyWaitMs = 25;
+constexpr std::int16_t kAssumedLoggerFirmware = 121;
+
+ExchangeSpec IdentifySpec(int waitMs) {
+  ExchangeSpec s;
+  s.receiveThreshold = IdentifyReplyThreshold;
+  s.sendThreshold = IdentifySendThreshold;
+  s.waitMs = waitMs;
+  s.tries = IdentifyTries;
+  s.fullWait = true;
+  s.yield = YieldKind::Safe;
+  s.onEmptyRead = EmptyReadAction::Stop;
+  s.minReplyLength = IdentifyReplyThreshold;
+  return s;
+}
+
+}  // namespace
+
+int SetPortBaudRate(CommControl& port, std::int32_t rate) { return port.SetBaudRate(rate); }
 
 Comm::Comm(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("Comm"));
   setWindowTitle(QStringLiteral("Communication Settings"));
+  comctrl_.setObjectName(QStringLiteral("Comctrl"));
+  comctrl_.setSettings(QStringLiteral("9600,n,8,1"));
+  comctrl_.setCommPort(1);
+  comctrl_.setInputMode(InputModes::Binary);
+  connect(&comctrl_, &CommControl::OnComm, this, &Comm::Comctrl_OnComm);
 }
 
-int Comm::ScanForUSBs(std::int32_t) { return 0; }
+void Comm::Comctrl_OnComm() { CommEvent = std::int16_t(comctrl_.CommEvent()); }
 
-void Comm::ClosePort() {}
+QString Comm::SysfsRoot() const {
+  if (!sysfsRoot_.isEmpty()) return sysfsRoot_;
+  const QString env = qEnvironmentVariable(kSysfsVariable);
+  return env.isEmpty() ? QString::fromLatin1(SystemSysfsRoot) : env;
+}
+
+std::int16_t Comm::failInitialize(int error) {
+  ErrorMessage = commErrorText(error);
+  if (comctrl_.PortOpen()) comctrl_.setPortOpen(false);
+  return std::int16_t(error);
+}
+
+std::int16_t Comm::Initialize() {
+  LinkSettings& link = cfg();
+  if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
+  if (comctrl_.CDHolding() || link.Connected) {
+    if (!link.Connected) return initresult::Ready;  // a carrier without a modem call
+    ErrorMessage = QStringLiteral("Comm Port already Connected through a modem");
+    return initresult::ModemConnected;
+  }
+  if (comctrl_.PortOpen()) {
+    if (int e = comctrl_.setPortOpen(false)) return failInitialize(e);
+  }
+
+  std::int32_t rate = 0;
+  if (link.HalveneUSBOn) {
+    if (USBInUseIdx <= 0) {
+      ErrorMessage = QStringLiteral("Invalid USB device in use");
+      return initresult::InvalidUsbDevice;
+    }
+    if (std::size_t(USBInUseIdx) >= USBDevices.size()) return failInitialize(err::SubscriptOutOfRange);
+    if (int e = comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings))) return failInitialize(e);
+    rate = UsbInstrumentRate;
+    if (int e = comctrl_.setCommPort(USBDevices[std::size_t(USBInUseIdx)].PortNumber)) return failInitialize(e);
+  } else {
+    const double lead = LeadingNumber(link.Settings);
+    if (lead > std::numeric_limits<std::int32_t>::max() || lead < std::numeric_limits<std::int32_t>::min())
+      return failInitialize(err::Overflow);
+    rate = std::int32_t(lead);
+    if (int e = comctrl_.setSettings(link.Settings)) return failInitialize(e);
+    if (int e = comctrl_.setCommPort(link.Port)) return failInitialize(e);
+  }
+  if (int e = comctrl_.setPortOpen(true)) return failInitialize(e);
+  if (int e = SetPortBaudRate(comctrl_, rate)) return failInitialize(e);
+  Enagaged = true;
+  ErrorMessage.clear();
+  return initresult::Ready;
+}
+
+bool Comm::PortReady(std::int16_t result) const {
+  return result == initresult::Ready || (result == initresult::ModemConnected && cfg().Connected);
+}
+
+std::int16_t Comm::shutdown() {
+  const LinkSettings& link = cfg();
+  const bool carrier = comctrl_.CDHolding();
+  if ((!carrier || link.RS485AdaptorInUse) && !link.Connected && !link.BTAdaptorInUse) {
+    if (int e = comctrl_.setPortOpen(false)) return std::int16_t(e);
+    Enagaged = false;
+    return shutresult::Closed;
+  }
+  if (link.Connected) return shutresult::ModemConnected;
+  if (carrier) return shutresult::CarrierPresent;
+  return shutresult::Closed;  // a Bluetooth link stays open
+}
+
+void Comm::ClosePort() {
+  if (comctrl_.PortOpen()) comctrl_.setPortOpen(false);
+}
+
+QString Comm::SkinName(std::int16_t SkinNum) const {
+  return zurozi::SkinName(SkinNum, QString::fromLatin1(BrandWord));
+}
+
+std::int16_t Comm::IdentifyInstrument(InstrumentIdentity& identity, std::int16_t waitMs, int* portError) {
+  if (portError) *portError = 0;
+  CommEvent = 0;
+  const ExchangeResult r = RunExchange(comctrl_, IdentifyCommand(), IdentifySpec(waitMs), IsIdentifyFrame);
+  if (r.status == ExchangeStatus::PortError) {
+    if (portError) *portError = r.error;
+    return 0;
+  }
+  if (!r.ok()) return 0;
+  return DecodeIdentifyReply(r.bytes(), identity) ? 1 : 0;
+}
+
+QString Comm::loggerName(const InstrumentIdentity&) {
+  LoggerStatusValues values;
+  ReadLoggerStatus(*this, values, false, kAssumedLoggerFirmware);
+  const std::int16_t site = FindSensorSite(values.sensorId);
+  const SensorRegistry& reg = CurrentSensorRegistry();
+  const QString siteName =
+      site > 0 && std::size_t(site) < reg.sites.size() ? reg.sites[std::size_t(site)].Name : QString();
+  return LoggerListName(site, siteName, values.sensorId);
+}
+
+bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
+  bool found = false;
+  if (comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings)) == 0 &&
+      comctrl_.setCommPort(portNumber) == 0 && comctrl_.setPortOpen(true) == 0 &&
+      SetPortBaudRate(comctrl_, UsbInstrumentRate) == 0) {
+    InstrumentIdentity identity;
+    if (IdentifyInstrument(identity, kUsbIdentifyWaitMs) == 1) {
+      device.Name = IsLoggerModel(identity.Model)
+                        ? loggerName(identity)
+                        : InstrumentListName(SkinName(identity.Model), identity.Tag);
+      device.Tag = identity.Tag;
+      device.PortNumber = std::int16_t(portNumber);
+      device.Identity = identity;
+      found = true;
+    }
+  }
+  ClosePort();
+  return found;
+}
+
+std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
+  const UsbSerialScanResult scan = UsbSerialScan(SysfsRoot());
+  if (!scan.driverBranch) {
+    USBDevices = USBDeviceList{USBDevice{}};
+    return 0;
+  }
+  USBDeviceList found{USBDevice{}};
+  for (const UsbSerialEntry& entry : scan.entries) {
+    if (!IsOwnUsbDevice(entry.key, entry.mfg)) continue;
+    // A device without a port number of its own cannot be opened.
+    if (entry.portNumber <= 0 || entry.portNumber > std::numeric_limits<std::int16_t>::max()) continue;
+    USBDevice device;
+    if (ProbeUsbDevice(entry.portNumber, device)) found.push_back(device);
+  }
+  USBDevices = std::move(found);
+  if (USBDevices.size() == 1) {
+    USBInUseIdx = 0;
+    return 0;
+  }
+  SortUSBDevices(USBDevices);
+  const int index = FindUSBDeviceByTag(USBDevices, USBsn);
+  USBInUseIdx = std::int16_t(index > 0 ? index : 1);
+  return std::int16_t(index > 0 ? index : -1);
+}
 
 }  // namespace zurozi

@@ -1,9 +1,169 @@
 #include "link/ui/linkcommands.h"
 
+#include <QAction>
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFrame>
+#include <QSignalBlocker>
+
+#include "core/types.h"
 #include "core/ui/frm_main.h"
+#include "core/waits.h"
+#include "link/linktexts.h"
+#include "link/ui/comm.h"
+#include "platform/prompts.h"
+#include "platform/twips.h"
 
 namespace zurozi {
 
-void InstallLinkCommands(frm_main&) {}
+std::function<void(bool silent, QString logFile)> ShowDownloadWindow = [](bool, QString) {};
+
+namespace {
+
+constexpr int kListWidthTwips = 3375;
+// Beside the last toolbar button when the panel places its controls itself.
+constexpr int kListLeftTwips = 6420;
+constexpr int kListTopTwips = 60;
+constexpr int kFirstDeviceEntry = 2;
+
+void PlaceList(frm_main& main, QComboBox* list) {
+  QFrame* panel = main.toolbarPanel();
+  list->setFixedWidth(TwipsToPixels(kListWidthTwips, &main));
+  if (auto* box = qobject_cast<QBoxLayout*>(panel->layout())) {
+    box->insertWidget(std::max(box->count() - 1, 0), list);  // before the closing stretch
+  } else {
+    list->move(TwipsToPixels(kListLeftTwips, &main), TwipsToPixels(kListTopTwips, &main));
+  }
+}
+
+void ShowNoUsbDevice() {
+  prompts().MsgBox(QStringLiteral("Could not detect any USB enabled instruments to download from. Make sure "
+                                  "the instrument is on and connected to the USB port"),
+                   mb::OkOnly | mb::Exclamation, QString::fromLatin1(NoUsbDeviceTitle));
+}
+
+std::int32_t SelectedTag(const QComboBox* list) { return list->currentData().toInt(); }
+
+// Locks what could start another exchange; the download window unlocks them.
+void LockDownloadCommands(frm_main& main) {
+  auto menu = [&](const char* name) {
+    if (QAction* a = main.menuItem(QString::fromLatin1(name))) a->setEnabled(false);
+  };
+  auto button = [&](const char* name) {
+    if (auto* w = main.toolbarPanel()->findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(false);
+  };
+  menu("mnu_dlog");
+  menu("mnu_comm");
+  button("srb_dl");
+  button("srb_dial");
+  button("srb_RT");
+  menu("mnu_Drtmonitor");
+  button("srb_FilLog");
+}
+
+// Makes sure the chosen USB instrument is attached and records it; false
+// (after telling the user) when no USB instrument is attached.
+bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
+  QComboBox* list = USBList(main);
+  std::int32_t tag = SelectedTag(list);
+  std::int16_t r = comm.ScanForUSBs(tag);
+  auto noDevice = [&] {
+    ShowNoUsbDevice();
+    if (tag != 0) RefreshUSBList(main);
+    return false;
+  };
+  if (r == 0) return noDevice();
+  if (r == -1) {
+    RefreshUSBList(main);  // selects the first instrument
+    tag = SelectedTag(list);
+    r = comm.ScanForUSBs(tag);
+    if (r == 0) return noDevice();
+    if (r < 0) {
+      // Still not found (the list changed between the scans): take the
+      // instrument the scan chose rather than recording no instrument.
+      r = comm.USBInUseIdx;
+      tag = comm.USBDevices[std::size_t(r)].Tag;
+      RefreshUSBList(main);
+    }
+  } else {
+    const QString text = list->currentText();
+    if (text.contains(QLatin1String("No")) && text.contains(QLatin1String("USB"))) RefreshUSBList(main);
+  }
+  comm.cfg().LastUSBSerial = tag;
+  comm.USBInUseIdx = r;
+  return true;
+}
+
+}  // namespace
+
+QComboBox* USBList(const frm_main& main) {
+  return main.toolbarPanel()->findChild<QComboBox*>(QStringLiteral("cmb_USBList"));
+}
+
+void RefreshUSBList(frm_main& main) {
+  Comm* comm = main.comm();
+  QComboBox* list = USBList(main);
+  if (!comm || !list) return;
+  const LinkSettings& link = comm->cfg();
+  const int devices = int(comm->USBDevices.size()) - 1;
+  {
+    const QSignalBlocker quiet(list);
+    list->clear();
+    list->addItem(SerialLineEntry(link), 0);
+    list->addItem(QString::fromLatin1(ScanEntry), 0);
+    if (devices > 0) {
+      for (int i = 1; i <= devices; ++i)
+        list->addItem(comm->USBDevices[std::size_t(i)].Name, comm->USBDevices[std::size_t(i)].Tag);
+    } else {
+      list->addItem(NoDevicesEntry(QString::fromLatin1(BrandWord)), link.LastUSBSerial);
+    }
+    int select = 0;
+    if (link.HalveneUSBOn) {
+      const int idx = comm->USBInUseIdx;
+      // An index outside the list selects the first instrument entry.
+      select = devices > 0 && idx >= 1 && idx <= devices ? idx + 1 : kFirstDeviceEntry;
+    }
+    list->setCurrentIndex(select);
+  }
+  cmb_USBList_Click(main);
+}
+
+void cmb_USBList_Click(frm_main& main) {
+  Comm* comm = main.comm();
+  QComboBox* list = USBList(main);
+  if (!comm || !list) return;
+  const int index = list->currentIndex();
+  if (index < 0) return;
+  if (index == 0) {
+    comm->cfg().HalveneUSBOn = false;
+  } else if (index == 1) {
+    comm->cfg().HalveneUSBOn = true;
+    comm->ScanForUSBs(comm->cfg().LastUSBSerial);
+    RefreshUSBList(main);
+  } else {
+    comm->cfg().HalveneUSBOn = true;
+  }
+}
+
+void mnu_Dretrieve_Click(frm_main& main) {
+  Comm* comm = main.comm();
+  if (!comm) return;
+  if (comm->cfg().HalveneUSBOn && !ChooseUsbInstrument(main, *comm)) return;
+  LockDownloadCommands(main);
+  if (ShowDownloadWindow) ShowDownloadWindow(false, QString());
+  SafeYield();
+}
+
+void InstallLinkCommands(frm_main& main) {
+  auto* list = new QComboBox(main.toolbarPanel());
+  list->setObjectName(QStringLiteral("cmb_USBList"));
+  list->setEditable(false);
+  PlaceList(main, list);
+  frm_main* m = &main;
+  QObject::connect(list, &QComboBox::activated, &main, [m](int) { cmb_USBList_Click(*m); });
+  main.RefreshUSBList = [m] { zurozi::RefreshUSBList(*m); };
+  if (QAction* retrieve = main.menuItem(QStringLiteral("mnu_Dretrieve")))
+    QObject::connect(retrieve, &QAction::triggered, &main, [m] { mnu_Dretrieve_Click(*m); });
+}
 
 }  // namespace zurozi

@@ -1,11 +1,40 @@
 #pragma once
 // The main window's instrument-link commands: the toolbar's instrument list
+// cmb_USBList (the serial line, a USB rescan, the maker's USB instruments)
 // and the Retrieve Log command.
+#include <QString>
+#include <functional>
+
+class QComboBox;
+
 namespace zurozi {
 
 class frm_main;
 
-// Connects the link commands to the main window's menu, toolbar and hooks.
+// Puts the instrument list on the toolbar panel and connects the list, the
+// main window's RefreshUSBList hook and the "Retrieve Log..." item.
 void InstallLinkCommands(frm_main& main);
+
+// Opens the download window, which retrieves the log: silent runs it
+// unattended; logFile empty retrieves from the instrument over the port.
+// Does nothing until the download window sets it.
+extern std::function<void(bool silent, QString logFile)> ShowDownloadWindow;
+
+// The toolbar's instrument list (null before InstallLinkCommands).
+QComboBox* USBList(const frm_main& main);
+
+// Rebuilds the list from the link settings and the USB instruments found
+// last, and selects the entry of the current connection.
+void RefreshUSBList(frm_main& main);
+// The list's click: the serial line clears HalveneUSBOn; the scan entry sets
+// it, rescans and rebuilds the list; an instrument entry sets it.
+void cmb_USBList_Click(frm_main& main);
+
+// "Retrieve Log...": with an own USB instrument chosen, makes sure it is
+// still attached and records it; then locks the download and link commands
+// and opens the download window.
+void mnu_Dretrieve_Click(frm_main& main);
+
+inline constexpr const char* NoUsbDeviceTitle = "No USB device available";
 
 }  // namespace zurozi

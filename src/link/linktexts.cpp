@@ -1,0 +1,74 @@
+#include "link/linktexts.h"
+
+#include "core/settings.h"
+
+#include <array>
+
+namespace zurozi {
+namespace {
+
+struct Speed {
+  const char* settings;
+  const char* text;
+};
+
+constexpr std::array<Speed, 6> kSpeeds = {{
+    {"2400,n,8,1", ", 2.4Kbs)"},
+    {"4800,n,8,1", ", 4.8Kbs)"},
+    {"9600,n,8,1", ", 9.6Kbs)"},
+    {"19200,n,8,1", ", 19.2Kbs)"},
+    {"28800,n,8,1", ", 28.8Kbs)"},
+    {"38400,n,8,1", ", 38.4Kbs)"},
+}};
+
+QString PortText(int port) {
+  if (port >= 1 && port <= 4) return QStringLiteral("(COM") + QString::number(port);
+  return QStringLiteral("(COM --");
+}
+
+}  // namespace
+
+double LeadingNumber(const QString& text) {
+  qsizetype i = 0;
+  const qsizetype n = text.size();
+  while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t'))) ++i;
+  const qsizetype start = i;
+  if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-'))) ++i;
+  bool point = false;
+  while (i < n && (text[i].isDigit() || (!point && text[i] == QLatin1Char('.')))) {
+    if (text[i] == QLatin1Char('.')) point = true;
+    ++i;
+  }
+  bool ok = false;
+  const double v = text.mid(start, i - start).toDouble(&ok);
+  return ok ? v : 0.0;
+}
+
+QString SpeedText(const QString& settings) {
+  for (const Speed& s : kSpeeds)
+    if (settings == QLatin1String(s.settings)) return QString::fromLatin1(s.text);
+  const double rate = LeadingNumber(settings);
+  if (rate > 0) return QStringLiteral(", ") + QString::number(rate, 'f', 1) + QLatin1Char(')');
+  return QStringLiteral(")");
+}
+
+QString SerialLineEntry(const LinkSettings& link) {
+  const QString com = QStringLiteral("(COM") + QString::number(link.Port);
+  QString entry;
+  if (link.RS485AdaptorInUse)
+    entry = QStringLiteral("RS232/485 Adapter      ") + PortText(link.Port);
+  else if (link.USBAdaptorInUse)
+    entry = QStringLiteral("USB Virtual Com port     ") + com;
+  else if (link.BTAdaptorInUse)
+    entry = QStringLiteral("Bluetooth Com port     ") + com;
+  else
+    entry = QStringLiteral("Standard PC Serial Port ") + PortText(link.Port);
+  return entry + SpeedText(link.Settings);
+}
+
+QString NoDevicesEntry(const QString& brandWord) {
+  if (brandWord.isEmpty()) return QStringLiteral("-----  No USB Instruments detected  -----");
+  return QStringLiteral("--No ") + brandWord + QStringLiteral("USB Instruments detected--");
+}
+
+}  // namespace zurozi

@@ -1,0 +1,28 @@
+#pragma once
+// Texts of the link settings: the leading number of a settings or time text,
+// and the entries of the toolbar's instrument list.
+#include <QString>
+#include <cstdint>
+
+namespace zurozi {
+
+struct LinkSettings;
+
+// The number a text starts with ("28800,n,8,1" -> 28800, " 60 Sec" -> 60,
+// "abc" -> 0): blanks, a sign, digits and one decimal point.
+double LeadingNumber(const QString& text);
+
+// ", 28.8Kbs)" for the six standard settings texts; ", 57600.0)" for another
+// text with a positive leading number; ")" otherwise.
+QString SpeedText(const QString& settings);
+
+// The serial-line entry: connection kind, port and speed.
+QString SerialLineEntry(const LinkSettings& link);
+
+inline constexpr const char* ScanEntry = "******    Scan for USB Instruments    ******";
+
+// "--No Torvik USB Instruments detected--"; with an empty brand word
+// "-----  No USB Instruments detected  -----".
+QString NoDevicesEntry(const QString& brandWord);
+
+}  // namespace zurozi

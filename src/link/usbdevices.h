@@ -1,0 +1,45 @@
+#pragma once
+// The maker's own USB instruments: which USB-serial devices are theirs, how
+// a found instrument is named, and the order of the list.
+#include "link/identify.h"
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace zurozi {
+
+struct USBDevice {
+  QString Name;                 // the name shown to the user
+  std::int32_t Tag = 0;         // the instrument's tag
+  std::int16_t PortNumber = 0;  // the virtual serial port's number
+  InstrumentIdentity Identity;
+  friend bool operator==(const USBDevice&, const USBDevice&) = default;
+};
+
+// Entry 0 is always blank and stands for no device; instruments are 1 up.
+using USBDeviceList = std::vector<USBDevice>;
+
+inline constexpr std::int32_t UsbInstrumentRate = 38400;
+inline constexpr const char* UsbInstrumentSettings = "38400,n,8,1";
+
+// The device key ("VID_0403+PID_CA91+...") holds the maker's vendor id and
+// one of its product ids, and the manufacturer text is the driver's or the
+// maker's. All tests are exact, case-sensitive substring tests.
+bool IsOwnUsbDevice(const QString& deviceKey, const QString& manufacturer);
+
+// "QORX (Tag 0042)": the family name and the tag with at least four digits.
+QString InstrumentListName(const QString& skinName, std::int32_t tag);
+// A logger's name: its site's name when the site is known (index above 0),
+// else "Quillfin SN " and the serial (no digits for serial 0).
+QString LoggerListName(std::int16_t siteIndex, const QString& siteName, std::int32_t serial);
+
+// Sorts entries 1 up in two passes: by ascending tag, then the loggers
+// (models 60 to 69) by name among the places loggers hold, the other
+// instruments keeping their places.
+void SortUSBDevices(USBDeviceList& devices);
+
+// The first entry from 1 up with the tag; -1 when none.
+int FindUSBDeviceByTag(const USBDeviceList& devices, std::int32_t tag);
+
+}  // namespace zurozi
