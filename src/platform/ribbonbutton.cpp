@@ -25,6 +25,12 @@ void RibbonButton::setValue(bool value) {
   emit Click(value_);
 }
 
+// Every mouse button presses the button, so that its release reaches it.
+void RibbonButton::mousePressEvent(QMouseEvent* e) {
+  QToolButton::mousePressEvent(e);
+  if (isEnabled()) e->accept();
+}
+
 void RibbonButton::mouseReleaseEvent(QMouseEvent* e) {
   const bool inside = rect().contains(e->position().toPoint());
   if (isEnabled() && inside) setValue(twoState_ ? !value_ : true);

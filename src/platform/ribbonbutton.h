@@ -23,6 +23,7 @@ class RibbonButton : public QToolButton {
   void MouseMove(int button, int shift, int x, int y);
 
  protected:
+  void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
 

@@ -11,14 +11,19 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+#include "core/datalog.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/types.h"
 #include "core/ui/filecommands.h"
 #include "core/ui/startupfiles.h"
 #include "core/waits.h"
+#include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
+#include "platform/chartcontrol.h"
+#include "platform/chartmodel.h"
 #include "link/ui/linkcommands.h"
+#include "platform/beep.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
@@ -72,40 +77,13 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   layout->addWidget(mdi_, 1);
   setCentralWidget(central);
   connectMenu();
+  connectToolbar();
   InstallFileCommands(*this);
   InstallLinkCommands(*this);
 }
 
 frm_main::~frm_main() {
   if (g_main == this) g_main = nullptr;
-}
-
-void frm_main::buildToolbarPanel() {
-  ssp_toolbar_ = new QFrame(this);
-  ssp_toolbar_->setObjectName(QStringLiteral("ssp_toolbar"));
-  ssp_toolbar_->setFixedHeight(TwipsToPixels(465, this));
-  ssp_toolbar_->setVisible(false);
-  auto* row = new QHBoxLayout(ssp_toolbar_);
-  row->setContentsMargins(2, 2, 2, 3);
-  row->setSpacing(2);
-  srb_dial_ = new RibbonButton(ssp_toolbar_);
-  srb_dial_->setObjectName(QStringLiteral("srb_dial"));
-  srb_dial_->setToolTip(QStringLiteral("Dial"));
-  srb_BTConnect_ = new RibbonButton(ssp_toolbar_);
-  srb_BTConnect_->setObjectName(QStringLiteral("srb_BTConnect"));
-  srb_BTConnect_->setToolTip(QStringLiteral("Bluetooth"));
-  row->addWidget(srb_dial_);
-  row->addWidget(srb_BTConnect_);
-  row->addStretch(1);
-  // Two separator lines along the panel's bottom, the second one 15 twips lower.
-  line1_ = new QFrame(ssp_toolbar_);
-  line1_->setObjectName(QStringLiteral("line1"));
-  line1_->setFrameShape(QFrame::HLine);
-  line1_->setStyleSheet(QStringLiteral("color: palette(dark);"));
-  line2_ = new QFrame(ssp_toolbar_);
-  line2_->setObjectName(QStringLiteral("Line2"));
-  line2_->setFrameShape(QFrame::HLine);
-  line2_->setStyleSheet(QStringLiteral("color: palette(light);"));
 }
 
 void frm_main::connectMenu() {
@@ -122,6 +100,23 @@ void frm_main::connectMenu() {
   on("mnu_wcascade", &frm_main::mnu_wcascade_Click);
   on("mnu_wtvertical", &frm_main::mnu_wtvertical_Click);
   on("mnu_wthorizontal", &frm_main::mnu_wthorizontal_Click);
+  on("mnu_FOintlog", &frm_main::mnu_FOintlog_Click);
+  on("mnu_DopenLog", &frm_main::mnu_FOintlog_Click);
+  on("mnu_fExportGraph", &frm_main::mnu_fExportGraph_Click);
+  on("mnu_fprint", &frm_main::mnu_fprint_Click);
+  on("mnu_eimage", &frm_main::mnu_eimage_Click);
+  on("mnu_edata", &frm_main::mnu_edata_Click);
+  on("mnu_vzmaxin", &frm_main::mnu_vzmaxin_Click);
+  on("mnu_Vcustom", &frm_main::mnu_Vcustom_Click);
+  on("mnu_vtable", &frm_main::mnu_vtable_Click);
+  on("mnu_vSmoothing", &frm_main::mnu_vSmoothing_Click);
+  on("mnu_vHiCont", &frm_main::mnu_vHiCont_Click);
+  on("mnu_DsmsLog", &frm_main::mnu_DsmsLog_Click);
+  on("mnu_csetup", &frm_main::mnu_csetup_Click);
+  on("mnu_cdial", &frm_main::mnu_cdial_Click);
+  on("mnu_chang", &frm_main::mnu_chang_Click);
+  if (QMenu* edit = menuOf(QStringLiteral("mnu_Edit")))
+    connect(edit, &QMenu::aboutToShow, this, &frm_main::mnu_Edit_Click);
   if (QMenu* file = menuOf(QStringLiteral("mnu_File")))
     connect(file, &QMenu::aboutToShow, this, &frm_main::mnu_File_Click);
   if (QMenu* window = menuOf(QStringLiteral("mnu_window")))
@@ -307,7 +302,13 @@ void frm_main::mnu_vtool_Click() {
 
 void frm_main::mnu_vmaximize_Click() {
   const int idx = ChildLogIndex(ActiveChild());
-  if (idx <= 0 || !MaximizeLogChart(idx)) QApplication::beep();
+  const DataLog* log = idx > 0 ? DataLogs().Find(idx) : nullptr;
+  auto* chart = log ? qobject_cast<DLdata*>(log->Window.data()) : nullptr;
+  if (!chart || !chart->dlgraph()) {
+    Beep();
+    return;
+  }
+  chart->dlgraph()->setPEactions(LAUNCH_MAXIMIZE);
 }
 
 // ---- Window menu -----------------------------------------------------------

@@ -77,8 +77,42 @@ class frm_main : public QMainWindow {
   void mnu_wtvertical_Click();
   void mnu_wthorizontal_Click();
 
+  // Commands that act on the active child window's log or hand over to other
+  // windows.
+  void mnu_FOintlog_Click();
+  void mnu_fExportGraph_Click();
+  void mnu_fprint_Click();
+  void mnu_Edit_Click();
+  void mnu_eimage_Click();
+  void mnu_edata_Click();
+  void mnu_vzmaxin_Click();
+  void mnu_Vcustom_Click();
+  void mnu_vtable_Click();
+  void mnu_vSmoothing_Click();
+  void mnu_vHiCont_Click();
+  void mnu_DsmsLog_Click();
+  void mnu_csetup_Click();
+  void mnu_cdial_Click();
+  void mnu_chang_Click();
+
+  // Toolbar buttons by name ("srb_open", "srb_dl", ...).
+  RibbonButton* toolbarButton(const QString& name) const;
+  void srb_viewtabl_MouseUp(int button, int shift, int x, int y);
+
+  // The log of the active child window: its slot (> 0), or 0 after a beep
+  // when there is none.
+  int ActiveLogOrBeep();
+
   // Hooks for the commands and services that other parts of the program
   // supply; each runs only when set.
+  // Opens the table window of a log beside its chart window; returns it.
+  static std::function<QWidget*(std::int16_t slot)> NewTableWindow;
+  // Prints the table report of the active table window's log.
+  static std::function<void()> PrintTableData;
+  // Shows the download window (silent: unattended; logFile: from a file).
+  static std::function<void(bool silent, bool logFile)> ShowDownloadWindow;
+  // Shows or unloads the radio-logging window.
+  static std::function<void(bool on)> RadioLoggingWindow;
   std::function<void()> RefreshRecentMenu;           // recent-files items
   static std::function<void(const QString&)> OpenLogFromCommandLine;
   std::function<void()> HelpQuit;
@@ -96,6 +130,9 @@ class frm_main : public QMainWindow {
   template <typename Step>
   void guarded(std::int32_t trackingConstant, Step step);
   void buildToolbarPanel();
+  void connectToolbar();
+  void srb_dial_Click(bool value);
+  void refreshButtonTip(RibbonButton* button);
   void connectMenu();
   void refreshWindowList();
   void tile(Qt::Orientation orientation);
@@ -108,6 +145,7 @@ class frm_main : public QMainWindow {
   QFrame* line2_ = nullptr;
   RibbonButton* srb_dial_ = nullptr;
   RibbonButton* srb_BTConnect_ = nullptr;
+  QHash<QString, RibbonButton*> buttons_;
   Comm* comm_ = nullptr;
   QList<QAction*> windowListActions_;
   bool unloading_ = false;

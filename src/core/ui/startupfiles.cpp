@@ -1,7 +1,6 @@
 #include "core/ui/startupfiles.h"
 
 #include <QString>
-#include <QWidget>
 
 #include "core/channeldefs.h"
 #include "core/datalog.h"
@@ -40,13 +39,5 @@ ViewSettings CurrentViewSettings() {
 }
 
 void SetToolbarVisibleSetting(bool visible) { CurrentSettings().ToolbarVisible = visible; }
-
-bool MaximizeLogChart(int idx) {
-  const DataLog* log = DataLogs().Find(idx);
-  if (!log || !log->Window) return false;
-  QObject* chart = log->Window->findChild<QObject*>(QStringLiteral("dlgraph"));
-  if (!chart) return false;
-  return chart->setProperty("PEactions", 4) || chart->property("PEactions").isValid();
-}
 
 }  // namespace zurozi

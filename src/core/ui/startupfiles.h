@@ -23,8 +23,5 @@ void SaveSettingsFilesStep();
 ViewSettings CurrentViewSettings();
 void SetToolbarVisibleSetting(bool visible);
 
-// Runs the chart's maximise action for the log in slot idx; false when the
-// slot has no chart window.
-bool MaximizeLogChart(int idx);
 
 }  // namespace zurozi
