@@ -1,0 +1,37 @@
+#include "core/ui/frm_printstatus.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/ui/gradient.h"
+#include "platform/forms.h"
+#include "platform/twips.h"
+
+namespace zurozi {
+
+frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("frm_printstatus"));
+  setWindowTitle(QStringLiteral("Printing..."));
+  setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  setModal(false);
+  setFixedSize(TwipsToPixels(2145, this), TwipsToPixels(1440, this));
+
+  auto* layout = new QVBoxLayout(this);
+  status_ = new QLabel(QStringLiteral("Printing Page: "), this);
+  status_->setObjectName(QStringLiteral("lbl_status"));
+  status_->setAlignment(Qt::AlignCenter);
+  layout->addWidget(status_);
+  killit_ = new QPushButton(QStringLiteral("Cancel"), this);
+  killit_->setObjectName(QStringLiteral("Cmd_killit"));
+  layout->addWidget(killit_, 0, Qt::AlignHCenter);
+  connect(killit_, &QPushButton::clicked, this, &frm_printstatus::Cmd_killit_Click);
+
+  // Form_Load
+  Forms::Load(this);
+  KillPrint = false;
+  move(TwipsToPixels(700, this), TwipsToPixels(500, this));
+  PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+}
+
+}  // namespace zurozi
