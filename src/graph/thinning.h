@@ -1,0 +1,57 @@
+#pragma once
+// Thinning a long series into chart points: each point stands for a block of
+// samples. Without smoothing the point is the block's extreme that moved
+// further from the previous block's, when the block's range exceeds 1.5 times
+// the previous range, else the middle of the block; with smoothing it is the
+// mean of the block's non-zero samples. Zero samples take no part in the
+// extremes or the mean. When two points are drawn per block (smoothing off,
+// more than one sample per block), the second holds the first point's value
+// at the time of the sample that closed the block, so that every chart point
+// lies within the samples it stands for.
+#include <cstdint>
+
+namespace zurozi {
+
+inline constexpr float BlockValueLimit = 3.402823E+37f;
+
+struct TimedValue {
+  double Time = 0.0;
+  float Value = 0.0f;
+};
+
+struct ThinBlock {
+  TimedValue Max{0.0, -BlockValueLimit};
+  TimedValue Min{0.0, BlockValueLimit};
+  float PrevMax = 0.0f;  // Max and Min values of the previous block
+  float PrevMin = 0.0f;
+  double SmoothSum = 0.0;
+  std::int32_t SmoothCount = 0;
+
+  // A non-zero sample joins the block's extremes.
+  void Take(double t, float v) {
+    if (v > Max.Value) Max = {t, v};
+    if (v < Min.Value) Min = {t, v};
+  }
+  // Start values for the extremes (their times stay).
+  void ClearExtremes() {
+    Max.Value = -BlockValueLimit;
+    Min.Value = BlockValueLimit;
+  }
+};
+
+struct BlockPoints {
+  TimedValue First;
+  TimedValue Second;
+  bool HasSecond = false;
+};
+
+// Closes the block at the sample with time closingTime: returns its chart
+// point(s), moves the extremes into PrevMax/PrevMin (smoothing off) or clears
+// the smoothing sum (on), and restores the extremes' start values.
+// twoPoints asks for the second point (smoothing off only).
+BlockPoints CloseBlock(ThinBlock& block, double closingTime, bool smoothing, bool twoPoints);
+
+// Samples per thinned point for a series of n samples: n \ 300 + 1.
+inline std::int32_t ThinStepFor(std::int32_t n) { return (n < 0 ? 0 : n) / 300 + 1; }
+
+}  // namespace zurozi
