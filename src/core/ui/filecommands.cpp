@@ -1,9 +1,365 @@
 #include "core/ui/filecommands.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QTimer>
+
+#include <algorithm>
+#include <optional>
+
+#include "core/datalog.h"
+#include "core/datfile.h"
+#include "core/errors.h"
+#include "core/recentfiles.h"
+#include "core/settings.h"
 #include "core/ui/frm_main.h"
+#include "core/waits.h"
+#include "graph/ui/dldata.h"
+#include "platform/prompts.h"
+#include "radio/radioglobals.h"
+
+// The sample logs live in a resource of this static library; registering it
+// here keeps it linked into every program that has a main window.
+static void InitSampleResources() { Q_INIT_RESOURCE(samples); }
 
 namespace zurozi {
+namespace {
 
-void InstallFileCommands(frm_main&) {}
+const QString kOpenTitle = QStringLiteral("Open Data Log File...");
+const QString kOpenFilter = QStringLiteral("All Files  (*.*) | *.*| Data Files  (*.Dat) |*.Dat");
+const QString kSaveTitle = QStringLiteral("Save Data Log as...");
+const QString kSaveFilter = QStringLiteral("All Files  (*.*) | *.*| Log Files  (*.Dat) |*.Dat");
+const QString kRecentItem = QStringLiteral("mnu_frecent");
+
+// The hourglass while a file is read or written.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+void Beep() { QApplication::beep(); }
+
+// The folder last chosen in an open or save dialog, else the start folder.
+QString CurrentFolder() {
+  const QString c = prompts().currentFolder();
+  return c.isEmpty() ? QDir::currentPath() : c;
+}
+
+QString ProcessCommandLine() {
+  QStringList args = QCoreApplication::arguments();
+  if (!args.isEmpty()) args.removeFirst();
+  return args.join(QLatin1Char(' '));
+}
+
+// The path LoadLog opens; empty with cancelled set when the dialog was cancelled.
+QString LoadPath(std::int16_t mode, std::int16_t index, const QString& commandLine, bool& cancelled) {
+  cancelled = false;
+  AppSettings& s = CurrentSettings();
+  switch (mode) {
+    case loadmode::Recent:
+      return index >= 0 && index < RecentFileRows ? s.RecentFiles[std::size_t(index)].path : QString();
+    case loadmode::Dialog: {
+      FileDialogRequest r;
+      r.title = kOpenTitle;
+      r.filter = kOpenFilter;
+      r.filterIndex = 2;
+      r.initDir = s.LogFolder;
+      const FileDialogResult chosen = prompts().ShowOpen(r);
+      if (chosen.cancelled || chosen.fileName.isEmpty()) {
+        cancelled = true;
+        return {};
+      }
+      // The dialog leaves the current folder at the chosen file's folder.
+      s.LogFolder = CurrentFolder();
+      return chosen.fileName;
+    }
+    case loadmode::CommandLine:
+      return CommandLinePath(commandLine.isEmpty() ? ProcessCommandLine() : commandLine);
+    case loadmode::RadioSite:
+      if (const CellSite* site = CellSites().Find(index)) return site->LogFilePath;
+      return {};
+    default:
+      cancelled = true;
+      return {};
+  }
+}
+
+void ShowOpenError(int n, const QString& path) {
+  prompts().MsgBox(QStringLiteral("Error: %1 (%2) occurred while trying to open the file %3")
+                       .arg(n)
+                       .arg(errorText(n), path),
+                   mb::Critical | mb::OkOnly, QStringLiteral("Error opening log file."));
+}
+
+void SetLogCaption(DataLog& log) {
+  auto* w = qobject_cast<QWidget*>(log.Window.data());
+  if (!w) return;
+  w->setWindowTitle(FileNamePart(log.FilePath));
+  if (auto* chart = qobject_cast<DLdata*>(w); chart && chart->TableUp && chart->TableOBJ)
+    chart->TableOBJ->setWindowTitle(w->windowTitle() + QStringLiteral(" (table)"));
+}
+
+void AddToRecentFiles(const QString& path) {
+  PushRecentFile(CurrentSettings().RecentFiles, path);
+  RefreshRecentMenu(4);
+}
+
+// The target a save writes to; empty with `stop` set when nothing is to be written.
+QString SaveTarget(const DataLog& log, std::int16_t op, bool& stop) {
+  stop = false;
+  bool ask = false;
+  if (op == saveop::Silent) return log.FilePath;
+  if (op == saveop::Save) {
+    if (log.Modified == VbFalse) {
+      stop = true;
+      return {};
+    }
+    if (!log.HasWorkingFilePath()) return log.FilePath;
+    ask = true;
+  } else if (op == saveop::SaveAs) {
+    ask = true;
+  }
+  if (!ask) return {};  // an unknown op: the write fails with a message
+  FileDialogRequest r;
+  r.title = kSaveTitle;
+  r.filter = kSaveFilter;
+  r.filterIndex = 2;
+  r.initDir = CurrentFolder();
+  r.fileName = FileNamePart(log.FilePath);
+  const FileDialogResult chosen = prompts().ShowSave(r);
+  if (chosen.cancelled || chosen.fileName.isEmpty()) {
+    stop = true;
+    return {};
+  }
+  return chosen.fileName;
+}
+
+bool ReplaceRefused(const DataLog& log, const QString& target) {
+  if (!QFile::exists(target) || target == log.FilePath) return false;
+  const int answer = prompts().MsgBox(
+      target + QStringLiteral("\nThis file already exists.\n\nReplace existing file?"),
+      mb::Exclamation | mb::YesNo, QStringLiteral("Save As"));
+  return answer != mb::Yes;
+}
+
+void ShowSaveError(int n, const QString& target) {
+  if (n == err::DiskFull) {
+    prompts().MsgBox(QStringLiteral("There is not enough free space on this disk. Please delete one or more "
+                                    "files to free up disk space, and try again"),
+                     mb::Critical | mb::OkOnly, QStringLiteral("Disk Full"));
+    return;
+  }
+  prompts().MsgBox(QStringLiteral("Error: %1 (%2) occurred while trying to save the file %3")
+                       .arg(n)
+                       .arg(errorText(n), target),
+                   mb::Critical | mb::OkOnly, QStringLiteral("Error saving log file."));
+}
+
+// ---- Recent-files menu entries ---------------------------------------------
+
+QAction* RecentItem(QMenu* file, int k) {
+  return file ? file->findChild<QAction*>(QStringLiteral("%1(%2)").arg(kRecentItem).arg(k),
+                                          Qt::FindDirectChildrenOnly)
+              : nullptr;
+}
+
+void UnloadRecentItem(QMenu* file, int k) {
+  QAction* a = RecentItem(file, k);
+  if (!a) return;
+  file->removeAction(a);
+  a->setObjectName(QString());
+  a->deleteLater();  // it may be the item whose command is running
+}
+
+QAction* LoadRecentItem(frm_main& main, QMenu* file, int k) {
+  if (k == 0) return main.menuArray(kRecentItem).value(0);
+  if (QAction* a = RecentItem(file, k)) return a;
+  if (!file) return nullptr;
+  auto* a = new QAction(file);
+  a->setObjectName(QStringLiteral("%1(%2)").arg(kRecentItem).arg(k));
+  file->insertAction(main.menuItem(QStringLiteral("mnu_spc3")), a);
+  QObject::connect(a, &QAction::triggered, a, [k] { mnu_frecent_Click(std::int16_t(k)); });
+  return a;
+}
+
+void RebuildRecentItems(frm_main& main, int n) {
+  QMenu* file = main.menuOf(QStringLiteral("mnu_File"));
+  if (QAction* item0 = main.menuArray(kRecentItem).value(0)) item0->setVisible(false);
+  for (int k = 1; k <= n; ++k) UnloadRecentItem(file, k);
+  auto& rows = CurrentSettings().RecentFiles;
+  const QString folder = CurrentFolder();
+  for (int k = 0; k <= n; ++k) {
+    RecentFile& row = rows[std::size_t(k)];
+    if (row.path.isEmpty()) break;
+    row.menuText = RecentMenuText(row.path, folder);
+    QAction* a = LoadRecentItem(main, file, k);
+    if (!a) continue;
+    a->setText(QStringLiteral("&%1 %2").arg(k + 1).arg(row.menuText));
+    a->setVisible(true);
+    if (QAction* sep = main.menuItem(QStringLiteral("mnu_spc3"))) sep->setVisible(true);
+  }
+}
+
+}  // namespace
+
+// ---- Opening -----------------------------------------------------------------
+
+namespace {
+// Reads path into a new slot and shows it (LoadLog from its second step on).
+void OpenLogFile(const QString& path, std::int16_t mode, std::int16_t index) {
+  WaitCursor wait;
+  const SlotTaken taken = DataLogs().TakeSlot();
+  if (!taken) {
+    ShowOpenError(taken.Error, path);
+    return;
+  }
+  const std::int16_t slot = taken.Slot;
+  DataLog& log = DataLogs()[slot];
+  const DatReadResult read = ReadDatFile(path, log);
+  if (!read) {
+    DataLogs().FreeSlot(slot);  // InUse stays 0: the next producer takes it
+    ShowOpenError(read.Error, path);
+    return;
+  }
+
+  DLdata* window = NewChartWindow(slot);
+  DataLogs().MarkInUse(slot);
+  log.Window = window;
+  log.FilePath = path;
+  // Invalid points were left out: the file is rewritten without them at once.
+  if (read.DroppedPoints) SaveLog(slot, saveop::Silent);
+  log.Modified = VbFalse;
+  window->setWindowTitle(FileNamePart(log.FilePath));
+  window->tmr_BuildGraph()->start();
+
+  if (mode == loadmode::RadioSite) {
+    if (CellSite* site = CellSites().Find(index)) site->LogIndex = slot;
+    log.CellSiteIndex = index;
+  } else {
+    AddToRecentFiles(path);
+  }
+}
+}  // namespace
+
+void LoadLog(std::int16_t mode, std::int16_t index, const QString& commandLine) {
+  bool cancelled = false;
+  const QString path = LoadPath(mode, index, commandLine, cancelled);
+  if (!cancelled) OpenLogFile(path, mode, index);
+}
+
+// ---- Saving ------------------------------------------------------------------
+
+VbBool SaveLog(std::int16_t idx, std::int16_t op) {
+  DataLog* log = DataLogs().Find(idx);
+  if (!log || log->InUse == VbFalse) return VbFalse;
+  bool stop = false;
+  const QString target = SaveTarget(*log, op, stop);
+  if (stop) return VbFalse;
+  if (op != saveop::Silent && ReplaceRefused(*log, target)) return VbFalse;
+
+  WaitCursor wait;
+  SafeYield();
+  if (const int e = WriteDatFile(target, *log)) {
+    if (op != saveop::Silent) ShowSaveError(e, target);
+    return VbFalse;
+  }
+  log->FilePath = target;
+  log->Modified = VbFalse;
+  if (log->CellSiteIndex > 0) {
+    if (CellSite* site = CellSites().Find(log->CellSiteIndex)) site->LogFilePath = target;
+  } else {
+    AddToRecentFiles(target);
+  }
+  SetLogCaption(*log);
+  return VbTrue;
+}
+
+// ---- Recent files --------------------------------------------------------------
+
+void RefreshRecentMenu(std::int16_t n) {
+  const int last = std::clamp<int>(n, 0, RecentFileRows - 1);
+  TidyRecentFiles(CurrentSettings().RecentFiles, last);
+  if (frm_main* main = MainForm()) RebuildRecentItems(*main, last);
+  else {
+    const QString folder = CurrentFolder();
+    for (RecentFile& row : CurrentSettings().RecentFiles) {
+      if (row.path.isEmpty()) break;
+      row.menuText = RecentMenuText(row.path, folder);
+    }
+  }
+}
+
+// ---- Menu commands -------------------------------------------------------------
+
+void mnu_FODatafile_Click() { LoadLog(loadmode::Dialog); }
+
+void mnu_frecent_Click(std::int16_t index) { LoadLog(loadmode::Recent, index); }
+
+namespace {
+// The active child's Myidx; nullopt after a beep when there is no active child
+// or it has no Myidx.
+std::optional<int> ActiveChildLog() {
+  frm_main* main = MainForm();
+  QWidget* child = main ? main->ActiveChild() : nullptr;
+  const QVariant idx = child ? child->property("Myidx") : QVariant();
+  if (!idx.isValid()) {
+    Beep();
+    return std::nullopt;
+  }
+  return idx.toInt();
+}
+}  // namespace
+
+void mnu_fsave_Click() {
+  const std::optional<int> idx = ActiveChildLog();
+  if (!idx) return;
+  if (*idx == -1) {
+    Beep();
+    return;
+  }
+  SaveLog(std::int16_t(*idx), saveop::Save);
+}
+
+void mnu_fsaveas_Click() {
+  if (const std::optional<int> idx = ActiveChildLog()) SaveLog(std::int16_t(*idx), saveop::SaveAs);
+}
+
+void mnu_fsaveall_Click() {
+  frm_main* main = MainForm();
+  if (!main || !main->ActiveChild()) {
+    Beep();
+    return;
+  }
+  for (std::int16_t slot = 1; slot <= DataLogCount(); ++slot) {
+    auto* chart = qobject_cast<DLdata*>(DataLogs()[slot].Window.data());
+    if (chart) SaveLog(chart->Myidx, saveop::Save);
+  }
+}
+
+// ---- Installation --------------------------------------------------------------
+
+void InstallFileCommands(frm_main& main) {
+  InitSampleResources();
+  main.RefreshRecentMenu = [] { RefreshRecentMenu(4); };
+  // The main window has taken the quotes off the command line already.
+  frm_main::OpenLogFromCommandLine = [](const QString& path) { OpenLogFile(path, loadmode::CommandLine, 0); };
+  auto on = [&main](const char* name, void (*handler)()) {
+    if (QAction* a = main.menuItem(QString::fromLatin1(name)))
+      QObject::connect(a, &QAction::triggered, &main, handler);
+  };
+  on("mnu_FODatafile", &mnu_FODatafile_Click);
+  on("mnu_fsave", &mnu_fsave_Click);
+  on("mnu_fsaveas", &mnu_fsaveas_Click);
+  on("mnu_fsaveall", &mnu_fsaveall_Click);
+  if (QAction* item0 = main.menuArray(kRecentItem).value(0))
+    QObject::connect(item0, &QAction::triggered, &main, [] { mnu_frecent_Click(0); });
+}
 
 }  // namespace zurozi

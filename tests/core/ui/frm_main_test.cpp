@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,7 +11,9 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "core/datalog.h"
 #include "core/paths.h"
+#include "core/settings.h"
 #include "link/ui/comm.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
@@ -53,13 +56,9 @@ class MainWindowTest : public ::testing::Test {
     frm_main::EndProgram = [] { QCoreApplication::quit(); };
     frm_main::OpenLogFromCommandLine = nullptr;
   }
-  frm_main* start(const QString& commandLine = {}) {
-    frm_main::OpenLogFromCommandLine = [this](const QString& p) { opened << p; };
-    return Main(commandLine);
-  }
+  frm_main* start(const QString& commandLine = {}) { return Main(commandLine); }
   test::TestHome home;
   int ended = 0;
-  QStringList opened;
 };
 
 TEST_F(MainWindowTest, StartsMaximisedWithCaptionMenusAndSettingsPaths) {
@@ -105,19 +104,33 @@ TEST_F(MainWindowTest, StartsMaximisedWithCaptionMenusAndSettingsPaths) {
 }
 
 TEST_F(MainWindowTest, CommandLineSwitchAndDataFile) {
+  // Data-log files to open; the command line names them with and without quotes.
+  QDir(home.path()).mkpath("my logs");
+  const QString quoted = home.file("my logs/Site 1.DAT");
+  const QString spaced = home.file("a.dat second");
+  for (const QString& f : {quoted, spaced}) {
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZUROZI_FIXTURES "/dat/one-pane.Dat"), f));
+    QFile::setPermissions(f, QFile::permissions(f) | QFileDevice::WriteOwner);
+  }
   struct Case { QString line; bool autodial; QString opened; };
   const Case cases[] = {
-      {"-autodial C:/logs/a.dat", true, {}},
+      {"-autodial " + spaced, true, {}},
       {"-AUTODIAL", true, {}},
-      {"\"/home/me/my logs/Site 1.DAT\"", false, "/home/me/my logs/Site 1.DAT"},
-      {"/tmp/a.dat second", false, "/tmp/a.dat second"},
+      {"\"" + quoted + "\"", false, quoted},
+      {spaced, false, spaced},
       {"/tmp/readme.txt", false, {}},
   };
   for (const auto& c : cases) {
-    opened.clear();
     frm_main* m = start(c.line);
     EXPECT_EQ(m->comm()->cfg().AutoDialOn, c.autodial) << c.line.toStdString();
-    EXPECT_EQ(opened, c.opened.isEmpty() ? QStringList{} : QStringList{c.opened}) << c.line.toStdString();
+    if (c.opened.isEmpty()) {
+      EXPECT_EQ(DataLogCount(), 0) << c.line.toStdString();
+    } else {
+      ASSERT_EQ(DataLogCount(), 1) << c.line.toStdString();
+      EXPECT_EQ(DataLogs()[1].FilePath, c.opened);
+      EXPECT_EQ(DataLogs()[1].InUse, VbTrue);
+      EXPECT_EQ(CurrentSettings().RecentFiles[0].path, c.opened);
+    }
     TearDown();
     SetUp();
   }

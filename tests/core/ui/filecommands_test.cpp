@@ -1,0 +1,390 @@
+#include "core/ui/filecommands.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "core/datalog.h"
+#include "core/datfile.h"
+#include "core/recentfiles.h"
+#include "core/settings.h"
+#include "core/ui/frm_main.h"
+#include "graph/ui/dldata.h"
+#include "platform/forms.h"
+#include "radio/radioglobals.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+namespace zurozi {
+namespace {
+
+using Rows = RecentFileRows_t;
+
+const QString kFixtures = QStringLiteral(ZUROZI_FIXTURES "/dat/");
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+Rows rowsOf(std::initializer_list<const char*> paths) {
+  Rows rows;
+  int k = 0;
+  for (const char* p : paths) rows[std::size_t(k++)].path = QString::fromLatin1(p);
+  return rows;
+}
+
+QStringList pathsOf(const Rows& rows) {
+  QStringList out;
+  for (const RecentFile& r : rows) out << r.path;
+  return out;
+}
+
+// ---- The recent-files list, without a window ------------------------------------
+
+TEST(RecentFiles, LoadsSavesAndTidyingAsATable) {
+  struct Case { const char* what; Rows before; const char* pushed; QStringList after; };
+  const Case cases[] = {
+      {"a new file", rowsOf({"A", "B", "C", "D", "E"}), "F", {"F", "A", "B", "C", "D"}},
+      {"reopening a listed file loses the last entry", rowsOf({"A", "B", "C", "D", "E"}), "C",
+       {"C", "A", "B", "D", ""}},
+      {"reopening row 3", rowsOf({"A", "B", "C", "D", "E"}), "D", {"D", "A", "B", "C", ""}},
+      {"reopening the top entry", rowsOf({"A", "B", "C", "D", "E"}), "A", {"A", "B", "C", "D", ""}},
+      {"one gap closes", rowsOf({"A", "", "B", "C", "D"}), nullptr, {"A", "B", "C", "D", ""}},
+      {"two gaps: one pass", rowsOf({"A", "", "", "B", "C"}), nullptr, {"A", "", "B", "C", ""}},
+      {"letter case counts", rowsOf({"/l/a.Dat", "/l/A.Dat"}), nullptr, {"/l/a.Dat", "/l/A.Dat", "", "", ""}},
+      {"load after a silent re-save", rowsOf({"P", "A", "B", "C", "D"}), "P", {"P", "A", "B", "C", ""}},
+  };
+  for (const Case& c : cases) {
+    Rows rows = c.before;
+    if (c.pushed) PushRecentFile(rows, QString::fromLatin1(c.pushed));
+    TidyRecentFiles(rows, 4);
+    EXPECT_EQ(pathsOf(rows), c.after) << c.what;
+  }
+}
+
+TEST(RecentFiles, MenuTextsAndFileNames) {
+  const QString longPath = "/home/engineer/field data/2021/March/Tessarn River site 4.Dat";  // 61 characters
+  struct Case { QString path, folder, text; };
+  const Case cases[] = {
+      {"/Logs/Site 1.Dat", "/Logs", "Site 1.Dat"},
+      {"/Logs/Site 1.Dat", "/logs", "Site 1.Dat"},
+      {"/Logs/Site 1.Dat", "/", "Logs/Site 1.Dat"},
+      {"/Logs/Site 1.Dat", "/Other", "/Logs/Site 1.Dat"},
+      {longPath, "/Other", "/ho..../2021/March/Tessarn River site 4.Dat"},
+      {"/a/" + QString(40, 'x') + ".Dat", "/Other", "/a/..../a/" + QString(40, 'x') + ".Dat"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecentMenuText(c.path, c.folder), c.text) << c.path.toStdString();
+  EXPECT_EQ(FileNamePart("/Logs/Site 1.Dat"), "Site 1.Dat");
+  EXPECT_EQ(FileNamePart("Site 1.Dat"), "Site 1.Dat");
+  EXPECT_EQ(CommandLinePath("\"/my logs/a.Dat\""), "/my logs/a.Dat");
+  EXPECT_EQ(CommandLinePath("/my logs/a.Dat\""), "/my logs/a.Dat");
+}
+
+// ---- With the main window ---------------------------------------------------------
+
+class FileCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frm_main::EndProgram = [] {};
+    main_ = Main(QString());
+    logs_ = home_.file("logs");
+    QDir().mkpath(logs_);
+    other_ = home_.file("other");
+    QDir().mkpath(other_);
+    CurrentSettings().LogFolder = logs_;
+    CurrentSettings().RecentFiles = Rows();
+  }
+  void TearDown() override {
+    for (QWidget* w : Forms::All()) delete Forms::Host(w);
+    delete MainForm();
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    CellSites().Resize(0);
+  }
+
+  // A copy of a fixture, writable.
+  QString copyFixture(const QString& name, const QString& to) {
+    QFile::remove(to);
+    EXPECT_TRUE(QFile::copy(kFixtures + name, to));
+    QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::WriteOwner);
+    return to;
+  }
+  // A log built in memory, as the tools and decoders make it.
+  std::int16_t newLogInMemory() {
+    const std::int16_t slot = DataLogs().TakeSlot().Slot;
+    EXPECT_EQ(ReadDatFile(kFixtures + "one-pane.Dat", DataLogs()[slot]).Error, 0);
+    DLdata* w = NewChartWindow(slot);
+    DataLogs().MarkInUse(slot);
+    DataLogs()[slot].Window = w;
+    DataLogs().SetWorkingFilePath(slot, CurrentSettings().LogFolder);
+    DataLogs()[slot].Modified = VbTrue;
+    w->setWindowTitle(FileNamePart(DataLogs()[slot].FilePath));
+    return slot;
+  }
+  DLdata* chartOf(std::int16_t slot) { return qobject_cast<DLdata*>(DataLogs()[slot].Window.data()); }
+  QMenu* fileMenu() { return main_->menuOf("mnu_File"); }
+  QStringList recentCaptions() {
+    QStringList out;
+    for (QAction* a : fileMenu()->actions())
+      if (a->objectName().startsWith("mnu_frecent") && a->isVisible()) out << a->text();
+    return out;
+  }
+
+  test::TestHome home_;
+  test::ScriptedPrompts prompts_;
+  frm_main* main_ = nullptr;
+  QString logs_, other_;
+};
+
+TEST_F(FileCommandsTest, OpenDialogLoadsIntoANewChartWindowAndMovesTheLogFolder) {
+  const QString path = copyFixture("one-pane.Dat", other_ + "/Site 1.Dat");
+  prompts_.open(path);
+  main_->menuItem("mnu_FODatafile")->trigger();
+
+  ASSERT_EQ(prompts_.fileRequests.size(), 1u);
+  const FileDialogRequest& r = prompts_.fileRequests[0];
+  EXPECT_EQ(r.title, "Open Data Log File...");
+  EXPECT_EQ(r.filter, "All Files  (*.*) | *.*| Data Files  (*.Dat) |*.Dat");
+  EXPECT_EQ(r.filterIndex, 2);
+  EXPECT_EQ(r.initDir, logs_);
+
+  ASSERT_EQ(DataLogCount(), 1);
+  const DataLog& log = DataLogs()[1];
+  EXPECT_EQ(log.InUse, VbTrue);
+  EXPECT_EQ(log.Modified, VbFalse);
+  EXPECT_EQ(log.FilePath, path);
+  EXPECT_EQ(log.LogTitle, "Data Log 1");
+  DLdata* w = chartOf(1);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Myidx, 1);
+  EXPECT_EQ(w->Zoom, 0);
+  EXPECT_EQ(w->windowTitle(), "Site 1.Dat");
+  EXPECT_TRUE(w->tmr_BuildGraph()->isActive());
+  EXPECT_EQ(CurrentSettings().LogFolder, other_) << "the next working names and open dialog use it";
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, path);
+  EXPECT_EQ(recentCaptions(), QStringList{"&1 Site 1.Dat"}) << "current folder is the file's folder";
+}
+
+TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothing) {
+  prompts_.cancelDialog(test::PromptAnswer::Open);
+  LoadLog(loadmode::Dialog);
+  EXPECT_EQ(DataLogCount(), 0);
+  EXPECT_EQ(CurrentSettings().LogFolder, logs_);
+}
+
+TEST_F(FileCommandsTest, ErrorsShowTheirNumberAndLeaveTheSlotFree) {
+  QFile bad(logs_ + "/bad.Dat");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write(readAll(kFixtures + "one-pane.Dat").replace("\r\n1\r\n1\r\n\"Level", "\r\n7\r\n1\r\n\"Level"));
+  bad.close();
+  QFile cut(logs_ + "/cut.Dat");
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(readAll(kFixtures + "one-pane.Dat").chopped(8));
+  cut.close();
+  struct Case { QString path; int number; QString text; };
+  const Case cases[] = {
+      {logs_ + "/bad.Dat", 321, "Invalid file format"},
+      {logs_ + "/cut.Dat", 62, "Input past end of file"},
+      {logs_ + "/none.Dat", 53, "File not found"},
+  };
+  for (const Case& c : cases) {
+    const QString message =
+        QStringLiteral("Error: %1 (%2) occurred while trying to open the file %3").arg(c.number).arg(c.text, c.path);
+    prompts_.answer(mb::Ok, message);
+    LoadLog(loadmode::CommandLine, 0, "\"" + c.path + "\"");
+    ASSERT_FALSE(prompts_.shown().empty());
+    EXPECT_EQ(prompts_.shown().back().title, "Error opening log file.");
+    EXPECT_EQ(prompts_.shown().back().buttons, mb::Critical | mb::OkOnly);
+    EXPECT_EQ(DataLogCount(), 1) << "the failed slot is taken again";
+    EXPECT_EQ(DataLogs()[1].InUse, VbFalse);
+    EXPECT_TRUE(main_->Children().isEmpty());
+  }
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, "");
+}
+
+TEST_F(FileCommandsTest, CommandLineFileWithInvalidPointsIsRewrittenAtOnce) {
+  const QString path = copyFixture("zero-times.Dat", logs_ + "/zero.Dat");
+  CurrentSettings().RecentFiles = rowsOf({"A", "B", "C", "D", "E"});
+  LoadLog(loadmode::CommandLine, 0, "\"" + path + "\"");
+  ASSERT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(DataLogs()[1].FilePath, path);
+  EXPECT_EQ(DataLogs()[1].Modified, VbFalse);
+  EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointCount(), 2);
+  EXPECT_EQ(readAll(path), readAll(kFixtures + "zero-times-resaved.Dat"));
+  EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{path, "A", "B", "C", ""}));
+  EXPECT_TRUE(prompts_.shown().empty());
+}
+
+TEST_F(FileCommandsTest, RecentMenuEntriesFollowTheList) {
+  prompts_.setCurrentFolder(logs_);
+  const QString a = copyFixture("one-pane.Dat", logs_ + "/a.Dat");
+  const QString b = copyFixture("triple.Dat", logs_ + "/b.Dat");
+  CurrentSettings().RecentFiles = Rows();
+  CurrentSettings().RecentFiles[0].path = a;
+  CurrentSettings().RecentFiles[2].path = b;
+  CurrentSettings().RecentFiles[3].path = "/elsewhere/c.Dat";
+  CurrentSettings().RecentFiles[4].path = other_ + "/d.Dat";
+  RefreshRecentMenu(4);
+  EXPECT_EQ(recentCaptions(), (QStringList{"&1 a.Dat", "&2 b.Dat", "&3 /elsewhere/c.Dat", "&4 " + other_ + "/d.Dat"}));
+  EXPECT_TRUE(main_->menuItem("mnu_spc3")->isVisible());
+  // The items sit between item 0 and the separator.
+  const QList<QAction*> items = fileMenu()->actions();
+  const qsizetype at0 = items.indexOf(main_->menuArray("mnu_frecent").value(0));
+  EXPECT_EQ(items.value(at0 + 1)->objectName(), "mnu_frecent(1)");
+  EXPECT_EQ(items.value(at0 + 4), main_->menuItem("mnu_spc3"));
+
+  // Item 2 opens its row's file, which moves to the top.
+  QAction* item1 = nullptr;
+  for (QAction* x : items)
+    if (x->objectName() == "mnu_frecent(1)") item1 = x;
+  ASSERT_NE(item1, nullptr);
+  item1->trigger();
+  ASSERT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(DataLogs()[1].FilePath, b);
+  EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{b, a, "/elsewhere/c.Dat", other_ + "/d.Dat", ""}));
+
+  CurrentSettings().RecentFiles = rowsOf({"/x/A.Dat", "", "", "/x/B.Dat", "/x/C.Dat"});
+  main_->RefreshRecentMenu();
+  EXPECT_EQ(recentCaptions(), QStringList{"&1 /x/A.Dat"}) << "the second row stays empty";
+}
+
+TEST_F(FileCommandsTest, SaveLeavesAnUnmodifiedLogAloneAndOverwritesAnEditedOne) {
+  const QString path = copyFixture("one-pane.Dat", logs_ + "/Site 1.Dat");
+  LoadLog(loadmode::CommandLine, 0, path);
+  ASSERT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(SaveLog(1, saveop::Save), VbFalse);
+  DataLog& log = DataLogs()[1];
+  log.LogTitle = "Renamed";
+  log.Modified = VbTrue;
+  EXPECT_EQ(SaveLog(1, saveop::Save), VbTrue) << "its own file: no question";
+  EXPECT_EQ(readAll(path), DatBytes(log));
+  EXPECT_EQ(log.Modified, VbFalse);
+  EXPECT_TRUE(prompts_.shown().empty());
+  EXPECT_EQ(SaveLog(2, saveop::Save), VbFalse) << "no such slot";
+}
+
+TEST_F(FileCommandsTest, ANeverSavedLogAsksForANameEvenAfterTheLogFolderMoved) {
+  const std::int16_t slot = newLogInMemory();
+  CurrentSettings().LogFolder = other_;
+  const QString target = other_ + "/Site 1.Dat";
+  prompts_.save(target);
+  DLdata* chart = chartOf(slot);
+  auto* table = new QWidget;
+  chart->TableUp = true;
+  chart->TableOBJ = table;
+  EXPECT_EQ(SaveLog(slot, saveop::Save), VbTrue);
+  ASSERT_EQ(prompts_.fileRequests.size(), 1u);
+  const FileDialogRequest& r = prompts_.fileRequests[0];
+  EXPECT_EQ(r.title, "Save Data Log as...");
+  EXPECT_EQ(r.filter, "All Files  (*.*) | *.*| Log Files  (*.Dat) |*.Dat");
+  EXPECT_EQ(r.filterIndex, 2);
+  EXPECT_EQ(r.fileName, QStringLiteral("Data%1.Dat").arg(slot));
+  EXPECT_TRUE(r.defaultExt.isEmpty());
+  EXPECT_FALSE(r.overwritePrompt);
+  const DataLog& log = DataLogs()[slot];
+  EXPECT_EQ(log.FilePath, target);
+  EXPECT_EQ(log.Modified, VbFalse);
+  EXPECT_EQ(chart->windowTitle(), "Site 1.Dat");
+  EXPECT_EQ(table->windowTitle(), "Site 1.Dat (table)");
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, target);
+  delete table;
+}
+
+TEST_F(FileCommandsTest, ReplaceQuestionNoLeavesEverything) {
+  const std::int16_t slot = newLogInMemory();
+  const QString existing = copyFixture("triple.Dat", other_ + "/taken.Dat");
+  const QString before = DataLogs()[slot].FilePath;
+  prompts_.save(existing).answer(mb::No, "Replace existing file?");
+  EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbFalse);
+  EXPECT_EQ(prompts_.shown().back().title, "Save As");
+  EXPECT_EQ(prompts_.shown().back().text, existing + "\nThis file already exists.\n\nReplace existing file?");
+  EXPECT_EQ(prompts_.shown().back().buttons, mb::Exclamation | mb::YesNo);
+  EXPECT_EQ(readAll(existing), readAll(kFixtures + "triple.Dat"));
+  EXPECT_EQ(DataLogs()[slot].FilePath, before);
+  EXPECT_EQ(DataLogs()[slot].Modified, VbTrue);
+
+  prompts_.save(existing).answer(mb::Yes, "Replace existing file?");
+  EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
+  EXPECT_EQ(readAll(existing), DatBytes(DataLogs()[slot]));
+  prompts_.save(existing);  // its own file now: no question
+  EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
+}
+
+TEST_F(FileCommandsTest, FailedSavesReportAndKeepTheOldFile) {
+  const std::int16_t slot = newLogInMemory();
+  const QString target = copyFixture("triple.Dat", logs_ + "/kept.Dat");
+  DataLogs()[slot].FilePath = target;  // saved once before
+  LogSeries& s = DataLogs()[slot].Panes[1].Channels[1].Series[1];
+  s.SetPointCount(50000);
+  for (std::int32_t i = 1; i <= s.PointCount(); ++i) s.PointList[i] = {40000 + i / 1440.0, float(i)};
+
+  prompts_.answer(mb::Ok, "There is not enough free space on this disk. Please delete one or more files to free up "
+                          "disk space, and try again");
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const VbBool full = SaveLog(slot, saveop::Save);
+  const VbBool silent = SaveLog(slot, saveop::Silent);  // reports nothing
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(full, VbFalse);
+  EXPECT_EQ(silent, VbFalse);
+  EXPECT_EQ(prompts_.shown().size(), 1u);
+  EXPECT_EQ(prompts_.shown().back().title, "Disk Full");
+  EXPECT_EQ(readAll(target), readAll(kFixtures + "triple.Dat"));
+  EXPECT_EQ(QDir(logs_).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.Dat"});
+  EXPECT_EQ(DataLogs()[slot].Modified, VbTrue);
+  EXPECT_EQ(DataLogs()[slot].FilePath, target);
+
+  const QString gone = logs_ + "/gone/x.Dat";
+  prompts_.save(gone).answer(mb::Ok, "Error: 76 (Path not found) occurred while trying to save the file " + gone);
+  EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbFalse);
+  EXPECT_EQ(prompts_.shown().back().title, "Error saving log file.");
+}
+
+TEST_F(FileCommandsTest, SaveAllGivesEachNeverSavedLogItsOwnDialog) {
+  const std::int16_t first = newLogInMemory();
+  const std::int16_t second = newLogInMemory();
+  const QString path = copyFixture("one-pane.Dat", logs_ + "/Loaded.Dat");
+  LoadLog(loadmode::CommandLine, 0, path);  // unmodified: passed over
+  main_->mdiArea()->setActiveSubWindow(main_->mdiArea()->subWindowList().value(0));
+  prompts_.cancelDialog(test::PromptAnswer::Save).save(logs_ + "/second.Dat");
+  main_->menuItem("mnu_fsaveall")->trigger();
+  EXPECT_EQ(prompts_.fileRequests.size(), 2u);
+  EXPECT_EQ(DataLogs()[first].Modified, VbTrue);
+  EXPECT_EQ(DataLogs()[second].Modified, VbFalse);
+  EXPECT_EQ(DataLogs()[second].FilePath, logs_ + "/second.Dat");
+}
+
+TEST_F(FileCommandsTest, ARadioSiteLogRecordsItsPathInTheSite) {
+  CellSites().Resize(2);
+  const QString path = copyFixture("three-pane.Dat", logs_ + "/Site 2.Dat");
+  CellSites()[2].LogFilePath = path;
+  LoadLog(loadmode::RadioSite, 2);
+  ASSERT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(CellSites()[2].LogIndex, 1);
+  EXPECT_EQ(DataLogs()[1].CellSiteIndex, 2);
+  EXPECT_EQ(DataLogs()[1].SensorSerial, 40123);
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, "") << "a site's log stays off the list";
+
+  const QString moved = logs_ + "/Site 2 moved.Dat";
+  prompts_.save(moved);
+  EXPECT_EQ(SaveLog(1, saveop::SaveAs), VbTrue);
+  EXPECT_EQ(CellSites()[2].LogFilePath, moved);
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, "");
+}
+
+}  // namespace
+}  // namespace zurozi
