@@ -1,0 +1,237 @@
+// The instrument port of the communication settings window and the
+// identification, against simulated instruments on real pseudo-terminals
+// (TORVIK_ZUROZI_PORTS points port 5 at the simulator).
+#include "link/ui/comm.h"
+
+#include "core/errors.h"
+#include "platform/commerrors.h"
+#include "platform/portmap.h"
+#include "sim/instrument.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zurozi {
+namespace {
+
+using sim::InstrumentSetup;
+using sim::SimFault;
+using sim::SimInstrument;
+
+constexpr int kPort = 5;
+
+class CommTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qgetenv(PortMap::OverrideVariable);
+    start(InstrumentSetup{});
+    LinkSettings& link = comm_.cfg();
+    link = LinkSettings{};
+    link.Port = kPort;
+    link.baud = 5;
+    link.Settings = "28800,n,8,1";
+  }
+  void TearDown() override {
+    comm_.ClosePort();
+    comm_.cfg() = LinkSettings{};
+    if (sim_) CommControl::SetTestCarrier(QString::fromStdString(sim_->devicePath()), {});
+    qputenv(PortMap::OverrideVariable, saved_);
+  }
+  void start(const InstrumentSetup& setup) {
+    comm_.ClosePort();
+    sim_ = std::make_unique<SimInstrument>(setup);
+    ASSERT_TRUE(sim_->ok());
+    qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_->devicePath()));
+  }
+  QString device() const { return QString::fromStdString(sim_->devicePath()); }
+
+  test::TestHome home_;
+  QByteArray saved_;
+  std::unique_ptr<SimInstrument> sim_;
+  Comm comm_;
+};
+
+TEST_F(CommTest, OpensTheSerialLineAndIdentifiesBothReplyForms) {
+  ASSERT_EQ(comm_.Initialize(), 0);
+  EXPECT_TRUE(comm_.Comctrl().PortOpen());
+  EXPECT_TRUE(comm_.Enagaged);
+  EXPECT_TRUE(comm_.ErrorMessage.isEmpty());
+  EXPECT_EQ(comm_.Comctrl().Settings(), "28800,n,8,1");
+  EXPECT_EQ(comm_.Comctrl().DevicePath(), device());
+
+  InstrumentIdentity id;
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 25), 1);
+  EXPECT_EQ(id, (InstrumentIdentity{60, 1.21f, 0, 1}));
+  EXPECT_EQ(comm_.SkinName(id.Model), "Quillfin");
+  EXPECT_EQ(comm_.CommEvent, comev::Receive);  // recorded by the event handler
+
+  InstrumentSetup typeForm;
+  typeForm.typeForm = true;
+  typeForm.typeByte = 0x22;  // family 20h, fixed: 70
+  typeForm.typeFirmware = 23;
+  typeForm.tag = 200;
+  sim_->setSetup(typeForm);
+  id.Option = 9;
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 25), 1);
+  EXPECT_EQ(id, (InstrumentIdentity{70, 23.0f, 9, 200}));
+
+  EXPECT_EQ(comm_.shutdown(), 0);
+  EXPECT_FALSE(comm_.Comctrl().PortOpen());
+  EXPECT_FALSE(comm_.Enagaged);
+}
+
+TEST_F(CommTest, IdentificationTriesTenTimesThenFailsWithTheIdentityUnchanged) {
+  struct Case {
+    const char* what;
+    SimFault fault;
+    int times;
+    int delayMs;
+    bool identified;
+  };
+  const Case cases[] = {
+      {"no reply, nine times", SimFault::NoReply, 9, 0, true},
+      {"no reply", SimFault::NoReply, 10, 0, false},
+      {"bad framing, three times", SimFault::BadFraming, 3, 0, true},
+      {"bad framing", SimFault::BadFraming, 10, 0, false},
+      {"garbage", SimFault::Garbage, 10, 0, false},
+      {"short replies", SimFault::Short, 10, 0, false},
+      {"one late reply", SimFault::Late, 1, 60, true},
+      {"every reply after the tries", SimFault::Late, 10, 600, false},
+  };
+  for (const Case& c : cases) {
+    start(InstrumentSetup{});
+    ASSERT_EQ(comm_.Initialize(), 0) << c.what;
+    sim_->injectFault(c.fault, c.times, c.delayMs);
+    InstrumentIdentity id{33, 2.5f, 4, 77};
+    int portError = -1;
+    EXPECT_EQ(comm_.IdentifyInstrument(id, 25, &portError), c.identified ? 1 : 0) << c.what;
+    EXPECT_EQ(portError, 0) << c.what;
+    const InstrumentIdentity expected =
+        c.identified ? InstrumentIdentity{60, 1.21f, 0, 1} : InstrumentIdentity{33, 2.5f, 4, 77};
+    EXPECT_EQ(id, expected) << c.what;
+    if (!c.identified) EXPECT_EQ(sim_->identifyRequests(), 10) << c.what;
+  }
+}
+
+TEST_F(CommTest, ALostLineEndsTheIdentificationWithThePortError) {
+  ASSERT_EQ(comm_.Initialize(), 0);
+  sim_->injectFault(SimFault::DropLine);
+  InstrumentIdentity id{33, 2.5f, 4, 77};
+  int portError = 0;
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 50, &portError), 0);
+  EXPECT_NE(portError, 0);
+  EXPECT_EQ(id, (InstrumentIdentity{33, 2.5f, 4, 77}));
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 10, &portError), 0);  // the port is closed now
+  EXPECT_EQ(portError, commerr::PortNotOpen);
+}
+
+TEST_F(CommTest, OpeningFailuresGiveTheErrorNumberAndLeaveThePortClosed) {
+  struct Case {
+    const char* what;
+    int port;
+    const char* settings;
+    int error;
+  };
+  const Case cases[] = {
+      {"no device behind the number", 7, "28800,n,8,1", commerr::InvalidPort},
+      {"port number 0", 0, "28800,n,8,1", commerr::InvalidPort},
+      {"settings text not valid", kPort, "abc", err::InvalidPropertyValue},
+  };
+  qputenv(PortMap::OverrideVariable, QByteArray("7=/dev/no-such-device,5=") +
+                                         QByteArray::fromStdString(sim_->devicePath()));
+  for (const Case& c : cases) {
+    comm_.cfg().Port = std::int16_t(c.port);
+    comm_.cfg().Settings = c.settings;
+    EXPECT_EQ(comm_.Initialize(), c.error) << c.what;
+    EXPECT_EQ(comm_.ErrorMessage, commErrorText(c.error)) << c.what;
+    EXPECT_FALSE(comm_.Comctrl().PortOpen()) << c.what;
+    EXPECT_FALSE(comm_.PortReady(std::int16_t(c.error)));
+  }
+  comm_.cfg().Port = kPort;
+  comm_.cfg().Settings = "28800,n,8,1";
+  CommControl other;
+  other.setCommPort(kPort);
+  ASSERT_EQ(other.setPortOpen(true), 0);
+  EXPECT_EQ(comm_.Initialize(), commerr::PortAlreadyOpen);
+  EXPECT_EQ(comm_.ErrorMessage, commErrorText(commerr::PortAlreadyOpen));
+}
+
+TEST_F(CommTest, OwnUsbInstrumentsOpenAt38400OnTheirPort) {
+  LinkSettings& link = comm_.cfg();
+  ASSERT_EQ(comm_.Initialize(), 0);  // open before: the -3 closes it
+  link.HalveneUSBOn = true;
+  link.baud = 1;
+  link.Settings = "2400,n,8,1";
+  link.Port = 1;
+  comm_.USBInUseIdx = -1;
+  EXPECT_EQ(comm_.Initialize(), initresult::InvalidUsbDevice);
+  EXPECT_EQ(comm_.ErrorMessage, "Invalid USB device in use");
+  EXPECT_FALSE(comm_.Comctrl().PortOpen());
+  EXPECT_FALSE(comm_.PortReady(initresult::InvalidUsbDevice));
+
+  comm_.USBInUseIdx = 1;  // beyond the list
+  EXPECT_EQ(comm_.Initialize(), err::SubscriptOutOfRange);
+  EXPECT_EQ(comm_.ErrorMessage, errorText(err::SubscriptOutOfRange));
+
+  USBDevice device;
+  device.Name = "Quillfin SN 65537";
+  device.Tag = 1;
+  device.PortNumber = kPort;
+  comm_.USBDevices.push_back(device);
+  ASSERT_EQ(comm_.Initialize(), 0);
+  EXPECT_EQ(comm_.Comctrl().Settings(), "38400,n,8,1");
+  EXPECT_EQ(comm_.Comctrl().CommPort(), kPort);
+  EXPECT_TRUE(comm_.PortReady(0));
+}
+
+// The pseudo-terminal has no carrier line; the port layer's test seam gives
+// the device a carrier here.
+TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
+  LinkSettings& link = comm_.cfg();
+  link.Connected = true;
+  EXPECT_EQ(comm_.Initialize(), initresult::ModemConnected);
+  EXPECT_EQ(comm_.ErrorMessage, "Comm Port already Connected through a modem");
+  EXPECT_FALSE(comm_.Comctrl().PortOpen());  // not touched
+  EXPECT_TRUE(comm_.PortReady(initresult::ModemConnected));
+  link.Connected = false;
+  EXPECT_FALSE(comm_.PortReady(initresult::ModemConnected));
+
+  ASSERT_EQ(comm_.Initialize(), 0);
+  bool carrier = true;
+  CommControl::SetTestCarrier(device(), [&] { return carrier; });
+  link.Settings = "9600,n,8,1";
+  comm_.ErrorMessage = "earlier";
+  EXPECT_EQ(comm_.Initialize(), 0);  // carrier without a call: untouched
+  EXPECT_EQ(comm_.Comctrl().Settings(), "28800,n,8,1");
+  EXPECT_EQ(comm_.ErrorMessage, "earlier");
+
+  EXPECT_EQ(comm_.shutdown(), shutresult::CarrierPresent);
+  EXPECT_TRUE(comm_.Comctrl().PortOpen());
+  link.Connected = true;
+  EXPECT_EQ(comm_.shutdown(), shutresult::ModemConnected);
+  link.Connected = false;
+  link.RS485AdaptorInUse = true;
+  EXPECT_EQ(comm_.shutdown(), 0);  // the adapter may hold the carrier line
+  EXPECT_FALSE(comm_.Comctrl().PortOpen());
+
+  carrier = false;
+  link.RS485AdaptorInUse = false;
+  link.BTAdaptorInUse = true;
+  link.Settings = "28800,n,8,1";
+  ASSERT_EQ(comm_.Initialize(), 0);
+  link.Settings = "9600,n,8,1";
+  EXPECT_EQ(comm_.Initialize(), 0);  // an open Bluetooth link stays as it is
+  EXPECT_EQ(comm_.Comctrl().Settings(), "28800,n,8,1");
+  EXPECT_EQ(comm_.shutdown(), 0);
+  EXPECT_TRUE(comm_.Comctrl().PortOpen());
+}
+
+TEST_F(CommTest, SetPortBaudRateNeedsAnOpenPort) {
+  EXPECT_EQ(SetPortBaudRate(comm_.Comctrl(), 28800), commerr::PortNotOpen);
+  ASSERT_EQ(comm_.Initialize(), 0);
+  EXPECT_EQ(SetPortBaudRate(comm_.Comctrl(), 28800), 0);
+}
+
+}  // namespace
+}  // namespace zurozi
