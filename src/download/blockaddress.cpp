@@ -1,0 +1,97 @@
+#include "download/blockaddress.h"
+
+namespace zurozi {
+namespace {
+
+constexpr std::int32_t ReportAreaEnd = 16380;
+constexpr std::int32_t SessionsAreaStart = 18944;  // 4A00h
+constexpr std::int32_t SessionsHeadEnd = 10000;
+constexpr std::int32_t SessionTableAddress = 8192;
+constexpr std::int32_t SessionsFirmwareLow = 286;
+constexpr std::int32_t SessionsFirmwareHigh = 295;
+
+std::int32_t SessionNextAddress(MemoryImage& im, std::int32_t a, bool& midCrSkipped) {
+  if (a > 0xEFF0 && a < 0xFFFF) {
+    a = 0x10000;
+  } else if (im.ReportMode) {
+    if (im.GapStart < a && a < ReportAreaEnd) a = ReportAreaEnd;
+  } else if (im.GapStart < a && a < SessionsAreaStart) {
+    a = SessionsAreaStart;
+  }
+  if (!im.ReportMode && a < SessionsHeadEnd) a = SessionsHeadEnd;
+  if ((a & 0xFF00) == 0x0D00) {
+    if (!midCrSkipped) {
+      a = (a & 0xFFF000) | 0xCFF;
+      im.LogMemory[0x10DFE] = std::uint8_t(im.InfoByte7);
+      im.LogMemory[0x10DFF] = std::uint8_t(im.InfoByte8);
+      midCrSkipped = true;
+    } else {
+      a = (a & 0xFFF000) | 0xE00;
+    }
+  }
+  if ((a & 0xFF) == 0x0D) a = (a & 0xFFFF00) | 0x0C;
+  return a;
+}
+
+void LoggerFirstBlocks(MemoryImage& im) {
+  std::copy_n(im.LogMemory.begin(), im.LogHeader.size(), im.LogHeader.begin());
+  im.CurrentAddress = im.StartAddress;
+  const auto& h = im.LogHeader;
+  if (h[7] != 0 && h[7] != 255) {  // the logger's memory has wrapped
+    im.EndBeforeWrap = im.EndAddress;
+    im.EndAddress = h[13] * 65536 - 1;
+  } else if (h[9] == 0xAA) {
+    im.EndAddress = h[10] << 16 | h[11] << 8 | h[12];
+  }
+  im.SensorType = h[16];
+}
+
+bool NoDataYet(const MemoryImage& im, bool sessionsFirmware) {
+  if (!sessionsFirmware) return im.GetWord(8196) == ReportAreaEnd;
+  return (im.ReportMode && 2 * im.GetWord(8466) == ReportAreaEnd) ||
+         (!im.ReportMode && im.GetWord(8196) == SessionsAreaStart);
+}
+
+bool SessionsFirmware(const MemoryImage& im) {
+  return im.InfoFirmware >= SessionsFirmwareLow && im.InfoFirmware <= SessionsFirmwareHigh;
+}
+
+}  // namespace
+
+std::int32_t NextBlockAddress(MemoryImage& image, std::int32_t address, bool& midCrSkipped) {
+  switch (image.LoggingMode) {
+    case logmode::QuillfinLogger:
+    case logmode::KvxLogger: return 32 * (address / 32);
+    case logmode::DO3: return address;
+    default: return SessionNextAddress(image, address, midCrSkipped);
+  }
+}
+
+FirstBlocksOutcome ProcessFirstBlocks(MemoryImage& im) {
+  switch (im.LoggingMode) {
+    case logmode::QuillfinLogger:
+    case logmode::KvxLogger: LoggerFirstBlocks(im); return FirstBlocksOutcome::Continue;
+    case logmode::DO3: im.GapStart = 32; return FirstBlocksOutcome::Continue;
+    default: break;
+  }
+  im.EndAddress = im.At(8240) * 65536 + im.GetWord(8196);
+  const auto tableEnd = im.GetWord(8342);
+  if (8176 < tableEnd && tableEnd < 16112) im.EndAddress = im.GetWord(8198) + 65536;
+  im.GapStart = im.GetWord(8322 + 2 * im.At(SessionTableAddress)) + 262;
+  im.ReportMode = true;
+  im.SessionCount = im.At(SessionTableAddress);
+  if (im.SessionCount == 255) return FirstBlocksOutcome::LoggingStopped;
+  if (SessionsFirmware(im)) {
+    im.ReportMode = false;
+    if (im.SessionCount == 0) return FirstBlocksOutcome::NoSessions;
+  }
+  return NoDataYet(im, SessionsFirmware(im)) ? FirstBlocksOutcome::NoData
+                                             : FirstBlocksOutcome::Continue;
+}
+
+FirstBlocksOutcome FirstBlocksAfterReportChoice(MemoryImage& im) {
+  im.ReportMode = true;
+  return NoDataYet(im, true) ? FirstBlocksOutcome::NoData : FirstBlocksOutcome::Continue;
+}
+
+}  // namespace zurozi

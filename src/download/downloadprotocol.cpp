@@ -1,0 +1,139 @@
+#include "download/downloadprotocol.h"
+
+#include "core/datarout.h"
+
+#include <array>
+#include <cmath>
+
+namespace zurozi {
+namespace {
+
+constexpr std::uint8_t Fe = 0xFE;
+
+// Bytes past the end of a reply read as 0.
+std::int32_t At(std::span<const std::uint8_t> r, std::size_t i) { return i < r.size() ? r[i] : 0; }
+std::int32_t Be16(std::span<const std::uint8_t> r, std::size_t i) { return At(r, i) << 8 | At(r, i + 1); }
+std::int32_t Be24(std::span<const std::uint8_t> r, std::size_t i) {
+  return At(r, i) << 16 | At(r, i + 1) << 8 | At(r, i + 2);
+}
+
+constexpr std::array<std::int32_t, 6> BaudRates = {2400, 4800, 9600, 19200, 28800, 38400};
+
+// Areas of a session-logging memory that the transfer skips: the report area
+// ends at 16380; the sessions area skips a further 2564 bytes and 1552 bytes.
+constexpr std::int32_t ReportAreaEnd = 16380;
+constexpr std::int32_t SessionsSkip = 2564;
+constexpr std::int32_t SessionsHeadSkip = 1552;
+
+}  // namespace
+
+QByteArray LoggingInfoCommand() { return QByteArray("\x24\x21\x53\x44\x0D", 5); }
+
+QByteArray LoggerExtraBytesCommand() { return QByteArray("\xA5\x01\x5A", 3); }
+
+QByteArray MemoryBlockCommand(std::int32_t address, std::uint8_t blockSize) {
+  QByteArray c("\x24\x21\x4D\x42", 4);
+  c.append(char((address >> 16) & 0xFF));
+  c.append(char((address >> 8) & 0xFF));
+  c.append(char(address & 0xFF));
+  c.append(char(blockSize));
+  c.append('\x0D');
+  return c;
+}
+
+bool LoggingInfoFramed(std::span<const std::uint8_t> reply) {
+  return reply.size() >= 8 && reply[1] == Fe && reply.back() == Fe;
+}
+
+InfoOutcome ParseLoggingInfo(std::span<const std::uint8_t> r, LoggingInfo& info) {
+  info = {};
+  info.mode = std::int16_t(At(r, 6));
+  if (info.mode == logmode::None) return InfoOutcome::NoLogging;
+  if (info.mode == logmode::AreaVelocity) {
+    info.mode = logmode::Sessions;
+    info.areaVelocity = true;
+  }
+  switch (info.mode) {
+    case logmode::QuillfinLogger:
+    case logmode::KvxLogger: {
+      info.blockSize = 128;
+      info.replyLength = 133;
+      info.start = 0;
+      info.end = Be24(r, 3);
+      if (info.end == 0) return InfoOutcome::NothingLogged;
+      const auto firmware = std::int16_t(Be16(r, 9));
+      info.firmware = firmware;
+      std::int32_t serial = Be16(r, 7);
+      if (firmware >= 120 && serial != 0 && serial < 58000) serial += 65536;
+      info.loggerSerial = serial;
+      return InfoOutcome::Usable;
+    }
+    case logmode::DO3:
+      info.blockSize = 128;
+      info.replyLength = 133;
+      info.start = At(r, 2) * 256 + 65536;
+      info.end = Be24(r, 3);
+      info.firmware = std::int16_t(At(r, 9));
+      info.formatVariant = std::int16_t(At(r, 10));
+      return InfoOutcome::Usable;
+    default:
+      info.blockSize = 255;
+      info.start = 2 * Be16(r, 2);
+      info.end = 2 * Be16(r, 4);
+      if (r.size() >= 10) {
+        info.byte7 = r[7];
+        info.byte8 = r[8];
+        info.firmware = std::int16_t(r.size() >= 12 ? Be16(r, 9) : 0);
+      }
+      return InfoOutcome::Usable;
+  }
+}
+
+BlockCheck CheckBlockReply(std::span<const std::uint8_t> reply, int blockSize, int replyLength,
+                           bool echo, std::int32_t address) {
+  const auto n = std::ptrdiff_t(reply.size());
+  if (n < replyLength) return BlockCheck::TooShort;
+  if (n > replyLength + 1) return BlockCheck::TooLong;
+  if (echo && Be24(reply, std::size_t(blockSize) + 4) != address) return BlockCheck::BadEcho;
+  if (reply[0] != Fe || reply[1] != Fe || reply.back() != Fe) return BlockCheck::BadFrame;
+  const auto sum = ByteSum16(reply, 2, blockSize - 1);
+  if (!sum || *sum != Be16(reply, std::size_t(blockSize) + 2)) return BlockCheck::BadChecksum;
+  return BlockCheck::Good;
+}
+
+std::int32_t BaudOfOption(int option) {
+  return option >= 1 && option <= 6 ? BaudRates[std::size_t(option - 1)] : 0;
+}
+
+std::int32_t DownloadReplyTimeout(int option) {
+  return std::int32_t(std::lround(std::pow(2.0, 4 - option) * 500 + 750));
+}
+
+std::int32_t TransferEstimateSeconds(std::int32_t start, std::int32_t end, int baudOption) {
+  const double rate = std::pow(2.0, baudOption - 1) * 2400 / 8;
+  const double bytes = double(end) - start;
+  return std::int32_t(std::floor(1.5 * (std::floor(0.04 * bytes / 255) + 1 + bytes / rate))) + 3;
+}
+
+QString FormatElapsed(std::int64_t seconds) {
+  if (seconds < 0) seconds = 0;
+  return QStringLiteral("%1:%2:%3")
+      .arg(seconds / 3600)
+      .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
+      .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+std::int32_t ProgressCount(const MemoryImage& image, std::int32_t x) {
+  const bool sessions = !image.ReportMode;
+  std::int32_t c;
+  if (image.LoggingMode == logmode::DO3 || x < image.GapStart) {
+    c = x - image.StartAddress;
+  } else {
+    c = (x - image.StartAddress) - (ReportAreaEnd - image.GapStart);
+    if (sessions) c -= SessionsSkip;
+  }
+  if (sessions) c -= SessionsHeadSkip;
+  return c < 0 ? 0 : c;
+}
+
+}  // namespace zurozi

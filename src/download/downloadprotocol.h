@@ -1,0 +1,82 @@
+#pragma once
+// The retrieval protocol: the logging-information request and its reply, the
+// memory block request and its reply, and the figures derived from the link
+// rate. Requests are fixed-length byte runs; an address may hold the byte 0D.
+#include "download/memoryimage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace zurozi {
+
+// $ ! S D CR
+QByteArray LoggingInfoCommand();
+// $ ! M B, address (24 bits, big-endian), block size, CR: nine bytes.
+QByteArray MemoryBlockCommand(std::int32_t address, std::uint8_t blockSize);
+inline constexpr int MemoryBlockCommandLength = 9;
+// The logger header addresses (modes 127 and 113): C0 00 00 and C0 00 80.
+inline constexpr std::int32_t LoggerHeaderAddress = 0xC00000;
+// A5 01 5A: the logger's extra-bytes request.
+QByteArray LoggerExtraBytesCommand();
+
+// A logging-information reply is at least 8 bytes with FE in byte 1 and in
+// its last byte.
+bool LoggingInfoFramed(std::span<const std::uint8_t> reply);
+
+// The retrieval parameters one information reply gives.
+struct LoggingInfo {
+  std::int16_t mode = 0;          // 240 becomes 255 with areaVelocity
+  bool areaVelocity = false;
+  std::int16_t blockSize = 0;
+  std::int16_t replyLength = 0;
+  std::int32_t start = 0;
+  std::int32_t end = 0;
+  std::optional<std::int16_t> firmware;  // absent: keep the value as it is
+  std::optional<std::int16_t> byte7, byte8;
+  std::int16_t formatVariant = 0;        // mode 15
+  std::int32_t loggerSerial = 0;         // modes 127, 113 (already adjusted)
+};
+
+enum class InfoOutcome {
+  Usable,
+  NoLogging,        // mode 0
+  NothingLogged,    // a logger that reports end address 0
+};
+
+// Parses a well-framed reply (LoggingInfoFramed). A logger's serial gains
+// 65536 from firmware 1.20 on unless it is 0 or 58000 and above.
+InfoOutcome ParseLoggingInfo(std::span<const std::uint8_t> reply, LoggingInfo& info);
+
+// Whether block replies carry the echoed address.
+constexpr bool EchoesAddress(std::int16_t firmware) { return firmware >= 293; }
+constexpr std::int16_t BlockReplyLength(std::int16_t blockSize, std::int16_t firmware) {
+  return std::int16_t(blockSize + (EchoesAddress(firmware) ? 8 : 5));
+}
+
+enum class BlockCheck { Good, TooShort, TooLong, BadEcho, BadFrame, BadChecksum };
+
+// FE FE, N memory bytes, the 16-bit sum of those bytes (big-endian), the
+// echoed address when echo is set, FE. The reply may carry one byte more.
+BlockCheck CheckBlockReply(std::span<const std::uint8_t> reply, int blockSize, int replyLength,
+                           bool echo, std::int32_t address);
+
+// Baud option 1 to 6: 2400, 4800, 9600, 19200, 28800, 38400; 0 outside.
+std::int32_t BaudOfOption(int option);
+// The reply time-out of every retrieval request: 2^(4 - option) x 500 + 750 ms.
+std::int32_t DownloadReplyTimeout(int option);
+// The transfer estimate in seconds for the addresses start..end; it takes
+// 2^(option - 1) x 2400 baud as the line rate, with a half again for the
+// protocol and per-block turnarounds.
+std::int32_t TransferEstimateSeconds(std::int32_t start, std::int32_t end, int baudOption);
+// h:mm:ss
+QString FormatElapsed(std::int64_t seconds);
+
+// Bytes of the progress display: the addresses up to x less the areas the
+// session-logging transfer skips.
+std::int32_t ProgressCount(const MemoryImage& image, std::int32_t x);
+
+}  // namespace zurozi

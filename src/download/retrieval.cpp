@@ -1,0 +1,350 @@
+#include "download/retrieval.h"
+
+#include "core/errors.h"
+#include "core/sensorregistry.h"
+#include "core/settings.h"
+#include "download/blockaddress.h"
+
+#include <QFileInfo>
+
+namespace zurozi {
+namespace {
+
+constexpr int InfoMaxRequests = 8;
+constexpr int FailureStreakLimit = 16;  // the user is asked at the 17th failure in a row
+constexpr int CommPortAlreadyOpen = 8005;
+constexpr int InfoIdle = 0, InfoSending = 1, InfoWaiting = 2, InfoParsing = 3, InfoGivenUp = 4;
+constexpr int TransferSetUp = 0, TransferSending = 1, TransferGivenUp = 3;
+
+const QString NotLoggedYet = QStringLiteral(
+    "No data has been logged yet. Please wait until at least one interval has passed.");
+
+QString RunTimeErrorText(int error, const QString& doing, bool givingUp) {
+  const QString head = QStringLiteral("Error: %1 (%2) occurred while trying to %3")
+                           .arg(error).arg(errorText(error), doing);
+  return givingUp ? head + QStringLiteral(". Download is too unreliable to continue.")
+                  : head + QStringLiteral(". The Serial communication may be bad or the Logged "
+                                          "Data may be corrupted, but will try to continue anyways");
+}
+
+}  // namespace
+
+Retrieval::Retrieval(RetrievalHost& host, bool silent, bool logFile, int baudOption)
+    : host_(host), silent_(silent), logFile_(logFile), baudOption_(baudOption),
+      replyTimeout_(DownloadReplyTimeout(baudOption)) {}
+
+std::int16_t Retrieval::DecoderIndex() const {
+  if (image_.AreaVelocityFlag) return 4;
+  switch (image_.LoggingMode) {
+    case logmode::QuillfinLogger: return 3;
+    case logmode::KvxLogger: return 5;
+    case logmode::DO3: return 7;
+    default: return 2;
+  }
+}
+
+bool Retrieval::Stop(const QString& downloadError, const QString& text, const QString& title) {
+  if (!silent_ && !text.isEmpty()) host_.ShowError(text, title);
+  host_.SetDownloadError(downloadError);
+  proceed_ = false;
+  return true;
+}
+
+// ---- Step 0 ------------------------------------------------------------------
+
+bool Retrieval::InitStep(bool cancel) {
+  if (cancel) return true;
+  if (logFile_) return LogFileRoad();
+  switch (infoState_) {
+    case InfoIdle: return InfoOpenPort();
+    case InfoSending: InfoSend(); return infoState_ == InfoGivenUp;
+    case InfoWaiting: InfoWait(); return false;
+    case InfoParsing: return InfoParse();
+    default: return true;
+  }
+}
+
+bool Retrieval::LogFileRoad() {
+  AppSettings& settings = CurrentSettings();
+  const LogFileChoice c =
+      host_.ChooseLogFile(settings.InstrumentLogFilterIndex, settings.InstrumentLogDir);
+  if (!c.chosen || c.path.isEmpty()) {
+    proceed_ = false;
+    return true;
+  }
+  settings.InstrumentLogFilterIndex = std::int16_t(c.filterIndex);
+  settings.InstrumentLogDir = c.folder;
+  logFileName_ = c.path;
+  logFileType_ = c.path.contains(QLatin1String("LG2")) ? 1 : 0;
+  image_.EndAddress = std::int32_t(std::min<qint64>(QFileInfo(c.path).size(), INT32_MAX - 1));
+  image_.GapStart = image_.EndAddress + 1;
+  image_.ReportMode = true;
+  proceed_ = true;
+  return true;
+}
+
+bool Retrieval::InfoOpenPort() {
+  QString message;
+  const int r = host_.OpenPort(message);
+  // A negative result is usable only when the port did open (a modem call
+  // holding it); otherwise no request could go out.
+  if (r > 0 || (r < 0 && !host_.PortOpen())) {
+    QString text = QStringLiteral("Error: %1 (%2) occurred while trying to initialize the comm port")
+                       .arg(r).arg(message);
+    if (r == CommPortAlreadyOpen)
+      text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the "
+                             "Connection Setup, if an RS232/485 adaptor is being used");
+    return Stop(QStringLiteral("Comm Port Error"), text, QStringLiteral("Comm Port Error"));
+  }
+  failureStreak_ = 0;
+  infoState_ = InfoSending;
+  return false;
+}
+
+void Retrieval::InfoSend() {
+  ++failureStreak_;
+  host_.SetCaption(QStringLiteral("Retrieving Data Log Information (%1)").arg(failureStreak_));
+  host_.Beep();
+  const PortReply reply = host_.RequestLoggingInfo(replyTimeout_);
+  if (reply.error) {
+    if (InfoRunTimeError(reply.error)) infoState_ = InfoGivenUp;
+    return;
+  }
+  replyBuffer_ = reply.bytes;
+  InfoWait();  // the exchange has waited for the reply already
+}
+
+void Retrieval::InfoWait() {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(replyBuffer_.constData());
+  replyValid_ = LoggingInfoFramed({p, std::size_t(replyBuffer_.size())});
+  infoState_ = (replyValid_ || failureStreak_ >= InfoMaxRequests) ? InfoParsing : InfoSending;
+}
+
+bool Retrieval::InfoRunTimeError(int error) {
+  host_.SetDownloadError(QStringLiteral("Download Initialization Error: %1").arg(error));
+  const int before = infoErrorCount_++;
+  if (before == 0) {
+    if (!silent_)
+      host_.ShowError(RunTimeErrorText(error, QStringLiteral("initialize the download"), false),
+                      QStringLiteral("Error Initializing Download"));
+    failureStreak_ = 0;
+    infoState_ = InfoSending;
+    return false;
+  }
+  if (before < 3) return false;
+  if (!silent_)
+    host_.ShowError(RunTimeErrorText(error, QStringLiteral("initialize the download"), true),
+                    QStringLiteral("Error Initializing Download"));
+  proceed_ = false;
+  return true;
+}
+
+bool Retrieval::InfoParse() {
+  if (!replyValid_)
+    return Stop(QStringLiteral("No Download Information"),
+                QStringLiteral("Unable to retrieve data logging info from the instrument. Make sure "
+                               "the instrument is properly connected to the serial port and the "
+                               "correct baud rate is selected."),
+                QStringLiteral("No DL Information"));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(replyBuffer_.constData());
+  LoggingInfo info;
+  const InfoOutcome outcome = ParseLoggingInfo({p, std::size_t(replyBuffer_.size())}, info);
+  image_.LoggingMode = info.mode;
+  image_.AreaVelocityFlag = info.areaVelocity;
+  if (outcome == InfoOutcome::NoLogging)
+    return Stop(QStringLiteral("Logging not Available"),
+                QStringLiteral("The Torvik Instrument that you have connected to does not have "
+                               "the Data Logging option enabled."),
+                QStringLiteral("Logging not Available"));
+  blockSize_ = info.blockSize;
+  image_.StartAddress = info.start;
+  image_.EndAddress = info.end;
+  if (info.mode == logmode::QuillfinLogger || info.mode == logmode::KvxLogger) {
+    image_.ExtraBytes = host_.ReadLoggerExtraBytes();
+    if (outcome == InfoOutcome::NothingLogged)
+      return Stop(QStringLiteral("Data Not Ready"), NotLoggedYet, QStringLiteral("Data Not Ready"));
+    if (!TakeLogger(info)) return true;
+  } else if (info.mode == logmode::DO3) {
+    image_.FormatVariant = info.formatVariant;
+    image_.InfoWrapByte = 0;
+  } else if (info.byte7) {
+    image_.InfoByte7 = *info.byte7;
+    image_.InfoByte8 = *info.byte8;
+  }
+  if (info.firmware) image_.InfoFirmware = *info.firmware;
+  replyLength_ = info.mode == logmode::Sessions ? BlockReplyLength(blockSize_, image_.InfoFirmware)
+                                                : info.replyLength;
+  proceed_ = true;
+  image_.ReportMode = true;
+  image_.GapStart = image_.EndAddress + 256;
+  image_.CurrentAddress = image_.StartAddress;
+  image_.InfoEndAddress = image_.EndAddress;
+  return true;
+}
+
+bool Retrieval::TakeLogger(const LoggingInfo& info) {
+  image_.InfoFirmware = *info.firmware;
+  image_.SensorSerial = info.loggerSerial;
+  SensorRegistry& reg = CurrentSensorRegistry();
+  std::int16_t index = FindSensorSite(reg, info.loggerSerial);
+  if (index < 0) index = AddSensorSite(reg, info.loggerSerial);
+  image_.SensorIndex = index;
+  SensorSite& site = reg.sites[std::size_t(index)];
+  site.Firmware = image_.InfoFirmware;
+  if (site.Name == QLatin1String("New Quillfin") || site.Name.isEmpty())
+    NameNewSite(site, info.loggerSerial);
+  return true;
+}
+
+void Retrieval::NameNewSite(SensorSite& site, std::int32_t serial) {
+  const QString fallback = QStringLiteral("Quillfin SN %1").arg(serial);
+  if (silent_) {
+    site.Name = fallback;
+    return;
+  }
+  const auto name = host_.AskText(QStringLiteral("Please enter a site name for this sensor"),
+                                  QStringLiteral("New Quillfin Detected"), fallback);
+  site.Name = (!name || name->isEmpty()) ? fallback : *name;
+  host_.ChooseUnits(site);
+}
+
+// ---- Step 1 ------------------------------------------------------------------
+
+bool Retrieval::TransferStep(bool cancel) {
+  const std::int32_t c0 = image_.CurrentAddress;
+  if (cancel) return true;
+  if (transferState_ == TransferGivenUp) return true;
+  if (transferState_ == TransferSetUp) {
+    transferState_ = TransferSending;
+    blockCount_ = 0;
+    midCrSkipped_ = false;
+  }
+  const PortReply reply = [&] {
+    const std::int32_t address = RequestAddress();
+    const std::int32_t last = address < LoggerHeaderAddress
+                                  ? image_.CurrentAddress + blockSize_ - 1 : 0;
+    if (last > MemoryImageLastAddress) return PortReply{err::SubscriptOutOfRange, {}};
+    ++blockCount_;
+    host_.SetCaption(QStringLiteral("Retrieving Data (%1:%2)").arg(blockCount_).arg(failureTotal_));
+    return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)),
+                              replyLength_, replyTimeout_);
+  }();
+  if (reply.error) return TransferRunTimeError(reply.error, c0);
+  return GoodBlock(reply.bytes);
+}
+
+std::int32_t Retrieval::RequestAddress() const {
+  const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
+                      image_.LoggingMode == logmode::KvxLogger;
+  if (logger && blockCount_ < 2) return LoggerHeaderAddress + (blockCount_ == 1 ? blockSize_ : 0);
+  return image_.CurrentAddress;
+}
+
+bool Retrieval::GoodBlock(const QByteArray& reply) {
+  replyBuffer_ = reply;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
+  const std::span<const std::uint8_t> bytes{p, std::size_t(reply.size())};
+  const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
+                      image_.LoggingMode == logmode::KvxLogger;
+  const std::int32_t requested = logger && blockCount_ <= 2
+                                     ? LoggerHeaderAddress + (blockCount_ == 2 ? blockSize_ : 0)
+                                     : image_.CurrentAddress;
+  replyValid_ = CheckBlockReply(bytes, blockSize_, replyLength_,
+                                EchoesAddress(image_.InfoFirmware), requested) == BlockCheck::Good;
+  if (!replyValid_) return BlockFailed();
+  std::copy_n(bytes.begin() + 2, blockSize_, image_.LogMemory.begin() + image_.CurrentAddress);
+  image_.CurrentAddress = NextBlockAddress(image_, image_.CurrentAddress + blockSize_, midCrSkipped_);
+  if (blockCount_ == 2) {
+    if (const auto finished = FirstBlocks()) return *finished;
+  }
+  failureStreak_ = 0;
+  transferState_ = TransferSending;
+  if (blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress) {
+    image_.Complete = true;
+    return true;
+  }
+  return false;
+}
+
+std::optional<bool> Retrieval::FirstBlocks() {
+  image_.DownloadTime = host_.Now();
+  FirstBlocksOutcome outcome = ProcessFirstBlocks(image_);
+  host_.SetEstimate(FormatElapsed(
+      TransferEstimateSeconds(image_.StartAddress, image_.EndAddress, baudOption_)));
+  if (outcome == FirstBlocksOutcome::NoSessions) {
+    const bool report = silent_ || host_.AskYesNo(
+        QStringLiteral("There are no data logging sessions available to download. Do you wish to "
+                       "download the 24hr Report instead?"),
+        QStringLiteral("No Sessions Available"), true);
+    if (!report) return Stop(QStringLiteral("Data Not Ready"));
+    outcome = FirstBlocksAfterReportChoice(image_);
+  }
+  switch (outcome) {
+    case FirstBlocksOutcome::LoggingStopped:
+      return Stop(QStringLiteral("Data Not Ready, Logging Stopped"),
+                  QStringLiteral("There are no data logging sessions available to download from "
+                                 "this instrument. "),
+                  QStringLiteral("Logging Stopped"));
+    case FirstBlocksOutcome::NoData:
+      return Stop(QStringLiteral("Data Not Ready"), NotLoggedYet, QStringLiteral("Data Not Ready"));
+    default: return std::nullopt;
+  }
+}
+
+bool Retrieval::BlockFailed() {
+  ++failureStreak_;
+  ++failureTotal_;
+  transferState_ = TransferSending;
+  const int failedAt = blockCount_;
+  if (blockCount_ <= 2) {
+    blockCount_ = 0;
+    image_.CurrentAddress = image_.StartAddress;
+  }
+  if (failureStreak_ <= FailureStreakLimit) return false;
+  failureStreak_ = 0;
+  host_.Beep();
+  bool goOn;
+  if (failedAt == 1 || failedAt == 2) {
+    goOn = !silent_ && host_.AskYesNo(
+        QStringLiteral("Could not retrieve the Header of the Data Logging from the instrument. No "
+                       "data can be displayed. Do you wish to try downloading the log again?"),
+        QStringLiteral("Received Bad Data"), false);
+    blockCount_ = 0;
+    image_.CurrentAddress = image_.StartAddress;
+  } else {
+    goOn = !silent_ && host_.AskYesNo(
+        QStringLiteral("Could not retrieve a portion of the Data Logging from the instrument. It "
+                       "may be possible to display some of the data. Do you wish to continue "
+                       "trying to download the log?"),
+        QStringLiteral("Received Bad Data"), false);
+  }
+  host_.SetDownloadError(QStringLiteral("Received Bad Data"));
+  if (goOn) return false;
+  // Without the first blocks there is no header and no end of the log:
+  // nothing can be decoded.
+  if (failedAt == 1 || failedAt == 2) proceed_ = false;
+  return true;
+}
+
+bool Retrieval::TransferRunTimeError(int error, std::int32_t c0) {
+  host_.SetDownloadError(QStringLiteral("Download Error: %1").arg(error));
+  const int before = transferErrorCount_++;
+  if (before == 0) {
+    if (!silent_)
+      host_.ShowError(RunTimeErrorText(error, QStringLiteral("download the Data log"), false),
+                      QStringLiteral("Error Retrieving DataLog"));
+    failureStreak_ = 0;
+    transferState_ = TransferSending;
+    image_.CurrentAddress = c0;
+    return false;
+  }
+  if (before < 3) return false;
+  if (!silent_)
+    host_.ShowError(RunTimeErrorText(error, QStringLiteral("download the Data Log"), true),
+                    QStringLiteral("Error Retrieving DataLog"));
+  transferState_ = TransferGivenUp;
+  proceed_ = false;
+  return true;
+}
+
+}  // namespace zurozi

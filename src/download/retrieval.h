@@ -1,0 +1,144 @@
+#pragma once
+// One retrieval of an instrument's data log, as the download window's task
+// steps run it: step 0 (InitStep) opens the port and asks for the logging
+// information, or takes the instrument log file; step 1 (TransferStep) reads
+// the logging memory block by block into the memory image. Each step is
+// called at every tick of its task and returns true when it has finished;
+// Proceed() then says whether the chain goes on.
+//
+// A Retrieval is made fresh for every retrieval: its image, firmware,
+// counters and last reply never carry over into the next one.
+//
+// The window side supplies the port exchanges and the dialogs through
+// RetrievalHost; the steps decide every message, question and failure text
+// (and stay quiet when the retrieval is silent).
+#include "download/downloadprotocol.h"
+#include "download/memoryimage.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace zurozi {
+
+struct SensorSite;
+
+// The result of one request on the port: the bytes read (empty when no
+// complete reply came) or the port's error number.
+struct PortReply {
+  int error = 0;
+  QByteArray bytes;
+};
+
+struct LogFileChoice {
+  bool chosen = false;
+  QString path;
+  int filterIndex = 1;
+  QString folder;
+};
+
+class RetrievalHost {
+ public:
+  virtual ~RetrievalHost() = default;
+  // Opens the instrument port: 0 open, negative usable (a modem call holds
+  // it) or not open (-3: no USB instrument chosen), positive an error number
+  // with its text in errorMessage.
+  virtual int OpenPort(QString& errorMessage) = 0;
+  virtual bool PortOpen() = 0;
+  // One logging-information request and the reply that came within timeoutMs.
+  virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
+  // One memory block request; the reply once replyLength bytes are in, or
+  // what came by timeoutMs.
+  virtual PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs) = 0;
+  // The logger's extra-bytes reply, or one byte 0 when none came.
+  virtual QByteArray ReadLoggerExtraBytes() = 0;
+
+  virtual void Beep() {}
+  virtual void SetCaption(const QString&) {}
+  virtual void SetEstimate(const QString&) {}
+  // A message box with the critical icon.
+  virtual void ShowError(const QString& text, const QString& title) = 0;
+  // An exclamation (or question) box with Yes and No; true for Yes.
+  virtual bool AskYesNo(const QString& text, const QString& title, bool questionIcon) = 0;
+  virtual std::optional<QString> AskText(const QString& prompt, const QString& title,
+                                         const QString& defaultText) = 0;
+  // The units dialog for the four default units of a logger site.
+  virtual void ChooseUnits(SensorSite& site) = 0;
+  virtual LogFileChoice ChooseLogFile(int filterIndex, const QString& folder) = 0;
+  virtual void SetDownloadError(const QString& text) = 0;
+  // The day number of now (the download time).
+  virtual double Now() = 0;
+};
+
+class Retrieval {
+ public:
+  Retrieval(RetrievalHost& host, bool silent, bool logFile, int baudOption);
+
+  // Step 0 and step 1; cancel: the task took the cancel bit.
+  bool InitStep(bool cancel);
+  bool TransferStep(bool cancel);
+
+  bool Proceed() const { return proceed_; }
+  bool Silent() const { return silent_; }
+  bool LogFile() const { return logFile_; }
+  std::int16_t LogFileType() const { return logFileType_; }
+  const QString& LogFileName() const { return logFileName_; }
+  const MemoryImage& Image() const { return image_; }
+  MemoryImage& Image() { return image_; }
+  std::int32_t ReplyTimeoutMs() const { return replyTimeout_; }
+  std::int16_t BlockSize() const { return blockSize_; }
+  std::int16_t ReplyLength() const { return replyLength_; }
+  int BlockCount() const { return blockCount_; }
+  int FailureTotal() const { return failureTotal_; }
+  // The decoder step that follows a finished transfer (2 to 7).
+  std::int16_t DecoderIndex() const;
+  // The decoder step that follows a chosen log file (6 or 8).
+  std::int16_t LogFileDecoderIndex() const { return logFileType_ == 1 ? 8 : 6; }
+
+ private:
+  bool LogFileRoad();
+  bool InfoOpenPort();
+  void InfoSend();
+  void InfoWait();
+  bool InfoParse();
+  bool TakeLogger(const LoggingInfo& info);
+  void NameNewSite(SensorSite& site, std::int32_t serial);
+  bool InfoRunTimeError(int error);
+  bool Stop(const QString& downloadError, const QString& text = {}, const QString& title = {});
+
+  bool TransferBlock();
+  std::int32_t RequestAddress() const;
+  bool BlockFailed();
+  bool GoodBlock(const QByteArray& reply);
+  std::optional<bool> FirstBlocks();
+  bool TransferRunTimeError(int error, std::int32_t c0);
+
+  RetrievalHost& host_;
+  bool silent_;
+  bool logFile_;
+  int baudOption_;
+  std::int32_t replyTimeout_;
+  MemoryImage image_;
+  std::int16_t blockSize_ = 0;
+  std::int16_t replyLength_ = 0;
+  bool proceed_ = false;
+
+  QString logFileName_;
+  std::int16_t logFileType_ = 0;
+
+  int infoState_ = 0;
+  int infoErrorCount_ = 0;
+  QByteArray replyBuffer_;
+  bool replyValid_ = false;
+
+  int transferState_ = 0;
+  int transferErrorCount_ = 0;
+  int blockCount_ = 0;
+  int failureTotal_ = 0;
+  int failureStreak_ = 0;
+  bool midCrSkipped_ = false;
+};
+
+}  // namespace zurozi

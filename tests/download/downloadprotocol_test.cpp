@@ -1,0 +1,201 @@
+#include "download/blockaddress.h"
+#include "download/downloadprotocol.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zurozi {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::span<const std::uint8_t> S(const Bytes& b) { return b; }
+
+Bytes BlockReply(const Bytes& data, std::optional<std::int32_t> echo, Bytes tail = {}) {
+  Bytes r = {0xFE, 0xFE};
+  std::uint32_t sum = 0;
+  for (auto b : data) { r.push_back(b); sum += b; }
+  r.push_back(std::uint8_t(sum >> 8));
+  r.push_back(std::uint8_t(sum));
+  if (echo) { r.push_back(std::uint8_t(*echo >> 16)); r.push_back(std::uint8_t(*echo >> 8)); r.push_back(std::uint8_t(*echo)); }
+  r.push_back(0xFE);
+  r.insert(r.end(), tail.begin(), tail.end());
+  return r;
+}
+
+TEST(DownloadProtocol, RequestsAreFixedLengthAndCarryTheAddressBigEndian) {
+  EXPECT_EQ(LoggingInfoCommand(), QByteArray("$!SD\r"));
+  const QByteArray c = MemoryBlockCommand(0x0D0D0D, 255);
+  ASSERT_EQ(c.size(), MemoryBlockCommandLength);
+  EXPECT_EQ(c, QByteArray("$!MB\x0D\x0D\x0D\xFF\r", 9));
+}
+
+TEST(DownloadProtocol, InformationReplyFraming) {
+  EXPECT_TRUE(LoggingInfoFramed(S({0, 0xFE, 0, 0, 0, 0, 255, 0xFE})));
+  EXPECT_FALSE(LoggingInfoFramed(S({0, 0xFE, 0, 0, 0, 0, 0xFE})));       // 7 bytes
+  EXPECT_FALSE(LoggingInfoFramed(S({0, 0xFE, 0, 0, 0, 0, 255, 0x00})));  // last byte
+  EXPECT_FALSE(LoggingInfoFramed(S({0, 0x00, 0, 0, 0, 0, 255, 0xFE})));  // byte 1
+}
+
+TEST(DownloadProtocol, InformationOfEachMode) {
+  LoggingInfo i;
+  // Eight bytes of mode 255: addresses only; bytes 7, 8 and firmware stay.
+  ASSERT_EQ(ParseLoggingInfo(S({0, 0xFE, 0x10, 0x00, 0x20, 0x00, 255, 0xFE}), i), InfoOutcome::Usable);
+  EXPECT_EQ(i.start, 0x2000);
+  EXPECT_EQ(i.end, 0x4000);
+  EXPECT_EQ(i.blockSize, 255);
+  EXPECT_FALSE(i.firmware);
+  EXPECT_FALSE(i.byte7);
+  // Ten bytes: bytes 7 and 8, firmware 0. Twelve: the firmware.
+  ParseLoggingInfo(S({0, 0xFE, 0, 1, 0, 2, 255, 7, 8, 0xFE}), i);
+  EXPECT_EQ(*i.byte7, 7);
+  EXPECT_EQ(*i.firmware, 0);
+  ParseLoggingInfo(S({0, 0xFE, 0, 1, 0, 2, 240, 7, 8, 0x01, 0x25, 0xFE}), i);
+  EXPECT_EQ(i.mode, 255);
+  EXPECT_TRUE(i.areaVelocity);
+  EXPECT_EQ(*i.firmware, 293);
+  // Mode 15.
+  ParseLoggingInfo(S({0, 0xFE, 3, 0x01, 0x86, 0xA0, 15, 0, 9, 42, 5, 0xFE}), i);
+  EXPECT_EQ(i.start, 65536 + 768);
+  EXPECT_EQ(i.end, 100000);
+  EXPECT_EQ(*i.firmware, 42);
+  EXPECT_EQ(i.formatVariant, 5);
+  EXPECT_EQ(i.replyLength, 133);
+  // Mode 0 and a logger with nothing logged.
+  EXPECT_EQ(ParseLoggingInfo(S({0, 0xFE, 0, 0, 0, 0, 0, 0xFE}), i), InfoOutcome::NoLogging);
+  EXPECT_EQ(ParseLoggingInfo(S({0, 0xFE, 0, 0, 0, 0, 127, 0, 1, 0, 121, 0xFE}), i),
+            InfoOutcome::NothingLogged);
+}
+
+TEST(DownloadProtocol, LoggerSerialGainsTheHighBitFromFirmware120) {
+  struct Case { std::uint16_t serial, firmware; std::int32_t expected; };
+  for (const Case c : {Case{1234, 121, 1234 + 65536}, Case{1234, 120, 1234 + 65536}, Case{1234, 119, 1234},
+                       Case{58000, 121, 58000}, Case{0, 121, 0}}) {
+    LoggingInfo i;
+    const Bytes r = {0, 0xFE, 0, 0, 0x10, 0, 113, std::uint8_t(c.serial >> 8), std::uint8_t(c.serial),
+                     std::uint8_t(c.firmware >> 8), std::uint8_t(c.firmware), 0xFE};
+    ASSERT_EQ(ParseLoggingInfo(r, i), InfoOutcome::Usable);
+    EXPECT_EQ(i.loggerSerial, c.expected) << c.serial << " " << c.firmware;
+  }
+}
+
+TEST(DownloadProtocol, BlockReplyChecks) {
+  const Bytes data(255, 0x0D);
+  const int len = BlockReplyLength(255, 300);  // 263 with the echo
+  ASSERT_EQ(len, 263);
+  EXPECT_EQ(BlockReplyLength(255, 292), 260);
+  struct Case { Bytes reply; BlockCheck expected; };
+  Bytes badSum = BlockReply(data, 0x1234);
+  badSum[258] ^= 1;
+  Bytes badFrame = BlockReply(data, 0x1234);
+  badFrame[0] = 0;
+  const Case cases[] = {
+      {BlockReply(data, 0x1234), BlockCheck::Good},
+      {BlockReply(data, 0x1234, {0xFE}), BlockCheck::Good},        // one byte more, ending FE
+      {BlockReply(data, 0x1234, {0x00}), BlockCheck::BadFrame},    // one more, not FE
+      {BlockReply(data, 0x1234, {0xFE, 0xFE}), BlockCheck::TooLong},
+      {Bytes(262, 0xFE), BlockCheck::TooShort},
+      {BlockReply(data, 0x1235), BlockCheck::BadEcho},             // right sum, wrong echo
+      {badSum, BlockCheck::BadChecksum},
+      {badFrame, BlockCheck::BadFrame},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CheckBlockReply(c.reply, 255, len, true, 0x1234), c.expected);
+}
+
+TEST(DownloadProtocol, ReplyTimeoutAndEstimate) {
+  const std::int32_t expected[] = {4750, 2750, 1750, 1250, 1000, 875};
+  for (int b = 1; b <= 6; ++b) EXPECT_EQ(DownloadReplyTimeout(b), expected[b - 1]);
+  // 65280 bytes at the option-6 rate of 9600 bytes a second.
+  EXPECT_EQ(TransferEstimateSeconds(0, 65280, 6), int(1.5 * (10 + 1 + 6.8)) + 3);
+  EXPECT_EQ(FormatElapsed(3725), "1:02:05");
+}
+
+TEST(BlockAddress, SessionMiddleAndLowCarriageReturnBytes) {
+  MemoryImage im;
+  im.LoggingMode = logmode::Sessions;
+  im.ReportMode = true;
+  im.GapStart = 0x20000;
+  im.InfoByte7 = 0x11;
+  im.InfoByte8 = 0x22;
+  bool skipped = false;
+  EXPECT_EQ(NextBlockAddress(im, 0x0D04, skipped), 0x0CFF);
+  EXPECT_TRUE(skipped);
+  EXPECT_EQ(im.LogMemory[0x10DFE], 0x11);
+  EXPECT_EQ(im.LogMemory[0x10DFF], 0x22);
+  EXPECT_EQ(NextBlockAddress(im, 0x0DFE, skipped), 0x0E00);
+  EXPECT_EQ(NextBlockAddress(im, 0x2E0D, skipped), 0x2E0C);
+  EXPECT_EQ(NextBlockAddress(im, 0xEFF5, skipped), 0x10000);
+}
+
+TEST(BlockAddress, SessionAreaSkips) {
+  MemoryImage im;
+  im.LoggingMode = logmode::Sessions;
+  im.GapStart = 12262;
+  bool skipped = false;
+  im.ReportMode = false;
+  EXPECT_EQ(NextBlockAddress(im, 8957, skipped), 10000);
+  EXPECT_EQ(NextBlockAddress(im, 12300, skipped), 18944);
+  EXPECT_EQ(NextBlockAddress(im, 12000, skipped), 12000);
+  im.ReportMode = true;
+  EXPECT_EQ(NextBlockAddress(im, 12300, skipped), 16380);
+  EXPECT_EQ(NextBlockAddress(im, 8957, skipped), 8957);
+}
+
+TEST(BlockAddress, LoggersAlignAndDO3IsLeftAlone) {
+  MemoryImage im;
+  bool skipped = false;
+  im.LoggingMode = logmode::QuillfinLogger;
+  EXPECT_EQ(NextBlockAddress(im, 0x0D2F, skipped), 0x0D20);
+  im.LoggingMode = logmode::DO3;
+  EXPECT_EQ(NextBlockAddress(im, 0x0D0D, skipped), 0x0D0D);
+}
+
+TEST(BlockAddress, LoggerHeaderGivesTheEnd) {
+  MemoryImage im;
+  im.LoggingMode = logmode::QuillfinLogger;
+  im.EndAddress = 5000;
+  im.LogMemory[9] = 0xAA;
+  im.LogMemory[10] = 0x01;
+  im.LogMemory[11] = 0x23;
+  im.LogMemory[12] = 0x45;
+  im.LogMemory[16] = 20;
+  im.CurrentAddress = 256;
+  ASSERT_EQ(ProcessFirstBlocks(im), FirstBlocksOutcome::Continue);
+  EXPECT_EQ(im.EndAddress, 74565);
+  EXPECT_EQ(im.CurrentAddress, 0);
+  EXPECT_EQ(im.SensorType, 20);
+  // A wrapped memory is read to its end; the reported end is kept.
+  MemoryImage w;
+  w.LoggingMode = logmode::KvxLogger;
+  w.EndAddress = 5000;
+  w.LogMemory[7] = 1;
+  w.LogMemory[13] = 4;
+  ProcessFirstBlocks(w);
+  EXPECT_EQ(w.EndAddress, 4 * 65536 - 1);
+  EXPECT_EQ(w.EndBeforeWrap, 5000);
+}
+
+TEST(BlockAddress, SessionFirstBlocksOutcomes) {
+  struct Case { std::uint8_t sessions; std::int16_t firmware; std::uint16_t word8196; FirstBlocksOutcome expected; };
+  const Case cases[] = {
+      {255, 300, 100, FirstBlocksOutcome::LoggingStopped},
+      {0, 288, 100, FirstBlocksOutcome::NoSessions},
+      {2, 288, 18944, FirstBlocksOutcome::NoData},
+      {2, 288, 100, FirstBlocksOutcome::Continue},
+      {2, 300, 16380, FirstBlocksOutcome::NoData},
+      {2, 300, 100, FirstBlocksOutcome::Continue},
+  };
+  for (const auto& c : cases) {
+    MemoryImage im;
+    im.LoggingMode = logmode::Sessions;
+    im.InfoFirmware = c.firmware;
+    im.LogMemory[8192] = c.sessions;
+    im.LogMemory[8196] = std::uint8_t(c.word8196 >> 8);
+    im.LogMemory[8197] = std::uint8_t(c.word8196);
+    EXPECT_EQ(ProcessFirstBlocks(im), c.expected) << int(c.sessions) << " " << c.firmware;
+  }
+}
+
+}  // namespace
+}  // namespace zurozi

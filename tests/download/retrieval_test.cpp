@@ -1,0 +1,233 @@
+#include "download/retrieval.h"
+
+#include "core/sensorregistry.h"
+#include "sim/memorycases.h"
+
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+
+using test::ModeCase;
+using test::ServerHost;
+
+void Configure(sim::MemoryServer& s, const ModeCase& c) {
+  s.setEcho(c.echo);
+  s.setLoggerHeader(c.header);
+}
+
+bool ImageMatches(const ModeCase& c, const Retrieval& r, const sim::MemoryServer& s, QString* why) {
+  if (r.Image().LoggingMode == logmode::Sessions)
+    return test::SessionImageMatches(c, r.Image(), s.blockAddresses(), 255, why);
+  return test::RangeMatches(c, r.Image(), why);
+}
+
+class RetrievalModes : public ::testing::TestWithParam<int> {
+ protected:
+  static ModeCase Case(int i) {
+    switch (i) {
+      case 0: return test::SessionsCase();
+      case 1: return test::SessionsCase(true);
+      case 2: return test::ReportCase();
+      case 3: return test::QuillfinCase();
+      case 4: return test::KvxWrappedCase();
+      default: return test::DO3Case();
+    }
+  }
+  void SetUp() override { CurrentSensorRegistry() = DefaultSensorRegistry(); }
+};
+
+TEST_P(RetrievalModes, TheImageReceivedEqualsTheImageServed) {
+  const ModeCase c = Case(GetParam());
+  sim::MemoryServer server(c.info, c.image);
+  Configure(server, c);
+  ServerHost host(server);
+  Retrieval r(host, true, false, 6);
+  ASSERT_TRUE(test::RunRetrieval(r)) << host.downloadError.toStdString();
+  EXPECT_TRUE(r.Proceed());
+  EXPECT_TRUE(r.Image().Complete);
+  EXPECT_EQ(r.Image().EndAddress, c.end);
+  QString why;
+  EXPECT_TRUE(ImageMatches(c, r, server, &why)) << c.name << ": " << why.toStdString();
+  EXPECT_EQ(r.FailureTotal(), 0);
+}
+
+TEST_P(RetrievalModes, EveryBlockFaultIsRetriedAndTheImageStaysWhole) {
+  const ModeCase base = Case(GetParam());
+  for (const auto fault : {sim::BlockFault::BadChecksum, sim::BlockFault::NoReply,
+                           sim::BlockFault::WrongEcho, sim::BlockFault::ExtraByte}) {
+    if (fault == sim::BlockFault::WrongEcho && !base.echo) continue;
+    sim::MemoryServer server(base.info, base.image);
+  Configure(server, base);
+    server.injectBlockFault(2, fault, 0x00);  // a header block (loggers), a first block (sessions)
+    server.injectBlockFault(9, fault, 0xFE);  // in the middle; an extra FE is accepted
+    ServerHost host(server);
+    Retrieval r(host, true, false, 6);
+    ASSERT_TRUE(test::RunRetrieval(r));
+    QString why;
+    EXPECT_TRUE(ImageMatches(base, r, server, &why)) << base.name << " " << int(fault) << ": " << why.toStdString();
+    EXPECT_EQ(r.FailureTotal(), fault == sim::BlockFault::ExtraByte ? 1 : 2) << base.name << " " << int(fault);
+    EXPECT_TRUE(r.Image().Complete);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, RetrievalModes, ::testing::Range(0, 6));
+
+TEST(Retrieval, SessionAddressesSkipTheUnusedAreasAndNeverHoldCarriageReturn) {
+  const ModeCase c = test::SessionsCase();
+  sim::MemoryServer server(c.info, c.image);
+  Configure(server, c);
+  ServerHost host(server);
+  Retrieval r(host, true, false, 6);
+  ASSERT_TRUE(test::RunRetrieval(r));
+  const auto a = server.blockAddresses();
+  ASSERT_GE(a.size(), 10u);
+  EXPECT_EQ(std::vector<std::uint32_t>(a.begin(), a.begin() + 4), (std::vector<std::uint32_t>{8192, 8447, 8702, 10000}));
+  for (auto x : a) {
+    EXPECT_NE(x & 0xFF, 0x0Du) << x;
+    EXPECT_NE(x & 0xFF00, 0x0D00u) << x;
+  }
+  auto follows = [&](std::uint32_t next) {
+    const auto it = std::find(a.begin(), a.end(), next);
+    return it == a.end() || it == a.begin() ? 0u : *(it - 1);
+  };
+  EXPECT_GT(follows(18944) + 255, 12262u);  // the sessions area's gap is skipped
+  EXPECT_LT(follows(18944) + 255, 18944u);
+  EXPECT_EQ(std::count(a.begin(), a.end(), 0x10000u), 1);
+  EXPECT_GT(follows(0x10000) + 255, 0xEFF0u);
+  EXPECT_EQ(follows(0x10E00), 0x10CFFu);  // the first middle 0D steps back, the next steps over
+  // Low byte 0D: the block before ends at ..0D and the next starts a byte earlier.
+  bool sawLowStep = false;
+  for (std::size_t i = 1; i < a.size(); ++i)
+    if (a[i - 1] + 255 != a[i] && ((a[i - 1] + 255) & 0xFF) == 0x0D) {
+      EXPECT_EQ(a[i], a[i - 1] + 254);
+      sawLowStep = true;
+    }
+  EXPECT_TRUE(sawLowStep);
+}
+
+TEST(Retrieval, SilentTransferStopsAfterSeventeenFailuresAndKeepsWhatCame) {
+  const ModeCase c = test::DO3Case();
+  sim::MemoryServer server(c.info, c.image);
+  Configure(server, c);
+  server.injectBlockFaults(20, 17, sim::BlockFault::BadChecksum);
+  ServerHost host(server);
+  Retrieval r(host, true, false, 6);
+  ASSERT_TRUE(test::RunRetrieval(r));
+  EXPECT_TRUE(r.Proceed());  // what arrived is dumped and decoded
+  EXPECT_FALSE(r.Image().Complete);
+  EXPECT_EQ(host.downloadError, "Received Bad Data");
+  EXPECT_TRUE(host.messages.isEmpty());
+  EXPECT_EQ(r.Image().CurrentAddress, c.start + 19 * 128);
+}
+
+TEST(Retrieval, HeaderFailuresAskAndYesStartsAgain) {
+  const ModeCase c = test::QuillfinCase();
+  sim::MemoryServer server(c.info, c.image);
+  Configure(server, c);
+  server.injectBlockFaults(1, 17, sim::BlockFault::BadChecksum);
+  ServerHost host(server);
+  host.answers = {true};
+  Retrieval r(host, false, false, 6);
+  ASSERT_TRUE(test::RunRetrieval(r));
+  ASSERT_EQ(host.messages.size(), 1);
+  EXPECT_TRUE(host.messages[0].startsWith("Received Bad Data: Could not retrieve the Header"));
+  EXPECT_TRUE(r.Image().Complete);
+  EXPECT_EQ(server.blockAddresses()[17], 0xC00000u);
+  // Silent: no question, and without a header nothing is decoded.
+  sim::MemoryServer server2(c.info, c.image);
+  Configure(server2, c);
+  server2.injectBlockFaults(1, 17, sim::BlockFault::BadChecksum);
+  ServerHost quiet(server2);
+  Retrieval r2(quiet, true, false, 6);
+  test::RunRetrieval(r2);
+  EXPECT_FALSE(r2.Proceed());
+  EXPECT_TRUE(quiet.messages.isEmpty());
+  EXPECT_EQ(quiet.downloadError, "Received Bad Data");
+}
+
+TEST(Retrieval, InformationFailures) {
+  struct Case { sim::Bytes info; QString error; QString title; };
+  const Case cases[] = {
+      {sim::NoLoggingInfoReply(), "Logging not Available", "Logging not Available"},
+      {{0, 0xFE, 0, 0, 0, 0, 255, 0x00}, "No Download Information", "No DL Information"},
+      {sim::LoggerInfoReply(127, 0, 5, 121), "Data Not Ready", "Data Not Ready"},
+  };
+  for (const auto& c : cases) {
+    sim::MemoryServer server(c.info, {});
+    ServerHost host(server);
+    Retrieval r(host, false, false, 6);
+    EXPECT_FALSE(test::RunRetrieval(r));
+    EXPECT_EQ(host.downloadError, c.error);
+    ASSERT_EQ(host.messages.size(), 1);
+    EXPECT_TRUE(host.messages[0].startsWith(c.title + ": "));
+  }
+  sim::MemoryServer bad({0, 0xFE, 0, 0, 0, 0, 255, 0x00}, {});
+  ServerHost host(bad);
+  Retrieval r(host, true, false, 6);
+  test::RunRetrieval(r);
+  EXPECT_EQ(bad.infoRequests(), 8);
+}
+
+TEST(Retrieval, NewLoggerSitesAreNamedAndAnUnnamedOneIsAskedFor) {
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  const ModeCase c = test::QuillfinCase();
+  sim::MemoryServer server(c.info, c.image);
+  Configure(server, c);
+  ServerHost host(server);
+  Retrieval r(host, false, false, 6);
+  ASSERT_TRUE(test::RunRetrieval(r));
+  const auto& reg = CurrentSensorRegistry();
+  ASSERT_EQ(r.Image().SensorIndex, 1);
+  EXPECT_EQ(reg.sites[1].Name, "Quillfin SN 66770");
+  EXPECT_EQ(reg.sites[1].Firmware, 121);
+  EXPECT_EQ(host.unitsDialogs, 0);
+  EXPECT_EQ(r.Image().ExtraBytes.size(), 5);
+  CurrentSensorRegistry().sites[1].Name = "New Quillfin";
+  sim::MemoryServer server2(c.info, c.image);
+  Configure(server2, c);
+  ServerHost again(server2);
+  again.siteName = QString("Creek");
+  Retrieval r2(again, false, false, 6);
+  test::RunRetrieval(r2);
+  EXPECT_EQ(CurrentSensorRegistry().sites[1].Name, "Creek");
+  EXPECT_EQ(again.unitsDialogs, 1);
+}
+
+TEST(Retrieval, RepeatedPortErrorsEndTheTransfer) {
+  const ModeCase c = test::DO3Case();
+  sim::MemoryServer server(c.info, c.image);
+  Configure(server, c);
+  ServerHost host(server);
+  host.portErrorsFromBlock = 5;
+  Retrieval r(host, false, false, 6);
+  test::RunRetrieval(r);
+  EXPECT_FALSE(r.Proceed());
+  EXPECT_EQ(host.downloadError, "Download Error: 8018");
+  ASSERT_EQ(host.messages.size(), 2);
+  EXPECT_TRUE(host.messages[0].contains("but will try to continue anyways"));
+  EXPECT_TRUE(host.messages[1].endsWith("Download is too unreliable to continue."));
+}
+
+TEST(Retrieval, LogFileRoadTakesTheChosenFile) {
+  sim::MemoryServer none({}, {});
+  ServerHost host(none);
+  host.fileChoice = {true, QString(ZUROZI_FIXTURES) + "/nothing/DATA.LG2", 2, "/tmp"};
+  Retrieval r(host, false, true, 6);
+  EXPECT_TRUE(r.InitStep(false));
+  EXPECT_TRUE(r.Proceed());
+  EXPECT_EQ(r.LogFileType(), 1);
+  EXPECT_EQ(r.LogFileDecoderIndex(), 8);
+  host.fileChoice.path = "/tmp/data.lg2";
+  Retrieval lower(host, false, true, 6);
+  lower.InitStep(false);
+  EXPECT_EQ(lower.LogFileDecoderIndex(), 6);
+  host.fileChoice.chosen = false;
+  Retrieval cancelled(host, false, true, 6);
+  EXPECT_TRUE(cancelled.InitStep(false));
+  EXPECT_FALSE(cancelled.Proceed());
+  EXPECT_TRUE(host.downloadError.isEmpty());
+}
+
+}  // namespace
+}  // namespace zurozi
