@@ -1,0 +1,25 @@
+#include "download/decoders/decodedlog.h"
+
+#include "core/types.h"
+
+#include <utility>
+
+namespace zurozi {
+
+QString DecodedLogTitle(std::int16_t slot) {
+  return QString::fromLatin1(BrandWord) + QStringLiteral("Data Log ") + QString::number(slot);
+}
+
+bool PlaceDecodedLog(DataLogList& list, std::int16_t slot, DataLog&& decoded, const QString& logFolder) {
+  DataLog* log = list.Find(slot);
+  if (!log) return false;
+  list.SetWorkingFilePath(slot, logFolder);
+  log->IntervalText = std::move(decoded.IntervalText);
+  log->LogTitle = DecodedLogTitle(slot);
+  log->LogSubtitle = std::move(decoded.LogSubtitle);
+  log->Modified = VbTrue;
+  log->Panes = std::move(decoded.Panes);
+  return true;
+}
+
+}  // namespace zurozi
