@@ -182,7 +182,7 @@ TEST(Retrieval, NewLoggerSitesAreNamedAndAnUnnamedOneIsAskedFor) {
   EXPECT_EQ(reg.sites[1].Name, "Quillfin SN 66770");
   EXPECT_EQ(reg.sites[1].Firmware, 121);
   EXPECT_EQ(host.unitsDialogs, 0);
-  EXPECT_EQ(r.Image().ExtraBytes.size(), 5);
+  EXPECT_EQ(r.Image().ExtraBytes.size(), 16);
   CurrentSensorRegistry().sites[1].Name = "New Quillfin";
   sim::MemoryServer server2(c.info, c.image);
   Configure(server2, c);

@@ -48,7 +48,7 @@ class MemoryServer {
   Bytes info_;
   Bytes image_;
   std::array<std::uint8_t, 256> header_{};
-  Bytes extra_ = {0xA5, 0x01, 0x02, 0x03, 0x5A};
+  Bytes extra_ = {0xA5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0x5A};
   bool echo_ = false;
   std::map<int, std::pair<BlockFault, std::uint8_t>> faults_;
   std::vector<std::uint32_t> addresses_;

@@ -1,0 +1,287 @@
+#include "download/ui/frm_dwnstatus.h"
+
+#include "core/errors.h"
+#include "core/paths.h"
+#include "core/taskscheduler.h"
+#include "core/ui/frm_main.h"
+#include "core/ui/gradient.h"
+#include "core/waits.h"
+#include "download/datadump.h"
+#include "download/ui/downloadlink.h"
+#include "download/ui/serialretrievalhost.h"
+#include "link/ui/linkcommands.h"
+#include "platform/forms.h"
+#include "platform/prompts.h"
+
+#include <QEventLoop>
+#include <QFont>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace zurozi {
+
+bool frm_dwnStatus::Silent = false;
+bool frm_dwnStatus::LogFile = false;
+std::function<bool(frm_dwnStatus&, std::int16_t, bool)> frm_dwnStatus::DecoderStep;
+
+namespace {
+
+constexpr int Px = TwipsPerPixel;
+constexpr std::int32_t InitInterval = 200, TransferInterval = 2, DecoderInterval = 5;
+constexpr int ProgressMs = 50;
+constexpr std::uint16_t CancelBit = 1;
+constexpr int NoFreeTask = 7;  // out of memory: no task slot left
+
+std::shared_ptr<const MemoryImage>& LastImage() {
+  static std::shared_ptr<const MemoryImage> image;
+  return image;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int xTw, int yTw) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QString::fromLatin1(name));
+  l->move(xTw / Px, yTw / Px);
+  return l;
+}
+
+// The main window's download, link and monitor commands.
+void EnableDownloadCommands() {
+  frm_main* main = MainForm();
+  if (!main) return;
+  for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
+    if (QAction* a = main->menuItem(QString::fromLatin1(name))) a->setEnabled(true);
+  for (const char* name : {"srb_dl", "srb_dial", "srb_RT", "srb_FilLog"})
+    if (auto* w = main->toolbarPanel()->findChild<QWidget*>(QString::fromLatin1(name)))
+      w->setEnabled(true);
+}
+
+}  // namespace
+
+std::shared_ptr<const MemoryImage> LastRetrievedImage() { return LastImage(); }
+
+frm_dwnStatus::frm_dwnStatus(const QString& presetLogFile, QWidget* parent)
+    : QWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+  setObjectName(QStringLiteral("frm_dwnStatus"));
+  setWindowTitle(QStringLiteral("Download Status"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+  setFixedSize(4875 / Px, 1305 / Px);
+  host_ = std::make_unique<SerialRetrievalHost>(*this);
+  host_->presetLogFile = presetLogFile;
+
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel_->setObjectName(QStringLiteral("cmd_cancel"));
+  cancel_->setGeometry(120 / Px, 660 / Px, 1155 / Px, 495 / Px);
+  QFont bold = cancel_->font();
+  bold.setBold(true);
+  cancel_->setFont(bold);
+  connect(cancel_, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
+
+  picture1_ = new QFrame(this);
+  picture1_->setObjectName(QStringLiteral("Picture1"));
+  picture1_->setGeometry(120 / Px, 120 / Px, 4635 / Px, 435 / Px);
+  picture1_->setAutoFillBackground(true);
+  total_ = new QLabel(QStringLiteral("0.0Kb of 0.0Kb"), picture1_);
+  total_->setObjectName(QStringLiteral("lbl_total"));
+  total_->setAlignment(Qt::AlignCenter);
+  total_->setGeometry(0, 0, picture1_->width(), picture1_->height());
+  est_ = MakeLabel(this, "lbl_est", QStringLiteral("0:00:00"), 2820, 720);
+  MakeLabel(this, "Label1", QStringLiteral("Estimated"), 2820, 900);
+  runtime_ = MakeLabel(this, "lbl_runtime", QStringLiteral("0:00:00"), 1740, 720);
+  MakeLabel(this, "Label2", QStringLiteral("Elapsed"), 1740, 900);
+
+  tmr_simul_ = new QTimer(this);
+  tmr_simul_->setInterval(ProgressMs);
+  connect(tmr_simul_, &QTimer::timeout, this, [this] { tmr_simul_Timer(); });
+  Forms::Load(this);
+  Form_Load();
+}
+
+frm_dwnStatus::~frm_dwnStatus() {
+  if (!closed_) {
+    closed_ = true;
+    Form_Unload();
+  }
+}
+
+void frm_dwnStatus::Form_Load() {
+  startMs_ = monotonicMs();
+  if (frm_main* main = MainForm()) move(main->pos() + QPoint(700 / Px, 500 / Px));
+  const DownloadLink& link = CurrentDownloadLink();
+  const int baud = link.baud ? link.baud() : 6;
+  retrieval_ = std::make_unique<Retrieval>(*host_, Silent, LogFile, baud);
+  InitTaskId = CreateTask(this, 0, taskmode::Repeating, InitInterval);
+  if (InitTaskId == -1) {
+    loadFailed(NoFreeTask);
+    return;
+  }
+  StartTask(InitTaskId);
+  tmr_simul_->start();
+  PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+}
+
+void frm_dwnStatus::loadFailed(int error) {
+  if (MainForm()) MainForm()->DownloadError = QStringLiteral("Download Start Error: %1").arg(error);
+  if (!Silent)
+    prompts().MsgBox(QStringLiteral("Error %1 Occurred (%2)").arg(error).arg(errorText(error)),
+                     mb::Critical, QStringLiteral("Error"));
+  closeWindow();
+}
+
+bool frm_dwnStatus::takeCancel(std::int16_t id) {
+  const std::int32_t bits = TaskTakeMessages(id);
+  return bits > 0 && (bits & CancelBit);
+}
+
+void frm_dwnStatus::startNext(std::int16_t& id, std::int16_t index, std::int32_t interval) {
+  id = CreateTask(this, index, taskmode::Repeating, interval);
+  if (id == -1) {
+    loadFailed(NoFreeTask);
+    return;
+  }
+  StartTask(id);
+}
+
+void frm_dwnStatus::Task_LinkNotify(qint16 index) {
+  if (inStep_ || closed_ || !retrieval_) return;  // never re-enter a running step
+  QPointer<frm_dwnStatus> self(this);
+  inStep_ = true;
+  switch (index) {
+    case 0: stepInit(); break;
+    case 1: stepTransfer(); break;
+    case 2: case 3: case 4: case 5: case 6: case 7: case 8: stepDecoder(index); break;
+    default: break;
+  }
+  if (!self) return;
+  inStep_ = false;
+  if (closePending_) closeWindow();
+}
+
+void frm_dwnStatus::stepInit() {
+  if (!retrieval_->InitStep(takeCancel(InitTaskId))) return;
+  DeleteTask(InitTaskId);
+  if (!retrieval_->Proceed()) {
+    closeWindow();
+    return;
+  }
+  if (retrieval_->LogFile()) {
+    LogFileType = retrieval_->LogFileType();
+    startNext(DecoderTaskId, retrieval_->LogFileDecoderIndex(), DecoderInterval);
+  } else {
+    startNext(TransferTaskId, 1, TransferInterval);
+  }
+}
+
+void frm_dwnStatus::stepTransfer() {
+  if (!retrieval_->TransferStep(takeCancel(TransferTaskId))) return;
+  tmr_simul_Timer();
+  DeleteTask(TransferTaskId);
+  if (!retrieval_->Proceed()) {
+    closeWindow();
+    return;
+  }
+  DataDump(ProgramFolder(), retrieval_->Image(), true);  // a failed dump does not stop decoding
+  LastImage() = std::make_shared<const MemoryImage>(retrieval_->Image());
+  startNext(DecoderTaskId, retrieval_->DecoderIndex(), DecoderInterval);
+}
+
+void frm_dwnStatus::stepDecoder(std::int16_t index) {
+  const bool cancel = takeCancel(DecoderTaskId);
+  const bool finished = DecoderStep ? DecoderStep(*this, index, cancel) : true;
+  if (!finished) return;
+  tmr_simul_Timer();
+  DeleteTask(DecoderTaskId);
+  closeWindow();
+}
+
+void frm_dwnStatus::cmd_Cancel_Click() {
+  if (closed_) return;
+  if (inStep_) {
+    // The running step waits in an exchange or a dialog; it takes the bit as
+    // soon as it has returned.
+    for (auto id : {InitTaskId, TransferTaskId, DecoderTaskId}) PostTaskMessage(id, CancelBit, false);
+    return;
+  }
+  QPointer<frm_dwnStatus> self(this);
+  const int r0 = PostTaskMessage(InitTaskId, CancelBit);
+  if (!self || closed_) return;
+  const int r1 = PostTaskMessage(TransferTaskId, CancelBit);
+  if (!self || closed_) return;
+  const int r2 = PostTaskMessage(DecoderTaskId, CancelBit);
+  if (!self || closed_) return;
+  if (r0 * r1 * r2 != 0) closeWindow();
+}
+
+void frm_dwnStatus::tmr_simul_Timer() {
+  if (!retrieval_) return;
+  runtime_->setText(FormatElapsed((monotonicMs() - startMs_) / 1000));
+  const MemoryImage& im = retrieval_->Image();
+  const std::int32_t done = ProgressCount(im, im.CurrentAddress);
+  const std::int32_t total = ProgressCount(im, im.EndAddress);
+  total_->setText(QStringLiteral("%1KB of %2KB")
+                      .arg(done / 1024.0, 0, 'f', 1)
+                      .arg(total / 1024.0, 0, 'f', 1));
+  const int scaleTw = picture1_->width() * Px;
+  const int w = std::min(int(double(done) / (double(total) + 1) * (scaleTw - 60)) + 1, scaleTw);
+  PaintControlGradient(*picture1_, palette().color(QPalette::Window), 0, w);
+}
+
+void frm_dwnStatus::closeWindow() {
+  if (inStep_) {
+    closePending_ = true;
+    return;
+  }
+  if (closed_) return;
+  closed_ = true;
+  Form_Unload();
+  hide();
+  emit retrievalEnded();
+  deleteLater();
+}
+
+void frm_dwnStatus::Form_Unload() {
+  tmr_simul_->stop();
+  EnableDownloadCommands();
+  for (auto id : {InitTaskId, TransferTaskId, DecoderTaskId}) DeleteTask(id);
+  const DownloadLink& link = CurrentDownloadLink();
+  if (link.shutdown) link.shutdown();
+}
+
+// ---- Opening -------------------------------------------------------------------
+
+namespace {
+
+QPointer<frm_dwnStatus>& OpenWindow() {
+  static QPointer<frm_dwnStatus> window;
+  return window;
+}
+
+}  // namespace
+
+void OpenDownloadWindow(bool silent, const QString& logFile) {
+  if (OpenWindow() && !OpenWindow()->closed()) {  // one retrieval at a time
+    OpenWindow()->raise();
+    return;
+  }
+  frm_dwnStatus::Silent = silent;
+  frm_dwnStatus::LogFile = !logFile.isEmpty();
+  auto* w = new frm_dwnStatus(logFile, MainForm());
+  OpenWindow() = w;
+  if (!w->closed()) w->show();
+}
+
+void RunDownloadWindowModal(bool silent, const QString& logFile) {
+  OpenDownloadWindow(silent, logFile);
+  QPointer<frm_dwnStatus> w = OpenWindow();
+  if (!w || w->closed()) return;
+  QEventLoop loop;
+  QObject::connect(w, &frm_dwnStatus::retrievalEnded, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+void InstallDownloadWindow() {
+  ShowDownloadWindow = [](bool silent, QString logFile) { OpenDownloadWindow(silent, logFile); };
+}
+
+}  // namespace zurozi

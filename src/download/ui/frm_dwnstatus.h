@@ -1,0 +1,106 @@
+#pragma once
+// "Download Status": one retrieval of an instrument's data log from start to
+// end, as a chain of task steps on the scheduler: step 0 the logging
+// information (or the choice of an instrument log file), step 1 the memory
+// transfer, then the raw dump and the decoder step of the instrument's
+// family. It shows elapsed time, progress and the transfer estimate, offers
+// Cancel, and on closing gives the main window its download, link and
+// monitor commands back and closes the instrument port.
+//
+// Every showing makes a fresh retrieval: nothing of the previous one (image,
+// firmware, counters, the last reply) is carried over. A step is never
+// entered again while it runs (its task may tick while a step waits in an
+// exchange or a dialog); the window closes only once the running step has
+// returned.
+#include "download/retrieval.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace zurozi {
+
+class SerialRetrievalHost;
+
+class frm_dwnStatus : public QWidget {
+  Q_OBJECT
+ public:
+  // Kept between retrievals until set again.
+  static bool Silent;
+  static bool LogFile;
+  std::int16_t LogFileType = 0;
+
+  // Loads the window: the retrieval starts at once. presetLogFile (log-file
+  // road) skips the open dialog.
+  explicit frm_dwnStatus(const QString& presetLogFile = {}, QWidget* parent = nullptr);
+  ~frm_dwnStatus() override;
+
+  // The step dispatcher, called by name by the task scheduler.
+  Q_INVOKABLE void Task_LinkNotify(qint16 index);
+  void cmd_Cancel_Click();
+  void tmr_simul_Timer();
+
+  const Retrieval* retrieval() const { return retrieval_.get(); }
+  Retrieval* retrieval() { return retrieval_.get(); }
+  std::int16_t InitTaskId = 0, TransferTaskId = 0, DecoderTaskId = 0;
+  bool closed() const { return closed_; }
+
+  QPushButton* cmd_cancel() const { return cancel_; }
+  QLabel* lbl_total() const { return total_; }
+  QLabel* lbl_est() const { return est_; }
+  QLabel* lbl_runtime() const { return runtime_; }
+
+  // One call per tick of a decoder step (index 2 to 8): true when it has
+  // finished. Without a decoder the chain ends once the image and its dump
+  // are complete.
+  static std::function<bool(frm_dwnStatus&, std::int16_t index, bool cancel)> DecoderStep;
+
+ signals:
+  // The window has closed (the retrieval ended, failed or was cancelled).
+  void retrievalEnded();
+
+ private:
+  void Form_Load();
+  void Form_Unload();
+  void closeWindow();
+  bool takeCancel(std::int16_t id);
+  void startNext(std::int16_t& id, std::int16_t index, std::int32_t interval);
+  void stepInit();
+  void stepTransfer();
+  void stepDecoder(std::int16_t index);
+  void loadFailed(int error);
+
+  std::unique_ptr<SerialRetrievalHost> host_;
+  std::unique_ptr<Retrieval> retrieval_;
+  QPushButton* cancel_ = nullptr;
+  QWidget* picture1_ = nullptr;
+  QLabel* total_ = nullptr;
+  QLabel* est_ = nullptr;
+  QLabel* runtime_ = nullptr;
+  QTimer* tmr_simul_ = nullptr;
+  std::int64_t startMs_ = 0;
+  bool inStep_ = false;
+  bool closePending_ = false;
+  bool closed_ = false;
+};
+
+// The finished image of the last retrieval that reached its decoder step
+// (null before), for the decoders and for saving raw.
+std::shared_ptr<const MemoryImage> LastRetrievedImage();
+
+// Opens the download window for one retrieval, not modal. logFile empty:
+// from the instrument over the port; else the instrument log file to decode.
+// The caller has disabled the download, link and monitor commands.
+void OpenDownloadWindow(bool silent, const QString& logFile);
+// The same, returning only when the window has closed (unattended download).
+void RunDownloadWindowModal(bool silent, const QString& logFile = {});
+// Assigns the link commands' ShowDownloadWindow hook.
+void InstallDownloadWindow();
+
+}  // namespace zurozi

@@ -1,0 +1,168 @@
+#include "download/ui/serialretrievalhost.h"
+
+#include "core/daynumber.h"
+#include "core/sensorregistry.h"
+#include "core/ui/frm_main.h"
+#include "core/ui/frm_units.h"
+#include "core/waits.h"
+#include "download/ui/downloadlink.h"
+#include "platform/commcontrol.h"
+#include "platform/commerrors.h"
+#include "platform/exchange.h"
+#include "platform/prompts.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLabel>
+
+namespace zurozi {
+
+std::function<void(SensorSite&)> DownloadUnitsDialog = [](SensorSite& site) {
+  UnitsDialogMode = -1;
+  DefaultLinearUnit = site.LevelUnit;
+  DefaultVolumeUnit = site.VolumeUnit;
+  DefaultTimeUnit = site.TimeUnit;
+  DefaultTemperatureUnit = site.TemperatureUnit;
+  ShowUnitsDialog(MainForm());
+  site.LevelUnit = DefaultLinearUnit;
+  site.VolumeUnit = DefaultVolumeUnit;
+  site.TimeUnit = DefaultTimeUnit;
+  site.TemperatureUnit = DefaultTemperatureUnit;
+};
+
+namespace {
+
+constexpr int InfoReceiveThreshold = 8, InfoSendThreshold = 9;
+constexpr int BlockSendThreshold = 2;
+constexpr int ExtraReceiveThreshold = 16, ExtraSendThreshold = 3, ExtraWaitMs = 200, ExtraTries = 12;
+// After the first bytes of an information reply, the rest is taken until the
+// line has been quiet this long.
+constexpr int InfoQuietMs = 20;
+
+PortReply FromExchange(const ExchangeResult& r) {
+  if (r.status == ExchangeStatus::PortError) return {r.error ? r.error : commerr::PortNotOpen, {}};
+  if (r.status == ExchangeStatus::NoReply || r.status == ExchangeStatus::EmptyRead) return {};
+  return {0, r.reply};
+}
+
+// Takes in what follows a reply until the line is quiet.
+void TakeRest(CommControl& port, QByteArray& reply) {
+  std::int64_t quietSince = monotonicMs();
+  while (monotonicMs() - quietSince <= InfoQuietMs && port.PortOpen()) {
+    SafeYield();
+    port.Poll(1);
+    if (port.InBufferCount() > 0) {
+      reply += port.Input();
+      quietSince = monotonicMs();
+    }
+  }
+}
+
+}  // namespace
+
+int SerialRetrievalHost::OpenPort(QString& errorMessage) {
+  auto& link = CurrentDownloadLink();
+  return link.Initialize ? link.Initialize(errorMessage) : commerr::PortNotOpen;
+}
+
+bool SerialRetrievalHost::PortOpen() {
+  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
+  return port && port->PortOpen();
+}
+
+PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
+  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
+  if (!port) return {commerr::PortNotOpen, {}};
+  ExchangeSpec spec;
+  spec.receiveThreshold = InfoReceiveThreshold;
+  spec.sendThreshold = InfoSendThreshold;
+  spec.waitMs = timeoutMs;
+  spec.awaitBytes = InfoReceiveThreshold;
+  spec.fullWait = false;
+  spec.setBinaryInput = true;
+  ExchangeResult r = RunExchange(*port, LoggingInfoCommand(), spec, nullptr);
+  if (r.ok()) TakeRest(*port, r.reply);
+  return FromExchange(r);
+}
+
+PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, int replyLength,
+                                            int timeoutMs) {
+  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
+  if (!port) return {commerr::PortNotOpen, {}};
+  ExchangeSpec spec;
+  spec.receiveThreshold = replyLength;
+  spec.sendThreshold = BlockSendThreshold;
+  spec.waitMs = timeoutMs;
+  spec.awaitBytes = replyLength;
+  spec.fullWait = false;
+  spec.setBinaryInput = true;
+  ExchangeResult r = RunExchange(*port, command, spec, nullptr);
+  // A byte that came with the reply is part of it (one more is accepted).
+  if (r.ok() && port->InBufferCount() > 0) r.reply += port->Input();
+  PortReply reply = FromExchange(r);
+  if (!reply.error && reply.bytes.size() < replyLength) reply.bytes.clear();
+  return reply;
+}
+
+QByteArray SerialRetrievalHost::ReadLoggerExtraBytes() {
+  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
+  if (!port) return QByteArray(1, '\0');
+  ExchangeSpec spec;
+  spec.receiveThreshold = ExtraReceiveThreshold;
+  spec.sendThreshold = ExtraSendThreshold;
+  spec.waitMs = ExtraWaitMs;
+  spec.tries = ExtraTries;
+  const ExchangeResult r = RunExchange(*port, LoggerExtraBytesCommand(), spec,
+                                       [](std::span<const std::uint8_t> reply) {
+                                         return FramedBy(reply, {0xA5}, {0x5A});
+                                       });
+  return r.ok() ? r.reply : QByteArray(1, '\0');
+}
+
+void SerialRetrievalHost::Beep() { QApplication::beep(); }
+
+void SerialRetrievalHost::SetCaption(const QString& caption) { window_.setWindowTitle(caption); }
+
+void SerialRetrievalHost::SetEstimate(const QString& text) {
+  if (auto* l = window_.findChild<QLabel*>(QStringLiteral("lbl_est"))) l->setText(text);
+}
+
+void SerialRetrievalHost::ShowError(const QString& text, const QString& title) {
+  prompts().MsgBox(text, mb::Critical, title);
+}
+
+bool SerialRetrievalHost::AskYesNo(const QString& text, const QString& title, bool questionIcon) {
+  return prompts().MsgBox(text, mb::YesNo | (questionIcon ? mb::Question : mb::Exclamation), title) ==
+         mb::Yes;
+}
+
+std::optional<QString> SerialRetrievalHost::AskText(const QString& prompt, const QString& title,
+                                                    const QString& defaultText) {
+  return prompts().InputBox(prompt, title, defaultText);
+}
+
+void SerialRetrievalHost::ChooseUnits(SensorSite& site) {
+  if (DownloadUnitsDialog) DownloadUnitsDialog(site);
+}
+
+LogFileChoice SerialRetrievalHost::ChooseLogFile(int filterIndex, const QString& folder) {
+  if (!presetLogFile.isEmpty())
+    return {true, presetLogFile, filterIndex, QFileInfo(presetLogFile).absolutePath()};
+  FileDialogRequest request;
+  request.title = QStringLiteral("Open Instrument Log File...");
+  request.filter = QStringLiteral("All Instruments |*.log; *.Lg2");
+  request.filterIndex = filterIndex;
+  request.initDir = folder;
+  const FileDialogResult r = prompts().ShowOpen(request);
+  if (r.cancelled || r.fileName.isEmpty()) return {};
+  return {true, r.fileName, r.filterIndex, prompts().currentFolder()};
+}
+
+void SerialRetrievalHost::SetDownloadError(const QString& text) {
+  if (MainForm()) MainForm()->DownloadError = text;
+}
+
+double SerialRetrievalHost::Now() { return toDayNumber(QDateTime::currentDateTime()); }
+
+}  // namespace zurozi

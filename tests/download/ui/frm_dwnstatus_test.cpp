@@ -1,0 +1,250 @@
+// The download window against the simulated instrument on a pseudo-terminal:
+// TORVIK_ZUROZI_PORTS points port 40 at it and the window's link opens it.
+#include "download/ui/frm_dwnstatus.h"
+
+#include "core/sensorregistry.h"
+#include "core/taskscheduler.h"
+#include "core/ui/frm_main.h"
+#include "download/datadump.h"
+#include "download/ui/downloadlink.h"
+#include "platform/commcontrol.h"
+#include "platform/forms.h"
+#include "platform/portmap.h"
+#include "sim/memorycases.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+
+constexpr int kPort = 40;
+
+class DownloadWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(device_.ok());
+    saved_ = qgetenv(PortMap::OverrideVariable);
+    qputenv(PortMap::OverrideVariable, QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device_.devicePath()));
+    frm_main::EndProgram = [] {};
+    ASSERT_NE(Main(QString()), nullptr);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    port_.setCommPort(kPort);
+    savedLink_ = CurrentDownloadLink();
+    DownloadLink& link = CurrentDownloadLink();
+    link.Initialize = [this](QString& message) {
+      ++opened;
+      if (port_.PortOpen()) return 0;
+      port_.setSettings("38400,n,8,1");
+      const int e = port_.setPortOpen(true);
+      if (e) message = "cannot open";
+      return e;
+    };
+    link.shutdown = [this] { return port_.setPortOpen(false); };
+    link.Comctrl = [this] { return &port_; };
+    link.baud = [] { return 6; };
+    frm_dwnStatus::DecoderStep = [this](frm_dwnStatus& w, std::int16_t index, bool cancel) {
+      decoded.push_back({index, w.retrieval()->Image().Complete});
+      return true;
+    };
+  }
+  void TearDown() override {
+    frm_dwnStatus::DecoderStep = nullptr;
+    CurrentDownloadLink() = savedLink_;
+    port_.setPortOpen(false);
+    if (MainForm()) {
+      for (QWidget* w : Forms::All()) delete Forms::Host(w);
+      delete MainForm();
+    }
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    qputenv(PortMap::OverrideVariable, saved_);
+  }
+
+  void Serve(const test::ModeCase& c) {
+    server_ = std::make_unique<sim::MemoryServer>(c.info, c.image);
+    server_->setEcho(c.echo);
+    server_->setLoggerHeader(c.header);
+    device_.setResponder(server_->responder());
+  }
+
+  // Locks the commands as the Retrieve Log command does, opens the window and
+  // runs the event loop until it has closed. Returns the window's last image.
+  void Retrieve(bool silent, const std::function<void(frm_dwnStatus&)>& during = {}) {
+    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
+      MainForm()->menuItem(name)->setEnabled(false);
+    OpenDownloadWindow(silent, {});
+    auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
+    ASSERT_NE(w, nullptr);
+    QPointer<frm_dwnStatus> window(w);
+    bool ended = false;
+    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!ended && t.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (during && window && !ended) during(*window);
+    }
+    ASSERT_TRUE(ended) << "the retrieval did not end";
+    QApplication::processEvents();
+  }
+
+  void ExpectEndedCleanly() {
+    EXPECT_FALSE(port_.PortOpen());
+    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
+      EXPECT_TRUE(MainForm()->menuItem(name)->isEnabled()) << name;
+    for (int k = 1; k <= TaskSlotCount; ++k) EXPECT_FALSE(TaskSlotAt(k).InUse) << k;
+  }
+
+  bool ImageMatches(const test::ModeCase& c, const MemoryImage& im) {
+    QString why;
+    const bool ok = im.LoggingMode == logmode::Sessions
+                        ? test::SessionImageMatches(c, im, server_->blockAddresses(), 255, &why)
+                        : test::RangeMatches(c, im, &why);
+    if (!ok) ADD_FAILURE() << c.name << ": " << why.toStdString();
+    return ok;
+  }
+
+  test::TestHome home_;
+  sim::SimDevice device_;
+  std::unique_ptr<sim::MemoryServer> server_;
+  CommControl port_;
+  DownloadLink savedLink_;
+  QByteArray saved_;
+  int opened = 0;
+  std::vector<std::pair<int, bool>> decoded;
+};
+
+TEST_F(DownloadWindowTest, EveryLoggingModeArrivesWholeWithItsDump) {
+  const std::pair<test::ModeCase, int> cases[] = {
+      {test::SessionsCase(), 2}, {test::SessionsCase(true), 4}, {test::ReportCase(), 2},
+      {test::QuillfinCase(), 3}, {test::KvxWrappedCase(), 5},   {test::DO3Case(), 7}};
+  int dumps = 0;
+  for (const auto& [c, decoder] : cases) {
+    Serve(c);
+    decoded.clear();
+    test::ScriptedPrompts prompts;  // silent: any box fails the test
+    Retrieve(true);
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    EXPECT_TRUE(ImageMatches(c, *LastRetrievedImage()));
+    EXPECT_EQ(decoded, (std::vector<std::pair<int, bool>>{{decoder, true}})) << c.name;
+    EXPECT_TRUE(QFile::exists(DumpFilePath(home_.path(), dumps++))) << c.name;
+    ExpectEndedCleanly();
+  }
+}
+
+TEST_F(DownloadWindowTest, InjectedFaultsAreRetriedThroughThePty) {
+  const test::ModeCase c = test::ReportCase();  // with the address echo
+  Serve(c);
+  server_->injectBlockFault(1, sim::BlockFault::BadChecksum);
+  server_->injectBlockFault(4, sim::BlockFault::NoReply);
+  server_->injectBlockFault(7, sim::BlockFault::WrongEcho);
+  server_->injectBlockFault(9, sim::BlockFault::ExtraByte, 0xFE);
+  server_->injectBlockFault(11, sim::BlockFault::ExtraByte, 0x00);
+  device_.injectFault(sim::SimFault::BadFraming);  // the first information reply
+  test::ScriptedPrompts prompts;
+  Retrieve(false);
+  ASSERT_NE(LastRetrievedImage(), nullptr);
+  EXPECT_TRUE(LastRetrievedImage()->Complete);
+  EXPECT_TRUE(ImageMatches(c, *LastRetrievedImage()));
+  EXPECT_EQ(server_->infoRequests(), 2);
+  ExpectEndedCleanly();
+}
+
+TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
+  const test::ModeCase c = test::DO3Case();
+  Serve(c);
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "will try to continue anyways").answer(mb::Ok, "too unreliable to continue");
+  bool dropped = false;
+  Retrieve(false, [&](frm_dwnStatus&) {
+    if (!dropped && server_->blockAddresses().size() >= 20) {
+      device_.dropLine();
+      dropped = true;
+    }
+  });
+  EXPECT_TRUE(MainForm()->DownloadError.startsWith("Download Error: "));
+  EXPECT_TRUE(decoded.empty());
+  EXPECT_FALSE(QFile::exists(DumpFilePath(home_.path(), 0)));
+  ExpectEndedCleanly();
+}
+
+TEST_F(DownloadWindowTest, CancelMidTransferEndsItAndTheNextRetrievalStartsClean) {
+  test::ModeCase big = test::SessionsCase();
+  Serve(big);
+  device_.setLineRate(38400);
+  test::ScriptedPrompts prompts;
+  bool clicked = false;
+  Retrieve(false, [&](frm_dwnStatus& w) {
+    if (!clicked && server_->blockAddresses().size() >= 6) {
+      clicked = true;
+      w.cmd_cancel()->click();
+    }
+  });
+  ASSERT_TRUE(clicked);
+  ASSERT_NE(LastRetrievedImage(), nullptr);
+  EXPECT_FALSE(LastRetrievedImage()->Complete);  // the part that came is dumped and handed on
+  EXPECT_LT(server_->blockAddresses().size(), 12u);
+  EXPECT_TRUE(QFile::exists(DumpFilePath(home_.path(), 0)));
+  ExpectEndedCleanly();
+  // The next retrieval: no cancel left over, nothing of the first image.
+  device_.setLineRate(0);
+  const test::ModeCase small = test::DO3Case();
+  Serve(small);
+  Retrieve(false);
+  ASSERT_NE(LastRetrievedImage(), nullptr);
+  EXPECT_TRUE(LastRetrievedImage()->Complete);
+  EXPECT_EQ(LastRetrievedImage()->At(8192), 0);  // the first retrieval's bytes are gone
+  EXPECT_EQ(LastRetrievedImage()->InfoByte7, 0);
+  ExpectEndedCleanly();
+}
+
+TEST_F(DownloadWindowTest, FailuresReachTheUserOrDownloadErrorWhenSilent) {
+  Serve({"none", sim::NoLoggingInfoReply(), {}});
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "does not have the Data Logging option enabled");
+    Retrieve(false);
+  }
+  EXPECT_EQ(MainForm()->DownloadError, "Logging not Available");
+  ExpectEndedCleanly();
+  MainForm()->DownloadError.clear();
+  {
+    test::ScriptedPrompts prompts;  // silent: no box
+    Retrieve(true);
+  }
+  EXPECT_EQ(MainForm()->DownloadError, "Logging not Available");
+  EXPECT_TRUE(decoded.empty());
+  ExpectEndedCleanly();
+}
+
+TEST_F(DownloadWindowTest, APortThatCannotOpenIsACommPortError) {
+  CurrentDownloadLink().Initialize = [](QString& message) {
+    message = "Invalid USB device in use";
+    return -3;
+  };
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Invalid USB device in use");
+  Retrieve(false);
+  EXPECT_EQ(MainForm()->DownloadError, "Comm Port Error");
+  ExpectEndedCleanly();
+}
+
+TEST_F(DownloadWindowTest, TheDumpRingAfterTwelveRetrievals) {
+  test::ModeCase c = test::DO3Case();
+  c.info = sim::DO3InfoReply(2, 65536 + 512 + 4 * 128, 42, 3);
+  Serve(c);
+  test::ScriptedPrompts prompts;
+  for (int i = 0; i < 12; ++i) Retrieve(true);
+  EXPECT_TRUE(QFile::exists(DumpFilePath(home_.path(), 0)));
+  EXPECT_FALSE(QFile::exists(DumpFilePath(home_.path(), 1)));
+  for (int n = 2; n <= 10; ++n) EXPECT_TRUE(QFile::exists(DumpFilePath(home_.path(), n))) << n;
+}
+
+}  // namespace
+}  // namespace zurozi
