@@ -42,8 +42,8 @@ struct PaneSpec {
   QString title;
   std::int16_t measure = 1;
   std::int16_t unit = 0;
-  std::vector<std::vector<Sample>> series;  // 1 series, or 3 for a triple
-  std::vector<QString> names;
+  std::vector<std::vector<Sample>> series = {};  // 1 series, or 3 for a triple
+  std::vector<QString> names = {};
 };
 
 inline void FillLog(DataLog& log, const QString& title, const std::vector<PaneSpec>& panes) {

@@ -136,7 +136,7 @@ void DLdata::resizeEvent(QResizeEvent* e) {
 void DLdata::Form_Resize() {
   QWidget* host = Forms::Host(this);
   const bool normal = !(host->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized));
-  if (normal && FirstView && isVisible()) {
+  if (normal && FirstView) {
     FirstView = false;
     if (QScreen* screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen()) {
       const QRect s = screen->geometry();

@@ -110,6 +110,7 @@ class DLdata : public QWidget {
   Flow LoadPoints(const DataLog& log, bool skip);
   Flow FinishAxes(const DataLog& log);
   void FinishLegend();
+  void WritePoints();
   // Counts a failed step of the build and reports the 1st, 10th and 20th;
   // the 10th leaves the point loading, the 20th abandons the log and closes
   // the window (Abandoned: the build ends at once, also when the window was
@@ -141,6 +142,8 @@ class DLdata : public QWidget {
   std::vector<std::array<double, 3>> ZoomStack_;
   // The build's subset of pane p, series s; -1 when not drawn.
   PaneSeriesTable<int> subsetOf_{};
+  // The chart points loaded, per subset, until they are written.
+  std::vector<std::vector<LoadedPoint>> loaded_;
   // What the point loading gathered, for the axis ranges.
   PaneSeriesTable<float> runMax_{}, runMin_{};
   PaneSeriesTable<std::int32_t> plotIndex_{};

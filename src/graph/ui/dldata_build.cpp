@@ -24,8 +24,6 @@
 namespace zurozi {
 namespace {
 
-constexpr int kStartPoints = 10000;
-
 int seriesKindOfPane(const DataLog& log, int p) {
   const LogSeries* first = log.FindSeries(p, 1, 1);
   return first && first->SeriesKind == 3 ? 3 : 1;
@@ -96,11 +94,7 @@ void DLdata::tmr_BuildGraph_Timer() {
   Zoom = 0;
   dlgraph_->setSubTitle(log->LogSubtitle);
   FinishLegend();
-  for (int sid = 0; sid < dlgraph_->subsets(); ++sid) dlgraph_->setSubsetPoints(sid, 0);
-  for (int p = 1; p < ChartTableSize; ++p)
-    for (int s = 1; s < ChartTableSize; ++s)
-      if (const int sid = subsetOf_[std::size_t(p)][std::size_t(s)]; sid >= 0)
-        dlgraph_->setSubsetPoints(sid, plotIndex_[std::size_t(p)][std::size_t(s)] + 1);
+  WritePoints();
   dlgraph_->setPEactions(REINITIALIZE_RESETIMAGE);
   tmr_BuildGraph_->stop();
   repaint();
@@ -133,7 +127,6 @@ DLdata::Flow DLdata::BuildSetUp(DataLog& log) {
   g.setCursorMode(CM_DATASQUARE);
   g.setCursorPromptStyle(3);
   g.setMouseCursorControl(true);
-  g.setPoints(kStartPoints);
   g.setGridLineControl(GLC_NONE);
   g.setDataShadows(0);
   g.setPointSize(1);
@@ -178,6 +171,7 @@ DLdata::Flow DLdata::SetUpTriple(DataLog& log, bool hc) {
   const LogChannel& ch = log.Panes[1].Channels[1];
   g.setYAxisLabel(ch.Title);
   g.setSubsets(3);
+  g.setPEactions(REINITIALIZE_RESETIMAGE);  // the picture follows the new subset list
   g.setMultiAxesSubsets(0, g.subsets());
   for (int k = 0; k < 3; ++k) {
     g.setSubsetColors(k, PaletteColor(TripleColour(k, hc)));
@@ -201,6 +195,7 @@ DLdata::Flow DLdata::SetUpPanes(DataLog& log, bool hc) {
   Flow flow = Flow::Go;
   const int n = std::min<int>(log.PaneCount(), ChartTableSize - 1);
   g.setSubsets(n);
+  g.setPEactions(REINITIALIZE_RESETIMAGE);  // the picture follows the new subset list
   for (int i = 0; i < n; ++i) {
     g.setSubsetLineTypes(i, LT_THIN_SOLID);
     g.setMultiAxesSubsets(i, 1);
@@ -238,12 +233,8 @@ DLdata::Flow DLdata::SetUpPanes(DataLog& log, bool hc) {
 
 DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
   QPointer<DLdata> self(this);
-  ChartControl& g = *dlgraph_;
   PointLoader loader(log, CurrentSettings().GraphSmoothing, subsetOf_);
-  std::array<QColor, PaletteSize> palette;
-  for (int c = 0; c < PaletteSize; ++c) palette[std::size_t(c)] = PaletteColor(c);
-  std::vector<QColor> own(std::size_t(g.subsets()));
-  for (int sid = 0; sid < g.subsets(); ++sid) own[std::size_t(sid)] = g.subsetColors(sid);
+  loaded_.assign(std::size_t(dlgraph_->subsets()), {});
 
   LoadStep st;
   while (!skip && loader.Next(st)) {
@@ -252,14 +243,8 @@ DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
       if (f == Flow::Abandoned) return f;
       if (f == Flow::LeaveLoading && loader.Running()) break;
     }
-    if (st.Subset >= 0 && st.Subset < int(own.size())) {
-      for (int k = 0; k < st.PointCount; ++k) {
-        const LoadedPoint& pt = st.Points[std::size_t(k)];
-        g.setYData(st.Subset, pt.Index, pt.Value);
-        g.setXDataII(st.Subset, pt.Index, pt.Time);
-        g.setPointColors(st.Subset, pt.Index, pt.Colour >= 0 ? palette[std::size_t(pt.Colour)] : own[std::size_t(st.Subset)]);
-      }
-    }
+    if (st.Subset >= 0 && st.Subset < int(loaded_.size()))
+      for (int k = 0; k < st.PointCount; ++k) loaded_[std::size_t(st.Subset)].push_back(st.Points[std::size_t(k)]);
     if (st.Thinned) {
       SafeYield();
       if (!self) return Flow::Abandoned;
@@ -277,6 +262,28 @@ DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
   GraphMaxTime = loader.GraphMaxTime();
   loader.CopyTotals(viewTotal_, totalLastTime_, totalLastValue_);
   return Flow::Go;
+}
+
+// The loaded points go into the chart in one go, right before it is
+// re-initialised: the chart's picture keeps references into its point arrays,
+// which must not change while the message loop can still repaint the old one.
+// Each subset keeps its own number of points.
+void DLdata::WritePoints() {
+  ChartControl& g = *dlgraph_;
+  std::array<QColor, PaletteSize> palette;
+  for (int c = 0; c < PaletteSize; ++c) palette[std::size_t(c)] = PaletteColor(c);
+  for (int sid = 0; sid < g.subsets(); ++sid) {
+    const std::vector<LoadedPoint>& pts = sid < int(loaded_.size()) ? loaded_[std::size_t(sid)] : std::vector<LoadedPoint>{};
+    g.setSubsetPoints(sid, int(pts.size()));
+    const QColor own = g.subsetColors(sid);
+    for (const LoadedPoint& pt : pts) {
+      g.setYData(sid, pt.Index, pt.Value);
+      g.setXDataII(sid, pt.Index, pt.Time);
+      g.setPointColors(sid, pt.Index, pt.Colour >= 0 ? palette[std::size_t(pt.Colour)] : own);
+    }
+  }
+  loaded_.clear();
+  loaded_.shrink_to_fit();
 }
 
 // ---- axis ranges, legend, total ----------------------------------------------------------
