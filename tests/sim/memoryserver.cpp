@@ -60,6 +60,11 @@ std::vector<std::uint32_t> MemoryServer::blockAddresses() const {
   return addresses_;
 }
 
+std::chrono::steady_clock::time_point MemoryServer::firstBlockTime() const {
+  std::lock_guard lock(mutex_);
+  return firstBlock_;
+}
+
 int MemoryServer::infoRequests() const {
   std::lock_guard lock(mutex_);
   return infoRequests_;
@@ -105,6 +110,7 @@ SimAnswer MemoryServer::respond(std::span<const std::uint8_t> pending) {
   if (block >= 0) {
     if (pending.size() < BlockCommandLength) return {};
     const std::uint32_t address = std::uint32_t(pending[4]) << 16 | pending[5] << 8 | pending[6];
+    if (addresses_.empty()) firstBlock_ = std::chrono::steady_clock::now();
     addresses_.push_back(address);
     return {BlockCommandLength, blockReply(address, pending[7], int(addresses_.size())), 0};
   }

@@ -37,6 +37,8 @@ class MemoryServer {
   // requests.
   std::vector<std::uint32_t> blockAddresses() const;
   int infoRequests() const;
+  // When the first block request was taken (the epoch before any).
+  std::chrono::steady_clock::time_point firstBlockTime() const;
 
   SimAnswer respond(std::span<const std::uint8_t> pending);
 
@@ -52,6 +54,7 @@ class MemoryServer {
   bool echo_ = false;
   std::map<int, std::pair<BlockFault, std::uint8_t>> faults_;
   std::vector<std::uint32_t> addresses_;
+  std::chrono::steady_clock::time_point firstBlock_{};
   int infoRequests_ = 0;
 };
 
