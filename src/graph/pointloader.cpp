@@ -156,21 +156,21 @@ void PointLoader::detectBox(Walk& w, float v, LoadStep& out) {
     return;
   }
   const EventClass c = EventBoxClass(top->Value);
-  boxColour_ = EventClassColour(c);
+  w.BoxColour = EventClassColour(c);
   markSeen(seen_, c);
 }
 
 void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out) {
   if (w.BoxCountdown != 0) {
     --w.BoxCountdown;
-    out.Points[0] = {++w.PlotIndex, t, v, boxColour_};
+    out.Points[0] = {++w.PlotIndex, t, v, w.BoxColour};
     out.PointCount = 1;
     w.AfterBox = true;
     w.Block.ClearExtremes();
     return;
   }
   if (i_ % thinStep_ != 0 && i_ != w.Series->PointCount()) return;
-  const int colour = w.AfterBox ? boxColour_ : -1;
+  const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
   const BlockPoints bp = CloseBlock(w.Block, t, smoothing_, thinStep_ > 1);
   out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour};

@@ -4,7 +4,8 @@
 // pane's series (1, or 1 to 3 for a minimum/average/maximum triple). Long
 // series are thinned to about 300 points (ThinStep samples a point); event
 // boxes are drawn point for point in their class colour and the first point
-// after a box continues that colour. On the way the loader gathers the log's
+// after a box continues that colour. Each series keeps the colour of its own
+// box, also where several series have boxes of different classes at once. On the way the loader gathers the log's
 // time range, each series' value range and its running volume total.
 //
 // Loading ends when the driving series (series 1 of pane 1; when that one has
@@ -94,6 +95,7 @@ class PointLoader {
     std::int32_t PlotIndex = -1;
     std::int16_t GapCount = 0, BoxCountdown = 0;
     bool InBox = false, AfterBox = false;
+    int BoxColour = 0;                  // palette number of the series' current box
     double ViewTotal = 0.0, TotalLastTime = 0.0;
     float TotalLastValue = 0.0f;
   };
@@ -114,7 +116,6 @@ class PointLoader {
   bool done_ = false;
   bool hasNegative_ = false;
   EventsSeen seen_;
-  int boxColour_ = 0;
   double minTime_ = 0.0, maxTime_ = 0.0;
   double startTime_ = 0.0;
   float startValue_ = 0.0f;

@@ -243,6 +243,31 @@ TEST_F(ChartWindowTest, EventBoxesInClassColoursWithTheirLegendLines) {
   }
 }
 
+TEST_F(ChartWindowTest, RenderedChartShowsTheBoxesInTheirColours) {
+  std::vector<PaneSpec> panes;
+  const float tops[] = {12.31f, 7.61f, 3.91f};  // grey, black, magenta
+  for (int p = 0; p < 3; ++p) {
+    std::vector<Sample> s = Minutes({3, 4, 3, 4});
+    AppendBox(s, 5, 40, 4.0f, 8.0f, 1.0f, 4.0f);
+    for (Sample x : Minutes({3, 4, 3, 4}, 41)) s.push_back(x);
+    panes.push_back(PaneSpec{QStringLiteral("P%1").arg(p + 1), 1, 0, {s}});
+    panes.back().series[0][6].v = tops[p];  // the top value carries the class
+    panes.back().series[0][9].v = tops[p];
+  }
+  DLdata* w = Open(panes);
+  ChartControl* g = w->dlgraph();
+  const QImage img = g->renderImage();
+  const int colours[] = {8, 0, 5};
+  for (int p = 0; p < 3; ++p) {
+    // The box's bottom-right corner (sample 5 of the box) and its top-right one.
+    for (int k : {8, 9}) {
+      const QPoint at = g->pointPosition(p, k);
+      ASSERT_TRUE(img.rect().contains(at)) << p;
+      EXPECT_EQ(QColor(img.pixel(at)), PaletteColor(colours[p])) << "pane " << p + 1 << " point " << k;
+    }
+  }
+}
+
 TEST_F(ChartWindowTest, FlowLogShowsItsTotalAfterTheEventLines) {
   DLdata* w = Open({PaneSpec{"Flow (cfs)", 4, 0, {{{kDay0, 0.5f}, {kDay0 + 1.0 / 24, 0.5f}}}}});
   EXPECT_NEAR(w->ViewTotal(1, 1), 1800.0, 1e-6);
