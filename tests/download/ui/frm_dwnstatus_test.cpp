@@ -159,6 +159,7 @@ TEST_F(DownloadWindowTest, InjectedFaultsAreRetriedThroughThePty) {
 TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
   const test::ModeCase c = test::DO3Case();
   Serve(c);
+  device_.setLineRate(38400);  // paced, so the drop falls mid-transfer
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Ok, "will try to continue anyways").answer(mb::Ok, "too unreliable to continue");
   bool dropped = false;
