@@ -267,17 +267,27 @@ QPointer<frm_dwnStatus>& OpenWindow() {
 
 }  // namespace
 
-void OpenDownloadWindow(bool silent, const QString& logFile) {
+namespace {
+
+void Open(bool silent, bool logFileRoad, const QString& logFile) {
   if (OpenWindow() && !OpenWindow()->closed()) {  // one retrieval at a time
     OpenWindow()->raise();
     return;
   }
   frm_dwnStatus::Silent = silent;
-  frm_dwnStatus::LogFile = !logFile.isEmpty();
+  frm_dwnStatus::LogFile = logFileRoad;
   auto* w = new frm_dwnStatus(logFile, MainForm());
   OpenWindow() = w;
   if (!w->closed()) w->show();
 }
+
+}  // namespace
+
+void OpenDownloadWindow(bool silent, const QString& logFile) {
+  Open(silent, !logFile.isEmpty(), logFile);
+}
+
+void OpenInstrumentLogWindow() { Open(false, true, {}); }
 
 void RunDownloadWindowModal(bool silent, const QString& logFile) {
   OpenDownloadWindow(silent, logFile);

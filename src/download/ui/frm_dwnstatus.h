@@ -98,6 +98,8 @@ std::shared_ptr<const MemoryImage> LastRetrievedImage();
 // from the instrument over the port; else the instrument log file to decode.
 // The caller has disabled the download, link and monitor commands.
 void OpenDownloadWindow(bool silent, const QString& logFile);
+// "Instrument Log (.Log)": the log-file road with the open dialog.
+void OpenInstrumentLogWindow();
 // The same, returning only when the window has closed (unattended download).
 void RunDownloadWindowModal(bool silent, const QString& logFile = {});
 // Assigns the link commands' ShowDownloadWindow hook.
