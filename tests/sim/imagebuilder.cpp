@@ -13,6 +13,8 @@ namespace {
 constexpr std::int64_t SessionCountAddress = 8192;
 constexpr std::int64_t TableAddress = 8320;
 constexpr std::int64_t StampAreaEndAddress = 8342;
+constexpr std::int64_t LoggedEndHighAddress = 8240;  // bits 16-23 of the end of the logged memory
+constexpr std::int64_t LoggedEndLowAddress = 8196;   // its low 16 bits
 constexpr std::array<int, 16> kIntervalSeconds = {1,    2,    5,     10,    30,    60,    120,   300,
                                                   600,  1800, 3600,  14400, 28800, 43200, 86400, 900};
 
@@ -127,7 +129,13 @@ std::vector<std::uint8_t> SessionImageBuilder::Build() {
     Placement& pl = placements_[std::size_t(e)];
     w.Word(TableAddress + 2 * e, header);
     pl.Header = pl.StampEnd = header;
-    if (e == 0 && !hasReport_) continue;
+    if (e == 0 && !hasReport_) {
+      // an empty report-area header: no data, dated 1 January 2000
+      w.Byte(header + 11, 1);
+      w.Byte(header + 12, 100);
+      header = pl.StampEnd = header + 22;
+      continue;
+    }
     const DeclaredSession& s = e == 0 ? report_ : sessions_[std::size_t(e - 1)];
     const bool records = s.IntervalCode >= 10;
     const int wordsPer = records ? 5 : 1;
@@ -222,6 +230,11 @@ std::vector<std::uint8_t> SessionImageBuilder::Build() {
   }
   w.Word(TableAddress + 2 * (n + 1), header);
   if (wrapStamp) w.Word(StampAreaEndAddress, wrapStamp);
+  // The end of the logged memory, as the transfer reads it.
+  std::int64_t end = FirstData;
+  for (const Placement& pl : placements_) end = std::max(end, pl.DataEnd);
+  w.Byte(LoggedEndHighAddress, int(end >> 16));
+  w.Word(LoggedEndLowAddress, end & 0xFFFF);
   return img;
 }
 

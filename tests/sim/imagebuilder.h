@@ -4,6 +4,8 @@
 // declared. Layout: session count at 8192, session table at 8320, headers
 // each followed by their time stamps from 8346, data from 18944 upward (the
 // gap 61426..65535 skipped), the ring top at 126962 for a wrapped session.
+// Entry 0 (the 24-hour report area) is an empty header unless declared; the
+// end of the logged memory is stored at 8240 (high byte) and 8196 (word).
 #include <QDateTime>
 
 #include <cstdint>
