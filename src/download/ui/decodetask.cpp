@@ -1,0 +1,159 @@
+#include "download/ui/decodetask.h"
+
+#include "core/datalog.h"
+#include "core/settings.h"
+#include "core/ui/frm_main.h"
+#include "download/decoders/decodedlog.h"
+#include "download/decoders/sessionlog.h"
+#include "download/ui/frm_dwnstatus.h"
+#include "graph/ui/dldata.h"
+#include "platform/prompts.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+
+#include <map>
+#include <optional>
+
+namespace zurozi {
+namespace {
+
+std::map<std::int16_t, DecoderTaskFactory>& Factories() {
+  static std::map<std::int16_t, DecoderTaskFactory> factories;
+  return factories;
+}
+
+// The decoding run of the retrieval in progress, and the window it belongs to.
+struct Running {
+  QPointer<frm_dwnStatus> window;
+  std::int16_t index = 0;
+  std::unique_ptr<DecoderTask> task;
+};
+Running& Current() {
+  static Running running;
+  return running;
+}
+
+bool RunDecoderStep(frm_dwnStatus& window, std::int16_t index, bool cancel) {
+  Running& r = Current();
+  if (r.window != &window || r.index != index || !r.task) {
+    r = Running{};
+    const auto it = Factories().find(index);
+    if (it == Factories().end() || !it->second) return true;
+    r.window = &window;
+    r.index = index;
+    r.task = it->second(window);
+    if (!r.task) return true;
+  }
+  const bool finished = r.task->Tick(window, cancel);
+  if (finished) Current() = Running{};
+  return finished;
+}
+
+// Every failure sets the download error; the first of a run and the tenth
+// are shown unless the retrieval is unattended.
+void ReportIssues(const std::vector<DecoderIssue>& issues, bool silent) {
+  for (const DecoderIssue& issue : issues) {
+    if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);
+    const QString text = NoticeText(issue);
+    if (!silent && !text.isEmpty()) prompts().MsgBox(text, mb::Critical, DecompilingErrorTitle());
+  }
+}
+
+class SessionLogTask : public DecoderTask {
+ public:
+  bool Tick(frm_dwnStatus& window, bool cancel) override {
+    if (cancel) return true;
+    if (!decoder_) {
+      Start(window);
+      return false;
+    }
+    std::optional<DecodedSession> session = decoder_->Next();
+    if (!session) return true;
+    ReportIssues(session->Issues, frm_dwnStatus::Silent);
+    if (session->Log) ShowLog(window, std::move(*session->Log));
+    if (Retrieval* r = window.retrieval()) r->Image().CurrentAddress += std::int32_t(session->BytesDecoded);
+    return false;
+  }
+
+ private:
+  void Start(frm_dwnStatus& window) {
+    Retrieval* retrieval = window.retrieval();
+    MemoryImage& image = retrieval->Image();
+    SessionLogInfo info;
+    info.InfoFirmware = image.InfoFirmware;
+    info.ReportMode = image.ReportMode;
+    info.AreaVelocityFlag = image.AreaVelocityFlag;
+    info.TransferSeconds = ElapsedSeconds(window.lbl_runtime()->text());
+    memory_ = image.LogMemory;  // the decoder reads its own copy of the image
+    decoder_ = std::make_unique<SessionLogDecoder>(memory_, info);
+    ReportIssues(decoder_->StartIssues(), frm_dwnStatus::Silent);
+
+    window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
+    // The progress display counts decoded bytes against the data area.
+    image.CurrentAddress = 0;
+    image.EndAddress -= 16380;
+    if (image.EndAddress > 61424) image.EndAddress -= 4111;
+    image.StartAddress = 0;
+    window.lbl_est()->setText(QStringLiteral("NA"));
+  }
+
+  // The session's log into the first free slot, with its chart window. An
+  // unattended retrieval leaves the chart unbuilt. The download window comes
+  // back in front of the new chart; it is only raised, never shown again, so
+  // an unattended (modal) retrieval meets no error there.
+  void ShowLog(frm_dwnStatus& window, DataLog&& log) {
+    const SlotTaken taken = DataLogs().TakeSlot();
+    if (!taken) {
+      ReportIssues({DecoderIssue{taken.Error, 0, DecoderNotice::None, ErrorAction::Skip}}, true);
+      return;
+    }
+    const std::int16_t slot = taken.Slot;
+    PlaceDecodedLog(DataLogs(), slot, std::move(log), CurrentSettings().LogFolder);
+    DLdata* chart = NewChartWindow(slot);
+    if (!chart) {
+      DataLogs().FreeSlot(slot);
+      return;
+    }
+    chart->setWindowTitle(QStringLiteral("Data Log ") + QString::number(slot));
+    DataLog& entry = DataLogs()[slot];
+    entry.Window = chart;
+    DataLogs().MarkInUse(slot);
+    if (!frm_dwnStatus::Silent) {
+      chart->tmr_BuildGraph()->start();
+      if (window.isVisible()) window.raise();
+    }
+  }
+
+  std::vector<std::uint8_t> memory_;
+  std::unique_ptr<SessionLogDecoder> decoder_;
+};
+
+}  // namespace
+
+double ElapsedSeconds(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char(':'));
+  if (parts.size() != 3) return 0;
+  double seconds = 0;
+  for (const QString& p : parts) {
+    bool ok = false;
+    const int v = p.toInt(&ok);
+    if (!ok || v < 0) return 0;
+    seconds = seconds * 60 + v;
+  }
+  return seconds;
+}
+
+void RegisterDecoderTask(std::int16_t index, DecoderTaskFactory factory) {
+  Factories()[index] = std::move(factory);
+}
+
+std::unique_ptr<DecoderTask> NewSessionLogTask(frm_dwnStatus&) { return std::make_unique<SessionLogTask>(); }
+
+void InstallDecoderTasks() {
+  RegisterDecoderTask(2, NewSessionLogTask);
+  frm_dwnStatus::DecoderStep = RunDecoderStep;
+}
+
+}  // namespace zurozi

@@ -1,0 +1,254 @@
+// The session-log decoder step of the download window: images built from
+// declared sessions are served by the simulated instrument on a pseudo-
+// terminal (TORVIK_ZUROZI_PORTS points port 41 at it), transferred, decoded
+// one session per tick into slots and chart windows.
+#include "download/ui/decodetask.h"
+
+#include "core/datalog.h"
+#include "core/sensorregistry.h"
+#include "core/taskscheduler.h"
+#include "core/ui/frm_main.h"
+#include "download/decoder_test_support.h"
+#include "download/ui/downloadlink.h"
+#include "download/ui/frm_dwnstatus.h"
+#include "graph/ui/dldata.h"
+#include "platform/commcontrol.h"
+#include "platform/forms.h"
+#include "platform/portmap.h"
+#include "sim/memoryserver.h"
+#include "sim/simdevice.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+using sim::DeclaredSession;
+using sim::SessionImageBuilder;
+using test::At;
+using test::ExpectDeclaredSamples;
+using test::SampleSession;
+using test::SeriesOf;
+
+constexpr int kPort = 41;
+
+class DecoderTaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(device_.ok());
+    saved_ = qgetenv(PortMap::OverrideVariable);
+    qputenv(PortMap::OverrideVariable,
+            QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device_.devicePath()));
+    frm_main::EndProgram = [] {};
+    ASSERT_NE(Main(QString()), nullptr);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    DataLogs().ResetForTests();
+    port_.setCommPort(kPort);
+    savedLink_ = CurrentDownloadLink();
+    DownloadLink& link = CurrentDownloadLink();
+    link.Initialize = [this](QString& message) {
+      if (port_.PortOpen()) return 0;
+      port_.setSettings("38400,n,8,1");
+      const int e = port_.setPortOpen(true);
+      if (e) message = "cannot open";
+      return e;
+    };
+    link.shutdown = [this] { return port_.setPortOpen(false); };
+    link.Comctrl = [this] { return &port_; };
+    link.baud = [] { return 6; };
+    InstallDecoderTasks();
+  }
+  void TearDown() override {
+    frm_dwnStatus::DecoderStep = nullptr;
+    CurrentDownloadLink() = savedLink_;
+    port_.setPortOpen(false);
+    if (MainForm()) {
+      for (QWidget* w : Forms::All()) delete Forms::Host(w);
+      delete MainForm();
+    }
+    DataLogs().ResetForTests();
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    qputenv(PortMap::OverrideVariable, saved_);
+  }
+
+  // Serves the image as a sessions-area memory (firmware 2.88). The transfer
+  // never reads 10DFEh and 10DFFh but fills them from the information reply's
+  // bytes 7 and 8, which therefore carry what the image holds there.
+  void Serve(const std::vector<std::uint8_t>& image) {
+    const std::uint16_t endWord = std::uint16_t(std::min<std::size_t>(image.size(), 131070) / 2);
+    server_ = std::make_unique<sim::MemoryServer>(
+        sim::SessionInfoReply(4096, endWord, image[0x10DFE], image[0x10DFF], 288), image);
+    device_.setResponder(server_->responder());
+  }
+
+  // Runs one retrieval until the window has closed; `during` runs between events.
+  void Retrieve(bool silent, const std::function<void(frm_dwnStatus&)>& during = {}) {
+    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"}) MainForm()->menuItem(name)->setEnabled(false);
+    OpenDownloadWindow(silent, {});
+    auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
+    ASSERT_NE(w, nullptr);
+    QPointer<frm_dwnStatus> window(w);
+    bool ended = false;
+    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!ended && t.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (during && window && !ended) during(*window);
+    }
+    ASSERT_TRUE(ended) << "the retrieval did not end";
+    QApplication::processEvents();
+  }
+
+  static std::vector<DLdata*> Charts() {
+    const QList<DLdata*> found = MainForm()->findChildren<DLdata*>();
+    return {found.begin(), found.end()};
+  }
+
+  // Every chart window shows a complete log of its own slot.
+  static void ExpectNoChartOnAFreeSlot() {
+    for (DLdata* chart : Charts()) {
+      const DataLog* log = DataLogs().Find(chart->Myidx);
+      ASSERT_NE(log, nullptr);
+      EXPECT_EQ(log->InUse, VbTrue) << "chart of slot " << chart->Myidx;
+      EXPECT_EQ(log->Window, chart);
+    }
+  }
+
+  test::TestHome home_;
+  sim::SimDevice device_;
+  std::unique_ptr<sim::MemoryServer> server_;
+  CommControl port_;
+  DownloadLink savedLink_;
+  QByteArray saved_;
+};
+
+std::vector<DeclaredSession> TwoSessions() {
+  DeclaredSession samples =
+      SampleSession(3000, At(2021, 3, 1, 8, 0, 0), 3, [](int i) { return std::uint16_t(7 * i + 11); });
+  samples.Site = 4;
+  samples.ResyncEvery = 700;
+  DeclaredSession records;
+  records.Site = 9;
+  records.IntervalCode = 10;
+  records.Start = At(2021, 3, 10, 1, 0, 0);
+  for (int i = 0; i < 200; ++i)
+    records.Records.push_back({std::uint16_t(2000 + i), std::uint16_t(3000 + i), std::uint16_t(1000 + i), 601, 1201});
+  return {samples, records};
+}
+
+// The unattended download runs modal: the decoder shows no box and no
+// window, reports no error, and leaves complete logs in their slots with
+// their charts unbuilt.
+TEST_F(DecoderTaskTest, UnattendedRetrievalOverThePtyLeavesLogsInTheirSlots) {
+  const std::vector<DeclaredSession> declared = TwoSessions();
+  SessionImageBuilder b;
+  for (const DeclaredSession& s : declared) b.Add(s);
+  Serve(b.Build());
+  test::ScriptedPrompts prompts;  // any box fails the test
+  MainForm()->DownloadError.clear();
+  bool timedOut = false;
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    timedOut = true;
+    if (auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")) w->cmd_Cancel_Click();
+  });
+  guard.start(60000);
+  RunDownloadWindowModal(true);
+  ASSERT_FALSE(timedOut);
+  QApplication::processEvents();
+
+  EXPECT_TRUE(MainForm()->DownloadError.isEmpty()) << MainForm()->DownloadError.toStdString();
+  ASSERT_EQ(DataLogCount(), 2);
+  for (std::int16_t slot = 1; slot <= 2; ++slot) {
+    const DataLog& log = DataLogs()[slot];
+    EXPECT_EQ(log.InUse, VbTrue);
+    EXPECT_EQ(log.LogTitle, QString("Torvik Data Log %1").arg(slot));
+    auto* chart = qobject_cast<DLdata*>(log.Window.data());
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->Myidx, slot);
+    EXPECT_EQ(chart->windowTitle(), QString("Data Log %1").arg(slot));
+    EXPECT_FALSE(chart->isVisible());
+    EXPECT_FALSE(chart->tmr_BuildGraph()->isActive());
+  }
+  ExpectDeclaredSamples(SeriesOf(DataLogs()[1]), 1, declared[0], 0, 3000);
+  const LogSeries& averages = SeriesOf(DataLogs()[2], 2);
+  ASSERT_EQ(averages.PointCount(), 200);
+  for (int i = 0; i < 200; i += 37)
+    test::ExpectPoint(averages, i + 1, SessionImageBuilder::DeclaredTime(declared[1], i),
+                      SessionImageBuilder::Value(declared[1], std::uint16_t(2000 + i)));
+}
+
+TEST_F(DecoderTaskTest, AttendedRetrievalBuildsAChartForEachSession) {
+  SessionImageBuilder b;
+  for (const DeclaredSession& s : TwoSessions()) b.Add(s);
+  Serve(b.Build());
+  test::ScriptedPrompts prompts;
+  Retrieve(false);
+  const QElapsedTimer since = [] { QElapsedTimer t; t.start(); return t; }();
+  while (since.elapsed() < 3000 && !(Charts().size() == 2 && Charts()[0]->isVisible() && Charts()[1]->isVisible()))
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_EQ(Charts().size(), 2u);
+  for (DLdata* chart : Charts()) {
+    EXPECT_TRUE(chart->isVisible());
+    EXPECT_EQ(chart->windowTitle(), QString("Data Log %1").arg(chart->Myidx));
+  }
+  ExpectNoChartOnAFreeSlot();
+}
+
+// Cancel between sessions: the sessions decoded so far are whole logs with
+// their charts; nothing half-built stays behind, and the next log takes a
+// slot that no window shows.
+TEST_F(DecoderTaskTest, CancelWhileDecodingLeavesNoHiddenChartOnAFreeSlot) {
+  SessionImageBuilder b;
+  for (int k = 0; k < 6; ++k)
+    b.Add(SampleSession(2000, At(2021, 4, 1 + k, 6, 0, 0), 5, [k](int i) { return std::uint16_t(k * 100 + i); }));
+  Serve(b.Build());
+  test::ScriptedPrompts prompts;
+  bool clicked = false;
+  Retrieve(false, [&](frm_dwnStatus& w) {
+    if (!clicked && DataLogCount() >= 1) {
+      clicked = true;
+      w.cmd_cancel()->click();
+    }
+  });
+  ASSERT_TRUE(clicked);
+  const std::int16_t decoded = DataLogCount();
+  EXPECT_GE(decoded, 1);
+  EXPECT_LT(decoded, 6);
+  EXPECT_EQ(Charts().size(), std::size_t(decoded));
+  ExpectNoChartOnAFreeSlot();
+  const SlotTaken next = DataLogs().TakeSlot();
+  for (DLdata* chart : Charts()) EXPECT_NE(chart->Myidx, next.Slot);
+}
+
+TEST_F(DecoderTaskTest, CorruptSessionShowsTheFirstErrorOnceAndSetsTheDownloadError) {
+  SessionImageBuilder b;
+  for (const DeclaredSession& s : TwoSessions()) b.Add(s);
+  std::vector<std::uint8_t> image = b.Build();
+  image[std::size_t(b.Placements()[1].Header + 9)] = 255;  // a span no single holds
+  Serve(image);
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Error: 6 (Overflow) occurred while trying to decompile the data");
+  Retrieve(false);
+  EXPECT_EQ(MainForm()->DownloadError, "Decompiling Error: 6");
+  ASSERT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(SeriesOf(DataLogs()[1]).Name, "Site 9 (Min)");
+  ExpectNoChartOnAFreeSlot();
+}
+
+TEST(DecoderTaskText, ElapsedTimeOfTheProgressDisplay) {
+  EXPECT_EQ(ElapsedSeconds("0:06:30"), 390);
+  EXPECT_EQ(ElapsedSeconds("2:00:01"), 7201);
+  EXPECT_EQ(ElapsedSeconds("O:00:00"), 0);
+  EXPECT_EQ(ElapsedSeconds(""), 0);
+}
+
+}  // namespace
+}  // namespace zurozi
