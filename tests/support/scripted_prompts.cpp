@@ -55,6 +55,11 @@ ScriptedPrompts& ScriptedPrompts::printToPdf(const QString& pdfPath) {
   return *this;
 }
 
+ScriptedPrompts& ScriptedPrompts::whileShown(std::function<void()> check) {
+  if (!script_.empty()) script_.back().whileShown = std::move(check);
+  return *this;
+}
+
 bool ScriptedPrompts::take(PromptAnswer::Kind kind, const QString& text, const QString& title, PromptAnswer& out) {
   if (script_.empty()) {
     ADD_FAILURE() << "unexpected " << kindName(kind) << ": \"" << text.toStdString() << "\" ["
@@ -63,6 +68,7 @@ bool ScriptedPrompts::take(PromptAnswer::Kind kind, const QString& text, const Q
   }
   out = script_.front();
   script_.pop_front();
+  if (out.whileShown) out.whileShown();
   if (out.kind != kind) {
     ADD_FAILURE() << "expected a " << kindName(out.kind) << ", got a " << kindName(kind) << ": \""
                   << text.toStdString() << "\"";

@@ -3,6 +3,7 @@
 // script does not expect fails the test.
 #include <QString>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/prompts.h"
@@ -15,6 +16,7 @@ struct PromptAnswer {
   int answer = mb::Ok;     // Message: the button; Open/Save/Printer: mb::Ok or mb::Cancel
   QString text;            // Input: the text typed; Open/Save: the file name; Printer: PDF path
   bool cancelInput = false;
+  std::function<void()> whileShown;  // runs while the box is up, before it answers
 };
 
 struct ShownPrompt {
@@ -36,6 +38,8 @@ class ScriptedPrompts : public Prompts {
   ScriptedPrompts& save(const QString& fileName);
   ScriptedPrompts& cancelDialog(PromptAnswer::Kind kind);
   ScriptedPrompts& printToPdf(const QString& pdfPath);
+  // Runs `check` while the most recently scripted box is shown.
+  ScriptedPrompts& whileShown(std::function<void()> check);
 
   const std::vector<ShownPrompt>& shown() const { return shown_; }
   std::size_t pending() const { return script_.size(); }

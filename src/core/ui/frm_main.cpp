@@ -17,6 +17,8 @@
 #include "core/types.h"
 #include "core/ui/filecommands.h"
 #include "core/ui/startupfiles.h"
+#include "download/ui/decodetask.h"
+#include "download/ui/frm_dwnstatus.h"
 #include "core/waits.h"
 #include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
@@ -80,6 +82,8 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   connectToolbar();
   InstallFileCommands(*this);
   InstallLinkCommands(*this);
+  InstallDownloadWindow();
+  InstallDecoderTasks();
 }
 
 frm_main::~frm_main() {

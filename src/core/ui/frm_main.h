@@ -109,8 +109,6 @@ class frm_main : public QMainWindow {
   static std::function<QWidget*(std::int16_t slot)> NewTableWindow;
   // Prints the table report of the active table window's log.
   static std::function<void()> PrintTableData;
-  // Shows the download window (silent: unattended; logFile: from a file).
-  static std::function<void(bool silent, bool logFile)> ShowDownloadWindow;
   // Shows or unloads the radio-logging window.
   static std::function<void(bool on)> RadioLoggingWindow;
   std::function<void()> RefreshRecentMenu;           // recent-files items

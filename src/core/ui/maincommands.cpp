@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
+#include "download/ui/frm_dwnstatus.h"
 #include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
 #include "platform/chartcontrol.h"
@@ -22,7 +23,6 @@ namespace zurozi {
 
 std::function<QWidget*(std::int16_t)> frm_main::NewTableWindow;
 std::function<void()> frm_main::PrintTableData;
-std::function<void(bool, bool)> frm_main::ShowDownloadWindow;
 std::function<void(bool)> frm_main::RadioLoggingWindow;
 
 namespace {
@@ -70,7 +70,7 @@ void frm_main::mnu_FOintlog_Click() {
     if (QAction* a = menuItem(QString::fromLatin1(name))) a->setEnabled(false);
   for (const char* name : {"srb_dl", "srb_dial", "srb_RT", "srb_FilLog"})
     if (RibbonButton* b = toolbarButton(QString::fromLatin1(name))) b->setEnabled(false);
-  if (ShowDownloadWindow) ShowDownloadWindow(false, true);
+  OpenInstrumentLogWindow();
   SafeYield();
 }
 

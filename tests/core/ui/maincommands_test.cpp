@@ -14,6 +14,7 @@
 #include "platform/beep.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
+#include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
 namespace zurozi {
@@ -40,7 +41,6 @@ class MainCommandsTest : public ::testing::Test {
     frm_main::EndProgram = [] { QCoreApplication::quit(); };
     frm_main::NewTableWindow = nullptr;
     frm_main::PrintTableData = nullptr;
-    frm_main::ShowDownloadWindow = nullptr;
     frm_main::RadioLoggingWindow = nullptr;
   }
   // A log in a new slot with its chart window as the active child.
@@ -110,16 +110,30 @@ TEST_F(MainCommandsTest, DataTableOpensOnceAndCopyDataFollowsTheActiveWindow) {
 }
 
 TEST_F(MainCommandsTest, InstrumentLogDisablesTheDownloadCommands) {
-  std::vector<std::pair<bool, bool>> shown;
-  frm_main::ShowDownloadWindow = [&](bool silent, bool logFile) { shown.emplace_back(silent, logFile); };
+  test::ScriptedPrompts script;
+  auto locked = [this] {
+    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
+      if (main->menuItem(name)->isEnabled()) {
+        ADD_FAILURE() << name;
+        return false;
+      }
+    // (The dial button is left out: activating the main window sets it from
+    // the connection type again.)
+    for (const char* name : {"srb_dl", "srb_RT", "srb_FilLog"})
+      if (main->toolbarButton(name)->isEnabled()) {
+        ADD_FAILURE() << name;
+        return false;
+      }
+    return main->toolbarButton("srb_open")->isEnabled();
+  };
+  bool lockedWhileAsking = false;
+  script.cancelDialog(test::PromptAnswer::Open).whileShown([&] { lockedWhileAsking = locked(); });
   main->menuItem("mnu_FOintlog")->trigger();
-  ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0], std::make_pair(false, true));
-  for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
-    EXPECT_FALSE(main->menuItem(name)->isEnabled()) << name;
-  for (const char* name : {"srb_dl", "srb_dial", "srb_RT", "srb_FilLog"})
-    EXPECT_FALSE(main->toolbarButton(name)->isEnabled()) << name;
-  EXPECT_TRUE(main->toolbarButton("srb_open")->isEnabled());
+  EXPECT_TRUE(locked()) << "the download commands are off while the download window is open";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 5000));
+  EXPECT_TRUE(lockedWhileAsking);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->menuItem("mnu_dlog")->isEnabled(); }, 5000))
+      << "closing the download window enables them again";
 }
 
 TEST_F(MainCommandsTest, ViewOptionsFollowTheCheckMarksAndRebuildCharts) {
@@ -169,6 +183,8 @@ TEST_F(MainCommandsTest, ToolbarButtonsPopUpAndShowTheirTips) {
   EXPECT_EQ(print->toolTip(), "Print Graph");
 
   // A right click on the open button acts like a left click.
+  test::ScriptedPrompts script;
+  script.cancelDialog(test::PromptAnswer::Open);
   RibbonButton* open = main->toolbarButton("srb_open");
   int opened = 0;
   QObject::connect(main->menuItem("mnu_FODatafile"), &QAction::triggered, [&] { ++opened; });
