@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "core/datalog.h"
+#include "core/ui/filecommands.h"
 #include "core/ui/frm_main.h"
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
@@ -45,8 +46,8 @@ QFrame* panel(QWidget* parent, const char* name, int widthTwips, int topTwips) {
 
 }  // namespace
 
-std::function<std::int16_t(std::int16_t, std::int16_t)> DLdata::SaveLog = [](std::int16_t, std::int16_t) {
-  return std::int16_t(0);
+std::function<std::int16_t(std::int16_t, std::int16_t)> DLdata::SaveLog = [](std::int16_t idx, std::int16_t op) {
+  return std::int16_t(::zurozi::SaveLog(idx, op));
 };
 
 DLdata::DLdata(QWidget* parent) : QWidget(parent) {

@@ -89,7 +89,8 @@ class DLdata : public QWidget {
   void ZoomOut();
   std::int16_t DoZoom();
 
-  // The main window's SaveLog(idx, op): nonzero when the log was saved.
+  // How the save question saves: the file commands' SaveLog(idx, op) unless
+  // replaced; nonzero when the log was saved.
   static std::function<std::int16_t(std::int16_t, std::int16_t)> SaveLog;
 
  protected:

@@ -37,6 +37,7 @@ std::vector<float> Values(int n, float base, float step = 0.0f) {
 class ChartWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    savedSaveLog_ = DLdata::SaveLog;
     frm_main::EndProgram = [] {};
     DataLogs().ResetForTests();
     Main(QString());
@@ -44,7 +45,7 @@ class ChartWindowTest : public ::testing::Test {
     CurrentSettings().GraphSmoothing = false;
   }
   void TearDown() override {
-    DLdata::SaveLog = [](std::int16_t, std::int16_t) { return std::int16_t(0); };
+    DLdata::SaveLog = savedSaveLog_;
     if (MainForm()) {
       for (QWidget* w : Forms::All()) {
         if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
@@ -73,6 +74,7 @@ class ChartWindowTest : public ::testing::Test {
   DataLog& LogOf(const DLdata* w) { return DataLogs()[w->Myidx]; }
 
   test::TestHome home;
+  std::function<std::int16_t(std::int16_t, std::int16_t)> savedSaveLog_;
 };
 
 TEST_F(ChartWindowTest, ThreePaneLogGetsStackedAxesColoursTitlesAndOwnPointCounts) {
