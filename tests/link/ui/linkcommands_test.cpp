@@ -44,6 +44,9 @@ class LinkCommandsTest : public ::testing::Test {
     qputenv("TORVIK_ZUROZI_SYSFS", root_.path().toUtf8());
     qputenv(PortMap::OverrideVariable, "33=/dev/no-such-device");
     frm_main::EndProgram = [] {};
+  }
+  // Stands in for the download window, which the main window installs.
+  void recordDownloads() {
     ShowDownloadWindow = [this](bool silent, QString logFile) {
       ++downloads;
       lastSilent = silent;
@@ -78,6 +81,7 @@ class LinkCommandsTest : public ::testing::Test {
   }
   frm_main* start() {
     frm_main* m = Main(QString());
+    recordDownloads();
     list = USBList(*m);
     comm = m->comm();
     return m;
