@@ -1,5 +1,6 @@
 #include "core/ui/frm_printstatus.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,6 +33,11 @@ frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
   KillPrint = false;
   move(TwipsToPixels(700, this), TwipsToPixels(500, this));
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+}
+
+void frm_printstatus::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(e);
 }
 
 }  // namespace zurozi

@@ -22,7 +22,7 @@ class frm_printstatus : public QDialog {
   void Cmd_killit_Click() { KillPrint = true; }
 
  protected:
-  void reject() override {}  // only Cancel stops the printout; Esc does nothing
+  void keyPressEvent(QKeyEvent* e) override;  // Esc does not close it: only Cancel stops the printout
 
  private:
   QLabel* status_ = nullptr;
