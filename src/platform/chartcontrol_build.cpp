@@ -198,7 +198,7 @@ void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
   for (int s = 0; s < subsets(); ++s) {
     QCPAxisRect* r = rects_[std::size_t(axisOfSubset[std::size_t(s)])];
     new ChartSeriesPlottable(r->axis(QCPAxis::atBottom), r->axis(QCPAxis::atLeft),
-                             &s_.subsets[std::size_t(s)], look);
+                             &s_.subsets, std::size_t(s), look);
   }
 }
 

@@ -65,40 +65,56 @@ void DrawChartSymbol(QCPPainter* p, const QPointF& at, int type, const QColor& c
 }
 
 ChartSeriesPlottable::ChartSeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis,
-                                           const ChartSubset* data, const ChartSeriesLook& look)
-    : QCPAbstractPlottable(keyAxis, valueAxis), d_(data), look_(look) {
-  setPen(ChartLinePen(d_->lineType, d_->color));
-  setName(d_->label);
+                                           const std::vector<ChartSubset>* subsets, std::size_t index,
+                                           const ChartSeriesLook& look)
+    : QCPAbstractPlottable(keyAxis, valueAxis), all_(subsets), index_(index), look_(look) {
+  setPen(ChartLinePen(d()->lineType, d()->color));
+  setName(d()->label);
   setSelectable(QCP::stNone);
-  for (int i = 1; i < d_->count; ++i) {
-    if (d_->x[std::size_t(i)] < d_->x[std::size_t(i - 1)]) {
+  for (int i = 1; i < n(); ++i) {
+    if (d()->x[std::size_t(i)] < d()->x[std::size_t(i - 1)]) {
       sorted_ = false;
       break;
     }
   }
 }
 
+const ChartSubset* ChartSeriesPlottable::d() const {
+  static const ChartSubset kNone = [] {
+    ChartSubset none;
+    none.count = 0;
+    return none;
+  }();
+  return index_ < all_->size() ? &(*all_)[index_] : &kNone;
+}
+
+int ChartSeriesPlottable::n() const {
+  const ChartSubset* s = d();
+  return int(std::min({std::size_t(std::max(s->count, 0)), s->x.size(), s->y.size()}));
+}
+
 bool ChartSeriesPlottable::isGap(int i) const {
-  const float y = d_->y[std::size_t(i)];
+  if (i < 0 || i >= n()) return true;
+  const float y = d()->y[std::size_t(i)];
   return y == look_.nullValue || std::isnan(y);
 }
 
 QColor ChartSeriesPlottable::colorAt(int i) const {
-  if (std::size_t(i) < d_->pointColors.size()) {
-    const QRgb c = d_->pointColors[std::size_t(i)];
+  if (std::size_t(i) < d()->pointColors.size()) {
+    const QRgb c = d()->pointColors[std::size_t(i)];
     if (qAlpha(c) != 0) return QColor::fromRgba(c);
   }
-  return d_->color;
+  return d()->color;
 }
 
 double ChartSeriesPlottable::selectTest(const QPointF&, bool, QVariant*) const { return -1; }
 
 QCPRange ChartSeriesPlottable::getKeyRange(bool& found, QCP::SignDomain) const {
   double lo = std::numeric_limits<double>::max(), hi = -lo;
-  for (int i = 0; i < d_->count; ++i) {
+  for (int i = 0; i < n(); ++i) {
     if (isGap(i)) continue;
-    lo = std::min(lo, d_->x[std::size_t(i)]);
-    hi = std::max(hi, d_->x[std::size_t(i)]);
+    lo = std::min(lo, d()->x[std::size_t(i)]);
+    hi = std::max(hi, d()->x[std::size_t(i)]);
   }
   found = lo <= hi;
   return found ? QCPRange(lo, hi) : QCPRange();
@@ -106,10 +122,10 @@ QCPRange ChartSeriesPlottable::getKeyRange(bool& found, QCP::SignDomain) const {
 
 QCPRange ChartSeriesPlottable::getValueRange(bool& found, QCP::SignDomain, const QCPRange&) const {
   float lo = std::numeric_limits<float>::max(), hi = -lo;
-  for (int i = 0; i < d_->count; ++i) {
+  for (int i = 0; i < n(); ++i) {
     if (isGap(i)) continue;
-    lo = std::min(lo, d_->y[std::size_t(i)]);
-    hi = std::max(hi, d_->y[std::size_t(i)]);
+    lo = std::min(lo, d()->y[std::size_t(i)]);
+    hi = std::max(hi, d()->y[std::size_t(i)]);
   }
   found = lo <= hi;
   return found ? QCPRange(lo, hi) : QCPRange();
@@ -119,16 +135,16 @@ QCPRange ChartSeriesPlottable::getValueRange(bool& found, QCP::SignDomain, const
 // visible stretch and one point either side.
 void ChartSeriesPlottable::visibleSpan(int* first, int* last) const {
   *first = 0;
-  *last = d_->count;
-  if (!sorted_ || d_->count == 0) return;
+  *last = n();
+  if (!sorted_ || n() == 0) return;
   const QCPRange r = mKeyAxis->range();
-  const auto b = d_->x.begin(), e = d_->x.begin() + d_->count;
+  const auto b = d()->x.begin(), e = d()->x.begin() + n();
   *first = std::max(0, int(std::lower_bound(b, e, r.lower) - b) - 1);
-  *last = std::min(d_->count, int(std::upper_bound(b, e, r.upper) - b) + 1);
+  *last = std::min(n(), int(std::upper_bound(b, e, r.upper) - b) + 1);
 }
 
 void ChartSeriesPlottable::draw(QCPPainter* painter) {
-  if (!mKeyAxis || !mValueAxis || d_->count == 0) return;
+  if (!mKeyAxis || !mValueAxis || n() == 0) return;
   int first = 0, last = 0;
   visibleSpan(&first, &last);
   const double columns = std::max(1, mKeyAxis->axisRect()->width());
@@ -145,15 +161,15 @@ void ChartSeriesPlottable::drawAll(QCPPainter* p, int first, int last) {
                      look_.markPoints;
   std::vector<QPointF> px(std::size_t(last - first));
   for (int i = first; i < last; ++i)
-    px[std::size_t(i - first)] = QPointF(mKeyAxis->coordToPixel(d_->x[std::size_t(i)]),
-                                         mValueAxis->coordToPixel(d_->y[std::size_t(i)]));
+    px[std::size_t(i - first)] = QPointF(mKeyAxis->coordToPixel(d()->x[std::size_t(i)]),
+                                         mValueAxis->coordToPixel(d()->y[std::size_t(i)]));
   applyDefaultAntialiasingHint(p);
   if (lines) {
     QVector<QPointF> run;
     QColor runColor;
     auto flush = [&] {
       if (run.size() >= 2) {
-        p->setPen(ChartLinePen(d_->lineType, runColor));
+        p->setPen(ChartLinePen(d()->lineType, runColor));
         p->drawPolyline(run.constData(), int(run.size()));
       }
       run.clear();
@@ -175,7 +191,7 @@ void ChartSeriesPlottable::drawAll(QCPPainter* p, int first, int last) {
   }
   if (marks) {
     for (int i = first; i < last; ++i)
-      if (!isGap(i)) DrawChartSymbol(p, px[std::size_t(i - first)], d_->pointType, colorAt(i), look_.symbolSize);
+      if (!isGap(i)) DrawChartSymbol(p, px[std::size_t(i - first)], d()->pointType, colorAt(i), look_.symbolSize);
   }
 }
 
@@ -186,7 +202,7 @@ void ChartSeriesPlottable::drawThinned(QCPPainter* p, int first, int last) {
   QColor runColor;
   auto flush = [&] {
     if (run.size() >= 2) {
-      p->setPen(ChartLinePen(d_->lineType, runColor));
+      p->setPen(ChartLinePen(d()->lineType, runColor));
       p->drawPolyline(run.constData(), int(run.size()));
     }
     run.clear();
@@ -198,13 +214,13 @@ void ChartSeriesPlottable::drawThinned(QCPPainter* p, int first, int last) {
       ++i;
       continue;
     }
-    const int col = int(std::floor(mKeyAxis->coordToPixel(d_->x[std::size_t(i)])));
-    float f = d_->y[std::size_t(i)], lo = f, hi = f, l = f;
+    const int col = int(std::floor(mKeyAxis->coordToPixel(d()->x[std::size_t(i)])));
+    float f = d()->y[std::size_t(i)], lo = f, hi = f, l = f;
     int lastIdx = i;
     int j = i + 1;
     for (; j < last && !isGap(j); ++j) {
-      if (int(std::floor(mKeyAxis->coordToPixel(d_->x[std::size_t(j)]))) != col) break;
-      const float v = d_->y[std::size_t(j)];
+      if (int(std::floor(mKeyAxis->coordToPixel(d()->x[std::size_t(j)]))) != col) break;
+      const float v = d()->y[std::size_t(j)];
       lo = std::min(lo, v);
       hi = std::max(hi, v);
       l = v;
@@ -232,10 +248,10 @@ void ChartSeriesPlottable::drawThinned(QCPPainter* p, int first, int last) {
 void ChartSeriesPlottable::drawLegendIcon(QCPPainter* p, const QRectF& rect) const {
   const QPointF mid = rect.center();
   if (look_.plottingMethod != PM_POINT) {
-    p->setPen(ChartLinePen(d_->lineType, d_->color));
+    p->setPen(ChartLinePen(d()->lineType, d()->color));
     p->drawLine(QLineF(rect.left(), mid.y(), rect.right(), mid.y()));
   }
-  DrawChartSymbol(p, mid, d_->pointType, d_->color, look_.symbolSize);
+  DrawChartSymbol(p, mid, d()->pointType, d()->color, look_.symbolSize);
 }
 
 }  // namespace zurozi

@@ -23,8 +23,10 @@ void DrawChartSymbol(QCPPainter* p, const QPointF& at, int pointType, const QCol
 class ChartSeriesPlottable : public QCPAbstractPlottable {
   Q_OBJECT
  public:
-  ChartSeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const ChartSubset* data,
-                       const ChartSeriesLook& look);
+  // Draws subset `index` of `subsets`, looked up at every use: the control may
+  // resize the list or a subset's points between two redraws.
+  ChartSeriesPlottable(QCPAxis* keyAxis, QCPAxis* valueAxis, const std::vector<ChartSubset>* subsets,
+                       std::size_t index, const ChartSeriesLook& look);
 
   double selectTest(const QPointF& pos, bool onlySelectable, QVariant* details = nullptr) const override;
   QCPRange getKeyRange(bool& foundRange, QCP::SignDomain inSignDomain = QCP::sdBoth) const override;
@@ -44,7 +46,11 @@ class ChartSeriesPlottable : public QCPAbstractPlottable {
   void drawThinned(QCPPainter* p, int first, int last);
   void drawAll(QCPPainter* p, int first, int last);
 
-  const ChartSubset* d_;
+  const ChartSubset* d() const;
+  int n() const;  // points that can be drawn
+
+  const std::vector<ChartSubset>* all_;
+  std::size_t index_;
   ChartSeriesLook look_;
   bool sorted_ = true;
 };

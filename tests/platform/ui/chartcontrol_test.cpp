@@ -121,6 +121,16 @@ TEST(ChartControl, StackedAxesPutPaneOneOnTop) {
   chart.setMultiAxesSubsets(0, 3);
   chart.setPEactions(REINITIALIZE_RESETIMAGE);
   EXPECT_EQ(chart.axisCount(), 1);
+
+  // Changing the subsets and growing their points between two redraws: a
+  // repaint before the next re-initialisation draws from the current data.
+  chart.setSubsets(1);
+  chart.grab();
+  chart.setSubsets(40);
+  for (int p = 0; p < 5000; ++p) chart.setYData(0, p, p);
+  chart.grab();
+  chart.setPEactions(REINITIALIZE_RESETIMAGE);
+  chart.grab();
 }
 
 TEST(ChartControl, DayNumberAxisShowsWallClockWhateverTheTimeZone) {
