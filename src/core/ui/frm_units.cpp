@@ -42,20 +42,16 @@ frm_units::frm_units(QWidget* parent) : QDialog(parent) {
   auto* grid = new QGridLayout(this);
   buildGroup(Linear, "Linear",
              {QStringLiteral("Feet (ft)"), QStringLiteral("Inches (in)"), QStringLiteral("Meters (m)"),
-              QStringLiteral("Millimeters (mm)")},
-             0);
+              QStringLiteral("Millimeters (mm)")});
   buildGroup(Volume, "Volume",
              {QStringLiteral("Cubic Feet (ft³)"), QStringLiteral("US Gallons (USG)"),
               QStringLiteral("US Million Gallons (UMSG)"), QStringLiteral("Imperial Gallons (IG)"),
               QStringLiteral("Imperial Million Gallons (IMG)"), QStringLiteral("Cubic Meters (m³)"),
-              QStringLiteral("Liters (L)"), QStringLiteral("Barrels (brl)")},
-             0);
+              QStringLiteral("Liters (L)"), QStringLiteral("Barrels (brl)")});
   buildGroup(Time, "Time",
              {QStringLiteral("Seconds (s)"), QStringLiteral("Minutes (min)"), QStringLiteral("Hours (h)"),
-              QStringLiteral("Days (d)")},
-             0);
-  buildGroup(Temperature, "Temperature", {QStringLiteral("Celsius (°C)"), QStringLiteral("Fahrenheit (°F)")},
-             0);
+              QStringLiteral("Days (d)")});
+  buildGroup(Temperature, "Temperature", {QStringLiteral("Celsius (°C)"), QStringLiteral("Fahrenheit (°F)")});
   const char* labelNames[] = {"lbl_Linear", "lbl_Volume", "lbl_time", "lbl_temp"};
   const char* labelTexts[] = {"Linear", "Volume", "Time", "Temperature"};
   // Linear and time on the left, volume on the right, temperature below.
@@ -88,7 +84,7 @@ frm_units::frm_units(QWidget* parent) : QDialog(parent) {
   Forms::Load(this);
 }
 
-QGroupBox* frm_units::buildGroup(Group group, const char* label, const QStringList& captions, int) {
+QGroupBox* frm_units::buildGroup(Group group, const char* label, const QStringList& captions) {
   auto* box = new QGroupBox(this);
   box->setObjectName(QStringLiteral("pct_Units(%1)").arg(int(group)));
   box->setAccessibleName(QString::fromLatin1(label));

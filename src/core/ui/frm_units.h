@@ -52,7 +52,7 @@ class frm_units : public QDialog {
   void showEvent(QShowEvent* e) override;
 
  private:
-  QGroupBox* buildGroup(Group group, const char* label, const QStringList& captions, int row);
+  QGroupBox* buildGroup(Group group, const char* label, const QStringList& captions);
   void offer(Group group, int initial);
 
   std::array<QGroupBox*, 4> groups_{};
