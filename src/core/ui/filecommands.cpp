@@ -1,5 +1,7 @@
 #include "core/ui/filecommands.h"
 
+#include "platform/beep.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
@@ -43,8 +45,6 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
-
-void Beep() { QApplication::beep(); }
 
 // The folder last chosen in an open or save dialog, else the start folder.
 QString CurrentFolder() {

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/types.h"
+#include "core/ui/dialogs.h"
 #include "core/ui/filecommands.h"
 #include "core/ui/startupfiles.h"
 #include "download/ui/decodetask.h"
@@ -84,6 +85,7 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   InstallLinkCommands(*this);
   InstallDownloadWindow();
   InstallDecoderTasks();
+  InstallDialogs(*this);
 }
 
 frm_main::~frm_main() {

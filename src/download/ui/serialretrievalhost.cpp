@@ -1,5 +1,7 @@
 #include "download/ui/serialretrievalhost.h"
 
+#include "platform/beep.h"
+
 #include "core/daynumber.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
@@ -120,7 +122,7 @@ QByteArray SerialRetrievalHost::ReadLoggerExtraBytes() {
   return r.ok() ? r.reply : QByteArray(1, '\0');
 }
 
-void SerialRetrievalHost::Beep() { QApplication::beep(); }
+void SerialRetrievalHost::Beep() { zurozi::Beep(); }
 
 void SerialRetrievalHost::SetCaption(const QString& caption) { window_.setWindowTitle(caption); }
 
