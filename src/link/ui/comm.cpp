@@ -43,6 +43,14 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
   comctrl_.setCommPort(1);
   comctrl_.setInputMode(InputModes::Binary);
   connect(&comctrl_, &CommControl::OnComm, this, &Comm::Comctrl_OnComm);
+  buildWindow();
+  connectControls();
+}
+
+Comm::~Comm() = default;
+
+bool Comm::PortHeld() const {
+  return comctrl_.PortOpen() && (cfg().Connected || cfg().BTAdaptorInUse);
 }
 
 void Comm::Comctrl_OnComm() { CommEvent = std::int16_t(comctrl_.CommEvent()); }
@@ -122,9 +130,14 @@ QString Comm::SkinName(std::int16_t SkinNum) const {
 }
 
 std::int16_t Comm::IdentifyInstrument(InstrumentIdentity& identity, std::int16_t waitMs, int* portError) {
+  return identifyOn(comctrl_, identity, waitMs, portError);
+}
+
+std::int16_t Comm::identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs,
+                              int* portError) {
   if (portError) *portError = 0;
   CommEvent = 0;
-  const ExchangeResult r = RunExchange(comctrl_, IdentifyCommand(), IdentifySpec(waitMs), IsIdentifyFrame);
+  const ExchangeResult r = RunExchange(port, IdentifyCommand(), IdentifySpec(waitMs), IsIdentifyFrame);
   if (r.status == ExchangeStatus::PortError) {
     if (portError) *portError = r.error;
     return 0;
@@ -164,6 +177,13 @@ bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
 }
 
 std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
+  if (PortHeld()) {
+    // A modem call or a Bluetooth link holds the port: the instruments found
+    // last stay, and the port is left alone.
+    if (USBDevices.size() <= 1) return 0;
+    const int index = FindUSBDeviceByTag(USBDevices, USBsn);
+    return std::int16_t(index > 0 ? index : -1);
+  }
   const UsbSerialScanResult scan = UsbSerialScan(SysfsRoot());
   if (!scan.driverBranch) {
     USBDevices = USBDeviceList{USBDevice{}};

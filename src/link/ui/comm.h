@@ -1,17 +1,30 @@
 #pragma once
-// The communication settings window. It is loaded hidden at start-up, owns the
-// one instrument port and carries the link settings and state: opening and
-// closing the port for the chosen connection type, the identification of the
-// instrument on it and the list of the maker's USB instruments.
+// The communication settings window "Communication Settings". It is loaded
+// hidden at start-up, owns the one instrument port and carries the link
+// settings and state: opening and closing the port for the chosen connection
+// type, the identification of the instrument on it, the list of the maker's
+// USB instruments, the Hayes modem dialogue (Connect, Hanger, Quickhangup)
+// and the serial port scan. Shown modeless, it edits the connection type,
+// port, baud choice, modem strings and phone list.
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 
 #include "core/settings.h"
 #include "link/identify.h"
+#include "link/modemdialogue.h"
 #include "link/usbdevices.h"
 #include "platform/commcontrol.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
 
 namespace zurozi {
 
@@ -33,6 +46,7 @@ class Comm : public QWidget {
   Q_OBJECT
  public:
   explicit Comm(QWidget* parent = nullptr);
+  ~Comm() override;
 
   // The link settings (connection type, port, baud choice and settings text,
   // modem strings, last USB instrument, auto-dial flag) and the call state
@@ -85,17 +99,133 @@ class Comm : public QWidget {
   // Records the port's latest event.
   void Comctrl_OnComm();
 
+  // Whether a modem call or a Bluetooth link holds the open port; the scans
+  // then leave it alone.
+  bool PortHeld() const;
+
+  // --- Modem dialogue (results in link/modemdialogue.h) ---
+  // Dials phone-list entry AutoIDX (0 to 68) without any message box, or,
+  // with -1, the number the user picks or types in the list editor, with
+  // message boxes. 0 connected (the port stays open, Connected set); else the
+  // failure (the port closed unless the call or an earlier state holds it).
+  Q_INVOKABLE int Connect(int AutoIDX);
+  // Ends the call with the escape code and the hang-up command; Style -1
+  // shows no message box. The port is closed afterwards.
+  Q_INVOKABLE int Hanger(int Style);
+  // Stops a dial in progress with the hang-up command alone: 0 confirmed,
+  // -1 not confirmed (message boxes either way), or a port error number. The
+  // port is closed afterwards.
+  std::int16_t Quickhangup();
+
+  // The list editor the dialogue and "Edit Phone Numbers" use (the modal list
+  // editor dialog unless replaced, as tests do).
+  using ListEditorFn = std::function<void(QString& text, std::int16_t& index, std::int16_t& count,
+                                          std::span<QString> items, const QString& prompt, const QString& title,
+                                          bool editable)>;
+  static ListEditorFn ListEditor;
+
+  // --- The settings window ---
+  // Enables every panel, clears the options and "Perform Autodial"
+  // (AutoDialOn false) and the four connection-type flags.
+  void ResetAllControls();
+  void chk_NoAdapter_Click();
+  void chk_485Adaptor_Click();
+  void chk_usbAdapter_Click();
+  void chk_BTadapter_Click();
+  void chk_HalveneUSB_MouseUp();
+  void chk_AutoDial_Click();
+  void Opt_baud_Click(int index);
+  void opt_comm_Click(int index);
+  void txt_USBComm_KeyUp();
+  void txt_timeout_LostFocus();
+  void cmd_detect_Click();
+  void cmd_PhoneList_Click();
+  void scd_connect_Click();
+  void scd_hangup_Click();
+  void ssc_default_Click();
+  void Command1_Click();  // OK
+  void Command2_Click();  // Cancel
+  void cmd_help_Click();
+  void Form_Activate();
+
+  QRadioButton* chk_HalveneUSB() const { return ui_.halveneUsb; }
+  QRadioButton* chk_NoAdapter() const { return ui_.noAdapter; }
+  QRadioButton* chk_usbAdapter() const { return ui_.usbAdapter; }
+  QRadioButton* chk_485Adaptor() const { return ui_.rs485; }
+  QRadioButton* chk_BTadapter() const { return ui_.btAdapter; }
+  QLineEdit* txt_USBComm() const { return ui_.usbComm; }
+  QRadioButton* Opt_baud(int index) const;  // 1 to 6
+  QRadioButton* opt_comm(int index) const;  // 1 to 4
+  QWidget* Picture1() const { return ui_.baudPanel; }
+  QWidget* Picture2() const { return ui_.portPanel; }
+  QWidget* pct_Modem() const { return ui_.modemPanel; }
+  QLineEdit* txt_attn() const { return ui_.attn; }
+  QLineEdit* Txt_dial() const { return ui_.dial; }
+  QLineEdit* txt_esc() const { return ui_.esc; }
+  QLineEdit* txt_guard() const { return ui_.guard; }
+  QLineEdit* txt_hang() const { return ui_.hang; }
+  QLineEdit* txt_timeout() const { return ui_.timeout; }
+  QCheckBox* chk_AutoDial() const { return ui_.autoDial; }
+  QPushButton* button(const char* name) const;
+
   // The sysfs root the USB scan reads: TORVIK_ZUROZI_SYSFS when set, else /sys.
   QString SysfsRoot() const;
   void setSysfsRoot(const QString& root) { sysfsRoot_ = root; }
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  struct Controls {
+    QRadioButton *halveneUsb = nullptr, *noAdapter = nullptr, *usbAdapter = nullptr, *rs485 = nullptr,
+                 *btAdapter = nullptr;
+    QLineEdit* usbComm = nullptr;
+    QWidget *typePanel = nullptr, *baudPanel = nullptr, *portPanel = nullptr, *modemPanel = nullptr;
+    std::array<QRadioButton*, 7> baud{};  // 1 to 6
+    std::array<QRadioButton*, 5> port{};  // 1 to 4
+    QLineEdit *attn = nullptr, *dial = nullptr, *esc = nullptr, *guard = nullptr, *hang = nullptr,
+              *timeout = nullptr;
+    QCheckBox* autoDial = nullptr;
+  };
+  // What Cancel restores: the link settings and the phone list at activation.
+  struct Snapshot {
+    LinkSettings link;
+    std::array<QString, PhoneListSize> phoneList;
+  };
+  enum class TypeLook { Standard, Rs485, UsbAdapter, Bluetooth, OwnUsb };
+
+  void buildWindow();
+  void connectControls();
+  void applyTypeLook(TypeLook look);
+  void clearPanel(QWidget* panel, bool enabled, bool clearChecks);
+  void copyModemBoxes();
+  void showStoredSettings();
+  void refreshMainUsbList();
+
+  // Modem dialogue steps.
+  int openForModem();
+  std::int16_t connectWayOut(std::int16_t result, bool interactive);
+  int connectErrorBranch(int error, bool interactive);
+  std::int16_t dialCycles(const QString& number, std::int16_t entry, bool interactive);
+  void waitYielding(std::int64_t ms);
+  QString readReply();
+  void sendLine(const QString& text);
+  void endModemUse(bool closePort);
+  void showMessage(const ModemMessage& m);
+
   std::int16_t failInitialize(int error);
   bool ProbeUsbDevice(int portNumber, USBDevice& device);
+  std::int16_t identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs, int* portError);
   QString loggerName(const InstrumentIdentity& identity);
 
   CommControl comctrl_;
   QString sysfsRoot_;
+  Controls ui_;
+  Snapshot snapshot_;
 };
 
 // Gives the open port a numeric rate: 0, or 8018 (not open), 8021 (state not

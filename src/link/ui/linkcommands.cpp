@@ -1,5 +1,8 @@
 #include "link/ui/linkcommands.h"
 
+#include "link/ui/autodialer.h"
+#include "link/ui/bluetoothlink.h"
+
 #include <QAction>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -164,6 +167,8 @@ void InstallLinkCommands(frm_main& main) {
   main.RefreshUSBList = [m] { zurozi::RefreshUSBList(*m); };
   if (QAction* retrieve = main.menuItem(QStringLiteral("mnu_Dretrieve")))
     QObject::connect(retrieve, &QAction::triggered, &main, [m] { mnu_Dretrieve_Click(*m); });
+  InstallBluetoothLink(main);
+  InstallAutoDialer(main);  // dormant: its timer stays disabled
 }
 
 }  // namespace zurozi

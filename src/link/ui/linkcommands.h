@@ -1,7 +1,8 @@
 #pragma once
 // The main window's instrument-link commands: the toolbar's instrument list
 // cmb_USBList (the serial line, a USB rescan, the maker's USB instruments)
-// and the Retrieve Log command.
+// and the Retrieve Log command; it also installs the Bluetooth button and
+// the (dormant) auto-dialer.
 #include <QString>
 #include <functional>
 

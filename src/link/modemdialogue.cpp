@@ -1,0 +1,124 @@
+#include "link/modemdialogue.h"
+
+#include "core/types.h"
+#include "link/linktexts.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace zurozi {
+namespace {
+
+constexpr int kCritical = 16, kExclamation = 48;
+
+struct FixedMessage {
+  std::int16_t result;
+  int icon;
+  const char* text;
+  const char* title;
+};
+
+constexpr std::array<FixedMessage, 10> kConnectMessages{{
+    {connectresult::Connected, kExclamation, "Connection established", "Connected"},
+    {connectresult::PortOpen, kCritical,
+     "Port is currently open. Must Hangup the modem or Cancel the current connetion.", "Already Connected"},
+    {connectresult::NotOk, kCritical,
+     "Cannot begin dialing because the modem did not respond to the modem parameters string", "Modem not OK"},
+    {connectresult::AttnError, kCritical,
+     "Cannot begin dialing because of an error in the modem parameters string", "Modem ERROR"},
+    {connectresult::Busy, kCritical, "Could not connect because the dialed number is currently busy.",
+     "Busy Line"},
+    {connectresult::NoDialtone, kCritical, "Could not connect because No Dialtone was found", "No Dialtine"},
+    {connectresult::NoCarrier, kCritical, "could not connect because No Carrier was found", "No Carrier"},
+    {connectresult::Timeout, kCritical, "Timeout trying to establish a connection with the remote modem",
+     "Cannot Connect"},
+    {connectresult::AlreadyConnected, kCritical,
+     "Modem is already connected, Please hang up the modem before establishing a new connection",
+     "Modem Already Connected"},
+    {connectresult::OwnUsbType, kCritical, nullptr, "Invalid Connection type"},
+}};
+
+constexpr std::array<FixedMessage, 3> kHangerMessages{{
+    {hangresult::Disconnected, kExclamation, "Modem Disconnected", "Disconnected"},
+    {hangresult::HangupFailed, kCritical,
+     "Could not disconnect. Modem did not respond OK from the Hang Up string", "Hang Up Failed"},
+    {hangresult::NotConnected, kCritical, "Cannot hang up becuase the Modem is currently not connected",
+     "No Connection"},
+}};
+
+QString OwnUsbTypeText() {
+  const QString q = QStringLiteral("\"");
+  return QStringLiteral("Cannot connect to a modem with the ") + q + QString::fromLatin1(BrandWord) +
+         QStringLiteral("USB enabled Instruments") + q +
+         QStringLiteral(" connection type selected. Please change the connection type to ") + q +
+         QStringLiteral("Standard PC serial port") + q + QStringLiteral(" or ") + q +
+         QStringLiteral("USB Adapter...") + q + QStringLiteral(" mode");
+}
+
+std::int64_t SecondsToMs(double seconds) {
+  if (!std::isfinite(seconds)) return 0;
+  const double ms = seconds * 1000.0;
+  constexpr double kLimit = 1e15;  // far beyond any wait, still exact in 64 bits
+  return std::int64_t(std::clamp(ms, -kLimit, kLimit));
+}
+
+}  // namespace
+
+std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText) {
+  if (result == connectresult::NoNumber || result == connectresult::Cancelled) return std::nullopt;
+  for (const FixedMessage& m : kConnectMessages) {
+    if (m.result != result) continue;
+    return ModemMessage{m.text ? QString::fromLatin1(m.text) : OwnUsbTypeText(), m.icon,
+                        QString::fromLatin1(m.title)};
+  }
+  return ModemMessage{QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
+                          QStringLiteral(") occured while trying to connect to the remote modem."),
+                      kCritical, QStringLiteral("System Error")};
+}
+
+ModemMessage EscapeFailedMessage() {
+  return {QStringLiteral("Modem did not respond OK from the Escape code"), kCritical,
+          QStringLiteral("Escape Code Failed")};
+}
+
+std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText) {
+  const std::int16_t shown = result == hangresult::EscapeAndHangupFailed ? hangresult::HangupFailed : result;
+  for (const FixedMessage& m : kHangerMessages)
+    if (m.result == shown) return ModemMessage{QString::fromLatin1(m.text), m.icon, QString::fromLatin1(m.title)};
+  return ModemMessage{QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
+                          QStringLiteral(") occured while trying to disconnect to the remote modem."),
+                      kCritical, QStringLiteral("System Error")};
+}
+
+QString DialNumber(const QString& entry) {
+  const qsizetype tilde = entry.indexOf(QLatin1Char('~'));
+  return tilde < 0 ? entry : entry.left(tilde);
+}
+
+bool ReplyHas(const QString& reply, const QString& word) {
+  return reply.contains(word, Qt::CaseInsensitive);
+}
+
+std::int16_t DialCycleResult(const QString& cycleText) {
+  struct Word {
+    const char* text;
+    std::int16_t result;
+  };
+  static constexpr std::array<Word, 3> kWords{{{"BUSY", connectresult::Busy},
+                                               {"NO DIALTONE", connectresult::NoDialtone},
+                                               {"NO CARRIER", connectresult::NoCarrier}}};
+  for (const Word& w : kWords)
+    if (cycleText.indexOf(QLatin1String(w.text), 1, Qt::CaseInsensitive) >= 1) return w.result;
+  return 0;
+}
+
+std::int64_t GuardWaitMs(const QString& guard) { return SecondsToMs(LeadingNumber(guard)) + 500; }
+
+std::int64_t TimeoutMs(const QString& timeouts) { return SecondsToMs(LeadingNumber(timeouts)); }
+
+QString SecondsText(std::int64_t seconds) {
+  return seconds < 0 ? QString::number(seconds) : QStringLiteral(" ") + QString::number(seconds);
+}
+
+}  // namespace zurozi

@@ -1,0 +1,77 @@
+#pragma once
+// The Hayes modem dialogue's fixed parts: result codes, the texts of the
+// outcome messages, the dialled number of a phone-list entry, the tests of
+// the modem's replies and the waits read from the guard and time-out texts.
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace zurozi {
+
+// Results of Connect besides the error numbers.
+namespace connectresult {
+inline constexpr std::int16_t Connected = 0;
+inline constexpr std::int16_t PortOpen = -1;       // the port was already open
+inline constexpr std::int16_t NoNumber = -2;       // empty entry, or the list dialog cancelled
+inline constexpr std::int16_t NotOk = -3;          // no "OK" to the initialisation string
+inline constexpr std::int16_t AttnError = -4;      // "ERROR" to the initialisation string
+inline constexpr std::int16_t Busy = -5;
+inline constexpr std::int16_t NoDialtone = -6;
+inline constexpr std::int16_t NoCarrier = -7;
+inline constexpr std::int16_t Timeout = -8;
+inline constexpr std::int16_t Cancelled = -9;      // the port was closed during the dial
+inline constexpr std::int16_t OwnUsbType = -10;    // the own USB instruments are the connection type
+inline constexpr std::int16_t AlreadyConnected = -999;  // a carrier was there before dialling
+}  // namespace connectresult
+
+// Results of Hanger besides the error numbers.
+namespace hangresult {
+inline constexpr std::int16_t Disconnected = 0;
+inline constexpr std::int16_t EscapeAndHangupFailed = -1;
+inline constexpr std::int16_t HangupFailed = -2;
+inline constexpr std::int16_t NotConnected = -999;
+}  // namespace hangresult
+
+// Results of Quickhangup besides the error numbers.
+namespace quickresult {
+inline constexpr std::int16_t Cancelled = 0;
+inline constexpr std::int16_t NotConfirmed = -1;
+}  // namespace quickresult
+
+// A message box: text, icon (mb:: value) and title.
+struct ModemMessage {
+  QString text;
+  int icon = 0;
+  QString title;
+};
+
+// The message of a Connect result; none for 0's absence of a box (-2, -9).
+// errorText is the text of an error number's result.
+std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText = {});
+// The message of a Hanger result (-1 shows EscapeFailedMessage first).
+std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText = {});
+ModemMessage EscapeFailedMessage();
+
+// The number dialled for a phone-list entry: the text before its first "~"
+// (blanks kept; the whole entry when it has none).
+QString DialNumber(const QString& entry);
+
+// A modem reply holds the word (case ignored).
+bool ReplyHas(const QString& reply, const QString& word);
+
+// What one second of dialling brought: Busy, NoDialtone or NoCarrier when the
+// word occurs at the text's second character or later (tested in that order),
+// else 0.
+std::int16_t DialCycleResult(const QString& cycleText);
+
+// Milliseconds of a guard wait: the guard text's leading number in seconds,
+// plus half a second.
+std::int64_t GuardWaitMs(const QString& guard);
+// Milliseconds of the connect time-out text.
+std::int64_t TimeoutMs(const QString& timeouts);
+
+// The seconds left as the status window shows them: a leading blank for 0 and
+// up, the sign for negative numbers (" 59", "-1").
+QString SecondsText(std::int64_t seconds);
+
+}  // namespace zurozi

@@ -1,0 +1,79 @@
+#include "link/portscanreport.h"
+
+#include <array>
+
+namespace zurozi {
+namespace {
+
+constexpr QChar CR(13);
+constexpr int kCritical = 16, kExclamation = 48, kInformation = 64;
+
+struct StateText {
+  int error;
+  const char* text;
+};
+constexpr std::array<StateText, 5> kStates{{
+    {0, ""},
+    {8005, "(in use)"},
+    {8012, "(not ready)"},
+    {8010, "(locked)"},
+    {8019, "(busy)"},
+}};
+
+QString None() { return QStringLiteral("- None -"); }
+
+}  // namespace
+
+QString PortStateText(int openError) {
+  for (const StateText& s : kStates)
+    if (s.error == openError) return QString::fromLatin1(s.text);
+  return QStringLiteral("(not avaliable)");
+}
+
+void PortScanReport::addSerialPort(int port, const QString& modelText, const QString& state, bool failed) {
+  ++serialCount_;
+  if (failed) ++failedCount_;
+  serial_ += QStringLiteral("COM") + QString::number(port) + QLatin1Char(' ') + modelText + QLatin1Char(' ') +
+             state + CR;
+}
+
+void PortScanReport::addUsbPort(const QString& name, const QString& state, bool failed) {
+  ++usbCount_;
+  if (failed) ++failedCount_;
+  usb_ += name + CR + QLatin1Char(' ') + state + CR;
+}
+
+void PortScanReport::endOfPort(int port) {
+  if (port == 4 && !serial_.isEmpty()) serial_ += CR;
+}
+
+QString PortScanReport::serialList() const { return serialCount_ == 0 ? None() : serial_; }
+QString PortScanReport::usbList() const { return usbCount_ == 0 ? None() : usb_; }
+
+int PortScanReport::icon() const {
+  const int listed = serialCount_ + usbCount_;
+  if (listed == 0) return kCritical;
+  return listed == failedCount_ ? kExclamation : kInformation;
+}
+
+QString PortScanReport::text() const {
+  const int listed = serialCount_ + usbCount_;
+  const QString twoCr = QString(CR) + CR;
+  if (listed == 0)
+    return QStringLiteral("No devices were found on your computer") + twoCr + QStringLiteral("Ports found:") + CR +
+           None() + twoCr + QStringLiteral("USB devices found:") + CR + None();
+  if (listed == failedCount_)
+    return QStringLiteral("All devices on your computer are in use or not available") + twoCr +
+           QStringLiteral("Ports found:") + CR + serialList() + twoCr + QStringLiteral("USB devices found:") + CR +
+           usbList();
+  const int n = listed - failedCount_;
+  QString text = n == 1 ? QStringLiteral("1 available device has been found on your computer")
+                        : QString::number(n) + QStringLiteral(" available devices have been found on your computer");
+  text += twoCr + QStringLiteral("Ports found:") + CR + serialList();
+  if (highestFree_ > 4)
+    text += QString(CR) + QStringLiteral("For ports higher than COM4 use the USB adapter option to specify the port number");
+  text += twoCr + QStringLiteral("USB Instruments found:") + CR + usbList();
+  return text;
+}
+
+}  // namespace zurozi

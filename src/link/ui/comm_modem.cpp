@@ -1,0 +1,238 @@
+// The Hayes modem dialogue of the communication settings window: every
+// command ends in CR except the escape code; replies are read as text and
+// searched without regard to case; every wait yields to the message loop, so
+// the status window's button works while the dialogue waits.
+#include "link/ui/comm.h"
+
+#include "core/errors.h"
+#include "core/settings.h"
+#include "core/ui/dlg_multiinputbox.h"
+#include "core/waits.h"
+#include "link/linktexts.h"
+#include "link/ui/frm_modemstatus.h"
+#include "platform/commerrors.h"
+#include "platform/prompts.h"
+
+#include <limits>
+
+namespace zurozi {
+namespace {
+
+const QString CR = QStringLiteral("\r");
+constexpr std::int64_t kAttnWaitMs = 1000;
+constexpr std::int64_t kCycleMs = 1000;
+constexpr std::int64_t kHangupWaitMs = 5000;
+constexpr std::int64_t kQuickHangupWaitMs = 2000;
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
+  return q;
+}
+
+}  // namespace
+
+Comm::ListEditorFn Comm::ListEditor = [](QString& text, std::int16_t& index, std::int16_t& count,
+                                         std::span<QString> items, const QString& prompt, const QString& title,
+                                         bool editable) {
+  ShowMultiInputBox(text, index, count, items, prompt, title, editable);
+};
+
+void Comm::waitYielding(std::int64_t ms) {
+  const std::int64_t deadline = monotonicMs() + ms;
+  while (monotonicMs() <= deadline) {
+    SafeYield();
+    comctrl_.Poll(1);
+  }
+}
+
+QString Comm::readReply() { return comctrl_.InputText(); }
+
+void Comm::sendLine(const QString& text) {
+  comctrl_.setInBufferCount(0);
+  comctrl_.Output(text);
+}
+
+void Comm::showMessage(const ModemMessage& m) { prompts().MsgBox(m.text, mb::OkOnly | m.icon, m.title); }
+
+void Comm::endModemUse(bool closePort) {
+  if (closePort && comctrl_.PortOpen()) comctrl_.setPortOpen(false);
+  comctrl_.setInputMode(InputModes::Binary);
+}
+
+// Puts the port on the modem's line: port number, settings, text input.
+int Comm::openForModem() {
+  const LinkSettings& link = cfg();
+  comctrl_.setInputMode(InputModes::Text);
+  if (comctrl_.PortOpen()) return 0;
+  if (int e = comctrl_.setSettings(link.Settings)) return e;
+  if (int e = comctrl_.setCommPort(link.Port)) return e;
+  return comctrl_.setPortOpen(true);
+}
+
+std::int16_t Comm::connectWayOut(std::int16_t result, bool interactive) {
+  ShowModemStatus(QStringLiteral("Error..."), QString(), QStringLiteral("Cancel"), statusmode::Close, this);
+  endModemUse(!cfg().Connected);
+  if (interactive)
+    if (auto m = ConnectMessage(result)) showMessage(*m);
+  return result;
+}
+
+int Comm::connectErrorBranch(int error, bool interactive) {
+  if (error == commerr::DeviceNotOpen || error == commerr::PortNotOpen)
+    return connectWayOut(connectresult::Cancelled, interactive);
+  cfg().Connected = false;
+  comctrl_.setInputMode(InputModes::Binary);
+  if (interactive)
+    if (auto m = ConnectMessage(std::int16_t(error), commErrorText(error))) showMessage(*m);
+  return error;
+}
+
+int Comm::Connect(int AutoIDX) {
+  const bool interactive = AutoIDX == -1;
+  LinkSettings& link = cfg();
+  if (comctrl_.PortOpen()) return connectWayOut(connectresult::PortOpen, interactive);
+  if (link.HalveneUSBOn) return connectWayOut(connectresult::OwnUsbType, interactive);
+
+  comctrl_.setInputMode(InputModes::Text);
+  if (int e = comctrl_.setSettings(link.Settings)) return connectErrorBranch(e, interactive);
+  if (int e = comctrl_.setCommPort(link.Port)) return connectErrorBranch(e, interactive);
+  if (int e = comctrl_.setPortOpen(true)) return connectErrorBranch(e, interactive);
+  const double rate = LeadingNumber(link.Settings);
+  if (rate > std::numeric_limits<std::int32_t>::max()) return connectErrorBranch(err::Overflow, interactive);
+  if (int e = SetPortBaudRate(comctrl_, std::int32_t(rate))) return connectErrorBranch(e, interactive);
+  if (comctrl_.CDHolding()) {
+    link.Connected = true;
+    return connectWayOut(connectresult::AlreadyConnected, interactive);
+  }
+
+  auto& phoneList = CurrentSettings().PhoneList;
+  QString number;
+  std::int16_t entry = 0;
+  if (!interactive) {
+    if (AutoIDX < 0 || AutoIDX >= PhoneListSize) return connectErrorBranch(err::SubscriptOutOfRange, false);
+    entry = std::int16_t(AutoIDX);
+    number = phoneList[std::size_t(entry)];
+  } else {
+    ListEditor(number, entry, link.Numdials, std::span<QString>(phoneList),
+               QStringLiteral("Please enter or select the phone number of the remote modem you wish to connect to"),
+               QStringLiteral("Phone Number"), true);
+  }
+  if (number.isEmpty()) {
+    link.Connected = false;
+    return connectWayOut(connectresult::NoNumber, interactive);
+  }
+  number = DialNumber(number);
+
+  sendLine(link.Attn + CR);
+  waitYielding(kAttnWaitMs);
+  const QString reply = readReply();
+  if (ReplyHas(reply, QStringLiteral("ERROR")) || !ReplyHas(reply, QStringLiteral("OK"))) {
+    link.Connected = false;
+    return connectWayOut(ReplyHas(reply, QStringLiteral("ERROR")) ? connectresult::AttnError : connectresult::NotOk,
+                         interactive);
+  }
+  return dialCycles(number, entry, interactive);
+}
+
+std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool interactive) {
+  LinkSettings& link = cfg();
+  const QString dialling = QStringLiteral("Dialing: ") + number;
+  ShowModemStatus(dialling, QStringLiteral("Timeout: ") + link.Timeouts, QStringLiteral("Cancel"), statusmode::Show,
+                  this);
+  sendLine(link.Dial + QLatin1Char(' ') + number + CR);
+  const std::int64_t deadline = monotonicMs() + TimeoutMs(link.Timeouts);
+  for (;;) {
+    const std::int64_t cycleEnd = monotonicMs() + kCycleMs;
+    while (monotonicMs() <= cycleEnd) {
+      SafeYield();
+      if (!comctrl_.PortOpen()) return connectWayOut(connectresult::Cancelled, interactive);
+      comctrl_.Poll(1);
+    }
+    const std::int64_t seconds = FloorDiv(deadline - cycleEnd, 1000);
+    ShowModemStatus(dialling, QStringLiteral("Timeout: ") + SecondsText(seconds) + QStringLiteral(" Sec"),
+                    QStringLiteral("Cancel"), 0, this);
+    int error = 0;
+    const QString text = comctrl_.InputText(&error);
+    if (error != 0) return std::int16_t(connectErrorBranch(error, interactive));
+    if (const std::int16_t r = DialCycleResult(text)) {
+      link.Connected = false;
+      return connectWayOut(r, interactive);
+    }
+    if (comctrl_.CDHolding() || monotonicMs() > deadline) break;
+  }
+  if (comctrl_.CDHolding()) {
+    const auto& phoneList = CurrentSettings().PhoneList;
+    const QString shown = entry >= 0 && entry < PhoneListSize ? phoneList[std::size_t(entry)] : number;
+    ShowModemStatus(QStringLiteral("Connected to ") + shown, QString(), QStringLiteral("Hang Up"), 2, this);
+    link.Connected = true;
+    comctrl_.setInputMode(InputModes::Binary);
+    if (interactive)
+      if (auto m = ConnectMessage(connectresult::Connected)) showMessage(*m);
+    return connectresult::Connected;
+  }
+  sendLine(link.Hangup + CR);
+  link.Connected = false;
+  return connectWayOut(connectresult::Timeout, interactive);
+}
+
+int Comm::Hanger(int Style) {
+  const bool silent = Style == -1;
+  LinkSettings& link = cfg();
+  std::int16_t result = 0;
+  bool escapeFailed = false;
+  if (int e = openForModem()) {
+    result = std::int16_t(e);
+  } else if (!comctrl_.CDHolding()) {
+    link.Connected = false;
+    result = hangresult::NotConnected;
+  } else {
+    ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Hang Up"), statusmode::Show,
+                    this);
+    const std::int64_t guard = GuardWaitMs(link.Guard);
+    waitYielding(guard);
+    sendLine(link.Escape);
+    waitYielding(guard);
+    escapeFailed = !ReplyHas(readReply(), QStringLiteral("OK"));
+    if (escapeFailed && !silent) showMessage(EscapeFailedMessage());
+    sendLine(link.Hangup + CR);
+    waitYielding(kHangupWaitMs);
+    if (ReplyHas(readReply(), QStringLiteral("OK"))) {
+      link.Connected = false;
+      ShowModemStatus(QString(), QString(), QStringLiteral("Cancel"), statusmode::Close, this);
+      result = hangresult::Disconnected;
+    } else {
+      result = escapeFailed ? hangresult::EscapeAndHangupFailed : hangresult::HangupFailed;
+      ShowModemStatus(QStringLiteral("Failed Hang up"), QStringLiteral("Unknown Status"), QStringLiteral("Hang Up"),
+                      statusmode::Show, this);
+    }
+  }
+  endModemUse(true);
+  if (!silent)
+    if (auto m = HangerMessage(result, result > 0 ? commErrorText(result) : QString())) showMessage(*m);
+  return result;
+}
+
+std::int16_t Comm::Quickhangup() {
+  if (int e = openForModem()) {
+    endModemUse(true);
+    return std::int16_t(e);
+  }
+  sendLine(cfg().Hangup + CR);
+  waitYielding(kQuickHangupWaitMs);
+  const QString reply = readReply();
+  std::int16_t result = quickresult::NotConfirmed;
+  if (ReplyHas(reply, QStringLiteral("OK")) || ReplyHas(reply, QStringLiteral("NO CARRIER"))) {
+    prompts().MsgBox(QStringLiteral("Connection Canceled"), mb::OkOnly | mb::Exclamation, QStringLiteral("Canceled"));
+    cfg().Connected = false;
+    ShowModemStatus(QString(), QString(), QString(), statusmode::Close, this);
+    result = quickresult::Cancelled;
+  } else {
+    prompts().MsgBox(QStringLiteral("Could not cancel. Modem did not respond OK from the Hang Up string"),
+                     mb::OkOnly | mb::Critical, QStringLiteral("Cancel Failed"));
+  }
+  endModemUse(true);
+  return result;
+}
+
+}  // namespace zurozi

@@ -1,0 +1,86 @@
+// The serial port scan behind "Detect": the own USB instruments are found
+// again, then ports 1 to 16 are opened one after the other, an instrument is
+// identified on each serial port that opens, and one message reports them.
+//
+// The ports are probed on a port control of the scan's own, so a port that a
+// modem call or a Bluetooth link holds open stays untouched (it reports
+// "(in use)", as its device is open).
+#include "link/ui/comm.h"
+
+#include "core/waits.h"
+#include "link/portscanreport.h"
+#include "platform/commerrors.h"
+#include "platform/prompts.h"
+
+#include <QApplication>
+
+namespace zurozi {
+namespace {
+
+constexpr int kFirstPort = 1, kLastPort = 16;
+constexpr std::int16_t kScanIdentifyWaitMs = 200;
+constexpr std::int64_t kNotReadyWaitMs = 1000;
+
+class HourGlass {
+ public:
+  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~HourGlass() { QApplication::restoreOverrideCursor(); }
+  HourGlass(const HourGlass&) = delete;
+  HourGlass& operator=(const HourGlass&) = delete;
+};
+
+void WaitYielding(std::int64_t ms) {
+  const std::int64_t deadline = monotonicMs() + ms;
+  while (monotonicMs() <= deadline) SafeYield();
+}
+
+const USBDevice* UsbEntryOnPort(const USBDeviceList& devices, int port) {
+  for (std::size_t i = 1; i < devices.size(); ++i)
+    if (devices[i].PortNumber == port) return &devices[i];
+  return nullptr;
+}
+
+}  // namespace
+
+void Comm::cmd_detect_Click() {
+  if (prompts().MsgBox(QStringLiteral("This operation may take several minutes. Do you wish to continue?"),
+                       mb::YesNo | mb::Information, QStringLiteral("COM Port scan")) != mb::Yes)
+    return;
+  PortScanReport report;
+  {
+    const HourGlass hourGlass;
+    SafeYield();
+    ScanForUSBs(-1);
+    CommControl probe;
+    probe.setSettings(comctrl_.Settings());
+    for (int port = kFirstPort; port <= kLastPort; ++port) {
+      probe.setCommPort(port);
+      int e = probe.setPortOpen(true);
+      const USBDevice* usbEntry = UsbEntryOnPort(USBDevices, port);
+      QString state = PortStateText(e);
+      if (e == commerr::DeviceNotOpen) {
+        WaitYielding(kNotReadyWaitMs);
+        e = probe.setPortOpen(true);
+        if (e == 0) state.clear();
+      } else if (e == 0 && !usbEntry) {
+        report.setHighestFreePort(port);
+      }
+      if (e != commerr::InvalidPort) {
+        if (usbEntry) {
+          report.addUsbPort(usbEntry->Name, state, e != 0);
+        } else {
+          QString model;
+          InstrumentIdentity identity;
+          if (probe.PortOpen() && identifyOn(probe, identity, kScanIdentifyWaitMs, nullptr) == 1)
+            model = QString::number(-int(identity.Model));
+          report.addSerialPort(port, model, state, e != 0);
+        }
+      }
+      report.endOfPort(port);
+      probe.setPortOpen(false);
+    }
+  }
+  prompts().MsgBox(report.text(), mb::OkOnly | report.icon(), QString::fromLatin1(PortScanReport::Title));
+}
+
+}  // namespace zurozi

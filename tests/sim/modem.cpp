@@ -1,0 +1,200 @@
+#include "sim/modem.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace zurozi::sim {
+namespace {
+
+constexpr int kRelayQuietMs = 30;
+constexpr int kRelayMaxMs = 3000;
+const std::string kEscape = "+++";
+
+std::string Upper(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return s;
+}
+
+}  // namespace
+
+Bytes SimModem::Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+SimModem::SimModem(ModemSetup setup) : setup_(std::move(setup)) {
+  lastByte_ = Clock::now();
+  device_.setResponder([this](std::span<const std::uint8_t> pending) { return answer(pending); });
+}
+
+SimModem::~SimModem() {
+  device_.setResponder({});
+  std::lock_guard lock(mutex_);
+  if (relayFd_ >= 0) ::close(relayFd_);
+}
+
+void SimModem::setSetup(const ModemSetup& setup) {
+  std::lock_guard lock(mutex_);
+  setup_ = setup;
+}
+
+void SimModem::setFarEnd(SimResponder responder) {
+  std::lock_guard lock(mutex_);
+  farEnd_ = std::move(responder);
+}
+
+bool SimModem::relayTo(const std::string& devicePath) {
+  const int fd = ::open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  termios t{};
+  if (::tcgetattr(fd, &t) == 0) {
+    ::cfmakeraw(&t);
+    ::tcsetattr(fd, TCSANOW, &t);
+  }
+  std::lock_guard lock(mutex_);
+  if (relayFd_ >= 0) ::close(relayFd_);
+  relayFd_ = fd;
+  return true;
+}
+
+bool SimModem::carrier() const {
+  std::lock_guard lock(mutex_);
+  return callUp_ && Clock::now() >= carrierFrom_;
+}
+
+bool SimModem::onLine() const {
+  std::lock_guard lock(mutex_);
+  return onLine_;
+}
+
+void SimModem::dropCall() {
+  std::lock_guard lock(mutex_);
+  callUp_ = false;
+  onLine_ = false;
+}
+
+std::vector<std::string> SimModem::taken() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
+}
+
+std::string SimModem::lastDialled() const {
+  std::lock_guard lock(mutex_);
+  return lastDialled_;
+}
+
+// Runs on the device's thread.
+SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
+  std::lock_guard lock(mutex_);
+  const auto now = Clock::now();
+  const bool quietBefore = now - lastByte_ >= std::chrono::milliseconds(setup_.guardMs);
+  if (onLine_ && callUp_) {
+    const std::string text(pending.begin(), pending.end());
+    if (text == kEscape && quietBefore) {
+      lastByte_ = now;
+      onLine_ = false;  // command mode, the call still up
+      taken_.push_back(text);
+      if (setup_.silent || !setup_.escapeOk) return {pending.size(), {}, 0};
+      return {pending.size(), Text("\r\nOK\r\n"), setup_.guardMs};
+    }
+    if (text.size() < kEscape.size() && kEscape.compare(0, text.size(), text) == 0 && quietBefore)
+      return {};  // perhaps the start of an escape: wait for the rest
+    lastByte_ = now;
+    return dataMode(pending);
+  }
+  lastByte_ = now;
+  const auto cr = std::find(pending.begin(), pending.end(), std::uint8_t('\r'));
+  if (cr == pending.end()) {
+    // The escape code sent in command mode is taken alone, unanswered but OK.
+    const std::string text(pending.begin(), pending.end());
+    if (text == kEscape) {
+      taken_.push_back(text);
+      if (setup_.silent || !setup_.escapeOk) return {pending.size(), {}, 0};
+      return {pending.size(), Text("\r\nOK\r\n"), setup_.guardMs};
+    }
+    return {};
+  }
+  const std::size_t consumed = std::size_t(cr - pending.begin()) + 1;
+  const std::string line(pending.begin(), cr);
+  taken_.push_back(line + "\r");
+  return command(line, consumed);
+}
+
+SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {
+  if (setup_.silent) return {consumed, {}, 0};
+  std::string trimmed = line;
+  trimmed.erase(0, trimmed.find_first_not_of(" \n"));
+  const std::string upper = Upper(trimmed);
+  const std::string echo = line + "\r";
+  if (upper.rfind("AT", 0) != 0) return {consumed, Text(echo), 0};
+  if (!setup_.errorOn.empty() && line.find(setup_.errorOn) != std::string::npos)
+    return {consumed, Text(echo + "\r\nERROR\r\n"), 0};
+  if (upper.rfind("ATD", 0) == 0) {
+    std::size_t at = 3;
+    if (at < upper.size() && (upper[at] == 'T' || upper[at] == 'P')) ++at;
+    lastDialled_ = trimmed.substr(std::min(at, trimmed.size()));
+    switch (setup_.outcome) {
+      case DialOutcome::Connect:
+        callUp_ = true;
+        onLine_ = true;
+        carrierFrom_ = Clock::now() + std::chrono::milliseconds(setup_.dialDelayMs);
+        return {consumed, Text(echo + "\r\n" + setup_.connectText + "\r\n"), setup_.dialDelayMs};
+      case DialOutcome::Busy: return {consumed, Text(echo + "\r\nBUSY\r\n"), setup_.dialDelayMs};
+      case DialOutcome::NoDialtone: return {consumed, Text(echo + "\r\nNO DIALTONE\r\n"), setup_.dialDelayMs};
+      case DialOutcome::NoCarrier: return {consumed, Text(echo + "\r\nNO CARRIER\r\n"), setup_.dialDelayMs};
+      case DialOutcome::Silence: return {consumed, Text(echo), 0};
+    }
+  }
+  if (upper.rfind("ATH", 0) == 0) {
+    callUp_ = false;
+    onLine_ = false;
+    if (!setup_.hangupOk) return {consumed, Text(echo), 0};
+  }
+  if (upper.rfind("ATO", 0) == 0 && callUp_) {
+    onLine_ = true;
+    return {consumed, Text(echo + "\r\n" + setup_.connectText + "\r\n"), 0};
+  }
+  return {consumed, Text(echo + "\r\nOK\r\n"), 0};
+}
+
+SimAnswer SimModem::dataMode(std::span<const std::uint8_t> pending) {
+  if (relayFd_ >= 0) return {pending.size(), relay(pending), 0};
+  if (!farEnd_) return {pending.size(), {}, 0};
+  return farEnd_(pending);
+}
+
+Bytes SimModem::relay(std::span<const std::uint8_t> bytes) {
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(relayFd_, bytes.data() + written, bytes.size() - written);
+    if (n <= 0) break;
+    written += std::size_t(n);
+  }
+  Bytes reply;
+  const auto end = Clock::now() + std::chrono::milliseconds(kRelayMaxMs);
+  while (Clock::now() < end) {
+    pollfd fd{relayFd_, POLLIN, 0};
+    if (::poll(&fd, 1, kRelayQuietMs) <= 0) {
+      if (!reply.empty()) break;
+      continue;
+    }
+    std::uint8_t buffer[4096];
+    const ssize_t n = ::read(relayFd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    reply.insert(reply.end(), buffer, buffer + n);
+  }
+  return reply;
+}
+
+SimResponder IdentifyingFarEnd(std::uint16_t model, std::uint16_t tag) {
+  return [model, tag](std::span<const std::uint8_t> pending) -> SimAnswer {
+    const Bytes request = IdentifyRequest();
+    const auto at = std::search(pending.begin(), pending.end(), request.begin(), request.end());
+    if (at == pending.end()) return {pending.size(), {}, 0};
+    return {std::size_t(at - pending.begin()) + request.size(), IdentifyReplyModelForm(model, 121, 0, tag), 0};
+  };
+}
+
+}  // namespace zurozi::sim

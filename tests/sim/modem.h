@@ -1,0 +1,88 @@
+#pragma once
+// A simulated Hayes modem on a pseudo-terminal. In command mode it answers
+// command lines ending in CR: it echoes each line, answers "OK" (or "ERROR"
+// where the setup says so), dials on "ATD..." with the outcome of its setup
+// (CONNECT, BUSY, NO DIALTONE, NO CARRIER, or silence) and hangs up on "ATH".
+// Once connected it is on line: bytes go to the far end (a responder, or a
+// device relayed by path, such as a simulated instrument's pseudo-terminal)
+// until the escape code "+++" comes alone after the guard time of silence;
+// it then answers "OK" after the guard time and takes commands again, the
+// call still up.
+//
+// A pseudo-terminal has no carrier line: carrier() tells whether a call is
+// up, and a test hands it to the port layer's test carrier seam.
+#include "sim/simdevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zurozi::sim {
+
+enum class DialOutcome { Connect, Busy, NoDialtone, NoCarrier, Silence };
+
+struct ModemSetup {
+  DialOutcome outcome = DialOutcome::Connect;
+  int dialDelayMs = 30;     // from the dial command to its result
+  int guardMs = 20;         // escape guard time
+  bool silent = false;      // answers nothing at all
+  std::string errorOn;      // a command line holding this text is answered "ERROR"
+  bool escapeOk = true;     // false: the escape code is not answered
+  bool hangupOk = true;     // false: "ATH" is not answered
+  std::string connectText = "CONNECT 28800";
+};
+
+class SimModem {
+ public:
+  explicit SimModem(ModemSetup setup = {});
+  ~SimModem();
+  SimModem(const SimModem&) = delete;
+  SimModem& operator=(const SimModem&) = delete;
+
+  bool ok() const { return device_.ok(); }
+  const std::string& devicePath() const { return device_.devicePath(); }
+  SimDevice& device() { return device_; }
+
+  void setSetup(const ModemSetup& setup);
+  // The far end of a call: a responder, or a device opened by its path whose
+  // replies are relayed back (each request's reply is read until the device
+  // has been quiet for a short while).
+  void setFarEnd(SimResponder responder);
+  bool relayTo(const std::string& devicePath);
+
+  // A call is up (from the moment CONNECT is sent until the hang-up).
+  bool carrier() const;
+  bool onLine() const;
+  // The far end hangs up: "NO CARRIER", back to command mode.
+  void dropCall();
+  // Every command line and escape code taken, as sent (CR included).
+  std::vector<std::string> taken() const;
+  std::string lastDialled() const;
+
+ private:
+  SimAnswer answer(std::span<const std::uint8_t> pending);
+  SimAnswer command(const std::string& line, std::size_t consumed);
+  SimAnswer dataMode(std::span<const std::uint8_t> pending);
+  Bytes relay(std::span<const std::uint8_t> bytes);
+  static Bytes Text(const std::string& s);
+
+  using Clock = std::chrono::steady_clock;
+  mutable std::mutex mutex_;
+  ModemSetup setup_;
+  SimResponder farEnd_;
+  int relayFd_ = -1;
+  bool callUp_ = false;
+  bool onLine_ = false;
+  Clock::time_point carrierFrom_{};
+  Clock::time_point lastByte_{};
+  std::string lastDialled_;
+  std::vector<std::string> taken_;
+  SimDevice device_;  // last: its thread stops before the state goes
+};
+
+// A far end that answers the identification request like an instrument.
+SimResponder IdentifyingFarEnd(std::uint16_t model, std::uint16_t tag);
+
+}  // namespace zurozi::sim
