@@ -119,6 +119,7 @@ void frm_main::connectMenu() {
   on("mnu_vHiCont", &frm_main::mnu_vHiCont_Click);
   on("mnu_DsmsLog", &frm_main::mnu_DsmsLog_Click);
   on("mnu_csetup", &frm_main::mnu_csetup_Click);
+  on("mnu_vunits", &frm_main::mnu_vunits_Click);
   on("mnu_cdial", &frm_main::mnu_cdial_Click);
   on("mnu_chang", &frm_main::mnu_chang_Click);
   if (QMenu* edit = menuOf(QStringLiteral("mnu_Edit")))

@@ -94,6 +94,7 @@ class frm_main : public QMainWindow {
   void mnu_csetup_Click();
   void mnu_cdial_Click();
   void mnu_chang_Click();
+  void mnu_vunits_Click();
 
   // Toolbar buttons by name ("srb_open", "srb_dl", ...).
   RibbonButton* toolbarButton(const QString& name) const;
@@ -109,6 +110,8 @@ class frm_main : public QMainWindow {
   static std::function<QWidget*(std::int16_t slot)> NewTableWindow;
   // Prints the table report of the active table window's log.
   static std::function<void()> PrintTableData;
+  // Converts the log in slot idx to units chosen in the units dialog.
+  static std::function<void(std::int16_t idx)> ChangeUnitsOfLog;
   // Shows or unloads the radio-logging window.
   static std::function<void(bool on)> RadioLoggingWindow;
   std::function<void()> RefreshRecentMenu;           // recent-files items

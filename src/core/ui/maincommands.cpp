@@ -24,6 +24,7 @@ namespace zurozi {
 std::function<QWidget*(std::int16_t)> frm_main::NewTableWindow;
 std::function<void()> frm_main::PrintTableData;
 std::function<void(bool)> frm_main::RadioLoggingWindow;
+std::function<void(std::int16_t)> frm_main::ChangeUnitsOfLog;
 
 namespace {
 
@@ -159,6 +160,15 @@ void frm_main::mnu_DsmsLog_Click() {
   menuItem(QStringLiteral("mnu_DsmsLog"))
       ->setText(SMSLoggingON ? QStringLiteral("Radio Logging OFF") : QStringLiteral("Radio Logging ON"));
   if (RadioLoggingWindow) RadioLoggingWindow(SMSLoggingON);
+}
+
+void frm_main::mnu_vunits_Click() {
+  if (RealTimeModeON && RealTimeWindow) {
+    QMetaObject::invokeMethod(RealTimeWindow, "ChangeUnits");
+    return;
+  }
+  const int idx = ActiveLogOrBeep();
+  if (idx && ChangeUnitsOfLog) ChangeUnitsOfLog(std::int16_t(idx));
 }
 
 void frm_main::mnu_csetup_Click() {

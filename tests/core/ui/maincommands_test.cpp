@@ -64,7 +64,7 @@ class MainCommandsTest : public ::testing::Test {
 
 TEST_F(MainCommandsTest, EveryLogCommandBeepsOnceWithoutALog) {
   const char* items[] = {"mnu_fExportGraph", "mnu_fprint", "mnu_vzmaxin", "mnu_Vcustom", "mnu_vtable",
-                         "mnu_eimage", "mnu_edata", "mnu_vmaximize"};
+                         "mnu_eimage", "mnu_edata", "mnu_vmaximize", "mnu_vunits"};
   // No child at all, then a child that carries no log.
   for (int round = 0; round < 2; ++round) {
     if (round == 1) main->AddChild(new QWidget)->show();
