@@ -103,6 +103,15 @@ void DLdata::createControls() {
   SSRibbon2_ = panelButton(Picture3_, "SSRibbon2", QStringLiteral("+"), QStringLiteral("Zoom In"), 0);
   Picture3_->setVisible(false);
 
+  connect(HScroll1_, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
+  connect(dlgraph_, &ChartControl::ZoomIn, this, &DLdata::dlgraph_ZoomIn);
+  connect(dlgraph_, &ChartControl::ZoomOut, this, &DLdata::dlgraph_ZoomOut);
+  connect(dlgraph_, &ChartControl::CursorMoved, this, &DLdata::dlgraph_CursorMoved);
+  connect(dlgraph_, &ChartControl::MouseMove, this, &DLdata::dlgraph_MouseMove);
+  connect(dlgraph_, &ChartControl::MouseUp, this, &DLdata::dlgraph_MouseUp);
+  connect(dlgraph_, &ChartControl::DataHotSpot, this, &DLdata::dlgraph_DataHotSpot);
+  connect(dlgraph_, &ChartControl::SubsetHotSpot, this, &DLdata::dlgraph_SubsetHotSpot);
+  connect(srb_centreMe_, &RibbonButton::Click, this, [this](bool) { srb_centreMe_Click(); });
   connect(srb_max_, &RibbonButton::MouseUp, this, [this](int, int, int, int) {
     srb_max_->setValue(false);
     dlgraph_->setPEactions(LAUNCH_MAXIMIZE);

@@ -4,6 +4,7 @@
 // NewChartWindow(slot), sets its caption and starts tmr_BuildGraph(); the
 // first tick builds the whole chart from the slot and shows the window.
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "graph/pointloader.h"
+#include "graph/zoomview.h"
 
 class QFrame;
 class QScrollBar;
@@ -84,10 +86,38 @@ class DLdata : public QWidget {
   // Frees the slot and closes the table window.
   void Form_Unload();
 
-  // Zoom levels.
+  // Zoom levels. ZoomIn: a quarter of the current width around the chart
+  // cursor; extZoomIn: the dates given (day numbers, or QDateTime/day-number
+  // variants), in either order; ZoomOut: one level back, level 0 rebuilt by
+  // the build timer. Zooming in is refused while the chart build runs.
   void ZoomIn();
+  Q_INVOKABLE void extZoomIn(double lowdate, double highdate);
+  Q_INVOKABLE void extZoomIn(const QVariant& lowdate, const QVariant& highdate);
   void ZoomOut();
-  std::int16_t DoZoom();
+  // Redraws the current zoom level: 0 when drawn; -1 (the chart, scroll bar
+  // and buttons left as they were) when the level cannot be drawn.
+  Q_INVOKABLE std::int16_t DoZoom();
+  // Titles edited in the chart's customize dialog go back into the log.
+  Q_INVOKABLE void Set_Customs();
+  // Date range of zoom level n (1..Zoom): start (earlier) and end.
+  double ZoomLow(int level) const;
+  double ZoomHigh(int level) const;
+  int ZoomStackDepth() const { return int(ZoomStack_.size()) - 1; }
+
+  // The scroll bar moved: the current level keeps its width around the new centre.
+  void HScroll1_Change();
+
+  // Chart events.
+  void dlgraph_ZoomIn();
+  void dlgraph_ZoomOut();
+  void dlgraph_CursorMoved();
+  void dlgraph_MouseMove(int button, int shift, int x, int y);
+  void dlgraph_MouseUp(int button, int shift, int x, int y);
+  void dlgraph_DataHotSpot(int dblClk, int subsetIndex, int pointIndex);
+  void dlgraph_SubsetHotSpot(int dblClk, int subsetIndex);
+  void srb_centreMe_Click();
+  // Region of the chart under the mouse (see graph/hotregion.h).
+  std::int16_t HotRegion() const { return HotRegion_; }
 
   // How the save question saves: the file commands' SaveLog(idx, op) unless
   // replaced; nonzero when the log was saved.
@@ -118,6 +148,15 @@ class DLdata : public QWidget {
   // closed while a message was shown).
   Flow Fail(int number);
   QString PlotName() const;
+  // zoomed redraw
+  void PushLevel(double high, double low);
+  void ZoomInDone();
+  bool ZoomAxes(const DataLog& log, const ZoomedView& v, std::vector<std::pair<double, double>>& yRanges) const;
+  void WriteZoomPoints(const ZoomedView& v);
+  void PlaceCursor(std::int32_t index);
+  // renaming
+  bool RenameRegion(DataLog& log, std::int16_t region);
+  void SetHotPointer(bool on);
 
   ChartControl* dlgraph_ = nullptr;
   QTimer* tmr_BuildGraph_ = nullptr;
@@ -136,6 +175,9 @@ class DLdata : public QWidget {
   bool triple_ = false;          // the chart is a minimum/average/maximum triple
   bool PanInProgress_ = false;
   bool CursorGuard_ = false;
+  std::int32_t LastCursorPoint_ = 0;
+  std::int16_t HotRegion_ = 0;
+  ZoomedView view_;  // working tables of the zoomed redraw, kept for their capacity
   bool unloaded_ = false;
   int BuildErrorCount_ = 0;
   std::int16_t LegendLineCount_ = 0;

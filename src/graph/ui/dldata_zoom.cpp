@@ -1,26 +1,260 @@
-// Zoom levels of the chart window. Level 0 is the full view, drawn by the
-// chart build; leaving the zoomed levels rebuilds it.
+// Zoom levels, the zoomed redraw and scrolling of the chart window. Level 0
+// is the full view, drawn by the chart build; each deeper level holds a date
+// range, redrawn at full detail by DoZoom.
+#include <QDateTime>
+#include <QScrollBar>
 #include <QTimer>
+#include <limits>
 
+#include "core/axisrange.h"
+#include "core/daynumber.h"
+#include "core/datalog.h"
+#include "core/settings.h"
 #include "graph/ui/dldata.h"
+#include "platform/chartcontrol.h"
+#include "platform/palette.h"
+#include "platform/ribbonbutton.h"
 
 namespace zurozi {
+namespace {
 
-// One level deeper around the chart cursor: comes with the zoomed redraw.
-void DLdata::ZoomIn() {}
+constexpr double kZoomInShare = 0.125;  // half of the quarter width a zoom-in keeps
 
-// One level back; at level 0 the next timer tick rebuilds the full view.
-void DLdata::ZoomOut() {
-  Zoom = std::int16_t(Zoom - 1);
-  if (Zoom <= 0) {
-    Zoom = 0;
-    tmr_BuildGraph_->start();
-    return;
-  }
-  if (DoZoom() == -1) Zoom = 0;
+double variantDay(const QVariant& v) {
+  if (v.metaType().id() == QMetaType::QDateTime) return toDayNumber(v.toDateTime());
+  if (v.metaType().id() == QMetaType::QDate) return toDayNumber(v.toDate());
+  return v.toDouble();
 }
 
-// Redraw of the current zoom level: comes with the zoomed redraw; reports 0.
-std::int16_t DLdata::DoZoom() { return 0; }
+}  // namespace
+
+double DLdata::ZoomLow(int level) const {
+  return level >= 0 && std::size_t(level) < ZoomStack_.size() ? ZoomStack_[std::size_t(level)][2] : 0.0;
+}
+
+double DLdata::ZoomHigh(int level) const {
+  return level >= 0 && std::size_t(level) < ZoomStack_.size() ? ZoomStack_[std::size_t(level)][1] : 0.0;
+}
+
+// A new level on top of the stack; the levels below keep their ranges.
+void DLdata::PushLevel(double high, double low) {
+  Zoom = std::int16_t(Zoom + 1);
+  ZoomStack_.resize(std::size_t(Zoom) + 1);
+  ZoomStack_[std::size_t(Zoom)] = {0.0, high, low};
+}
+
+// A level that cannot be drawn is dropped again (its entry stays).
+void DLdata::ZoomInDone() {
+  if (DoZoom() == -1) Zoom = std::int16_t(Zoom - 1);
+}
+
+void DLdata::ZoomIn() {
+  if (BuildInProgress_ || Zoom == std::numeric_limits<std::int16_t>::max()) return;
+  ChartControl& g = *dlgraph_;
+  // The cursor's date, read from the first subset whatever subset it is on.
+  const int n = g.subsetPoints(0);
+  const double w = g.manualMaxX() - g.manualMinX();
+  const double c = n > 0 ? g.xDataII(0, std::clamp(g.cursorPoint(), 0, n - 1)) : g.manualMinX() + w / 2.0;
+  const double high = c + w * kZoomInShare, low = c - w * kZoomInShare;
+  PushLevel(high, low);
+  g.setZoomMaxX(high);
+  g.setZoomMinX(low);
+  ZoomInDone();
+}
+
+void DLdata::extZoomIn(double lowdate, double highdate) {
+  if (BuildInProgress_ || Zoom == std::numeric_limits<std::int16_t>::max()) return;
+  if (lowdate > highdate) std::swap(lowdate, highdate);
+  PushLevel(highdate, lowdate);
+  dlgraph_->setZoomMaxX(highdate);
+  dlgraph_->setZoomMinX(lowdate);
+  ZoomInDone();
+}
+
+void DLdata::extZoomIn(const QVariant& lowdate, const QVariant& highdate) {
+  extZoomIn(variantDay(lowdate), variantDay(highdate));
+}
+
+// A range dragged across the chart, pushed as the chart reports it.
+void DLdata::dlgraph_ZoomIn() {
+  if (BuildInProgress_ || Zoom == std::numeric_limits<std::int16_t>::max()) return;
+  PushLevel(dlgraph_->zoomMaxX(), dlgraph_->zoomMinX());
+  ZoomInDone();
+}
+
+void DLdata::dlgraph_ZoomOut() { ZoomOut(); }
+
+// One level back; at level 0 the next timer tick rebuilds the full view, and
+// so it does when the level below cannot be drawn.
+void DLdata::ZoomOut() {
+  Zoom = std::int16_t(Zoom - 1);
+  if (Zoom <= 0 || DoZoom() == -1) {
+    Zoom = 0;
+    tmr_BuildGraph_->start();
+  }
+}
+
+void DLdata::Set_Customs() {
+  DataLog* log = DataLogs().Find(Myidx);
+  if (!log) return;
+  ChartControl& g = *dlgraph_;
+  bool restored = false;
+  if (g.mainTitle().isEmpty()) {
+    g.setMainTitle(log->LogTitle);
+    restored = true;
+  } else {
+    log->LogTitle = g.mainTitle();
+    log->Modified = VbTrue;
+  }
+  if (g.subTitle().isEmpty()) {
+    g.setSubTitle(log->LogSubtitle);
+    restored = true;
+  } else {
+    log->LogSubtitle = g.subTitle();
+    log->Modified = VbTrue;
+  }
+  if (restored) g.setPEactions(REINITIALIZE_RESETIMAGE);
+}
+
+// ---- the zoomed redraw ---------------------------------------------------------
+
+// The Y range of each axis for the view (axis 0 only for a one-pane chart);
+// false when a range cannot be computed.
+bool DLdata::ZoomAxes(const DataLog& log, const ZoomedView& v,
+                      std::vector<std::pair<double, double>>& yRanges) const {
+  auto nice = [&](int pane, float mx, float mn) {
+    const LogChannel* ch = log.Panes[std::int16_t(pane)].Channels.Find(1);
+    if (mx < mn || !ch) {  // nothing loaded
+      yRanges.emplace_back(0.0, 0.5);
+      return true;
+    }
+    if (NiceAxisRange(mx, mn, ch->MeasureCode, ch->UnitCode) != 0) return false;
+    yRanges.emplace_back(mn, mx);
+    return true;
+  };
+  const int panes = std::min<int>(log.PaneCount(), ChartTableSize - 1);
+  if (panes <= 1) {
+    if (PanInProgress_) return true;  // a pan keeps a single pane's Y range
+    return nice(1, v.RunMax[1][triple_ ? 3 : 1], v.RunMin[1][1]);
+  }
+  for (int p = 1; p <= panes; ++p)
+    if (!nice(p, v.RunMax[std::size_t(p)][1], v.RunMin[std::size_t(p)][1])) return false;
+  return true;
+}
+
+void DLdata::WriteZoomPoints(const ZoomedView& v) {
+  ChartControl& g = *dlgraph_;
+  std::array<QColor, PaletteSize> palette;
+  for (int c = 0; c < PaletteSize; ++c) palette[std::size_t(c)] = PaletteColor(c);
+  for (int sid = 0; sid < g.subsets(); ++sid) {
+    if (std::size_t(sid) >= v.Points.size()) {
+      g.setSubsetPoints(sid, 0);
+      continue;
+    }
+    const std::vector<LoadedPoint>& pts = v.Points[std::size_t(sid)];
+    g.setSubsetPoints(sid, int(pts.size()));
+    const QColor own = g.subsetColors(sid);
+    for (const LoadedPoint& pt : pts) {
+      g.setYData(sid, pt.Index, pt.Value);
+      g.setXDataII(sid, pt.Index, pt.Time);
+      g.setPointColors(sid, pt.Index, pt.Colour >= 0 ? palette[std::size_t(pt.Colour)] : own);
+    }
+  }
+}
+
+// The cursor goes to its point of the new view and is kept inside the view.
+// The cursor events this raises are the window's own (CursorGuard).
+void DLdata::PlaceCursor(std::int32_t index) {
+  ChartControl& g = *dlgraph_;
+  CursorGuard_ = true;
+  const int s = g.cursorSubset();
+  const int n = g.subsetPoints(s);
+  if (n > 0) {
+    int i = std::clamp<int>(index, 0, n - 1);
+    const double lo = g.manualMinX(), hi = g.manualMaxX();
+    if (g.xDataII(s, i) <= lo) {
+      while (i < n - 1 && g.xDataII(s, i) <= lo) ++i;
+    } else if (g.xDataII(s, i) >= hi) {
+      while (i > 0 && g.xDataII(s, i) >= hi) --i;
+    }
+    g.setCursorPoint(i);
+  }
+  CursorGuard_ = false;
+}
+
+std::int16_t DLdata::DoZoom() {
+  const DataLog* log = DataLogs().Find(Myidx);
+  if (!log || Zoom < 1 || std::size_t(Zoom) >= ZoomStack_.size()) return -1;
+  ChartControl& g = *dlgraph_;
+  ZoomRequest rq;
+  rq.CursorIndex = g.cursorPoint();
+  rq.CursorDate = g.xDataII(g.cursorSubset(), rq.CursorIndex);
+  rq.High = ZoomStack_[std::size_t(Zoom)][1];
+  rq.Low = ZoomStack_[std::size_t(Zoom)][2];
+  rq.Smoothing = CurrentSettings().GraphSmoothing;
+  rq.SubsetOf = subsetOf_;
+  rq.SubsetCount = g.subsets();
+  // Everything that can fail is worked out before the chart is touched.
+  LoadZoomedView(*log, rq, view_);
+  std::vector<std::pair<double, double>> yRanges;
+  if (!ZoomAxes(*log, view_, yRanges)) return -1;
+
+  if (!BuildInProgress_) {  // a pan leaves the thumb where the user put it
+    if (const std::optional<int> pos = ScrollPositionFor(rq.Low, rq.High, GraphMinTime, GraphMaxTime)) {
+      BuildInProgress_ = true;
+      HScroll1_->setValue(*pos);
+      BuildInProgress_ = false;
+    }
+  }
+  WriteZoomPoints(view_);
+  for (std::size_t a = 0; a < std::max<std::size_t>(yRanges.size(), 1); ++a) {
+    g.setWorkingAxis(int(a));
+    g.setManualScaleControlY(MSC_MINMAX);
+    g.setManualScaleControlX(MSC_MINMAX);
+    if (a < yRanges.size()) {
+      g.setManualMinY(yRanges[a].first);
+      g.setManualMaxY(yRanges[a].second);
+    }
+    g.setManualMaxX(rq.High);
+    g.setManualMinX(rq.Low);
+  }
+  viewTotal_ = view_.ViewTotal;
+  totalLastTime_ = view_.TotalLastTime;
+  totalLastValue_ = view_.TotalLastValue;
+  UpdateViewTotal(true);
+  g.setPEactions(REINITIALIZE_RESETIMAGE);
+  PlaceCursor(view_.CursorIndex);
+
+  const double width = g.manualMaxX() - g.manualMinX(), span = GraphMaxTime - GraphMinTime;
+  if (const std::optional<int> small = ScrollStepFor(width, span, SmallScrollShare)) HScroll1_->setSingleStep(*small);
+  if (const std::optional<int> large = ScrollStepFor(width, span, LargeScrollShare)) HScroll1_->setPageStep(*large);
+  HScroll1_->setEnabled(true);
+  srb_zoomundo_->setEnabled(true);
+  srb_zoomout_->setEnabled(true);
+  return 0;
+}
+
+// ---- scrolling -------------------------------------------------------------------
+
+void DLdata::HScroll1_Change() {
+  if (BuildInProgress_ || Zoom < 1 || std::size_t(Zoom) >= ZoomStack_.size()) return;
+  ChartControl& g = *dlgraph_;
+  PanInProgress_ = true;
+  const double c = ScrollCentre(HScroll1_->value(), GraphMinTime, GraphMaxTime);
+  const double h = (g.manualMaxX() - g.manualMinX()) / 2.0;
+  std::array<double, 3>& level = ZoomStack_[std::size_t(Zoom)];
+  const std::array<double, 3> before = level;
+  level[1] = c + h;
+  level[2] = c - h;
+  BuildInProgress_ = true;
+  if (DoZoom() == -1) {
+    // The chart still shows the old range: the level and the thumb keep it.
+    level = before;
+    if (const std::optional<int> pos = ScrollPositionFor(before[2], before[1], GraphMinTime, GraphMaxTime))
+      HScroll1_->setValue(*pos);
+  }
+  PanInProgress_ = false;
+  BuildInProgress_ = false;
+}
 
 }  // namespace zurozi

@@ -1,0 +1,28 @@
+#pragma once
+// The regions of a log's chart that rename something when clicked: the
+// title, the subtitle, the series labels of the legend row and the Y-axis
+// labels of panes 1 to 4. Positions are shares of the chart's width and height.
+#include <cstdint>
+
+namespace zurozi {
+
+namespace hot {
+inline constexpr std::int16_t None = 0;
+inline constexpr std::int16_t Series1 = 1;  // 1, 2, 3: series label 1 to 3
+inline constexpr std::int16_t Title = 10;
+inline constexpr std::int16_t Subtitle = 15;
+inline constexpr std::int16_t Axis1 = 20;   // 20 to 23: Y-axis label of pane 1 to 4
+}  // namespace hot
+
+struct HotRegionLayout {
+  int PaneCount = 1;
+  bool Triple = false;          // a minimum/average/maximum triple
+  bool Flow = false;            // pane 1's channel measures flow
+  int LegendLineCount = 0;      // event lines in the legend
+};
+
+// The region at x = X / width, y = Y / height (all bounds exclusive); None
+// for a miss.
+std::int16_t HotRegionAt(double x, double y, const HotRegionLayout& layout);
+
+}  // namespace zurozi

@@ -1,0 +1,231 @@
+#include "graph/zoomview.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/units.h"
+
+namespace zurozi {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// Seconds in the time unit of a flow unit code (time unit x 8 + volume unit);
+// 0 when the table has no such unit.
+double secondsPerUnit(std::int16_t unitCode) {
+  const std::optional<float> f = UnitsTableFactor(unitgroup::Time, int(std::floor(unitCode / 8.0)));
+  return f && *f > 0.0f ? double(*f) : 0.0;
+}
+
+float valueAt(const LogSeries& s, std::int64_t k) {
+  const LogPoint* p = s.PointList.Find(k);
+  return p ? p->Value : NoValue;
+}
+
+// One series of the view while it loads.
+struct Walk {
+  const LogSeries* Series = nullptr;
+  std::int32_t Count = 0;       // samples of this series
+  std::int32_t FirstCount = 0;  // samples of series 1 of the pane's channel
+  int Subset = -1;
+  int Pane = 0, SeriesNo = 0;
+  double SecondsPerUnit = 0.0;  // 0: no total
+  ThinBlock Block;
+  float RunMax = -BlockValueLimit, RunMin = BlockValueLimit;
+  std::int32_t PlotIndex = -1;
+  std::int16_t GapCount = 0, BoxCountdown = 0;
+  bool InBox = false, AfterBox = false;
+  int BoxColour = 5;
+  double ViewTotal = 0.0, TotalLastTime = 0.0;
+  float TotalLastValue = 0.0f;
+};
+
+class ViewLoader {
+ public:
+  ViewLoader(const DataLog& log, const ZoomRequest& rq, ZoomedView& out) : log_(log), rq_(rq), out_(out) {}
+  void Run();
+
+ private:
+  void setUp();
+  void visit(Walk& w, std::int32_t k);
+  void addPoint(Walk& w, const LoadedPoint& p) {
+    if (w.Subset >= 0 && std::size_t(w.Subset) < out_.Points.size()) out_.Points[std::size_t(w.Subset)].push_back(p);
+  }
+
+  const DataLog& log_;
+  const ZoomRequest& rq_;
+  ZoomedView& out_;
+  Walk walks_[(ChartTableSize - 1) * 3];
+  int walkCount_ = 0;
+  const Walk* drive_ = nullptr;  // series 1 of pane 1
+};
+
+void ViewLoader::setUp() {
+  const ZoomStretch& st = out_.Stretch;
+  const LogSeries* s11 = log_.FindSeries(1, 1, 1);
+  const float startValue = s11 ? valueAt(*s11, st.First) : 0.0f;
+  const int panes = std::min<int>(log_.PaneCount(), ChartTableSize - 1);
+  for (int p = 1; p <= panes; ++p) {
+    const LogSeries* first = log_.FindSeries(p, 1, 1);
+    const LogChannel* channel = log_.Panes[std::int16_t(p)].Channels.Find(1);
+    const int kind = first && first->SeriesKind == 3 ? 3 : 1;
+    for (int s = 1; s <= kind; ++s) {
+      Walk& w = walks_[walkCount_++];
+      w.Pane = p;
+      w.SeriesNo = s;
+      w.Series = log_.FindSeries(p, 1, s);
+      w.Count = w.Series ? w.Series->PointCount() : 0;
+      w.FirstCount = first ? first->PointCount() : 0;
+      w.Subset = rq_.SubsetOf[std::size_t(p)][std::size_t(s)];
+      w.SecondsPerUnit = channel ? secondsPerUnit(channel->UnitCode) : 0.0;
+      w.Block.PrevMax = -BlockValueLimit;
+      w.Block.PrevMin = BlockValueLimit;
+      const LogPoint* at = w.Series ? w.Series->PointList.Find(st.First) : nullptr;
+      w.TotalLastTime = st.First > 1 ? rq_.Low : (at ? at->Time : 0.0);
+      w.TotalLastValue = startValue == NoValue ? 0.0f : startValue;
+      if (p == 1 && s == 1) drive_ = &w;
+    }
+  }
+}
+
+void ViewLoader::Run() {
+  out_.ThinStep = std::abs(out_.Stretch.Last - out_.Stretch.First) / 300 + 1;
+  out_.CursorIndex = rq_.CursorIndex;
+  out_.Points.resize(std::size_t(std::max(0, rq_.SubsetCount)));
+  for (auto& pts : out_.Points) pts.clear();
+  setUp();
+  for (std::int32_t k = out_.Stretch.First; k <= out_.Stretch.Last; ++k) {
+    if (drive_ && drive_->PlotIndex >= MaxPlotIndex) break;
+    for (int i = 0; i < walkCount_; ++i) visit(walks_[i], k);
+  }
+  for (auto& row : out_.RunMax) row.fill(-BlockValueLimit);
+  for (auto& row : out_.RunMin) row.fill(BlockValueLimit);
+  for (auto& row : out_.PlotIndex) row.fill(-1);
+  for (auto& row : out_.ViewTotal) row.fill(0.0);
+  for (auto& row : out_.TotalLastTime) row.fill(0.0);
+  for (auto& row : out_.TotalLastValue) row.fill(0.0f);
+  for (int i = 0; i < walkCount_; ++i) {
+    const Walk& w = walks_[i];
+    const auto p = std::size_t(w.Pane), s = std::size_t(w.SeriesNo);
+    out_.RunMax[p][s] = w.RunMax;
+    out_.RunMin[p][s] = w.RunMin;
+    out_.PlotIndex[p][s] = w.PlotIndex;
+    out_.ViewTotal[p][s] = w.ViewTotal;
+    out_.TotalLastTime[p][s] = w.TotalLastTime;
+    out_.TotalLastValue[p][s] = w.TotalLastValue;
+  }
+}
+
+void ViewLoader::visit(Walk& w, std::int32_t k) {
+  if (k > w.Count) return;  // a shorter series has ended
+  const LogPoint& pt = w.Series->PointList[k];
+  const double t = pt.Time;
+  const float v = pt.Value;
+  if (v != NoValue) {
+    w.RunMax = std::max(w.RunMax, v);
+    w.RunMin = std::min(w.RunMin, v);
+    if (v != 0.0f) {
+      w.Block.Take(t, v);
+      if (w.GapCount == 0) {
+        w.Block.SmoothSum += v;
+        ++w.Block.SmoothCount;
+      }
+    }
+    if (w.GapCount == 0 && rq_.Low < t && t < rq_.High && w.SecondsPerUnit > 0.0) {
+      w.ViewTotal += (t - w.TotalLastTime) * kSecondsPerDay * ((double(v) + w.TotalLastValue) / 2.0 / w.SecondsPerUnit);
+      w.TotalLastTime = t;
+      w.TotalLastValue = v;
+    }
+  } else {
+    if (++w.GapCount == 3) w.GapCount = 0;
+    // At a box's last NoValue this is the first value after the event.
+    w.TotalLastTime = t;
+    w.TotalLastValue = k < 3 ? 0.0f : valueAt(*w.Series, k - 2);
+  }
+  if (k < w.FirstCount && v == NoValue && w.BoxCountdown <= 1) {
+    w.InBox = !w.InBox;
+    if (w.InBox) {
+      w.BoxCountdown = EventBoxSamples;
+      const LogPoint* top = w.Series->PointList.Find(std::int64_t(k) + 2);
+      w.BoxColour = top ? EventClassColour(EventBoxClass(top->Value)) : EventClassColour(EventClass::PowerOut);
+    }
+  }
+  if (w.BoxCountdown != 0) {
+    --w.BoxCountdown;
+    addPoint(w, {++w.PlotIndex, t, v, w.BoxColour});
+    w.AfterBox = true;
+    w.Block.ClearExtremes();
+    return;
+  }
+  if (k != out_.Stretch.Last && k % out_.ThinStep != 0) return;
+  const int colour = w.AfterBox ? w.BoxColour : -1;
+  w.AfterBox = false;
+  const BlockPoints bp = CloseBlock(w.Block, t, rq_.Smoothing, out_.ThinStep > 1);
+  addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour});
+  if (rq_.CursorDate >= bp.First.Time) out_.CursorIndex = w.PlotIndex;
+  if (bp.HasSecond) addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1});
+}
+
+}  // namespace
+
+ZoomStretch FindZoomStretch(const DataLog& log, double low, double high) {
+  ZoomStretch st;
+  const LogSeries* s11 = log.FindSeries(1, 1, 1);
+  if (!s11 || s11->PointCount() == 0) return st;
+  const LogChannel& ch = log.Panes[1].Channels[1];
+  const LogSeries* probe = ch.SeriesCount() == 3 ? log.FindSeries(1, 1, 2) : s11;
+  if (!probe) probe = s11;
+  const std::int32_t probeCount = probe->PointCount();
+  auto noValue = [&](std::int64_t k) { return valueAt(*probe, k) == NoValue && k >= 1 && k <= probeCount; };
+
+  std::int64_t last = std::int64_t(FindSampleByTime(s11->PointList, high)) + StretchMargin;
+  std::int64_t first = std::int64_t(FindSampleByTime(s11->PointList, low)) - StretchMargin;
+  if (first < 1) first = 1;
+  // Two NoValue samples in a row end an event box: start before that box.
+  if (first + 9 < probeCount) {
+    for (std::int64_t k = first; k <= first + 9; ++k) {
+      if (noValue(k) && noValue(k + 1)) {
+        first = k - 9;
+        break;
+      }
+    }
+  }
+  if (first < 1) {
+    first = 1;
+  } else if (noValue(first)) {
+    do first = std::max<std::int64_t>(1, first - 9);
+    while (noValue(first) && first != 1);
+    if (first != 1) ++first;
+  }
+  if (last > s11->PointCount()) last = s11->PointCount();
+  st.First = std::int32_t(first);
+  st.Last = std::int32_t(std::max<std::int64_t>(last, 0));
+  return st;
+}
+
+std::optional<int> ScrollPositionFor(double low, double high, double graphMin, double graphMax) {
+  const double span = graphMax - graphMin;
+  if (!(span > 0.0)) return std::nullopt;
+  const double pos = std::floor(((low - graphMin) + (high - low) / 2.0) / span * ScrollUnits + 0.5);
+  if (!std::isfinite(pos)) return std::nullopt;
+  return int(std::clamp(pos, 0.0, double(ScrollUnits)));
+}
+
+std::optional<int> ScrollStepFor(double width, double span, double share) {
+  if (!(span > 0.0)) return std::nullopt;
+  const double step = std::floor(width * share / span * ScrollUnits) + 1.0;
+  if (!std::isfinite(step)) return std::nullopt;
+  return int(std::clamp(step, 1.0, double(ScrollUnits)));
+}
+
+double ScrollCentre(int value, double graphMin, double graphMax) {
+  const float f = float(value) / float(ScrollUnits);
+  return graphMin + double(f) * (graphMax - graphMin);
+}
+
+void LoadZoomedView(const DataLog& log, const ZoomRequest& request, ZoomedView& out) {
+  out.Stretch = FindZoomStretch(log, request.Low, request.High);
+  ViewLoader(log, request, out).Run();
+}
+
+}  // namespace zurozi

@@ -1,0 +1,73 @@
+#pragma once
+// A zoomed view of a log: the stretch of samples that covers a date range,
+// loaded into chart points the way the full view is (thinned to about 300
+// points a series, event boxes point for point in their class colour), with
+// each series' value range and its volume total over the view, and the
+// scroll-bar arithmetic that places the view in the whole log.
+//
+// Everything here is computed before the chart is touched, so a view that
+// cannot be drawn leaves the chart as it was.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "core/datalog.h"
+#include "graph/pointloader.h"
+
+namespace zurozi {
+
+// The scroll bar stands for the whole log: value v is the view's centre at
+// GraphMinTime + v / ScrollUnits x (GraphMaxTime - GraphMinTime).
+inline constexpr int ScrollUnits = 30000;
+inline constexpr double SmallScrollShare = 0.2;  // an arrow click moves a fifth of the view
+inline constexpr double LargeScrollShare = 0.8;  // a click beside the thumb four fifths
+inline constexpr int StretchMargin = 4;          // samples loaded beyond each end of the view
+
+// Samples first..last (1-based, of series 1 of pane 1) that a view from low to
+// high loads: a few samples of margin at each end, and a box cut by the start
+// taken whole. first > last when the log has no samples.
+struct ZoomStretch {
+  std::int32_t First = 1;
+  std::int32_t Last = 0;
+};
+ZoomStretch FindZoomStretch(const DataLog& log, double low, double high);
+
+// Scroll value of the view from low to high, limited to 0..ScrollUnits;
+// nothing when the log spans no time.
+std::optional<int> ScrollPositionFor(double low, double high, double graphMin, double graphMax);
+// Scroll step of a share of the view's width: Int(width x share / span x
+// ScrollUnits) + 1, limited to 1..ScrollUnits; nothing when the log spans no time.
+std::optional<int> ScrollStepFor(double width, double span, double share);
+// The date a scroll value stands for (the value's share in single precision).
+double ScrollCentre(int value, double graphMin, double graphMax);
+
+struct ZoomRequest {
+  double Low = 0.0, High = 0.0;
+  bool Smoothing = false;
+  PaneSeriesTable<int> SubsetOf{};  // subset of pane p, series s; -1 when not drawn
+  int SubsetCount = 0;              // subsets of the chart
+  double CursorDate = 0.0;          // date of the chart cursor's point
+  std::int32_t CursorIndex = 0;     // the cursor's point before the redraw
+};
+
+struct ZoomedView {
+  ZoomStretch Stretch;
+  std::int32_t ThinStep = 1;
+  std::vector<std::vector<LoadedPoint>> Points;  // per subset, indices from 0
+  PaneSeriesTable<float> RunMax{}, RunMin{};     // -/+BlockValueLimit when nothing loaded
+  PaneSeriesTable<std::int32_t> PlotIndex{};
+  PaneSeriesTable<double> ViewTotal{}, TotalLastTime{};
+  PaneSeriesTable<float> TotalLastValue{};
+  // The last block point dated at or before the cursor date, else the
+  // cursor's old index.
+  std::int32_t CursorIndex = 0;
+};
+
+// Loads the stretch of the request's range. Loading ends at the stretch's
+// last sample or once series 1 of pane 1 holds 10001 points; a series shorter
+// than that one simply ends. Totals integrate every series over samples
+// strictly inside the range, outside event boxes; a series whose channel has
+// no time unit in the units table gets no total.
+void LoadZoomedView(const DataLog& log, const ZoomRequest& request, ZoomedView& out);
+
+}  // namespace zurozi
