@@ -134,7 +134,9 @@ SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {
   if (upper.rfind("ATD", 0) == 0) {
     std::size_t at = 3;
     if (at < upper.size() && (upper[at] == 'T' || upper[at] == 'P')) ++at;
-    lastDialled_ = trimmed.substr(std::min(at, trimmed.size()));
+    std::string number = trimmed.substr(std::min(at, trimmed.size()));
+    number.erase(0, number.find_first_not_of(' '));
+    lastDialled_ = number;
     switch (setup_.outcome) {
       case DialOutcome::Connect:
         callUp_ = true;

@@ -1,0 +1,85 @@
+#pragma once
+// Shared parts of the modem and link window tests.
+//
+// The carrier: a pseudo-terminal has no carrier line, so each test hands the
+// simulated modem's call state to the port layer's test carrier seam
+// (CommControl::SetTestCarrier on the modem's device path); CDHolding then
+// reads true exactly while the simulator has a call up.
+//
+// Time: the dialogue's waits (1 s for the modem's answer, 1 s dial cycles,
+// guard times, 5 s for the hang-up) run on the monotonic clock, which these
+// tests make run ten times faster than real time. The simulators answer in
+// real time within a few milliseconds, well inside every scaled wait.
+#include "core/settings.h"
+#include "core/waits.h"
+#include "link/ui/comm.h"
+#include "platform/commcontrol.h"
+#include "platform/portmap.h"
+#include "sim/modem.h"
+#include "support/test_home.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zurozi::test {
+
+class ScaledClock final : public MonotonicClock {
+ public:
+  explicit ScaledClock(int factor) : factor_(factor) { timer_.start(); }
+  std::int64_t nowMs() override { return timer_.elapsed() * factor_; }
+
+ private:
+  QElapsedTimer timer_;
+  int factor_;
+};
+
+inline constexpr int ModemPort = 5;
+
+class ModemHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPorts_ = qgetenv(PortMap::OverrideVariable);
+    setMonotonicClock(&clock_);
+    CurrentSettings() = AppSettings{};
+    SetDefaultSettings(CurrentSettings());
+    LinkSettings& link = CurrentSettings().Comm;
+    link.Port = ModemPort;
+    link.Timeouts = "3 Sec";
+    startModem({});
+  }
+  void TearDown() override {
+    if (comm_) comm_->ClosePort();
+    for (const std::string& path : carrierPaths_) CommControl::SetTestCarrier(QString::fromStdString(path), {});
+    setMonotonicClock(nullptr);
+    qputenv(PortMap::OverrideVariable, savedPorts_);
+    CurrentSettings() = AppSettings{};
+  }
+  void startModem(const sim::ModemSetup& setup) {
+    if (comm_) comm_->ClosePort();
+    modem_ = std::make_unique<sim::SimModem>(setup);
+    ASSERT_TRUE(modem_->ok());
+    sim::SimModem* m = modem_.get();
+    carrierPaths_.push_back(m->devicePath());
+    CommControl::SetTestCarrier(QString::fromStdString(m->devicePath()), [m] { return m->carrier(); });
+    qputenv(PortMap::OverrideVariable, QByteArray::number(ModemPort) + "=" + QByteArray::fromStdString(m->devicePath()));
+  }
+  // Everything the program wrote to the modem, one string per command.
+  std::vector<std::string> written() const {
+    std::vector<std::string> out;
+    for (const auto& r : modem_->device().requests()) out.emplace_back(r.begin(), r.end());
+    return out;
+  }
+  LinkSettings& link() { return CurrentSettings().Comm; }
+
+  TestHome home_;
+  ScaledClock clock_{10};
+  QByteArray savedPorts_;
+  std::unique_ptr<sim::SimModem> modem_;
+  std::vector<std::string> carrierPaths_;
+  Comm* comm_ = nullptr;
+};
+
+}  // namespace zurozi::test

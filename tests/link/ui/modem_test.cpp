@@ -1,0 +1,232 @@
+// The Hayes modem dialogue of the communication settings window and the
+// modem status window, through the real port to the simulated modem (see
+// modem_fixture.h for the carrier seam and the clock).
+#include "modem_fixture.h"
+
+#include "core/errors.h"
+#include "link/modemdialogue.h"
+#include "link/ui/frm_modemstatus.h"
+#include "support/scripted_prompts.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <QPushButton>
+#include <QTimer>
+
+namespace zurozi {
+namespace {
+
+using sim::DialOutcome;
+using sim::ModemSetup;
+
+class ModemTest : public test::ModemHarness {
+ protected:
+  void SetUp() override {
+    ModemHarness::SetUp();
+    comm_ = &window_;
+  }
+  Comm window_;
+};
+
+TEST_F(ModemTest, EachModemAnswerGivesItsResultAndTheExactCommands) {
+  struct Case {
+    const char* what;
+    ModemSetup setup;
+    int result;
+    std::vector<std::string> written;
+  };
+  const std::string attn = "AT &F\r", dial = "ATDT 555-9876   \r";
+  ModemSetup busy, noTone, noCarrier, silence, deaf, error;
+  busy.outcome = DialOutcome::Busy;
+  noTone.outcome = DialOutcome::NoDialtone;
+  noCarrier.outcome = DialOutcome::NoCarrier;
+  silence.outcome = DialOutcome::Silence;
+  deaf.silent = true;
+  error.errorOn = "&F";
+  const Case cases[] = {
+      {"busy", busy, connectresult::Busy, {attn, dial}},
+      {"no dial tone", noTone, connectresult::NoDialtone, {attn, dial}},
+      {"no carrier", noCarrier, connectresult::NoCarrier, {attn, dial}},
+      {"time-out", silence, connectresult::Timeout, {attn, dial, "ATH\r"}},
+      {"modem not answering", deaf, connectresult::NotOk, {attn}},
+      {"error to the init string", error, connectresult::AttnError, {attn}},
+  };
+  for (const Case& c : cases) {
+    startModem(c.setup);
+    link().Connected = true;  // every failure clears it
+    EXPECT_EQ(window_.Connect(3), c.result) << c.what;
+    EXPECT_EQ(written(), c.written) << c.what;
+    EXPECT_FALSE(link().Connected) << c.what;
+    EXPECT_FALSE(window_.Comctrl().PortOpen()) << c.what;
+    EXPECT_EQ(window_.Comctrl().InputMode(), InputModes::Binary) << c.what;
+    EXPECT_EQ(ModemStatusWindow(), nullptr) << c.what;
+  }
+}
+
+TEST_F(ModemTest, ConnectsHoldsTheCallForExchangesAndHangsUp) {
+  modem_->setFarEnd(sim::IdentifyingFarEnd(40, 12));
+  EXPECT_EQ(window_.Connect(3), connectresult::Connected);
+  EXPECT_EQ(modem_->lastDialled(), "555-9876   ");
+  EXPECT_TRUE(link().Connected);
+  EXPECT_TRUE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(window_.Comctrl().InputMode(), InputModes::Binary);
+  ASSERT_NE(ModemStatusWindow(), nullptr);
+  EXPECT_EQ(ModemStatusWindow()->Label1()->text(), "Connected to 555-9876   ~$dial this site$~ at ++23:30");
+  EXPECT_EQ(ModemStatusWindow()->cancel()->text(), "Hang Up");
+
+  // The call carries the instrument exchanges: the port is not reopened.
+  EXPECT_EQ(window_.Initialize(), initresult::ModemConnected);
+  EXPECT_TRUE(window_.PortReady(initresult::ModemConnected));
+  InstrumentIdentity id;
+  EXPECT_EQ(window_.IdentifyInstrument(id, 200), 1);
+  EXPECT_EQ(id.Model, 40);
+  EXPECT_EQ(window_.shutdown(), shutresult::ModemConnected);
+  EXPECT_TRUE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(window_.Connect(3), connectresult::PortOpen);  // the call stays
+  EXPECT_TRUE(window_.Comctrl().PortOpen());
+
+  const std::size_t before = written().size();
+  EXPECT_EQ(window_.Hanger(-1), hangresult::Disconnected);
+  const auto all = written();
+  ASSERT_GE(all.size(), before + 2);
+  EXPECT_EQ(all[all.size() - 2], "+++");
+  EXPECT_EQ(all.back(), "ATH\r");
+  EXPECT_FALSE(link().Connected);
+  EXPECT_FALSE(modem_->carrier());
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+TEST_F(ModemTest, HangUpWithoutCarrierAndWithAFailingModem) {
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "currently not connected");
+  link().Connected = true;
+  EXPECT_EQ(window_.Hanger(0), hangresult::NotConnected);
+  EXPECT_FALSE(link().Connected);
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+  EXPECT_TRUE(written().empty());
+
+  // The escape code unanswered, the hang-up answered: disconnected all the same.
+  ModemSetup noEscape;
+  noEscape.escapeOk = false;
+  startModem(noEscape);
+  ASSERT_EQ(window_.Connect(3), 0);
+  prompts.answer(mb::Ok, "from the Escape code").answer(mb::Ok, "Modem Disconnected");
+  EXPECT_EQ(window_.Hanger(0), hangresult::Disconnected);
+  EXPECT_FALSE(link().Connected);
+
+  // Neither answered: the call is still taken as up; the port closes.
+  ModemSetup deaf = noEscape;
+  deaf.hangupOk = false;
+  startModem(deaf);
+  ASSERT_EQ(window_.Connect(3), 0);
+  EXPECT_EQ(window_.Hanger(-1), hangresult::EscapeAndHangupFailed);
+  EXPECT_TRUE(link().Connected);
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+  ASSERT_NE(ModemStatusWindow(), nullptr);
+  EXPECT_EQ(ModemStatusWindow()->Label1()->text(), "Failed Hang up");
+  ShowModemStatus({}, {}, {}, statusmode::Close);
+}
+
+TEST_F(ModemTest, CancelFromTheStatusWindowStopsTheDial) {
+  ModemSetup silence;
+  silence.outcome = DialOutcome::Silence;
+  startModem(silence);
+  link().Timeouts = "60 Sec";
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Connection Canceled");
+  // Once the number is dialled, the user presses the window's Cancel.
+  QTimer press;
+  QObject::connect(&press, &QTimer::timeout, [&] {
+    if (written().size() < 2 || !ModemStatusWindow()) return;
+    press.stop();
+    EXPECT_EQ(ModemStatusWindow()->cancel()->text(), "Cancel");
+    EXPECT_EQ(ModemStatusWindow()->Label1()->text(), "Dialing: 555-9876   ");
+    ModemStatusWindow()->cancel()->click();
+  });
+  press.start(5);
+  EXPECT_EQ(window_.Connect(3), connectresult::Cancelled);
+  EXPECT_EQ(written().back(), "ATH\r");  // the quick hang-up: the command alone, no escape
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+  EXPECT_FALSE(link().Connected);
+  EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+TEST_F(ModemTest, StatusCountsDownTheSecondsLeft) {
+  ModemSetup silence;
+  silence.outcome = DialOutcome::Silence;
+  startModem(silence);
+  QStringList seen;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (ModemStatusWindow() && !seen.contains(ModemStatusWindow()->Label2()->text()))
+      seen << ModemStatusWindow()->Label2()->text();
+  });
+  watch.start(1);
+  EXPECT_EQ(window_.Connect(3), connectresult::Timeout);
+  ASSERT_FALSE(seen.isEmpty());
+  EXPECT_EQ(seen.first(), "Timeout: 3 Sec");
+  // Two blanks between "Timeout:" and a count that has not gone below 0.
+  ASSERT_GE(seen.size(), 2);
+  EXPECT_TRUE(QRegularExpression("^Timeout:  [0-2] Sec$").match(seen[1]).hasMatch()) << seen[1].toStdString();
+}
+
+TEST_F(ModemTest, RefusalsBeforeDialling) {
+  EXPECT_EQ(window_.Connect(69), err::SubscriptOutOfRange);  // no message box
+  window_.ClosePort();
+  link().HalveneUSBOn = true;
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "USB enabled Instruments\" connection type selected");
+  EXPECT_EQ(window_.Connect(-1), connectresult::OwnUsbType);
+  link().HalveneUSBOn = false;
+
+  // A carrier already on the line.
+  ModemSetup setup;
+  startModem(setup);
+  ASSERT_EQ(window_.Connect(3), 0);
+  window_.ClosePort();
+  link().Connected = false;
+  EXPECT_EQ(window_.Connect(3), connectresult::AlreadyConnected);
+  EXPECT_TRUE(link().Connected);
+  EXPECT_TRUE(window_.Comctrl().PortOpen());
+  window_.Hanger(-1);
+
+  // The user cancels the list editor: no number, nothing dialled.
+  const auto editor = Comm::ListEditor;
+  Comm::ListEditor = [](QString& text, std::int16_t& index, std::int16_t&, std::span<QString>, const QString&,
+                        const QString&, bool) {
+    text.clear();
+    index = -1;
+  };
+  const std::size_t before = written().size();
+  EXPECT_EQ(window_.Connect(-1), connectresult::NoNumber);
+  EXPECT_EQ(written().size(), before);
+  Comm::ListEditor = editor;
+}
+
+TEST(ModemStatusWindow, PictureIntervalStaysWithinItsRange) {
+  EXPECT_EQ(ModemPictureIntervalMs(0, 0, 0), 100);
+  EXPECT_EQ(ModemPictureIntervalMs(0.99999, 0.99999, 0.99999), 1998);
+  EXPECT_EQ(ModemPictureIntervalMs(0.5, 0.5, 0.5), 450 + 100 + 250);
+}
+
+TEST(ModemStatusWindow, ShowsOnceUpdatesAndCloses) {
+  ShowModemStatus("a", "b", "Cancel", statusmode::Show);
+  frm_modemstatus* w = ModemStatusWindow();
+  ASSERT_NE(w, nullptr);
+  ShowModemStatus("c", "d", "Hang Up", statusmode::Show);
+  EXPECT_EQ(ModemStatusWindow(), w);
+  EXPECT_EQ(w->Label1()->text(), "c");
+  ShowModemStatus("e", "f", "x", 0);
+  EXPECT_EQ(w->Label2()->text(), "f");
+  const int before = w->pictureShown();
+  w->Timer1_Timer();
+  EXPECT_NE(w->pictureShown(), before);
+  EXPECT_GE(w->Timer1()->interval(), 100);
+  EXPECT_LE(w->Timer1()->interval(), 1998);
+  ShowModemStatus({}, {}, {}, statusmode::Close);
+  EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+}  // namespace
+}  // namespace zurozi
