@@ -82,6 +82,11 @@ int SimInstrument::statusRequests() const {
 
 // The first known request in the pending bytes is answered; bytes before it
 // are taken with it.
+void SimInstrument::setFallback(SimResponder fallback) {
+  std::lock_guard lock(mutex_);
+  fallback_ = std::move(fallback);
+}
+
 SimAnswer SimInstrument::answer(std::span<const std::uint8_t> pending) {
   enum Kind { Identify, Status, Extra };
   const std::array<std::pair<Kind, Bytes>, 3> requests = {
@@ -96,7 +101,14 @@ SimAnswer SimInstrument::answer(std::span<const std::uint8_t> pending) {
       best = &r;
     }
   }
-  if (!best) return {};
+  if (!best) {
+    SimResponder fallback;
+    {
+      std::lock_guard lock(mutex_);
+      fallback = fallback_;
+    }
+    return fallback ? fallback(pending) : SimAnswer{};
+  }
   SimAnswer a;
   a.consumed = bestAt + best->second.size();
   std::lock_guard lock(mutex_);

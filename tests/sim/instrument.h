@@ -65,6 +65,10 @@ class SimInstrument {
   void setRawStatusReply(Bytes reply);
   void injectFault(SimFault fault, int times = 1, int delayMs = 0) { device_.injectFault(fault, times, delayMs); }
 
+  // Answers the requests the instrument itself does not know (a memory
+  // server for log retrievals).
+  void setFallback(SimResponder fallback);
+
   // Requests of each kind taken so far.
   int identifyRequests() const;
   int statusRequests() const;
@@ -75,6 +79,7 @@ class SimInstrument {
   mutable std::mutex mutex_;
   InstrumentSetup setup_;
   Bytes rawStatus_;
+  SimResponder fallback_;
   int identifyRequests_ = 0;
   int statusRequests_ = 0;
   SimDevice device_;  // last: its thread stops before the state goes

@@ -1,15 +1,21 @@
 // zurozi-sim: runs a simulated instrument on a pseudo-terminal so that the
 // program can be tried without hardware. It prints the pseudo-terminal and
 // the environment to start the program with, then serves until Ctrl+C.
+#include "sim/imagebuilder.h"
 #include "sim/instrument.h"
+#include "sim/memoryserver.h"
 
 #include <unistd.h>
 
+#include <QDateTime>
+
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <string>
 
 namespace {
@@ -25,6 +31,28 @@ void Usage() {
                "  --sensor N    the logger's sensor ID (default 1234)\n"
                "  --port N      port number to point at the pseudo-terminal (33 to 64: a USB port,\n"
                "                listed by the USB scan; default 33)\n";
+}
+
+// Two logging sessions of a flow meter's level: three days at ten-minute
+// intervals with a daily swing, then a day at one-minute intervals.
+std::vector<std::uint8_t> DemoSessionImage() {
+  using zurozi::sim::DeclaredSession;
+  zurozi::sim::SessionImageBuilder builder;
+  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime day = QDateTime(now.date().addDays(-5), QTime(8, 0), Qt::UTC);
+  DeclaredSession first;
+  first.Start = day;
+  first.IntervalCode = 8;  // 10 minutes
+  for (int i = 0; i < 3 * 144; ++i)
+    first.Samples.push_back(std::uint16_t(20000 + 9000 * std::sin(i * 2 * M_PI / 144) + (i % 7) * 90));
+  builder.Add(first);
+  DeclaredSession second;
+  second.Start = day.addDays(4);
+  second.IntervalCode = 5;  // 1 minute
+  for (int i = 0; i < 1440; ++i)
+    second.Samples.push_back(std::uint16_t(26000 + 6000 * std::sin(i * 2 * M_PI / 480) + (i % 11) * 40));
+  builder.Add(second);
+  return builder.Build();
 }
 
 bool ReadNumber(int argc, char** argv, int& i, long& out) {
@@ -68,6 +96,16 @@ int main(int argc, char** argv) {
     std::cerr << "zurozi-sim: no pseudo-terminal available\n";
     return 1;
   }
+  // Instruments other than the logger keep a session log that Retrieve Log
+  // can fetch.
+  std::unique_ptr<MemoryServer> memory;
+  if (!setup.logger) {
+    const std::vector<std::uint8_t> image = DemoSessionImage();
+    const std::uint16_t endWord = std::uint16_t(std::min<std::size_t>(image.size(), 131070) / 2);
+    memory = std::make_unique<MemoryServer>(SessionInfoReply(4096, endWord, image[0x10DFE], image[0x10DFF], 288),
+                                            image);
+    instrument.setFallback(memory->responder());
+  }
   // A USB-serial device tree for the USB scan: ttyUSBn has port 33 + n.
   std::string sysfs;
   if (port >= 33 && port <= 64) {
@@ -95,6 +133,8 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(sysfs, ec);
   }
   std::cout << "\nRequests answered: " << instrument.identifyRequests() << " identification, "
-            << instrument.statusRequests() << " status." << std::endl;
+            << instrument.statusRequests() << " status";
+  if (memory) std::cout << ", " << memory->blockAddresses().size() << " memory blocks";
+  std::cout << "." << std::endl;
   return 0;
 }
