@@ -166,6 +166,7 @@ void DLdata::WriteZoomPoints(const ZoomedView& v) {
 // The cursor events this raises are the window's own (CursorGuard).
 void DLdata::PlaceCursor(std::int32_t index) {
   ChartControl& g = *dlgraph_;
+  const bool guard = CursorGuard_;
   CursorGuard_ = true;
   const int s = g.cursorSubset();
   const int n = g.subsetPoints(s);
@@ -179,7 +180,7 @@ void DLdata::PlaceCursor(std::int32_t index) {
     }
     g.setCursorPoint(i);
   }
-  CursorGuard_ = false;
+  CursorGuard_ = guard;
 }
 
 std::int16_t DLdata::DoZoom() {
