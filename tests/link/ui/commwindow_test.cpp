@@ -1,0 +1,213 @@
+// The communication settings window (connection types, baud and modem
+// boxes, OK and Cancel) and its serial port scan, with the simulated modem
+// and instruments on pseudo-terminals (see modem_fixture.h).
+#include "modem_fixture.h"
+
+#include "core/paths.h"
+#include "link/ui/frm_modemstatus.h"
+#include "sim/instrument.h"
+#include "support/scripted_prompts.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+namespace zurozi {
+namespace {
+
+class CommWindowTest : public test::ModemHarness {
+ protected:
+  void SetUp() override {
+    ModemHarness::SetUp();
+    SetSettingsFilePaths(ProgramFolder());
+    comm_ = &window_;
+    window_.setSysfsRoot(noUsb_.path());  // no USB-serial driver branch
+    link().Port = 2;
+    link().baud = 5;
+  }
+  void TearDown() override {
+    window_.hide();
+    ModemHarness::TearDown();
+  }
+  QTemporaryDir noUsb_;
+  Comm window_;
+};
+
+TEST_F(CommWindowTest, ConnectionTypesChangeTheSettingsAndCancelRestoresThem) {
+  link().AutoDialOn = true;
+  window_.show();
+  EXPECT_TRUE(window_.chk_NoAdapter()->isChecked());
+  EXPECT_TRUE(window_.opt_comm(2)->isChecked());
+  EXPECT_TRUE(window_.Opt_baud(5)->isChecked());
+  EXPECT_TRUE(window_.chk_AutoDial()->isChecked());
+  EXPECT_EQ(window_.txt_attn()->text(), "AT &F");
+  EXPECT_EQ(window_.chk_HalveneUSB()->text(), "Torvik USB enabled Instruments");
+
+  window_.chk_usbAdapter()->click();
+  EXPECT_TRUE(link().USBAdaptorInUse);
+  EXPECT_FALSE(link().AutoDialOn);  // the reset clears "Perform Autodial"
+  EXPECT_FALSE(window_.Picture2()->isEnabled());
+  EXPECT_FALSE(window_.opt_comm(2)->isChecked());
+  EXPECT_TRUE(window_.Opt_baud(5)->isChecked());
+  EXPECT_TRUE(window_.txt_USBComm()->isEnabled());
+  window_.txt_USBComm()->setText("12");
+  window_.txt_USBComm_KeyUp();
+  EXPECT_EQ(link().Port, 12);
+  window_.txt_USBComm()->setText("x");
+  window_.txt_USBComm_KeyUp();
+  EXPECT_EQ(link().Port, 12);
+
+  window_.chk_485Adaptor()->click();
+  EXPECT_TRUE(link().RS485AdaptorInUse);
+  EXPECT_FALSE(link().USBAdaptorInUse);
+  EXPECT_FALSE(window_.pct_Modem()->isEnabled());
+  window_.Opt_baud(2)->click();
+  EXPECT_EQ(link().baud, 2);
+
+  window_.button("Command2")->click();
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_FALSE(link().RS485AdaptorInUse || link().USBAdaptorInUse || link().BTAdaptorInUse || link().HalveneUSBOn);
+  EXPECT_EQ(link().Port, 2);
+  EXPECT_EQ(link().baud, 5);
+  EXPECT_TRUE(link().AutoDialOn);
+}
+
+TEST_F(CommWindowTest, OwnUsbTypeWithoutInstrumentsWarnsAndStaysChosen) {
+  window_.show();
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "No Torvik USB devices detected. Make sure the instrument");
+  window_.chk_HalveneUSB_MouseUp();
+  EXPECT_TRUE(link().HalveneUSBOn);
+  EXPECT_FALSE(window_.Picture1()->isEnabled());
+  EXPECT_FALSE(window_.pct_Modem()->isEnabled());
+  // Chosen with the keyboard, the option runs none of its effects.
+  window_.button("Command2")->click();
+  window_.show();
+  window_.chk_HalveneUSB()->setChecked(true);
+  EXPECT_FALSE(link().HalveneUSBOn);
+}
+
+TEST_F(CommWindowTest, BoxesFollowBaudChoicesAndTimeOutEdits) {
+  window_.show();
+  window_.txt_attn()->setText("");
+  window_.Opt_baud(2)->click();
+  EXPECT_EQ(window_.txt_attn()->text(), "AT &D0 &N4 ");
+  window_.Opt_baud(6)->click();
+  EXPECT_EQ(window_.txt_attn()->text(), "AT &D0 ");
+  window_.txt_timeout()->setText("1500");
+  window_.txt_timeout_LostFocus();
+  EXPECT_EQ(window_.txt_timeout()->text(), "150 Sec");
+  window_.txt_guard()->setText("9 Sec");
+  window_.ssc_default_Click();
+  EXPECT_EQ(window_.txt_guard()->text(), "1 Sec");
+  EXPECT_EQ(window_.txt_timeout()->text(), "60 Sec");
+  EXPECT_EQ(link().Attn, "AT &F");  // the modem strings change only on OK, Connect, Hang up
+}
+
+TEST_F(CommWindowTest, OkChecksThePortAndSaves) {
+  link().Port = 0;
+  window_.show();
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "A proper port number has not been selected");
+  window_.button("command1")->click();
+  EXPECT_TRUE(window_.isVisible());
+  EXPECT_FALSE(QFile::exists(SettingsFilePath));
+
+  window_.opt_comm(3)->click();
+  window_.Opt_baud(3)->click();
+  window_.txt_hang()->setText("ATH0");
+  window_.button("command1")->click();
+  EXPECT_FALSE(window_.isVisible());
+  EXPECT_EQ(link().Settings, "9600,n,8,1");
+  EXPECT_EQ(link().Hangup, "ATH0");
+  AppSettings saved;
+  LoadSettings(SettingsFilePath, saved);
+  EXPECT_EQ(saved.Comm.Port, 3);
+  EXPECT_EQ(saved.Comm.Hangup, "ATH0");
+}
+
+TEST_F(CommWindowTest, CancelKeepsACallDialledFromTheWindow) {
+  link().Port = test::ModemPort;
+  link().USBAdaptorInUse = true;  // a typed port number
+  window_.show();
+  const auto editor = Comm::ListEditor;
+  Comm::ListEditor = [](QString& text, std::int16_t& index, std::int16_t&, std::span<QString> items, const QString&,
+                        const QString&, bool) {
+    index = 3;
+    text = items[3];
+  };
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Connection established");
+  window_.button("scd_connect")->click();
+  Comm::ListEditor = editor;
+  ASSERT_TRUE(link().Connected);
+  EXPECT_EQ(link().Settings, "28800,n,8,1");  // choice 5 keeps the settings text
+
+  window_.button("Command2")->click();
+  EXPECT_TRUE(link().Connected);  // the call is up: Cancel does not drop it
+  EXPECT_TRUE(window_.Comctrl().PortOpen());
+  EXPECT_TRUE(modem_->carrier());
+
+  window_.show();
+  prompts.answer(mb::Ok, "Modem Disconnected");
+  window_.button("scd_hangup")->click();
+  EXPECT_FALSE(link().Connected);
+  window_.button("Command2")->click();
+  EXPECT_FALSE(link().Connected);  // and a call hung up stays down
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+}
+
+// Ports 1 to 16 for the scan: 1 an instrument of model 40, 2 a free port
+// without one, 3 held open by the window's own Bluetooth link, the rest
+// without a device.
+class PortScanTest : public CommWindowTest {
+ protected:
+  void SetUp() override {
+    CommWindowTest::SetUp();
+    sim::InstrumentSetup setup;
+    setup.model = 40;
+    setup.logger = false;
+    instrument_ = std::make_unique<sim::SimInstrument>(setup);
+    quiet_ = std::make_unique<sim::SimDevice>();
+    held_ = std::make_unique<sim::SimInstrument>();
+    QByteArray ports = "1=" + QByteArray::fromStdString(instrument_->devicePath()) + ",2=" +
+                       QByteArray::fromStdString(quiet_->devicePath()) + ",3=" +
+                       QByteArray::fromStdString(held_->devicePath());
+    for (int p = 4; p <= 16; ++p) ports += "," + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    qputenv(PortMap::OverrideVariable, ports);
+  }
+  std::unique_ptr<sim::SimInstrument> instrument_, held_;
+  std::unique_ptr<sim::SimDevice> quiet_;  // answers nothing
+};
+
+TEST_F(PortScanTest, ReportsFreeInUseAndIdentifiedPortsAndLeavesAHeldLinkAlone) {
+  link().BTAdaptorInUse = true;
+  link().Port = 3;
+  ASSERT_EQ(window_.Initialize(), 0);
+  const int heldRequests = held_->identifyRequests();
+
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Yes, "This operation may take several minutes")
+      .answer(mb::Ok, "2 available devices have been found on your computer\r\rPorts found:\r"
+                      "COM1 -40 \rCOM2  \rCOM3  (in use)\r\r\r\rUSB Instruments found:\r- None -");
+  window_.cmd_detect_Click();
+  ASSERT_EQ(prompts.shown().size(), 2u);
+  EXPECT_EQ(prompts.shown()[1].title, "Communication Scan");
+  EXPECT_EQ(prompts.shown()[1].buttons, mb::OkOnly | mb::Information);
+  EXPECT_TRUE(window_.Comctrl().PortOpen());  // the Bluetooth link stays up
+  EXPECT_EQ(window_.Comctrl().CommPort(), 3);
+  EXPECT_EQ(held_->identifyRequests(), heldRequests);
+}
+
+TEST_F(PortScanTest, AnsweringNoRunsNothing) {
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::No, "COM Port scan");
+  window_.cmd_detect_Click();
+  EXPECT_EQ(instrument_->identifyRequests(), 0);
+}
+
+}  // namespace
+}  // namespace zurozi
