@@ -1,0 +1,62 @@
+#include "tools/averaging.h"
+
+#include "tools/derivedlog.h"
+
+#include <vector>
+
+namespace zurozi {
+
+std::int32_t AveragingFactor(int itemIndex, int seriesCode) {
+  return std::int32_t(StepsPerPeriod(ToolItemCode(itemIndex), seriesCode));
+}
+
+bool ApplyRunningAverage(LogSeries& series, std::int32_t n) {
+  LogPointArray& p = series.PointList;
+  const std::int32_t count = p.Count();
+  if (n < 1) return false;
+  if (count < 1) return true;
+  double a = p[1].Value;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    if (IsBoxStart(p[i].Value)) {
+      i += EventBoxPoints - 1;  // the loop's own step goes on after the box
+      if (i + 1 <= count) a = p[i + 1].Value;
+      continue;
+    }
+    a = a + (double(p[i].Value) - a) / double(n);
+    p[i].Value = float(a);
+  }
+  return true;
+}
+
+LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
+  const LogPointArray& p = series.PointList;
+  const std::int32_t count = p.Count();
+  std::vector<LogPoint> out;
+  if (n >= 1) {
+    float sum = 0;
+    std::int32_t c = 0;
+    for (std::int32_t i = 1; i <= count - 1;) {
+      if (IsBoxStart(p[i].Value)) {
+        if (!BoxFits(i, count)) break;  // a cut box is never copied
+        for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.push_back(p[k]);
+        i += EventBoxPoints;
+        sum = 0;
+        c = 0;
+        continue;
+      }
+      sum += p[i].Value;
+      if (++c == n) {
+        out.push_back({p[i].Time, sum / float(c)});
+        sum = 0;
+        c = 0;
+      }
+      ++i;
+    }
+  }
+  LogPointArray result;
+  result.Resize(std::int32_t(out.size()));
+  for (std::size_t k = 0; k < out.size(); ++k) result[std::int32_t(k + 1)] = out[k];
+  return result;
+}
+
+}  // namespace zurozi

@@ -1,0 +1,24 @@
+#pragma once
+// Averaging and interval increase of a series. N is the number of the
+// series' sample steps in the chosen period (whole part).
+#include "core/datalog.h"
+
+namespace zurozi {
+
+// The whole part of the chosen period over the series' step; 0 when the
+// series' interval has no length.
+std::int32_t AveragingFactor(int itemIndex, int seriesCode);
+
+// Running average in place: each reading moves the average 1/N of the way
+// towards itself; the first point and the first point after each event box
+// keep their own values; box points are unchanged. False (nothing changed)
+// when N is below 1.
+bool ApplyRunningAverage(LogSeries& series, std::int32_t n);
+
+// One point per block of N readings (dated at the block's last reading, the
+// block's mean); event boxes copied whole, dropping the readings gathered
+// before them; leftovers dropped; the series' last point (the copy of the
+// one before it) is not read. Empty when N is below 1.
+LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n);
+
+}  // namespace zurozi

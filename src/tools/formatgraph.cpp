@@ -1,0 +1,120 @@
+#include "tools/formatgraph.h"
+
+#include "core/datarout.h"
+#include "tools/derivedlog.h"
+
+#include <vector>
+
+namespace zurozi {
+
+QString GapQuestionText() {
+  return QStringLiteral(
+             "The data you are formatting does not have a continous time line. This is possibly due to power "
+             "loss, high/low alarm event logging, or merged graphs with different logging intervals.") +
+         QStringLiteral("\r\r") +
+         QStringLiteral("Do you wish to assume there was a \"0\" reading during the gap in time?");
+}
+
+namespace {
+
+struct Triple {
+  std::vector<LogPoint> min, ave, max;
+  void append(const LogPoint& a, const LogPoint& b, const LogPoint& c) {
+    min.push_back(a);
+    ave.push_back(b);
+    max.push_back(c);
+  }
+  std::int32_t count() const { return std::int32_t(min.size()); }
+};
+
+LogPointArray toArray(const std::vector<LogPoint>& v) {
+  LogPointArray out;
+  out.Resize(std::int32_t(v.size()));
+  for (std::size_t k = 0; k < v.size(); ++k) out[std::int32_t(k + 1)] = v[k];
+  return out;
+}
+
+}  // namespace
+
+FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion) {
+  const LogPointArray& p = src.PointList;
+  const std::int32_t count = p.Count();
+  const std::int32_t last = count - 1;
+  const std::int32_t intervalSeconds = IntervalCodeToSeconds(itemIndex + 10);
+  if (last < 1 || intervalSeconds <= 0) return {};
+  const double L = intervalSeconds / 86400.0;
+  const std::int32_t dt = IntervalCodeToSeconds(src.IntervalCode);
+  auto T = [&](std::int32_t i) { return p[i].Time; };
+
+  Triple out;
+  std::int32_t i = 1;
+  double end = T(1) + L;
+  // Without a sample step the zero-filled mean has no meaning: never offered.
+  bool zeroFill = dt > 0;
+  bool plainKept = true;
+  float zeroFilled = 0;
+  bool scanCut = false;
+  do {
+    LogPoint minP{T(i), 1e36f}, maxP{T(i), -1e36f};
+    float sum = 0;
+    std::int32_t n = 0;
+    bool boxSeen = false;
+    int boxCount = 0;
+    do {
+      const float v = p[i].Value;
+      if (!IsBoxStart(v)) {
+        if (v > maxP.Value) maxP = p[i];
+        if (v < minP.Value) minP = p[i];
+        sum += v;
+        ++n;
+        ++i;
+      } else {
+        if (!BoxFits(i, count)) {
+          scanCut = true;
+          break;
+        }
+        boxSeen = true;
+        ++boxCount;
+        for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.append(p[k], p[k], p[k]);
+        i += EventBoxPoints;
+        if (i <= count && T(i) > end) end += L;
+      }
+    } while (i <= last && T(i) <= end);
+    if (scanCut) break;
+
+    while (i <= count && T(i) - end >= L) end += L;
+
+    if (i < last && n > 0) {
+      if (zeroFill) zeroFilled = float(double(sum) * (double(dt) / 86400.0) / L);
+      const float mean = sum / float(n);
+      LogPoint meanP{end, mean};
+      if (!boxSeen && mean != 0 && zeroFill && plainKept && end + L < T(last) &&
+          float((zeroFilled - mean) / mean) <= -0.05f) {
+        plainKept = !(gapQuestion && gapQuestion());
+        zeroFill = !plainKept;
+      }
+      if (!boxSeen && !plainKept && zeroFilled < mean) meanP = {end, zeroFilled};
+      const std::int32_t j = out.count() + 1;
+      if (boxSeen) {
+        for (int k = boxCount; k >= 1; --k) {
+          for (std::int32_t at : {j - 8 - 9 * (k - 1), j - 3 - 9 * (k - 1)}) {
+            const std::size_t z = std::size_t(at - 1);
+            out.min[z].Value = minP.Value;
+            out.ave[z].Value = meanP.Value;
+            out.max[z].Value = maxP.Value;
+          }
+        }
+        minP.Time = end;
+        maxP.Time = end;
+      }
+      out.append(minP, meanP, maxP);
+    }
+    end += L;
+  } while (end <= T(last) && i < last);
+
+  if (out.count() == 0) return {};
+  out.append(out.min.back(), out.ave.back(), out.max.back());
+  return {toArray(out.min), toArray(out.ave), toArray(out.max)};
+}
+
+}  // namespace zurozi
