@@ -1,0 +1,119 @@
+#include "table/tablecells.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/daynumber.h"
+#include "core/linecodec.h"
+
+namespace zurozi {
+namespace {
+
+// The data-log file's date text without its "#" marks.
+std::string plainDate(double day) {
+  std::string s = FormatDate(day);
+  if (s.size() >= 2 && s.front() == '#' && s.back() == '#') return s.substr(1, s.size() - 2);
+  return s;
+}
+
+// The date and time of a day number rounded to the whole second.
+QDateTime roundedDateTime(double day) {
+  QDateTime dt = fromDayNumber(std::isfinite(day) ? day : 0.0);
+  const int ms = dt.time().msec();
+  return dt.addMSecs(ms >= 500 ? 1000 - ms : -ms);
+}
+
+void appendFixed(std::string& out, double v, int decimals) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  if (r.ec == std::errc()) out.append(buf, r.ptr);
+}
+
+QString fixedText(double v, int decimals) {
+  std::string s;
+  appendFixed(s, v, decimals);
+  return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
+
+}  // namespace
+
+QString DateCellText(double day) { return QString::fromLatin1(plainDate(day).c_str()); }
+
+void AppendDateText(std::string& out, double day) {
+  const std::string s = FormatDate(day);
+  if (s.size() >= 2) out.append(s, 1, s.size() - 2);
+}
+
+QString TimeOfDayText(double day) {
+  return roundedDateTime(day).time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString ShortDateText(double day) {
+  return roundedDateTime(day).date().toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QString ShortTimeText(double day) { return roundedDateTime(day).time().toString(QStringLiteral("HH:mm")); }
+
+std::optional<double> ParseDateCell(const QString& text) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return std::nullopt;
+  const QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+  if (dt.isValid()) return toDayNumber(dt.date(), dt.time());
+  const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+  if (d.isValid()) return toDayNumber(d);
+  const QTime tm = QTime::fromString(t, QStringLiteral("HH:mm:ss"));
+  if (tm.isValid()) return double(tm.msecsSinceStartOfDay()) / 86400000.0;
+  return std::nullopt;
+}
+
+QString ValueText(double v) { return fixedText(v, 3); }
+
+void AppendValueText(std::string& out, double v) { appendFixed(out, v, 3); }
+
+QString TotalSumText(double sum) {
+  if (sum >= 10000) return fixedText(sum, 0);
+  if (sum >= 1000) return fixedText(sum, 1);
+  if (sum >= 100) return fixedText(sum, 2);
+  return fixedText(sum, 3);
+}
+
+int DayOfMonth(double day) { return roundedDateTime(day).date().day(); }
+
+std::int16_t EventCode(float top) {
+  const double t = double(top);
+  if (std::floor(t + 0.5) == t) return 0;
+  const std::string text = FormatSingle(top);
+  if (text.size() < 2) return 0;
+  const std::string last = text.substr(text.size() - 2);
+  if (last == "31") return 31;
+  if (last == "61") return 61;
+  if (last == "91") return 91;
+  return 0;
+}
+
+const EventTexts& EventTextsOf(std::int16_t code) {
+  static const EventTexts download = {QStringLiteral("DOWNLOAD"), QStringLiteral("STARTED"), QString(),
+                                      QStringLiteral("DOWNLOAD"), QStringLiteral("COMPLETED"), QString()};
+  static const EventTexts sensor = {QStringLiteral("SENSOR"), QStringLiteral("DISCONNECTED"), QString(),
+                                    QStringLiteral("SENSOR"), QStringLiteral("CONNECTED"), QString()};
+  static const EventTexts battery = {QStringLiteral("LOW"),  QStringLiteral("BATTERY"), QStringLiteral("POWER"),
+                                     QStringLiteral("GOOD"), QStringLiteral("BATTERY"), QStringLiteral("POWER")};
+  static const EventTexts power = {QStringLiteral("POWER FAILURE"), QString(), QStringLiteral("POWER DOWN"),
+                                   QStringLiteral("POWER FAILURE"), QString(), QStringLiteral("POWER UP")};
+  switch (code) {
+    case 31: return download;
+    case 61: return sensor;
+    case 91: return battery;
+    default: return power;
+  }
+}
+
+QString SingleEventText(std::int16_t code, bool endRow) {
+  const EventTexts& t = EventTextsOf(code);
+  const int base = endRow ? 3 : 0;
+  if (code == 0) return t[std::size_t(base + 2)];
+  return t[std::size_t(base)] + QLatin1Char(' ') + t[std::size_t(base + 1)] + QLatin1Char(' ') +
+         t[std::size_t(base + 2)];
+}
+
+}  // namespace zurozi

@@ -1,0 +1,171 @@
+#include "table/tablereport.h"
+
+#include <cmath>
+
+#include "table/clipboardtext.h"
+#include "table/tablecells.h"
+
+namespace zurozi {
+namespace {
+
+bool isGap(const LogSeries& s, std::int64_t i) {
+  const LogPoint* p = s.PointList.Find(i);
+  return p && p->Value == NoValue;
+}
+
+// The first k from start to start + 9 at which an event box ends (points k
+// and k + 1 both without value), when start lies inside the series.
+std::int64_t boxEndNear(const LogSeries& s, std::int64_t start) {
+  const std::int32_t n = s.PointCount();
+  if (start > 1 && start + 9 < n)
+    for (std::int64_t k = start; k <= start + 9; ++k)
+      if (isGap(s, k) && isGap(s, k + 1)) return k;
+  return 0;
+}
+
+void headings(const RowModel& m, double y, ReportSink& sink, const QString& lastColumn = {}) {
+  const QStringList& h = m.headers();
+  for (qsizetype c = 0; c < h.size(); ++c)
+    sink.Text(int(c), y, c == 6 && !lastColumn.isEmpty() ? lastColumn : h[c]);
+}
+
+void rowTexts(const TableRow& row, double y, ReportSink& sink) {
+  for (int c = 0; c < row.cellCount; ++c) {
+    const TableCell& cell = row.cells[std::size_t(c)];
+    if (cell.kind != TableCell::Empty) sink.Text(c, y, CellText(cell));
+  }
+  if (row.total != TotalKind::None) sink.Text(6, y, TotalCellText(row));
+}
+
+}  // namespace
+
+int ReportColumns(const RowModel& m) {
+  if (m.isTriple()) return m.isFlow() ? 7 : 6;
+  return std::max(4, m.columnCount());
+}
+
+int ReportLines(double printableHeight, double textHeight) {
+  if (textHeight <= 0) return 0;
+  return int(std::floor(printableHeight / textHeight)) - 3;
+}
+
+std::int16_t ReportPageCount(std::int32_t pointCount, int lines) {
+  const int perPage = std::max(1, lines - 5);
+  return std::int16_t(std::min<double>(32767, std::floor(double(pointCount) / perPage + 1)));
+}
+
+std::int16_t ReportPresetPage(std::int16_t pages, std::int32_t topPoint, std::int32_t pointCount) {
+  if (pointCount <= 0) return 1;
+  return std::int16_t(std::floor(double(pages) * topPoint / pointCount) + 1);
+}
+
+ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
+  const std::int32_t n = s.PointCount();
+  ReportRange r;
+  switch (q.choice) {
+    case ReportChoice::Selection: {
+      r.page = 0;
+      r.lastPage = std::int16_t(std::floor(double(q.pages) * q.bottomSelection / std::max(1, n)) + 1);
+      std::int64_t start = q.topSelection;
+      if (const std::int64_t k = boxEndNear(s, start)) start = k - 7;  // the box's first point
+      r.start = std::int32_t(std::max<std::int64_t>(1, start));
+      r.end = q.bottomSelection;
+      break;
+    }
+    case ReportChoice::PageRange: {
+      std::int64_t start;
+      if (q.fromPage == 1) {
+        start = 1;
+      } else if (q.fromPage == q.presetPage) {
+        start = q.topPoint;
+      } else {
+        start = std::int64_t(std::floor(double(q.fromPage - 1) / q.pages * n)) + 1;
+        if (const std::int64_t k = boxEndNear(s, start)) start = k - 9;
+      }
+      r.start = std::int32_t(std::max<std::int64_t>(1, start));
+      r.page = q.fromPage;
+      r.lastPage = q.toPage;
+      r.end = n;
+      break;
+    }
+    case ReportChoice::All:
+      r.start = 1;
+      r.page = 1;
+      r.lastPage = std::int16_t(q.pages + 1);
+      r.end = n;
+      break;
+  }
+  return r;
+}
+
+void RunTableReport(const RowModel& m, const ReportRange& range, int H, ReportSink& sink) {
+  const DataLog& log = m.log();
+  sink.Text(0, 1, log.LogTitle);
+  sink.Text(0, 2, log.LogSubtitle);
+  headings(m, 4, sink);
+  sink.Band(5, 6, false);
+  std::int16_t page = range.page;
+  sink.Status(page, range.lastPage);
+  double y = 5;
+  bool afterEvent = false;
+  int shade = 0;
+  double grand = 0;
+  RunState st;
+  std::array<TableRow, 2> rows;
+  std::int32_t cur = range.start;
+  do {
+    y += 1;
+    if (std::floor(y + 0.5) >= H - 3) {
+      y = std::floor(y + 0.5) == H - 3 ? H - 2 : H - 1;
+      sink.Band(y - 1, y, false);
+      headings(m, y, sink);
+      ++page;
+      if (page > range.lastPage) return;
+      sink.Status(page, range.lastPage);
+      sink.NewPage();
+      sink.Yield();
+      headings(m, 0, sink);
+      sink.Band(1, 2, false);
+      y = 2;
+      shade = 0;
+    }
+    int count = 0;
+    std::int32_t next = cur + 1;
+    if (m.RowsAt(cur, st, rows, count, next) != 0) {
+      // A row that cannot be read (a box cut off by the series' end, an
+      // extreme searched below point 1) is skipped.
+      count = 0;
+      next = cur + 1;
+    }
+    if (count == 2) {
+      rowTexts(rows[0], y, sink);
+      y += 1;
+      rowTexts(rows[1], y, sink);
+      if (!afterEvent) {
+        sink.Rule(y - 1);
+        y += 1;
+      }
+      afterEvent = true;
+      shade = 0;
+    } else if (count == 1) {
+      const TableRow& row = rows[0];
+      if (shade + 1 == 5) sink.Band(y, y + 1, true);  // under the text, which stays visible
+      rowTexts(row, y, sink);
+      if (row.total == TotalKind::Plain || row.total == TotalKind::Starred) grand += row.totalValue;
+      if (afterEvent) sink.Rule(y);
+      afterEvent = false;
+      if (++shade == 5) {
+        shade = 0;
+        sink.Yield();
+      }
+    }
+    cur = next;
+  } while (!sink.Killed() && cur < range.end);
+  y += 2;
+  QString total;
+  if (m.isFlow()) total = TotalSumText(grand) + QLatin1Char(' ') + m.volumeUnit() + QStringLiteral(" Total");
+  headings(m, y, sink, total);
+  sink.Band(y - 1, y, false);
+}
+
+}  // namespace zurozi
