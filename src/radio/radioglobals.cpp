@@ -9,6 +9,11 @@ CellSiteList& CellSites() {
   return sites;
 }
 
+RadioLoggingState& RadioState() {
+  static RadioLoggingState state;
+  return state;
+}
+
 void RestartSignalChecksOnActivity() {
   if (CellSiteCount() > 0) SignalCheckTicks = SignalCheckStartTicks;
 }

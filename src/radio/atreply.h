@@ -1,0 +1,54 @@
+#pragma once
+// Reading the replies of a cellular modem to AT commands (3GPP TS 27.005 /
+// 27.007). Replies start with CR LF (echo is switched off) and are tested by
+// word without regard to case, or at fixed character positions.
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace zurozi {
+
+// The word occurs in the reply, case ignored.
+bool AtReplyHas(const QString& reply, const QString& word);
+
+// The number after "ERROR: " in a reply such as "+CMS ERROR: 310": the whole
+// number that starts seven characters after the first "Error" (blanks and line
+// ends before it skipped); 0 when no number can be read there or no "Error".
+int ModemErrorNumber(const QString& reply);
+
+// The signal value of a "+CSQ: rssi,ber" reply: the number between the first
+// blank and the next comma. No blank, or characters there that are no number:
+// empty (the check fails). A blank without a comma after it: -1.
+std::optional<int> SignalValue(const QString& reply);
+
+// The registration state of a "+CREG: n,s" reply: its 12th character
+// (0 when the reply is shorter).
+QChar RegistrationState(const QString& reply);
+
+// Signal bars 0..4 of a signal value when registered at home ("1") or
+// roaming ("5"); 0 otherwise.
+std::int16_t SignalBars(int signalValue, QChar registration);
+
+// A band code 0..3 from the digit at 1-based position `pos`; 0 for anything else.
+std::int16_t BandCodeAt(const QString& reply, int pos);
+
+// The IMSI of a "+CIMI" reply: 15 characters from the 3rd.
+QString ImsiOf(const QString& reply);
+
+// One stored message as "AT+CMGR=n" returns it:
+//   CR LF +CMGR: "REC READ","+15551234567",,"09/03/14,08:30:00-20" CR LF
+//   A5 ... 5A CR LF CR LF OK CR LF
+struct StoredMessage {
+  bool HasMarkers = false;  // both the header marker '"' CR LF "A5" and "5A" CR LF CR LF "OK"
+  QString Sender;           // the number field without its first character
+  QString ReportText;       // between "A5" and "5A"
+  std::optional<double> ReceiptDay;  // time stamp (yy/MM/dd,hh:mm:ss), time zone ignored
+};
+StoredMessage ParseStoredMessage(const QString& reply);
+
+// "yy/MM/dd" (00-29 are 2000-2029, 30-99 1930-1999) and "hh:mm:ss" as a day
+// number; the time of day is midnight when `time` does not read.
+std::optional<double> ModemTimeStamp(const QString& date, const QString& time);
+
+}  // namespace zurozi
