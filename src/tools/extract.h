@@ -1,0 +1,41 @@
+#pragma once
+// Extract and snapshot: copies of an open log, or of its cursor series, cut
+// to the chart's zoomed range and widened so that no event box is cut.
+#include "core/datalog.h"
+
+namespace zurozi {
+
+// A run [a, b] of point numbers of one series; empty when b - a is 0 or less.
+struct PointRange {
+  std::int32_t a = 0, b = 0;
+  bool Empty() const { return b - a <= 0; }
+};
+
+enum class RangeKind { Extract, Snapshot };
+
+// The range of series s of `points` (a series of `src`). Unzoomed: the whole
+// series. Zoomed to [lo, hi]: the point numbers FindSampleByTime gives in the
+// series of number s of pane 1, channel 1 (one more at the end for a
+// snapshot), each edge moved out of any event box it falls on. The numbers
+// are kept within 1..PointCount of `points`.
+PointRange SeriesRange(const DataLog& src, std::int16_t s, const LogPointArray& points, bool zoomed, double lo,
+                       double hi, RangeKind kind);
+
+// Points a..b of a series, as a new point list.
+LogPointArray CopyRange(const LogPointArray& points, PointRange r);
+
+// "Extracted " & series name & " " & channel name & " Data " & slot.
+QString ExtractCaption(const LogSeries& series, const LogChannel& channel, std::int16_t slot);
+// The source title without its own " <src>" ending, then "Snapshot of "
+// unless it already holds that text, and the new slot.
+QString SnapshotCaption(const QString& sourceTitle, std::int16_t srcSlot, std::int16_t newSlot);
+
+// Fills the panes of an extracted log (one pane, one channel, one series of
+// kind 1 holding the range). SensorSerial 0.
+void FillExtract(const LogChannel& channel, const LogSeries& series, PointRange r, DataLog& dst);
+
+// Fills the panes of a snapshot: the source's layout, every series cut to its
+// own range. False (dst left part-filled) when any range is empty.
+bool FillSnapshot(const DataLog& src, bool zoomed, double lo, double hi, DataLog& dst);
+
+}  // namespace zurozi

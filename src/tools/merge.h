@@ -1,0 +1,43 @@
+#pragma once
+// Merge Graphs: the logs of the chart windows left open in the normal window
+// state, joined in time order into one new log.
+#include "core/datalog.h"
+
+#include <optional>
+#include <vector>
+
+namespace zurozi {
+
+struct MergeRefusal {
+  const char* title;
+  const char* text;
+};
+
+inline constexpr MergeRefusal MergeTooFewLoaded{"Not enough graphs to merge",
+                                                "Must have more than one graph loaded to perform a merge"};
+inline constexpr MergeRefusal MergeTooFewShown{"Not enough graphs displayed",
+                                               "Must have more than one graph displayed to perform a merge"};
+
+struct MergeCandidate {
+  std::int16_t slot = 0;
+  double graphMinTime = 0;
+};
+
+// Slots in merge order: each is inserted before the first listed slot whose
+// GraphMinTime is later than its own (equal times keep slot order).
+std::vector<std::int16_t> MergeOrder(const std::vector<MergeCandidate>& inSlotOrder);
+
+// The first difference in shape between neighbours of the merge list, or none.
+std::optional<MergeRefusal> MergeShapeCheck(const std::vector<const DataLog*>& logs);
+
+// The first log's title & " (Merged)", unless it already holds "Merged".
+QString MergedTitle(const QString& firstTitle);
+
+// Appends to `merged` (a record copy of the first log) the later points of
+// the other logs: each gives its points 1..P-1 that lie after the merged
+// log's last date, the first of them taking the place of the merged log's
+// last point. Every series keeps its own count, so a log whose series hold
+// fewer points than its first series is never read past a series' end.
+void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged);
+
+}  // namespace zurozi
