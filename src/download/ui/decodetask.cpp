@@ -5,6 +5,7 @@
 #include "core/ui/frm_main.h"
 #include "download/decoders/decodedlog.h"
 #include "download/decoders/sessionlog.h"
+#include "download/ui/decodetask_families.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "graph/ui/dldata.h"
 #include "platform/prompts.h"
@@ -153,6 +154,7 @@ std::unique_ptr<DecoderTask> NewSessionLogTask(frm_dwnStatus&) { return std::mak
 
 void InstallDecoderTasks() {
   RegisterDecoderTask(2, NewSessionLogTask);
+  InstallFamilyDecoderTasks();
   frm_dwnStatus::DecoderStep = RunDecoderStep;
 }
 

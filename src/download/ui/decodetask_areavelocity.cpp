@@ -1,0 +1,65 @@
+// The area-velocity decoder step: one session per tick, like the session log.
+#include "core/sensorregistry.h"
+#include "download/decoders/areavelocity.h"
+#include "download/ui/decodetask_common.h"
+#include "download/ui/decodetask_families.h"
+#include "download/ui/frm_dwnstatus.h"
+
+#include <QLabel>
+
+namespace zurozi {
+namespace {
+
+class AreaVelocityTask : public DecoderTask {
+ public:
+  bool Tick(frm_dwnStatus& window, bool cancel) override {
+    if (cancel) return true;
+    if (!decoder_) {
+      Start(window);
+      return false;
+    }
+    std::optional<AreaVelocitySession> session = decoder_->Next();
+    if (!session) return true;
+    ReportDecoderIssues(session->Session.Issues, frm_dwnStatus::Silent);
+    if (session->Session.Log) {
+      DecodedLogNames names;
+      if (session->AreaVelocity) names.TitleWord = QStringLiteral("AV Data Log ");
+      ShowDecodedLog(window, std::move(*session->Session.Log), names);
+    }
+    if (Retrieval* r = window.retrieval()) r->Image().CurrentAddress += std::int32_t(session->Session.BytesDecoded);
+    return false;
+  }
+
+ private:
+  void Start(frm_dwnStatus& window) {
+    MemoryImage& image = window.retrieval()->Image();
+    AreaVelocityInfo info;
+    info.InfoFirmware = image.InfoFirmware;
+    info.ReportMode = image.ReportMode;
+    info.TransferSeconds = ElapsedSeconds(window.lbl_runtime()->text());
+    const SensorRegistry& registry = CurrentSensorRegistry();
+    if (!registry.sites.empty()) {
+      const SensorSite& site = registry.sites.front();
+      info.Units = {site.LevelUnit, site.VolumeUnit, site.TimeUnit};
+    }
+    memory_ = image.LogMemory;
+    decoder_ = std::make_unique<AreaVelocityDecoder>(memory_, info);
+    ReportDecoderIssues(decoder_->StartIssues(), frm_dwnStatus::Silent);
+
+    window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
+    image.CurrentAddress = 0;
+    image.EndAddress -= 16380;
+    if (image.EndAddress > 61424) image.EndAddress -= 4111;
+    image.StartAddress = 0;
+    window.lbl_est()->setText(QStringLiteral("NA"));
+  }
+
+  std::vector<std::uint8_t> memory_;
+  std::unique_ptr<AreaVelocityDecoder> decoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<DecoderTask> NewAreaVelocityTask(frm_dwnStatus&) { return std::make_unique<AreaVelocityTask>(); }
+
+}  // namespace zurozi

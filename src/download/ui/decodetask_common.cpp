@@ -1,0 +1,54 @@
+#include "download/ui/decodetask_common.h"
+
+#include "core/settings.h"
+#include "core/types.h"
+#include "core/ui/frm_main.h"
+#include "download/decoders/decodedlog.h"
+#include "download/ui/frm_dwnstatus.h"
+#include "graph/ui/dldata.h"
+#include "platform/prompts.h"
+
+#include <QTimer>
+
+namespace zurozi {
+
+void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
+  for (const DecoderIssue& issue : issues) {
+    if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);
+    const QString text = NoticeText(issue);
+    if (!silent && !text.isEmpty()) prompts().MsgBox(text, mb::Critical, DecompilingErrorTitle());
+  }
+}
+
+void ShowDecoderNotice(const QString& text, int icon, const QString& title) {
+  if (!frm_dwnStatus::Silent) prompts().MsgBox(text, icon, title);
+}
+
+std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedLogNames& names) {
+  const SlotTaken taken = DataLogs().TakeSlot();
+  if (!taken) {
+    ReportDecoderIssues({DecoderIssue{taken.Error, 0, DecoderNotice::None, ErrorAction::Skip}}, true);
+    return 0;
+  }
+  const std::int16_t slot = taken.Slot;
+  PlaceDecodedLog(DataLogs(), slot, std::move(log), CurrentSettings().LogFolder);
+  DLdata* chart = NewChartWindow(slot);
+  if (!chart) {
+    DataLogs().FreeSlot(slot);
+    return 0;
+  }
+  const QString caption = names.CaptionWord + QString::number(slot);
+  chart->setWindowTitle(caption);
+  DataLog& entry = DataLogs()[slot];
+  entry.LogTitle = QString::fromLatin1(BrandWord) + names.TitleWord + QString::number(slot);
+  entry.SensorSerial = 0;
+  entry.Window = chart;
+  DataLogs().MarkInUse(slot);
+  if (!frm_dwnStatus::Silent) {
+    chart->tmr_BuildGraph()->start();
+    if (window.isVisible()) window.raise();
+  }
+  return slot;
+}
+
+}  // namespace zurozi

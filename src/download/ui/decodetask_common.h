@@ -1,0 +1,35 @@
+#pragma once
+// Shared steps of the family decoders' tasks: reporting a decoder's issues
+// and placing a decoded log in a slot with its chart window.
+#include "core/datalog.h"
+#include "download/decoders/errorpolicy.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace zurozi {
+
+class frm_dwnStatus;
+
+// Every failure sets the main window's download error; the notices of the
+// first and the tenth are shown unless the retrieval is unattended.
+void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent);
+
+// How a decoded log is named in its slot.
+struct DecodedLogNames {
+  QString CaptionWord = QStringLiteral("Data Log ");  // the chart's caption: this and the slot number
+  QString TitleWord = QStringLiteral("Data Log ");    // LogTitle: "Torvik ", this and the slot number
+};
+
+// The log into the first free slot with its chart window: its title and
+// caption, the working file path, SensorSerial 0, in use; the chart
+// is built unless the retrieval is unattended, and the download window comes
+// back in front. Returns the slot, or 0 when none could be taken.
+std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedLogNames& names);
+
+// A notice box unless the retrieval is unattended.
+void ShowDecoderNotice(const QString& text, int icon, const QString& title);
+
+}  // namespace zurozi
