@@ -96,6 +96,11 @@ class frm_main : public QMainWindow {
   void mnu_chang_Click();
   void mnu_vunits_Click();
 
+  // The download, link and monitor commands ("Data Logging", "&Communication",
+  // "Real Time Monitor ON", "Instrument Log (.Log)" and their buttons): off
+  // from the start of a retrieval until its download window closes.
+  void SetDownloadCommandsEnabled(bool enabled);
+
   // Toolbar buttons by name ("srb_open", "srb_dl", ...).
   RibbonButton* toolbarButton(const QString& name) const;
   void srb_viewtabl_MouseUp(int button, int shift, int x, int y);

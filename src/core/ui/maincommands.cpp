@@ -66,11 +66,17 @@ int frm_main::ActiveLogOrBeep() {
   return 0;
 }
 
-void frm_main::mnu_FOintlog_Click() {
-  for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
-    if (QAction* a = menuItem(QString::fromLatin1(name))) a->setEnabled(false);
+void frm_main::SetDownloadCommandsEnabled(bool enabled) {
+  // The File menu's "Instrument Log (.Log)" goes with them, so that it cannot
+  // start a second retrieval while one runs.
+  for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor", "mnu_FOintlog"})
+    if (QAction* a = menuItem(QString::fromLatin1(name))) a->setEnabled(enabled);
   for (const char* name : {"srb_dl", "srb_dial", "srb_RT", "srb_FilLog"})
-    if (RibbonButton* b = toolbarButton(QString::fromLatin1(name))) b->setEnabled(false);
+    if (RibbonButton* b = toolbarButton(QString::fromLatin1(name))) b->setEnabled(enabled);
+}
+
+void frm_main::mnu_FOintlog_Click() {
+  SetDownloadCommandsEnabled(false);
   OpenInstrumentLogWindow();
   SafeYield();
 }

@@ -49,13 +49,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int xT
 
 // The main window's download, link and monitor commands.
 void EnableDownloadCommands() {
-  frm_main* main = MainForm();
-  if (!main) return;
-  for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
-    if (QAction* a = main->menuItem(QString::fromLatin1(name))) a->setEnabled(true);
-  for (const char* name : {"srb_dl", "srb_dial", "srb_RT", "srb_FilLog"})
-    if (auto* w = main->toolbarPanel()->findChild<QWidget*>(QString::fromLatin1(name)))
-      w->setEnabled(true);
+  if (frm_main* main = MainForm()) main->SetDownloadCommandsEnabled(true);
 }
 
 }  // namespace

@@ -48,21 +48,7 @@ void ShowNoUsbDevice() {
 std::int32_t SelectedTag(const QComboBox* list) { return list->currentData().toInt(); }
 
 // Locks what could start another exchange; the download window unlocks them.
-void LockDownloadCommands(frm_main& main) {
-  auto menu = [&](const char* name) {
-    if (QAction* a = main.menuItem(QString::fromLatin1(name))) a->setEnabled(false);
-  };
-  auto button = [&](const char* name) {
-    if (auto* w = main.toolbarPanel()->findChild<QWidget*>(QString::fromLatin1(name))) w->setEnabled(false);
-  };
-  menu("mnu_dlog");
-  menu("mnu_comm");
-  button("srb_dl");
-  button("srb_dial");
-  button("srb_RT");
-  menu("mnu_Drtmonitor");
-  button("srb_FilLog");
-}
+void LockDownloadCommands(frm_main& main) { main.SetDownloadCommandsEnabled(false); }
 
 // Makes sure the chosen USB instrument is attached and records it; false
 // (after telling the user) when no USB instrument is attached.

@@ -112,7 +112,7 @@ TEST_F(MainCommandsTest, DataTableOpensOnceAndCopyDataFollowsTheActiveWindow) {
 TEST_F(MainCommandsTest, InstrumentLogDisablesTheDownloadCommands) {
   test::ScriptedPrompts script;
   auto locked = [this] {
-    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
+    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor", "mnu_FOintlog"})
       if (main->menuItem(name)->isEnabled()) {
         ADD_FAILURE() << name;
         return false;
