@@ -1,0 +1,544 @@
+#include "logger/ui/frm_datapackrt.h"
+
+#include "core/sensorregistry.h"
+#include "core/settings.h"
+#include "core/ui/frm_main.h"
+#include "core/ui/frm_units.h"
+#include "core/ui/gradient.h"
+#include "core/units.h"
+#include "core/waits.h"
+#include "link/ui/comm.h"
+#include "logger/loggerestimates.h"
+#include "logger/loggerheader.h"
+#include "logger/loggermonitor.h"
+#include "logger/ui/frm_realtime.h"
+#include "logger/ui/frm_setupdp.h"
+#include "logger/ui/loggerinstall.h"
+#include "logger/ui/loggerlink.h"
+#include "logger/ui/loggerservicelink.h"
+#include "platform/chartcontrol.h"
+#include "platform/forms.h"
+#include "platform/palette.h"
+#include "platform/prompts.h"
+#include "platform/twips.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace zurozi {
+
+std::int16_t RTSiteIndex = 0;
+
+namespace {
+
+constexpr int kPollMs = 12000;
+constexpr int kCloseWaitMs = 1500;
+constexpr int kShutdownWaitMs = 1000;
+constexpr int kWindowHeightTwips = 2310;
+constexpr int kPicture1Width = 5190, kPicture1Height = 2190;
+constexpr int kErrorUnloadedInLoad = 364;
+
+SensorSite* SiteAt(int index) {
+  auto& sites = CurrentSensorRegistry().sites;
+  return index >= 0 && std::size_t(index) < sites.size() ? &sites[std::size_t(index)] : nullptr;
+}
+
+void SetColours(QLabel* l, int back, int fore) {
+  QPalette p = l->palette();
+  p.setColor(QPalette::Window, PaletteColor(back));
+  p.setColor(QPalette::WindowText, PaletteColor(fore));
+  l->setPalette(p);
+  l->setAutoFillBackground(true);
+}
+
+QMdiSubWindow* AddFixedChild(QWidget* w) {
+  frm_main* m = MainForm();
+  if (!m) {
+    Forms::Load(w);
+    return nullptr;
+  }
+  QMdiSubWindow* sub = m->AddChild(w);
+  sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint);
+  return sub;
+}
+
+}  // namespace
+
+void PlaceInTwips(QWidget* window, int left, int top, int width, int height) {
+  if (!window) return;
+  QWidget* host = Forms::Host(window);
+  host->setGeometry(TwipsToPixels(left, host), TwipsToPixels(top, host), std::max(TwipsToPixels(width, host), 1),
+                    std::max(TwipsToPixels(height, host), 1));
+}
+
+frm_DataPackRT::frm_DataPackRT(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frm_DataPackRT"));
+  buildWindow();
+  timer_ = new QTimer(this);
+  timer_->setInterval(kPollMs);
+  connect(timer_, &QTimer::timeout, this, &frm_DataPackRT::tmr_RTDataPack_Timer);
+}
+
+frm_DataPackRT::~frm_DataPackRT() = default;
+
+void frm_DataPackRT::buildWindow() {
+  picture1_ = new QWidget(this);
+  picture1_->setObjectName(QStringLiteral("Picture1"));
+  picture1_->setFixedSize(TwipsToPixels(kPicture1Width, this), TwipsToPixels(kPicture1Height, this));
+  auto* g = new QGridLayout(picture1_);
+  g->setContentsMargins(2, 2, 2, 2);
+  g->addWidget(new QLabel(QStringLiteral("Site Name:"), picture1_), 0, 0);
+  siteName_ = new QLineEdit(picture1_);
+  g->addWidget(siteName_, 0, 1, 1, 2);
+  id_ = new QLabel(picture1_);
+  id_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  g->addWidget(id_, 0, 3);
+  g->addWidget(new QLabel(QStringLiteral("Data:"), picture1_), 1, 0);
+  datLife_ = new QLabel(picture1_);
+  g->addWidget(datLife_, 1, 1);
+  dataCap_ = new QWidget(picture1_);
+  dataCap_->setObjectName(QStringLiteral("pct_datacap"));
+  dataCap_->setMinimumHeight(18);
+  usedSpace_ = new QLabel(QStringLiteral("500.0KB"), dataCap_);
+  g->addWidget(dataCap_, 1, 2, 1, 2);
+  g->addWidget(new QLabel(QStringLiteral("Battery:"), picture1_), 2, 0);
+  batLife_ = new QLabel(picture1_);
+  g->addWidget(batLife_, 2, 1);
+  batteries_ = new QWidget(picture1_);
+  batteries_->setObjectName(QStringLiteral("pct_Batteries"));
+  batteries_->setToolTip(QStringLiteral("Main Battery"));
+  batteries_->setMinimumHeight(18);
+  batteryPercent_ = new QLabel(QStringLiteral("0%"), batteries_);
+  g->addWidget(batteries_, 2, 2, 1, 2);
+  clickMess_ = new QLabel(QStringLiteral("Double click a graph to display in the main view"), picture1_);
+  g->addWidget(clickMess_, 3, 0, 1, 3);
+  banner_ = new QLabel(picture1_);
+  banner_->setAlignment(Qt::AlignCenter);
+  banner_->setFrameShape(QFrame::Box);
+  SetColours(banner_, 14, 0);
+  banner_->hide();
+  g->addWidget(banner_, 3, 0, 1, 3);
+  close_ = new QPushButton(QStringLiteral("Close"), picture1_);
+  g->addWidget(close_, 3, 3);
+  connect(close_, &QPushButton::clicked, this, &frm_DataPackRT::cmd_Close_Click);
+  setMouseTracking(true);
+  picture1_->setMouseTracking(true);
+  installEventFilter(this);
+  picture1_->installEventFilter(this);
+}
+
+Comm* frm_DataPackRT::comm() const { return MainForm() ? MainForm()->comm() : nullptr; }
+
+std::int16_t frm_DataPackRT::firmware() const { return FirmwareOf(Version); }
+
+void frm_DataPackRT::chooseSite(std::int32_t sensorId) {
+  RTSiteIndex = FindSensorSite(sensorId);
+  if (RTSiteIndex == -1) RTSiteIndex = AddSensorSite(sensorId);
+  if (SensorSite* s = SiteAt(RTSiteIndex)) s->Firmware = firmware();
+}
+
+void frm_DataPackRT::setChartUnits() {
+  const SensorSite* s = SiteAt(RTSiteIndex);
+  if (!s) return;
+  if (RTTemperature) RTTemperature->Unit = RTTemperature->LastUnits = s->TemperatureUnit;
+  if (RTLevel) RTLevel->Unit = RTLevel->LastUnits = s->LevelUnit;
+  if (RTVelocity) RTVelocity->Unit = RTVelocity->LastUnits = std::int16_t(s->TimeUnit * 8 + s->LevelUnit);
+}
+
+void frm_DataPackRT::showSiteTexts() {
+  const SensorSite* s = SiteAt(RTSiteIndex);
+  if (!s) return;
+  siteName_->setText(s->Name);
+  id_->setText(LoggerIdText(Version, s->Serial));
+}
+
+void frm_DataPackRT::showBanner(const QString& text, int back, int fore) {
+  banner_->setText(text);
+  SetColours(banner_, back, fore);
+  banner_->show();
+  clickMess_->hide();
+}
+
+void frm_DataPackRT::setupChart(frm_RealTime* c, std::int16_t measure, bool smallView, float minimum, float minSpan) {
+  c->MyRTMaster = this;
+  c->Site = RTSiteIndex;
+  c->Measure = measure;
+  c->SmallView = smallView;
+  c->MyMaximum = frm_RealTime::AutoMinimum;
+  c->MyMinimum = minimum;
+  c->MyMinScaleSpan = minSpan;
+  c->Form_Load();
+}
+
+frm_RealTime* frm_DataPackRT::chartFor(int role) const {
+  switch (ChartRole(role)) {
+    case ChartRole::Level: return RTLevel;
+    case ChartRole::Velocity: return RTVelocity;
+    default: return RTTemperature;
+  }
+}
+
+int frm_DataPackRT::Form_Load() {
+  frm_main* m = MainForm();
+  if (!m || !m->RealTimeModeON) {
+    Forms::Unload(this);
+    return kErrorUnloadedInLoad;
+  }
+  baseColour_ = palette().color(QPalette::Window);
+  LoggerStatusValues v;
+  v.batteryA = BatteryA;
+  v.batteryB = BatteryB;
+  v.logUsed = LoggingUsed;
+  std::int16_t result = 0;
+  if (CommBad) {
+    CalBlockValid = false;
+    WriteHeaderDefaults(CalBlock);
+  } else {
+    int portError = 0;
+    GetDataPackCalBlock(&portError);
+    if (portError) return portError;
+    RTSiteIndex = 0;
+    result = ReadLoggerStatus(*comm(), v, false, firmware());
+    BatteryA = v.batteryA;
+    BatteryB = v.batteryB;
+    LoggingUsed = v.logUsed;
+  }
+  CommBad = false;
+  if (result != 0) v.level = v.velocity = v.temperature = 0;
+  chooseSite(v.sensorId);
+
+  // Layout in twips of the main window's client area.
+  const QSize client = m->mdiArea()->viewport()->size();
+  const int scaleW = PixelsToTwips(client.width(), this), scaleH = PixelsToTwips(client.height(), this);
+  const int left = scaleW / 100, top = scaleH / 100;
+  BaseWidth = std::int16_t((scaleW - 2 * left) / 3);
+  const int width = std::max(kPicture1Width + 120, int(BaseWidth));
+  const int height = kWindowHeightTwips;
+  BaseHeight = std::int16_t((scaleH - 2 * top - height) / 2);
+  AddFixedChild(this);
+  PlaceInTwips(this, left, top, width, height);
+
+  RTVelocity = new frm_RealTime;
+  RTLevel = new frm_RealTime;
+  RTTemperature = new frm_RealTime;
+  const ChartColours colours = MonitorColours(CurrentSettings().HighContrastGraphs);
+  RTLevel->MyGraphColor = std::int16_t(colours.level);
+  RTVelocity->MyGraphColor = std::int16_t(colours.velocity);
+  RTTemperature->MyGraphColor = std::int16_t(colours.temperature);
+  for (frm_RealTime* c : {RTVelocity.data(), RTLevel.data(), RTTemperature.data()}) AddFixedChild(c);
+
+  const MonitorLayout layout = LayoutForModel(skin, SensorType);
+  frm_RealTime* small = chartFor(int(layout.smallView));
+  frm_RealTime* main = chartFor(int(layout.mainView));
+  setupChart(small, layout.smallMeasure, true, 0.0f, 2.0f);
+  PlaceInTwips(small, left, top + height, BaseWidth, BaseHeight);
+  setupChart(RTTemperature, measure::DeltaTemp, true, frm_RealTime::AutoMinimum, 12.0f);
+  PlaceInTwips(RTTemperature, left, top + height + BaseHeight, BaseWidth, BaseHeight);
+  MainView = main;
+  setupChart(main, layout.mainMeasure, false, 0.0f, 0.3333f);
+  PlaceInTwips(main, layout.mainBesideStatus ? left + BaseWidth : left, top + height,
+               layout.mainWidthBases * BaseWidth, 2 * BaseHeight);
+
+  RTCalib = new frm_setupDP;
+  RTCalib->MyRTMaster = this;
+  AddFixedChild(RTCalib);
+  const int calibWidth = std::max(2 * int(BaseWidth), PixelsToTwips(RTCalib->Picture1()->width(), this) + 120);
+  PlaceInTwips(RTCalib, left + BaseWidth, top, calibWidth, kWindowHeightTwips);
+  RTCalib->Form_Load();
+  PlaceInTwips(RTCalib, left + BaseWidth, top, calibWidth, kWindowHeightTwips);
+
+  SafeYield();
+  Forms::Host(this)->show();
+  Forms::Host(RTCalib)->show();
+  Forms::Host(RTLevel)->setVisible(layout.showLevel);
+  Forms::Host(RTVelocity)->setVisible(layout.showVelocity);
+  Forms::Host(RTTemperature)->setVisible(layout.showTemperature);
+  main->setFocus();
+
+  double level = v.level, velocity = v.velocity, temperature = v.temperature;
+  ScaleLoggerReadings(RTSiteIndex, level, velocity, temperature, SensorType, firmware());
+  CurrentLevel = float(level);
+  CurrentVelocity = float(velocity);
+  CurrentTemperature = float(temperature);
+  setChartUnits();
+  const double firstValues[3] = {level, velocity, temperature};
+  frm_RealTime* charts[3] = {RTLevel, RTVelocity, RTTemperature};
+  for (int i = 0; i < 3; ++i) {
+    charts[i]->ClearGraph();
+    charts[i]->IniGraph(firstValues[i]);
+  }
+  UpdateDPRT();
+  const ColouredText banner = LoggingStateBanner(LoggerStateByte);
+  showBanner(banner.text, banner.back, banner.fore);
+  timer_->start();
+  showSiteTexts();
+  PaintFormGradient(*this, baseColour_, 0);
+  BringAllBlocked = false;
+  return 0;
+}
+
+bool frm_DataPackRT::GetDataPackCalBlock(int* portError) {
+  Comm* c = comm();
+  if (!c || !c->Comctrl().PortOpen()) return false;
+  InstrumentIdentity identity;
+  int identifyError = 0;
+  if (c->IdentifyInstrument(identity, 200, &identifyError) == 1) {
+    skin = identity.Model;
+    Version = identity.FirmwareVersion;
+    DatapackType = identity.Option;
+  } else {
+    skin = 60;
+    Version = 1.11f;
+    DatapackType = 255;
+  }
+  const HeaderReadResult r = ReadHeaderBlock(*c, CalBlock, CalBlockValid);
+  if (r.outcome == HeaderReadOutcome::PortError && portError) *portError = r.error;
+  if (r.outcome != HeaderReadOutcome::Read) return false;
+  SensorType = CalBlock[hdr::SensorType];
+  return true;
+}
+
+void frm_DataPackRT::tmr_RTDataPack_Timer() {
+  frm_main* m = MainForm();
+  if (!m || !m->RealTimeModeON) {
+    timer_->stop();
+    Forms::Unload(this);
+    return;
+  }
+  BringAllBlocked = false;
+  RTUpdating = true;
+  LoggerStatusValues v;
+  v.batteryA = BatteryA;
+  v.batteryB = BatteryB;
+  v.logUsed = LoggingUsed;
+  const std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
+  BatteryA = v.batteryA;
+  BatteryB = v.batteryB;
+  LoggingUsed = v.logUsed;
+
+  const SensorSite* site = SiteAt(RTSiteIndex);
+  if (v.sensorId != 0 && (!site || v.sensorId != site->Serial)) {
+    chooseSite(v.sensorId);
+    for (frm_RealTime* c : {RTVelocity.data(), RTTemperature.data(), RTLevel.data()})
+      if (c) c->Site = RTSiteIndex;
+    for (frm_RealTime* c : {RTVelocity.data(), RTTemperature.data(), RTLevel.data()})
+      if (c) c->ClearGraph();
+    setChartUnits();
+    showSiteTexts();
+    if (CurrentSettings().ShowSetupOnOpen && RTCalib) RTCalib->Form_Load();
+  }
+
+  frm_RealTime* charts[3] = {RTLevel, RTVelocity, RTTemperature};
+  if (result != 0) {
+    const QString duration =
+        EventDurationText(HeaderIntervalSeconds(CalBlock), v.level, v.velocity, v.temperature);
+    if (result == loggerstatus::NoResponse) ++noResponse_;
+    const PollBanner b = PollFailureBanner(result, noResponse_, duration);
+    const bool quietFirstMiss = result == loggerstatus::NoResponse && noResponse_ < 2;
+    if (b.zeroBatteries) BatteryA = BatteryB = 0;
+    if (b.showInternalError)
+      prompts().MsgBox(InternalErrorText(result), mb::OkOnly | mb::Critical,
+                       QStringLiteral("Unrecoginized Internal Error"));
+    if (result != loggerstatus::NoResponse) noResponse_ = 0;
+    if (!quietFirstMiss) {
+      if (b.text) banner_->setText(*b.text);
+      showBanner(banner_->text(), 14, 0);
+    }
+    for (frm_RealTime* c : charts)
+      if (c) c->LoadLastPoint();
+  } else {
+    noResponse_ = 0;
+    double level = v.level, velocity = v.velocity, temperature = v.temperature;
+    ScaleLoggerReadings(RTSiteIndex, level, velocity, temperature, SensorType, firmware());
+    clickMess_->show();
+    banner_->hide();
+    CurrentLevel = float(level);
+    CurrentVelocity = float(velocity);
+    CurrentTemperature = float(temperature);
+    const double values[3] = {level, velocity, temperature};
+    for (int i = 0; i < 3; ++i)
+      if (charts[i]) charts[i]->LoadNowPoint(values[i]);
+  }
+  if (noResponse_ != 1 && RTCalib) RTCalib->UpdateLoggingStatus();
+  UpdateDPRT();
+  RTUpdating = false;
+}
+
+std::int16_t frm_DataPackRT::GetBatLife() {
+  EstimateInputs in{BatteryA, BatteryB, LoggingUsed, DataCapacity, skin, &CalBlock};
+  return zurozi::GetBatLife(in).value_or(0);
+}
+
+void frm_DataPackRT::UpdateDPRT() {
+  EstimateInputs in{BatteryA, BatteryB, LoggingUsed, DataCapacity, skin, &CalBlock};
+  const EstimateDisplay d = ComputeEstimates(in, CalBlockValid, PixelsToTwips(batteries_->width(), this),
+                                             PixelsToTwips(dataCap_->width(), this));
+  DataCapacity = d.dataCapacity;
+  batteryPercent_->setText(d.batteryPercent);
+  if (d.batteryToolTip) batteryPercent_->setToolTip(QStringLiteral("Main Battery"));
+  PaintControlGradient(*batteries_, baseColour_, 0, d.batteryBarTwips);
+  batLife_->setText(d.batteryLife);
+  if (!d.memoryKnown) return;
+  datLife_->setText(d.memoryDays);
+  PaintControlGradient(*dataCap_, baseColour_, 0, d.memoryBarTwips);
+  usedSpace_->setText(d.memoryPercent);
+  dataCap_->update();
+}
+
+void frm_DataPackRT::SiteNameMouseMove() {
+  SensorSite* s = SiteAt(RTSiteIndex);
+  const QString text = siteName_->text();
+  if (!s || text.isEmpty() || text == s->Name) return;
+  s->Name = text;
+  for (frm_RealTime* c : {RTLevel.data(), RTVelocity.data(), RTTemperature.data()})
+    if (c) c->Update();
+}
+
+void frm_DataPackRT::ChangeUnits() {
+  SensorSite* s = SiteAt(RTSiteIndex);
+  if (!s) return;
+  frm_main* m = MainForm();
+  frm_units dialog(m);
+  const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->geometry() : QRect();
+  if (m) {
+    int x = m->x() + TwipsToPixels(700, m), y = m->y() + TwipsToPixels(500, m);
+    if (x + dialog.width() > screen.width()) x = screen.width() - dialog.width();
+    if (y + dialog.height() > screen.height()) y = screen.height() - dialog.height();
+    dialog.move(x, y);
+  }
+  UnitsDialogMode = -1;
+  DefaultLinearUnit = s->LevelUnit;
+  DefaultVolumeUnit = s->VolumeUnit;
+  DefaultTimeUnit = s->TimeUnit;
+  DefaultTemperatureUnit = s->TemperatureUnit;
+  dialog.exec();
+  s = SiteAt(RTSiteIndex);
+  if (!s) return;
+  s->LevelUnit = DefaultLinearUnit;
+  s->VolumeUnit = DefaultVolumeUnit;
+  s->TimeUnit = DefaultTimeUnit;
+  s->TemperatureUnit = DefaultTemperatureUnit;
+  if (RTLevel) RTLevel->Unit = s->LevelUnit;
+  if (RTVelocity) RTVelocity->Unit = std::int16_t(s->TimeUnit * 8 + s->LevelUnit);
+  if (RTTemperature) RTTemperature->Unit = s->TemperatureUnit;
+  for (frm_RealTime* c : {RTLevel.data(), RTVelocity.data(), RTTemperature.data()})
+    if (c) c->Update();
+}
+
+void frm_DataPackRT::SetColors() {
+  const ChartColours colours = MonitorColours(CurrentSettings().HighContrastGraphs);
+  const std::pair<frm_RealTime*, int> charts[3] = {
+      {RTLevel, colours.level}, {RTVelocity, colours.velocity}, {RTTemperature, colours.temperature}};
+  for (const auto& [chart, colour] : charts) {
+    if (!chart) continue;
+    chart->MyGraphColor = std::int16_t(colour);
+    chart->RTGraph()->setSubsetColors(0, PaletteColor(colour));
+    chart->Form_Load();
+  }
+}
+
+void frm_DataPackRT::waitForPoll(int ms) {
+  const std::int64_t deadline = monotonicMs() + ms;
+  while (RTUpdating && monotonicMs() <= deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void frm_DataPackRT::unloadChildren() {
+  for (QWidget* w : {static_cast<QWidget*>(RTLevel.data()), static_cast<QWidget*>(RTVelocity.data()),
+                     static_cast<QWidget*>(RTTemperature.data()), static_cast<QWidget*>(RTCalib.data())})
+    if (w) Forms::Unload(w);
+}
+
+void frm_DataPackRT::endMonitor() {
+  if (closing_) return;
+  closing_ = true;
+  timer_->stop();
+  close_->setEnabled(false);
+  waitForPoll(kCloseWaitMs);
+  frm_main* m = MainForm();
+  if (m && m->RealTimeModeON) mnu_Drtmonitor_Click(*m);
+  unloadChildren();
+  if (Comm* c = comm()) c->shutdown();
+}
+
+void frm_DataPackRT::cmd_Close_Click() {
+  endMonitor();
+  Forms::Unload(this);
+}
+
+void frm_DataPackRT::shutdown() {
+  timer_->stop();
+  close_->setEnabled(false);
+  waitForPoll(kShutdownWaitMs);
+  unloadChildren();
+}
+
+void frm_DataPackRT::UpdateGraphParams(std::int32_t sensorId, bool updateCharts) {
+  const std::int16_t i = FindSensorSite(sensorId);
+  if (i != RTSiteIndex) {
+    if (i == -1) {
+      RTSiteIndex = AddSensorSite(sensorId);
+      if (SensorSite* s = SiteAt(RTSiteIndex)) s->Firmware = firmware();
+    } else {
+      RTSiteIndex = i;
+    }
+  }
+  if (updateCharts) {
+    const SensorSite* s = SiteAt(RTSiteIndex);
+    if (s) {
+      siteName_->setText(s->Name);
+      const std::pair<frm_RealTime*, QString> labels[3] = {
+          {RTLevel, UnitLabel(measure::Level, s->LevelUnit)},
+          {RTVelocity, UnitLabel(measure::Velocity, std::int16_t(s->TimeUnit * 8 + s->LevelUnit))},
+          {RTTemperature, UnitLabel(measure::DeltaTemp, s->TemperatureUnit)}};
+      for (const auto& [chart, label] : labels)
+        if (chart) {
+          chart->MyLeftAxisLabel = label;
+          chart->ClearGraph();
+        }
+    }
+  }
+  for (frm_RealTime* c : {RTLevel.data(), RTVelocity.data(), RTTemperature.data()})
+    if (c) c->Form_Resize();
+}
+
+void frm_DataPackRT::BringAllToFront() {
+  if (BringAllBlocked) return;
+  BringAllBlocked = true;
+  for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(RTLevel.data()),
+                     static_cast<QWidget*>(RTVelocity.data()), static_cast<QWidget*>(RTTemperature.data())})
+    if (w) Forms::Host(w)->raise();
+  if (RTCalib && Forms::Host(RTCalib)->isVisible()) Forms::Host(RTCalib)->raise();
+}
+
+bool frm_DataPackRT::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::MouseMove && (watched == this || watched == picture1_)) SiteNameMouseMove();
+  return QWidget::eventFilter(watched, e);
+}
+
+void frm_DataPackRT::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  picture1_->move(std::max((width() - picture1_->width()) / 2, 0), std::max((height() - picture1_->height()) / 2, 0));
+}
+
+void frm_DataPackRT::closeEvent(QCloseEvent* e) {
+  // Closed from outside (File > Close, program exit): the monitor ends as
+  // with Close, so the mode and the main window's commands come back.
+  endMonitor();
+  e->accept();
+}
+
+void frm_DataPackRT::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && !BringAllBlocked) BringAllToFront();
+}
+
+}  // namespace zurozi

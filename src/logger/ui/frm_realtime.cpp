@@ -1,0 +1,348 @@
+#include "logger/ui/frm_realtime.h"
+
+#include "core/axisrange.h"
+#include "core/daynumber.h"
+#include "core/sensorregistry.h"
+#include "core/settings.h"
+#include "core/units.h"
+#include "logger/ui/frm_datapackrt.h"
+#include "platform/chartcontrol.h"
+#include "platform/forms.h"
+#include "platform/palette.h"
+#include "platform/twips.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <cmath>
+
+namespace zurozi {
+namespace {
+
+constexpr double kFiveMinutes = 5.0 / 1440.0;
+constexpr int kLastPoint = frm_RealTime::PointCount - 1;
+
+double NowDay() { return toDayNumber(QDateTime::currentDateTime()); }
+
+bool IsGap(double v) { return float(v) == float(frm_RealTime::NoValue); }
+
+// The plot frame as fractions of the chart: left, right, top, bottom.
+struct Frame {
+  double left, right, top, bottom;
+};
+constexpr Frame kMainFrame{0.1, 0.92, 0.05, 0.91};
+constexpr Frame kSmallFrame{0.12, 0.9, 0.02, 0.95};
+
+}  // namespace
+
+frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frm_RealTime"));
+  graph_ = new ChartControl(this);
+  graph_->setObjectName(QStringLiteral("RTGraph"));
+  graph_->move(0, 0);
+  graph_->hide();
+  values_ = new QFrame(this);
+  values_->setObjectName(QStringLiteral("ssp_RTvalues"));
+  values_->setFixedSize(TwipsToPixels(2595, this), TwipsToPixels(795, this));
+  auto* grid = new QGridLayout(values_);
+  grid->setContentsMargins(4, 2, 4, 2);
+  grid->setSpacing(1);
+  const char* captions[3] = {"Level:", "Velocity:", "Temperature:"};
+  QFont bold = font();
+  bold.setBold(true);
+  bold.setPointSizeF(8.25);
+  for (int row = 0; row < 3; ++row) {
+    captions_[row] = new QLabel(QString::fromLatin1(captions[row]), values_);
+    valueLabels_[row] = new QLabel(values_);
+    valueLabels_[row]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    unitLabels_[row] = new QLabel(values_);
+    for (QLabel* l : {captions_[row], valueLabels_[row], unitLabels_[row]}) l->setFont(bold);
+    grid->addWidget(captions_[row], row, 0);
+    grid->addWidget(valueLabels_[row], row, 1);
+    grid->addWidget(unitLabels_[row], row, 2);
+  }
+  connect(graph_, &ChartControl::DblClick, this, &frm_RealTime::RTGraph_DblClick);
+  connect(graph_, &ChartControl::MouseMove, this, &frm_RealTime::RTGraph_MouseMove);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+float frm_RealTime::yData(int i) const { return float(graph_->yData(0, i)); }
+double frm_RealTime::xData(int i) const { return graph_->xDataII(0, i); }
+
+void frm_RealTime::Form_Load() {
+  QApplication::restoreOverrideCursor();
+  ChartControl& g = *graph_;
+  g.setWorkingAxis(0);
+  g.setNullDataValueY(NoValue);
+  g.setCursorMode(CM_DATASQUARE);
+  g.setCursorPromptStyle(3);
+  g.setMouseCursorControl(true);
+  g.setSubsets(1);
+  g.setPoints(PointCount);
+  g.setGridLineControl(GLC_NONE);
+  g.setDataShadows(0);
+  g.setAllowZooming(AZ_NONE);
+  g.setZoomInterfaceOnly(1);
+  g.setMultiAxesSeparators(1);
+  g.setMarkDataPoints(true);
+  g.setAllowDataHotSpots(false);
+  g.setSubsetByPoint(false);
+  g.setUsingXDataII(true);
+  g.setDateTimeMode(1);
+  g.setMultiAxesSubsets(0, g.subsets());
+  g.setPlottingMethod(PM_POINTS_PLUS_LINE);
+  g.setPlottingMethodII(PM_POINTS_PLUS_LINE);
+  g.setSubsetLineTypes(0, LT_THIN_SOLID);
+  g.setSubsetsToLegend(0, -1);
+  g.setManualScaleControlY(MSC_MINMAX);
+  g.setManualScaleControlX(MSC_MIN);
+  const double now = NowDay();
+  g.setManualMinX(now - kFiveMinutes);
+  g.setManualMaxX(now);
+  g.setAutoScaleData(false);
+  g.setYAxisScaleControl(1);
+  applyColours();
+  if (MyRTMaster && MyRTMaster->skin == 61) values_->hide();
+  values_->raise();
+}
+
+void frm_RealTime::applyColours() {
+  const bool high = CurrentSettings().HighContrastGraphs;
+  const QColor black = PaletteColor(0), white = PaletteColor(15);
+  const QColor fore = high ? black : white, back = high ? white : black;
+  ChartControl& g = *graph_;
+  g.setPointSize(high ? 1 : 0);
+  g.setGraphBackColor(back);
+  g.setGraphForeColor(fore);
+  g.setSubsetLineTypes(0, LT_THICK_SOLID);
+  g.setDeskColor(back);
+  g.setShadowColor(back);
+  g.setTextColor(fore);
+  g.setXAxisColor(fore);
+  g.setYAxisColor(fore);
+  QPalette p = values_->palette();
+  p.setColor(QPalette::Window, back);
+  p.setColor(QPalette::WindowText, fore);
+  values_->setPalette(p);
+  values_->setAutoFillBackground(true);
+  const int captionColours[3] = {11, 10, 12};
+  for (int row = 0; row < 3; ++row) {
+    for (QLabel* l : {valueLabels_[row], unitLabels_[row], captions_[row]}) {
+      QPalette lp = l->palette();
+      lp.setColor(QPalette::WindowText, fore);
+      l->setPalette(lp);
+    }
+    if (!high) {
+      QPalette lp = captions_[row]->palette();
+      lp.setColor(QPalette::WindowText, PaletteColor(captionColours[row]));
+      captions_[row]->setPalette(lp);
+    }
+  }
+}
+
+void frm_RealTime::ClearGraph() {
+  const double start = NowDay() - kFiveMinutes;
+  for (int i = 0; i < PointCount; ++i) {
+    graph_->setYData(0, i, NoValue);
+    graph_->setXDataII(0, i, start);
+  }
+  graph_->setManualMaxY(2);
+  graph_->setManualMinY(0);
+  Update();
+  redraw();
+}
+
+void frm_RealTime::setXWindow() {
+  const double now = graph_->xDataII(0, kLastPoint);
+  graph_->setManualMinX(now - kFiveMinutes);
+  graph_->setManualMaxX(now);
+}
+
+void frm_RealTime::IniGraph(double cnt) {
+  graph_->setYData(0, kLastPoint, float(cnt));
+  graph_->setXDataII(0, kLastPoint, NowDay());
+  setXWindow();
+  Update();
+  redraw();
+}
+
+void frm_RealTime::shift() {
+  for (int i = 1; i < PointCount; ++i) {
+    graph_->setYData(0, i - 1, graph_->yData(0, i));
+    graph_->setXDataII(0, i - 1, graph_->xDataII(0, i));
+  }
+}
+
+void frm_RealTime::LoadNowPoint(double datapnt) {
+  shift();
+  graph_->setYData(0, kLastPoint, float(datapnt));
+  graph_->setXDataII(0, kLastPoint, NowDay());
+  setXWindow();
+  LastData = float(datapnt);
+  Update();
+  redraw();
+}
+
+void frm_RealTime::LoadLastPoint() {
+  shift();
+  graph_->setYData(0, kLastPoint, graph_->yData(0, kLastPoint - 1));
+  graph_->setXDataII(0, kLastPoint, NowDay());
+  setXWindow();
+  Update();
+  redraw();
+}
+
+void frm_RealTime::Update() {
+  MeasureLabel = MeasurementName(Measure);
+  UnitsLabel = UnitLabel(Measure, Unit);
+  const auto& sites = CurrentSensorRegistry().sites;
+  const QString name = Site >= 0 && std::size_t(Site) < sites.size() ? sites[std::size_t(Site)].Name : QString();
+  MyMainTitle = name + QLatin1Char(' ') + MeasureLabel;
+  MyLeftAxisLabel = UnitsLabel;
+  ChartControl& g = *graph_;
+  if (SmallView) {
+    g.setMainTitle({});
+    g.setYAxisLabel({});
+    g.setXAxisLabel({});
+    g.setSubTitle({});
+    g.setSubsetLabels(0, {});
+    g.setCursorMode(CM_NOCURSOR);
+  } else {
+    g.setMainTitle(MyMainTitle);
+    g.setYAxisLabel(MyLeftAxisLabel);
+    g.setXAxisLabel(QStringLiteral("Date & Time"));
+    g.setSubTitle(MySubTitle);
+    g.setSubsetLabels(0, MyLeftAxisLabel);
+    g.setCursorMode(CM_DATASQUARE);
+    if (MyRTMaster) {
+      valueLabels_[0]->setText(QString::number(double(MyRTMaster->CurrentLevel), 'f', 3));
+      valueLabels_[1]->setText(QString::number(double(MyRTMaster->CurrentVelocity), 'f', 3));
+      valueLabels_[2]->setText(QString::number(double(MyRTMaster->CurrentTemperature), 'f', 1));
+      frm_RealTime* charts[3] = {MyRTMaster->RTLevel, MyRTMaster->RTVelocity, MyRTMaster->RTTemperature};
+      for (int row = 0; row < 3; ++row)
+        if (charts[row]) unitLabels_[row]->setText(charts[row]->UnitsLabel);
+    }
+  }
+  const float ratio = UnitFactor(Measure, Unit) / UnitFactor(Measure, LastUnits);
+  float maximum = -1e20f, minimum = 1e20f;
+  for (int i = 0; i < PointCount; ++i) {
+    float v = float(g.yData(0, i));
+    if (IsGap(v)) continue;
+    if (LastUnits != Unit) {
+      if (Measure != measure::DeltaTemp) v *= ratio;
+      else v = LastUnits != 0 ? (v - 32.0f) * 5.0f / 9.0f : v * 9.0f / 5.0f + 32.0f;
+      g.setYData(0, i, v);
+    }
+    maximum = std::max(maximum, v);
+    minimum = std::min(minimum, v);
+  }
+  LastUnits = Unit;
+  if (maximum >= minimum) {
+    NiceAxisRange(maximum, minimum, Measure, Unit);
+    if (maximum < 0) maximum = 0;
+    if (minimum > 0) minimum = 0;
+    maximum *= 1.1f;
+    minimum *= 1.1f;
+    if (MyMinimum != AutoMinimum) minimum = MyMinimum;
+    g.setManualMaxY(maximum);
+    g.setManualMinY(minimum);
+  }
+  redraw();
+}
+
+void frm_RealTime::Form_Resize() {
+  graph_->hide();
+  Update();
+  graph_->setSubsetColors(0, PaletteColor(MyGraphColor));
+  const QPoint at = graph_->pos();
+  graph_->resize(std::max(width() - 2 * at.x(), 1), std::max(height() - 2 * at.y(), 1));
+  if (SmallView) {
+    graph_->setFontSize(0);
+    graph_->setShowXAxis(3);
+    values_->hide();
+  } else {
+    graph_->setFontSize(1);
+    graph_->setShowXAxis(0);
+    if (MyRTMaster && MyRTMaster->skin == 60) values_->show();
+  }
+  graph_->show();
+  redraw();
+  values_->raise();
+}
+
+void frm_RealTime::redraw() { graph_->setPEactions(REINITIALIZE_RESETIMAGE); }
+
+void frm_RealTime::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  Form_Resize();
+}
+
+void frm_RealTime::RTGraph_DblClick() {
+  if (!MyRTMaster) return;
+  frm_RealTime* old = MyRTMaster->MainView;
+  if (old == this) return;
+  SmallView = false;
+  if (old) {
+    old->SmallView = true;
+    old->RTGraph()->setSubsetLineTypes(0, LT_MEDIUM_SOLID);
+    old->Update();
+  }
+  QWidget* mine = Forms::Host(this);
+  QWidget* theirs = old ? Forms::Host(old) : nullptr;
+  const QRect saved = theirs ? theirs->geometry() : QRect();
+  if (theirs) {
+    theirs->setGeometry(mine->geometry());
+    old->setFocus();
+  }
+  if (theirs) mine->setGeometry(saved);
+  graph_->setSubsetLineTypes(0, LT_THIN_SOLID);
+  MyRTMaster->MainView = this;
+  Update();
+  Form_Resize();
+  if (old) old->Form_Resize();
+  setFocus();
+}
+
+void frm_RealTime::RTGraph_MouseMove(int, int, int x, int y) {
+  tipShown_ = false;
+  const Frame f = SmallView ? kSmallFrame : kMainFrame;
+  const double w = graph_->width(), h = graph_->height();
+  if (f.left * w < x && x < f.right * w && f.top * h < y && y < f.bottom * h) {
+    const int i = int(std::floor(4.5 + 25.0 * (x - f.left * w) / ((f.right - f.left) * w)));
+    const double v = graph_->yData(0, i);
+    const double span = graph_->manualMaxY() - graph_->manualMinY();
+    if (!IsGap(v) && span != 0) {
+      const double rv = 29.0 - 30.0 * (v - graph_->manualMinY()) / span;
+      const double rp = 30.0 * (y - f.top * h) / ((f.bottom - f.top) * h) - 0.5;
+      if (std::abs(rv - rp) < 0.5) {
+        QString value = QString::number(v, 'f', 3);
+        while (value.endsWith(QLatin1Char('0')) && value.indexOf(QLatin1Char('.')) < value.size() - 2) value.chop(1);
+        graph_->setToolTip(MeasureLabel + QStringLiteral(": ") + value + QLatin1Char(' ') + UnitsLabel);
+        tipShown_ = true;
+        setCursor(Qt::WhatsThisCursor);
+      }
+    }
+  }
+  if (!tipShown_) {
+    if (!graph_->toolTip().isEmpty()) graph_->setToolTip({});
+    setCursor(Qt::ArrowCursor);
+  }
+}
+
+void frm_RealTime::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    graph_->setPEactions(LAUNCH_MAXIMIZE);
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void frm_RealTime::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && MyRTMaster && !MyRTMaster->BringAllBlocked)
+    MyRTMaster->BringAllToFront();
+}
+
+}  // namespace zurozi

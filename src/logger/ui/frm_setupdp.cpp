@@ -1,0 +1,341 @@
+#include "logger/ui/frm_setupdp.h"
+
+#include "core/daynumber.h"
+#include "core/sensorregistry.h"
+#include "core/ui/frm_main.h"
+#include "core/ui/gradient.h"
+#include "core/waits.h"
+#include "link/ui/comm.h"
+#include "logger/loggerheader.h"
+#include "logger/loggermonitor.h"
+#include "logger/loggerservice.h"
+#include "logger/loggerstatus.h"
+#include "logger/ui/frm_datapackrt.h"
+#include "logger/ui/loggerservicelink.h"
+#include "platform/palette.h"
+#include "platform/prompts.h"
+#include "platform/twips.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+
+namespace zurozi {
+namespace {
+
+constexpr int kPicture1Width = 7035, kPicture1Height = 2115;
+constexpr float kWeakestProfileBattery = 229.5f;
+constexpr int kPollPauseMs = 500;
+
+QLabel* BorderedLabel(QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setFrameShape(QFrame::Box);
+  l->setAutoFillBackground(true);
+  return l;
+}
+
+Comm* PortOwner() { return MainForm() ? MainForm()->comm() : nullptr; }
+
+}  // namespace
+
+QString LongDateTimeText(const QDateTime& t, int blanks) {
+  const QLocale locale;
+  return locale.toString(t.date(), QLocale::LongFormat) + QString(blanks, QLatin1Char(' ')) +
+         locale.toString(t.time(), QLocale::LongFormat);
+}
+
+frm_setupDP::frm_setupDP(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("frm_setupDP"));
+  buildWindow();
+}
+
+void frm_setupDP::buildWindow() {
+  picture1_ = new QWidget(this);
+  picture1_->setFixedSize(TwipsToPixels(kPicture1Width, this), TwipsToPixels(kPicture1Height, this));
+  auto* g = new QGridLayout(picture1_);
+  g->setContentsMargins(2, 2, 2, 2);
+  auto* frame = new QGroupBox(QStringLiteral("Settings"), picture1_);
+  auto* fg = new QGridLayout(frame);
+  fg->addWidget(new QLabel(QStringLiteral("Logging Interval"), frame), 0, 0);
+  interval_ = new QComboBox(frame);
+  fg->addWidget(interval_, 0, 1);
+  profile_ = new QCheckBox(QStringLiteral("Renew Battery Profile"), frame);
+  wrapping_ = new QCheckBox(QStringLiteral("Memory Wrap Around"), frame);
+  fg->addWidget(profile_, 1, 0, 1, 2);
+  fg->addWidget(wrapping_, 2, 0, 1, 2);
+  g->addWidget(frame, 0, 0, 4, 1);
+  g->addWidget(new QLabel(QStringLiteral("Logging Status"), picture1_), 0, 1);
+  status_ = BorderedLabel(picture1_);
+  status_->setAlignment(Qt::AlignCenter);
+  g->addWidget(status_, 0, 2, 1, 2);
+  g->addWidget(new QLabel(QStringLiteral("Logging Start Time"), picture1_), 1, 1);
+  start_ = BorderedLabel(picture1_);
+  g->addWidget(start_, 1, 2, 1, 2);
+  estimate_ = new QLabel(QStringLiteral("Estimated Ending Time"), picture1_);
+  g->addWidget(estimate_, 2, 1);
+  end_ = BorderedLabel(picture1_);
+  g->addWidget(end_, 2, 2, 1, 2);
+  read_ = new QPushButton(QStringLiteral("&Read"), picture1_);
+  write_ = new QPushButton(QStringLiteral("&Write"), picture1_);
+  g->addWidget(read_, 3, 2);
+  g->addWidget(write_, 3, 3);
+  sensorId_ = new QPushButton(picture1_);
+  sensorId_->setEnabled(false);
+  g->addWidget(sensorId_, 0, 4, 4, 1);
+  testEep_ = new QPushButton(QStringLiteral("Test"), picture1_);
+  testEep_->setEnabled(false);
+  testEep_->hide();
+  serials_ = new QPushButton(QStringLiteral("List #'s"), picture1_);
+  serials_->setEnabled(false);
+  serials_->hide();
+  list_ = new QListWidget(this);
+  QFont bold = list_->font();
+  bold.setBold(true);
+  bold.setPointSizeF(9.75);
+  list_->setFont(bold);
+  list_->hide();
+  auto* picture2 = new QWidget(picture1_);
+  startNew_ = new QRadioButton(QStringLiteral("Start New Log"), picture2);
+  auto* stop = new QRadioButton(QStringLiteral("Stop Logging"), picture2);
+  stop->setEnabled(false);
+  stop->hide();
+  picture2->setEnabled(false);
+  picture2->hide();
+
+  connect(read_, &QPushButton::clicked, this, &frm_setupDP::cmd_ReadDPSetup_Click);
+  connect(write_, &QPushButton::clicked, this, &frm_setupDP::cmd_WriteDPsetup_Click);
+  connect(sensorId_, &QPushButton::clicked, this, &frm_setupDP::cmd_Close_Click);
+  connect(testEep_, &QPushButton::clicked, this, &frm_setupDP::cmd_TestEEP_Click);
+  connect(serials_, &QPushButton::clicked, this, &frm_setupDP::cmd_ShowSerials_Click);
+  connect(interval_, &QComboBox::currentIndexChanged, this, &frm_setupDP::RefreshTimes);
+  connect(startNew_, &QRadioButton::clicked, this, &frm_setupDP::RefreshTimes);
+  connect(profile_, &QCheckBox::clicked, this, &frm_setupDP::chk_BatProfile_Click);
+  connect(wrapping_, &QCheckBox::toggled, this, &frm_setupDP::chk_Wrapping_Click);
+}
+
+void frm_setupDP::Form_Load() {
+  if (MyRTMaster) {
+    QWidget* host = parentWidget() ? parentWidget() : this;
+    QWidget* masterHost = MyRTMaster->parentWidget() ? MyRTMaster->parentWidget() : MyRTMaster.data();
+    host->move(masterHost->x() + masterHost->width(), masterHost->y());
+  }
+  for (QPushButton* b : {sensorId_, testEep_, serials_})
+    if (!b->isEnabled()) b->setText({});
+  const float version = MyRTMaster ? MyRTMaster->Version : 0.0f;
+  const std::vector<IntervalItem> items = IntervalItems(version);
+  {
+    const QSignalBlocker block(interval_);
+    interval_->clear();
+    for (const IntervalItem& i : items) interval_->addItem(i.caption, int(i.code));
+    interval_->setCurrentIndex(IntervalItemFor(items, CalBlock[hdr::Interval]));
+  }
+  if (CalBlock[hdr::Wrap] != 0) wrapping_->setChecked(true);
+  RefreshTimes();
+  if (!background_.isValid()) background_ = palette().color(QPalette::Window);
+  PaintFormGradient(*this, background_, 0);
+  UpdateLoggingStatus();
+}
+
+void frm_setupDP::RefreshTimes() {
+  double start = 0.0;
+  if (startNew_->isChecked()) {
+    start = toDayNumber(QDateTime::currentDateTime());
+  } else if (const auto day = HeaderStartDay(CalBlock)) {
+    start = *day;
+  } else {
+    return;
+  }
+  start_->setText(LongDateTimeText(fromDayNumber(start), 5));
+  const std::uint8_t code = std::uint8_t(interval_->currentData().toInt());
+  const std::int16_t skin = MyRTMaster ? MyRTMaster->skin : 60;
+  end_->setText(LongDateTimeText(fromDayNumber(EstimatedEndDay(start, CalBlock, skin, code)), 5));
+}
+
+void frm_setupDP::UpdateLoggingStatus() {
+  if (MyRTMaster && (MyRTMaster->RTUpdateStatus == -1 || MyRTMaster->RTUpdateStatus == -2)) {
+    status_->setText(QStringLiteral("Unknown"));
+    status_->setPalette(QPalette());
+    return;
+  }
+  const ColouredText t = SetupStatusLine(LoggerStateByte, testEep_->isEnabled(), CalBlock, status_->text());
+  status_->setText(t.text);
+  QPalette p = status_->palette();
+  p.setColor(QPalette::Window, PaletteColor(t.back));
+  p.setColor(QPalette::WindowText, PaletteColor(t.fore));
+  status_->setPalette(p);
+}
+
+void frm_setupDP::chk_Wrapping_Click() {
+  estimate_->setText(wrapping_->isChecked() ? QStringLiteral("Estimated Wrapping Time")
+                                            : QStringLiteral("Estimated Ending Time"));
+}
+
+void frm_setupDP::chk_BatProfile_Click() {
+  if (!profile_->isChecked() || !MyRTMaster || MyRTMaster->BatteryA >= kWeakestProfileBattery) return;
+  prompts().MsgBox(QStringLiteral("The main battery set is too weak to be used in a Battery Profile. Please replace "
+                                  "the batteries."),
+                   mb::OkOnly | mb::Critical, QStringLiteral("Cannot Profile Batteries"));
+  profile_->setChecked(false);
+}
+
+// The poll stays off for the whole command; a poll under way is given time
+// to finish first.
+void frm_setupDP::pausePoll() {
+  if (!MyRTMaster) return;
+  MyRTMaster->tmr_RTDataPack()->stop();
+  if (MyRTMaster->RTUpdating) {
+    SafeYield();
+    const std::int64_t deadline = monotonicMs() + kPollPauseMs;
+    while (monotonicMs() <= deadline) QThread::msleep(10);
+    SafeYield();
+  }
+}
+
+void frm_setupDP::resumePoll() {
+  if (MyRTMaster) MyRTMaster->tmr_RTDataPack()->start();
+}
+
+// The exchanges let the message loop run: the panel's commands stay off
+// meanwhile so that none starts inside another.
+void frm_setupDP::setBusy(bool busy) {
+  busy_ = busy;
+  picture1_->setEnabled(!busy);
+}
+
+void frm_setupDP::cmd_ReadDPSetup_Click() {
+  if (busy_) return;
+  setBusy(true);
+  pausePoll();
+  const bool read = MyRTMaster && MyRTMaster->GetDataPackCalBlock();
+  if (read) {
+    Form_Load();
+  } else {
+    prompts().MsgBox(QStringLiteral("Could not retrieve the current logging setup from the Quillfin. The Quillfin may "
+                                    "have a poor connection, or the batteries may be low"),
+                     mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Received"));
+  }
+  resumePoll();
+  setBusy(false);
+}
+
+void frm_setupDP::cmd_WriteDPsetup_Click() {
+  if (busy_) return;
+  if (prompts().MsgBox(QStringLiteral("Writing a new Setup to the Quillfin will erase the current log and start a new "
+                                      "one. Do you wish to continue?"),
+                       mb::YesNo | mb::Critical, QStringLiteral("Log Will Be Erased")) != mb::Yes)
+    return;
+  setBusy(true);
+  pausePoll();
+  Comm* comm = PortOwner();
+  const bool wrap = wrapping_->isChecked();
+  const bool renew = profile_->isChecked();
+  const std::uint8_t code = std::uint8_t(interval_->currentData().toInt());
+  ServiceResult r;
+  if (comm) {
+    r = RunServiceExchange(
+        *comm,
+        [&] {
+          const QDateTime now = QDateTime::currentDateTime();
+          start_->setText(LongDateTimeText(now, 2));
+          return WriteSetupCommand(now, wrap, code, renew);
+        },
+        SetupWriteExchange);
+  }
+  if (!r.acknowledged) {
+    prompts().MsgBox(QStringLiteral("Quillfin did not receive the new Data logging setup. Quillfin may have a poor "
+                                    "connection, or the batteries may be low"),
+                     mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Acknowledged"));
+  } else {
+    prompts().MsgBox(QStringLiteral("Quillfin has accepted the new Data logging setup"), mb::OkOnly | mb::Information,
+                     QStringLiteral("Setup Acknowledged"));
+    if (MyRTMaster) MyRTMaster->GetDataPackCalBlock();
+    Form_Load();
+  }
+  resumePoll();
+  setBusy(false);
+}
+
+void frm_setupDP::cmd_Close_Click() {
+  if (busy_) return;
+  setBusy(true);
+  pausePoll();
+  const auto text = prompts().InputBox(QStringLiteral("Please Enter a new Sensor ID number"),
+                                       QStringLiteral("New Quillfin"), QString());
+  if (text && !text->isEmpty()) {
+    const auto id = ParseSensorId(*text);
+    Comm* comm = PortOwner();
+    if (!id) {
+      prompts().MsgBox(QStringLiteral("Sensor ID Range must be between 1 and 65535"), mb::OkOnly | mb::Critical,
+                       QStringLiteral("Invalid ID"));
+    } else if (comm && RunServiceExchange(*comm, [&] { return ChangeSensorIdCommand(*id); }, SensorIdExchange)
+                           .acknowledged) {
+      prompts().MsgBox(QStringLiteral("Sensor has received the new Site ID. Confirm the Site ID on the Real Time "
+                                      "display"),
+                       mb::OkOnly | mb::Information, QStringLiteral("Site ID Acknowledged"));
+    } else {
+      prompts().MsgBox(QStringLiteral("Sensor did not receive the new Site ID"), mb::OkOnly | mb::Critical,
+                       QStringLiteral("Site ID Not Acknowledged"));
+    }
+  }
+  resumePoll();
+  setBusy(false);
+}
+
+void frm_setupDP::cmd_TestEEP_Click() {
+  if (busy_) return;
+  setBusy(true);
+  pausePoll();
+  Comm* comm = PortOwner();
+  const ServiceResult r =
+      comm ? RunServiceExchange(*comm, [] { return EepromTestCommand(); }, EepromTestExchange) : ServiceResult{};
+  if (!r.acknowledged) {
+    prompts().MsgBox(QStringLiteral("Quillfin did not reply to the Test EEP command"), mb::OkOnly | mb::Critical,
+                     QStringLiteral("No EEP Test Results"));
+  } else {
+    const auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.reply.constData()),
+                                                     std::size_t(r.reply.size()));
+    prompts().MsgBox(EepromReport(EepromBanks(bytes)), mb::OkOnly | mb::Information,
+                     QStringLiteral("EEP Test Results"));
+  }
+  resumePoll();
+  setBusy(false);
+}
+
+void frm_setupDP::cmd_ShowSerials_Click() {
+  if (list_->isHidden()) {
+    const auto& sites = CurrentSensorRegistry().sites;
+    for (auto it = sites.rbegin(); it != sites.rend(); ++it) list_->addItem(QString::number(it->Serial));
+    serials_->setText(QStringLiteral("Hide #'s"));
+    const int right = picture1_->x() + picture1_->width();
+    list_->setGeometry(right + TwipsToPixels(30, this), picture1_->y(),
+                       std::max(width() - right - TwipsToPixels(60, this), 1), picture1_->height());
+    list_->show();
+  } else {
+    list_->hide();
+    list_->clear();
+    serials_->setText(QStringLiteral("List #'s"));
+  }
+}
+
+void frm_setupDP::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  picture1_->move(std::max((width() - picture1_->width()) / 2, 0), std::max((height() - picture1_->height()) / 2, 0));
+  if (background_.isValid()) PaintFormGradient(*this, background_, 0);
+}
+
+void frm_setupDP::changeEvent(QEvent* e) {
+  QWidget::changeEvent(e);
+  if (e->type() == QEvent::ActivationChange && isActiveWindow() && MyRTMaster && !MyRTMaster->BringAllBlocked)
+    MyRTMaster->BringAllToFront();
+}
+
+}  // namespace zurozi

@@ -1,0 +1,80 @@
+#pragma once
+// A main window whose instrument port 5 reaches a simulated Quillfin logger
+// on a pseudo-terminal (TORVIK_ZUROZI_PORTS), with the monitor command
+// installed.
+#include "core/sensorregistry.h"
+#include "core/settings.h"
+#include "core/ui/frm_main.h"
+#include "core/waits.h"
+#include "link/ui/comm.h"
+#include "logger/loggerheader.h"
+#include "logger/loggerstatus.h"
+#include "logger/ui/frm_datapackrt.h"
+#include "logger/ui/frm_realtime.h"
+#include "logger/ui/frm_setupdp.h"
+#include "logger/ui/loggerinstall.h"
+#include "platform/forms.h"
+#include "platform/portmap.h"
+#include "sim/loggersim.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace zurozi::test {
+
+inline sim::LoggerSimState LoggerAt(std::uint16_t model = 60) {
+  sim::LoggerSimState s;
+  s.model = model;
+  s.header = sim::SampleLoggerHeader();
+  return s;
+}
+
+class MonitorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sim_->ok());
+    savedPorts_ = qgetenv(PortMap::OverrideVariable);
+    qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_->devicePath()));
+    frm_main::EndProgram = [] {};
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    CurrentSettings().ShowSetupOnOpen = false;
+    CurrentSettings().HighContrastGraphs = false;
+    CalBlock.fill(0);
+    CalBlockValid = false;
+    LoggerStateByte = 0;
+    main = Main(QString());
+    main->comm()->cfg().Port = 5;
+    main->comm()->cfg().Settings = "28800,n,8,1";
+  }
+  void TearDown() override {
+    setMonotonicClock(nullptr);
+    for (QWidget* w : Forms::All()) delete Forms::Host(w);
+    main->comm()->ClosePort();
+    delete main;
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    qputenv(PortMap::OverrideVariable, savedPorts_);
+  }
+  void useLogger(const sim::LoggerSimState& s) { sim_->setState(s); }
+  frm_DataPackRT* start() {
+    mnu_Drtmonitor_Click(*main);
+    return qobject_cast<frm_DataPackRT*>(main->RealTimeWindow.data());
+  }
+  static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+  // Waits run on a clock that moves 100 ms at every reading: exchanges that
+  // get no reply run through their tries at once.
+  void fastClock() {
+    clock_.setStepPerReading(100);
+    setMonotonicClock(&clock_);
+  }
+
+  TestHome home_;
+  std::unique_ptr<sim::SimLogger> sim_ = std::make_unique<sim::SimLogger>(LoggerAt());
+  QByteArray savedPorts_;
+  FakeMonotonicClock clock_{1000000};
+  frm_main* main = nullptr;
+};
+
+}  // namespace zurozi::test

@@ -1,0 +1,255 @@
+// The real-time monitor against a simulated logger on a pseudo-terminal:
+// starting and ending the mode, the status window's load and polls feeding
+// the strip charts, units and colours by name from the main window.
+#include "logger/ui/monitor_fixture.h"
+
+#include "platform/chartcontrol.h"
+#include "platform/ribbonbutton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include "core/ui/frm_units.h"
+
+namespace zurozi::test {
+namespace {
+
+constexpr const char* kLockedItems[] = {"mnu_fsave", "mnu_vtable", "mnu_Dretrieve", "mnu_comm",
+                                        "mnu_Tools", "mnu_dlog",   "mnu_Drtmonitor"};
+
+bool CommandsLocked(frm_main* m) {
+  for (const char* name : kLockedItems)
+    if (m->menuItem(name)->isEnabled()) return false;
+  return !m->toolbarButton("srb_dl")->isEnabled() && !m->toolbarButton("srb_RT")->isEnabled();
+}
+bool CommandsFree(frm_main* m) {
+  for (const char* name : kLockedItems)
+    if (!m->menuItem(name)->isEnabled()) return false;
+  return m->toolbarButton("srb_dl")->isEnabled() && m->toolbarButton("srb_RT")->isEnabled();
+}
+
+TEST_F(MonitorTest, StartsPollsIntoTheChartsAndCloses) {
+  frm_DataPackRT* w = start();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(main->RealTimeModeON);
+  EXPECT_TRUE(CommandsLocked(main));
+  EXPECT_TRUE(main->toolbarButton("srb_RT")->Value());
+  EXPECT_EQ(main->menuItem("mnu_Drtmonitor")->text(), "Real Time Monitor OFF");
+
+  // Load: header read, first status, site from the sensor ID.
+  EXPECT_TRUE(CalBlockValid);
+  EXPECT_EQ(CalBlock[8], 6);
+  EXPECT_EQ(sim_->headerRequests(), 2);
+  EXPECT_EQ(w->skin, 60);
+  EXPECT_FLOAT_EQ(w->Version, 1.21f);
+  EXPECT_EQ(w->DataCapacity, 524288);
+  EXPECT_EQ(CurrentSensorRegistry().sites[std::size_t(RTSiteIndex)].Serial, 65537);
+  EXPECT_EQ(w->txt_SiteName()->text(), "Quillfin SN 65537");
+  EXPECT_EQ(w->lbl_ID()->text(), "v1.21  65537");
+  EXPECT_EQ(w->lbl_ErrorStat()->text(), "Logging OK");
+  EXPECT_FALSE(w->lbl_ErrorStat()->isHidden());
+  EXPECT_EQ(w->lbl_UsedSpace()->text(), "1% Full");
+  EXPECT_TRUE(w->tmr_RTDataPack()->isActive());
+  EXPECT_EQ(w->tmr_RTDataPack()->interval(), 12000);
+  ASSERT_TRUE(w->RTLevel && w->RTVelocity && w->RTTemperature && w->RTCalib);
+  EXPECT_EQ(w->MainView, w->RTLevel);
+  EXPECT_FALSE(w->RTLevel->SmallView);
+  EXPECT_NEAR(w->RTLevel->yData(29), 9.983, 1e-3);
+  EXPECT_NEAR(w->RTVelocity->yData(29), 10.0, 1e-4);
+  EXPECT_EQ(w->RTLevel->yData(28), float(frm_RealTime::NoValue));
+  EXPECT_NEAR(w->CurrentTemperature, 25.0, 1e-6);
+
+  // A poll with a new reading moves the charts on by one point.
+  sim::LoggerStatusFrame f = sim::LoggerReading(5204, 412, 98, 1);
+  sim_->setStatus(f);
+  w->tmr_RTDataPack_Timer();
+  EXPECT_FALSE(w->RTUpdating);
+  EXPECT_NEAR(w->RTVelocity->yData(29), 412 / 82.5, 1e-4);
+  EXPECT_NEAR(w->RTVelocity->yData(28), 10.0, 1e-4);
+  EXPECT_NEAR(w->RTVelocity->LastData, 412 / 82.5, 1e-4);
+  EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
+  EXPECT_FALSE(w->lbl_clickmess()->isHidden());
+
+  // No reply: the first poll only repeats the points, the second says so.
+  auto s = sim_->state();
+  s.answersStatus = false;
+  sim_->setState(s);
+  fastClock();
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(w->NoResponseCount(), 1);
+  EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
+  EXPECT_NEAR(w->RTVelocity->yData(29), 412 / 82.5, 1e-4);
+  EXPECT_NEAR(w->RTVelocity->yData(28), 412 / 82.5, 1e-4);
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(w->lbl_ErrorStat()->text(), "Quillfin not responding");
+  EXPECT_FALSE(w->lbl_ErrorStat()->isHidden());
+  setMonotonicClock(nullptr);
+  s.answersStatus = true;
+  sim_->setState(s);
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(w->NoResponseCount(), 0);
+  EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
+
+  QPointer<frm_DataPackRT> gone = w;
+  QPointer<frm_RealTime> chart = w->RTLevel;
+  w->cmd_close()->click();
+  flushDeletes();
+  EXPECT_FALSE(gone);
+  EXPECT_FALSE(chart);
+  EXPECT_FALSE(main->RealTimeModeON);
+  EXPECT_FALSE(main->RealTimeWindow);
+  EXPECT_TRUE(CommandsFree(main));
+  EXPECT_FALSE(main->toolbarButton("srb_RT")->Value());
+  EXPECT_EQ(main->menuItem("mnu_Drtmonitor")->text(), "Real Time Monitor ON");
+  EXPECT_FALSE(main->comm()->Comctrl().PortOpen());
+}
+
+TEST_F(MonitorTest, EventsFromThePollAndASensorChange) {
+  frm_DataPackRT* w = start();
+  ASSERT_TRUE(w);
+  const std::int16_t firstSite = RTSiteIndex;
+  sim::LoggerStatusFrame f = sim::LoggerReading(5204, 825, 98, 1);
+  f.state = 0x21;  // memory full with the low-battery flag
+  sim_->setStatus(f);
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(w->lbl_ErrorStat()->text(), "Quillfin battery has been low for \nan unknown amount of time");
+  EXPECT_EQ(w->BatteryA, 0);
+  EXPECT_EQ(w->lbl_BatteryPrCnt()->text(), "0%");
+  EXPECT_EQ(w->RTCalib->lbl_CurrentStat()->text(), "Log File Full");
+
+  // The logger's own event 61 with a run count of 7 ten-second intervals.
+  f = sim::LoggerReading(0, 0, 0, 1);
+  f.flags = 0x80 | 61;
+  f.temperature = 7;
+  f.velocityLow = 0;
+  f.levelLow = 0;
+  auto s = sim_->state();
+  s.header[8] = 1;  // the header read at load holds 1 minute; the poll reads CalBlock
+  CalBlock[8] = 1;
+  s.status = f;
+  sim_->setState(s);
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(w->lbl_ErrorStat()->text(), "Sensor has been disconnected for \n1 Minute 10 Seconds");
+
+  // Another sensor: another site, charts cleared; an ID of 0 never switches.
+  sim_->setStatus(sim::LoggerReading(1000, 100, 96, 300));
+  w->tmr_RTDataPack_Timer();
+  EXPECT_NE(RTSiteIndex, firstSite);
+  EXPECT_EQ(w->txt_SiteName()->text(), "Quillfin SN 65836");
+  EXPECT_EQ(w->RTLevel->Site, RTSiteIndex);
+  EXPECT_EQ(w->RTLevel->yData(28), float(frm_RealTime::NoValue));
+  const std::int16_t site = RTSiteIndex;
+  sim_->setStatus(sim::LoggerReading(1000, 100, 96, 0));
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(RTSiteIndex, site);
+
+  // The site name is taken over on a mouse move, unless it is empty.
+  w->txt_SiteName()->setText("Weir 4");
+  w->SiteNameMouseMove();
+  EXPECT_EQ(CurrentSensorRegistry().sites[std::size_t(site)].Name, "Weir 4");
+  EXPECT_EQ(w->RTLevel->MyMainTitle, "Weir 4 Level");
+  w->txt_SiteName()->clear();
+  w->SiteNameMouseMove();
+  EXPECT_EQ(CurrentSensorRegistry().sites[std::size_t(site)].Name, "Weir 4");
+}
+
+TEST_F(MonitorTest, UnitsAndColoursByNameFromTheMainWindow) {
+  frm_DataPackRT* w = start();
+  ASSERT_TRUE(w);
+  const float feet = w->RTLevel->yData(29);
+  QTimer::singleShot(0, [] {
+    auto* d = qobject_cast<frm_units*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    d->option(frm_units::Linear, 1)->click();       // inches
+    d->option(frm_units::Temperature, 1)->click();  // Fahrenheit
+    d->cmd_ok()->click();
+  });
+  main->mnu_vunits_Click();
+  EXPECT_NEAR(w->RTLevel->yData(29), feet * 12, 1e-3);
+  EXPECT_EQ(w->RTLevel->UnitsLabel, "in");
+  EXPECT_NEAR(w->RTTemperature->yData(29), 77.0, 1e-4);
+  EXPECT_EQ(w->RTVelocity->Unit, 1);
+  const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(RTSiteIndex)];
+  EXPECT_EQ(site.LevelUnit, 1);
+  EXPECT_EQ(site.TemperatureUnit, 1);
+
+  main->menuItem("mnu_vHiCont")->setChecked(true);
+  main->mnu_vHiCont_Click();
+  EXPECT_EQ(w->RTLevel->MyGraphColor, 1);
+  EXPECT_EQ(w->RTTemperature->RTGraph()->subsetColors(0), QColor(128, 0, 0));
+  EXPECT_EQ(w->RTVelocity->RTGraph()->graphBackColor(), QColor(255, 255, 255));
+  w->cmd_Close_Click();
+}
+
+TEST_F(MonitorTest, VelocityLoggerShowsOneWideChart) {
+  useLogger(LoggerAt(61));
+  frm_DataPackRT* w = start();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->MainView, w->RTVelocity);
+  EXPECT_FALSE(Forms::Host(w->RTVelocity)->isHidden());
+  EXPECT_TRUE(Forms::Host(w->RTLevel)->isHidden());
+  EXPECT_TRUE(Forms::Host(w->RTTemperature)->isHidden());
+  EXPECT_EQ(Forms::Host(w->RTVelocity)->x(), Forms::Host(w)->x());
+  EXPECT_GT(Forms::Host(w->RTVelocity)->width(), 2 * Forms::Host(w->RTTemperature)->width());
+  EXPECT_EQ(w->lbl_DatLife()->text(), "181 Days Left") << "twice the memory for this model";
+  w->cmd_Close_Click();
+}
+
+TEST_F(MonitorTest, RefusedAndUnansweredStarts) {
+  useLogger(LoggerAt(62));
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "does not support the Real Time monitor");
+    EXPECT_EQ(start(), nullptr);
+    EXPECT_EQ(prompts.shown().at(0).title, "Unsupported Function");
+  }
+  EXPECT_FALSE(main->RealTimeModeON);
+  EXPECT_TRUE(CommandsFree(main));
+  EXPECT_FALSE(main->comm()->Comctrl().PortOpen());
+
+  // Nothing answers: Cancel leaves the mode off; OK runs on the defaults.
+  auto s = LoggerAt();
+  s.identifies = false;
+  useLogger(s);
+  fastClock();
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Cancel, "There is no response from the instrument");
+    EXPECT_EQ(start(), nullptr);
+    EXPECT_EQ(prompts.shown().at(0).title, "No Serial Response");
+  }
+  EXPECT_FALSE(main->RealTimeModeON);
+  EXPECT_EQ(main->menuItem("mnu_Drtmonitor")->text(), "Real Time Monitor ON");
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "There is no response from the instrument");
+    frm_DataPackRT* w = start();
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(CalBlockValid);
+    EXPECT_EQ(w->DataCapacity, 524288);
+    EXPECT_EQ(RTSiteIndex, 0);
+    EXPECT_EQ(w->lbl_ErrorStat()->text(), "Check Serial Connection/Connection Setup");
+    EXPECT_EQ(sim_->statusRequests(), 0) << "no status query at load";
+    w->cmd_Close_Click();
+  }
+}
+
+TEST_F(MonitorTest, ClosingTheWindowFromOutsideEndsTheMonitor) {
+  frm_DataPackRT* w = start();
+  ASSERT_TRUE(w);
+  QPointer<frm_DataPackRT> gone = w;
+  Forms::Host(w)->close();
+  flushDeletes();
+  EXPECT_FALSE(gone);
+  EXPECT_FALSE(main->RealTimeModeON);
+  EXPECT_TRUE(CommandsFree(main));
+}
+
+}  // namespace
+}  // namespace zurozi::test
