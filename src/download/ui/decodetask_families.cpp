@@ -4,6 +4,7 @@ namespace zurozi {
 
 void InstallFamilyDecoderTasks() {
   RegisterDecoderTask(decoderstep::AreaVelocity, NewAreaVelocityTask);
+  RegisterDecoderTask(decoderstep::DO3Image, NewDO3ImageTask);
 }
 
 }  // namespace zurozi
