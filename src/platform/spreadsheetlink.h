@@ -1,0 +1,73 @@
+#pragma once
+// SpreadsheetLink: a spreadsheet workbook written cell by cell while a
+// transfer runs, then saved as an .xlsx file and opened with the desktop's
+// spreadsheet program. Rows and columns are 1-based. Every call returns 0 or
+// a run-time error number; a link that failed once keeps failing.
+#include <QString>
+
+#include <functional>
+#include <map>
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace zurozi {
+
+class SpreadsheetLink {
+ public:
+  SpreadsheetLink();
+  ~SpreadsheetLink();
+  SpreadsheetLink(const SpreadsheetLink&) = delete;
+  SpreadsheetLink& operator=(const SpreadsheetLink&) = delete;
+
+  // Where workbooks are saved (a writable folder; the system's temporary
+  // folder unless replaced) and how a saved workbook is opened (the desktop's
+  // program for the file unless replaced; tests replace both).
+  static std::function<QString()> WorkbookFolder;
+  static std::function<bool(const QString& path)> OpenDocument;
+
+  // The application: false when no workbook can be saved where workbooks go.
+  bool Launch();
+  // A new workbook with its first worksheet.
+  int AddWorkbook();
+
+  int PutText(int row, int column, const QString& text);
+  int PutNumber(int row, int column, double value);
+  // A day number shown as date and time, or as the time of day alone.
+  int PutDate(int row, int column, double day);
+  int PutTime(int row, int column, double day);
+  // A formula; relative column references in R1C1 form ("C[+1]", the whole
+  // column one to the right) are turned into the A1 form the file stores.
+  int PutFormula(int row, int column, const QString& formula);
+  // A grey solid-filled cell (the bar under the headers).
+  int FillGrey(int row, int column);
+
+  // Column width in characters and horizontal alignment (1 general, 3 centre).
+  int SetColumn(int column, double width, int alignment);
+  // Bold and horizontal alignment of a whole row.
+  int SetRow(int row, bool bold, int alignment);
+
+  // Saves the workbook (the formatting is applied now) and opens it. 0, or
+  // the error number when it could not be saved.
+  int Show();
+  QString path() const { return path_; }
+
+ private:
+  lxw_format* format(int key);
+  int check(int error);
+
+  lxw_workbook* book_ = nullptr;
+  lxw_worksheet* sheet_ = nullptr;
+  QString path_;
+  int error_ = 0;
+  std::map<int, lxw_format*> formats_;
+  std::map<int, std::pair<double, int>> columns_;  // width, alignment
+  std::map<int, std::pair<bool, int>> rows_;       // bold, alignment
+};
+
+// The A1 form of a formula with R1C1 whole-column references relative to
+// `column`: "=SUM(C[+1])" in column 6 gives "=SUM(G:G)".
+QString FormulaToA1(const QString& formula, int column);
+
+}  // namespace zurozi

@@ -1,0 +1,264 @@
+// The table window: filling the grid, centring on the chart cursor, paging,
+// row clicks and the double-click range selection.
+#include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <cmath>
+#include <optional>
+
+#include "core/datalog.h"
+#include "platform/chartcontrol.h"
+#include "platform/forms.h"
+#include "platform/ribbonbutton.h"
+#include "platform/twips.h"
+#include "table/clipboardtext.h"
+#include "table/rowmodel.h"
+#include "table/tablecells.h"
+#include "table/ui/dltable.h"
+#include "table/ui/tablegrid.h"
+
+namespace zurozi {
+namespace {
+
+constexpr int kScrollMax = 32767;
+
+// The cells of one row in the grid's columns. Texts of an event row that lie
+// beyond the last column (a log of two panes) join the last column's text.
+QStringList gridCells(const TableRow& row, int columns) {
+  QStringList cells;
+  for (int c = 0; c < columns; ++c)
+    cells << (c < row.cellCount ? CellText(row.cells[std::size_t(c)]) : QString());
+  for (int c = columns; c < row.cellCount; ++c) {
+    const QString extra = CellText(row.cells[std::size_t(c)]);
+    if (extra.isEmpty()) continue;
+    QString& last = cells[columns - 1];
+    last = last.isEmpty() ? extra : last + QLatin1Char(' ') + extra;
+  }
+  if (row.total != TotalKind::None && columns > 6) cells[6] = TotalCellText(row);
+  return cells;
+}
+
+}  // namespace
+
+void dltable::FillTable() {
+  const DataLog* l = log();
+  std::optional<RowModel> model;
+  if (l) model.emplace(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
+  int lastWritten = grid_->Rows() - 1;  // the grid's current contents when the series cannot be reached
+  if (model && model->error() == 0) {
+    grid_->setCols(model->columnCount());
+    for (int c = 0; c < model->columnCount(); ++c) grid_->setTextMatrix(0, c, model->headers()[c]);
+    grid_->setRows(std::min<std::int64_t>(MaxGridRows, std::int64_t(model->pointCount()) + 1));
+    lastWritten = writeGridRows(*model);
+  }
+  if (FirstFill_) {
+    VisibleRows_ = std::min(lastWritten + 1, grid_->Rows() - 1);
+    sizeAgainstChart(lastWritten);
+    FirstFill_ = false;
+    Form_Resize();
+    return;
+  }
+  VisibleRows_ = grid_->Rows();
+  for (int r = 0; r < grid_->Rows(); ++r) {
+    if (!grid_->RowIsVisible(r)) {
+      VisibleRows_ = r;
+      break;
+    }
+  }
+  markSelection();
+}
+
+int dltable::writeGridRows(const RowModel& model) {
+  const std::int32_t n = model.pointCount();
+  const StartAlignment a = model.AlignStart(StartPoint_ - 10);
+  TopPoint = a.start;
+  RunState st;
+  st.prevTime = a.prevTime;
+  const int lastRow = grid_->Rows() - 1;
+  const int columns = grid_->Cols();
+  int r = 1;
+  std::int32_t cur = a.start;
+  std::array<TableRow, 2> rows;
+  if (a.error == 0) {
+    while (r <= lastRow && cur <= n) {
+      int count = 0;
+      std::int32_t next = cur;
+      if (model.RowsAt(cur, st, rows, count, next) != 0) break;
+      for (int k = 0; k < count && r <= lastRow; ++k, ++r) {
+        const QStringList cells = gridCells(rows[std::size_t(k)], columns);
+        for (int c = 0; c < columns; ++c) grid_->setTextMatrix(r, c, cells[c]);
+      }
+      cur = next;
+    }
+  }
+  for (int e = r; e <= lastRow; ++e)
+    for (int c = 0; c < columns; ++c) grid_->setTextMatrix(e, c, QString());
+  return r - 1;
+}
+
+// The first fill sizes the window from its rows and columns and places it
+// against its chart window.
+void dltable::sizeAgainstChart(int lastWritten) {
+  QWidget* chart = chartWindow();
+  QWidget* host = Forms::Host(this);
+  const int frameH = host->height() - height();
+  const int frameW = host->width() - width();
+  const int rowH = std::max(grid_->HeaderRowHeight(), grid_->verticalHeader()->defaultSectionSize());
+  int h = frameH + grid_->Rows() * rowH;
+  int w = grid_->Cols() * TwipsToPixels(1725, this) + scroll_->width() + frameW;
+  if (chart) {
+    QWidget* chartHost = Forms::Host(chart);
+    if (GraphOBJ && h > GraphOBJ->height() - TwipsToPixels(360, this))
+      h = chartHost->height() - TwipsToPixels(750, this);
+    if (GraphOBJ && w > GraphOBJ->width() - TwipsToPixels(60, this))
+      w = chartHost->width() - TwipsToPixels(60, this);
+    host->move(chartHost->x() + TwipsToPixels(60, this), chartHost->y() + TwipsToPixels(450, this));
+  }
+  host->resize(std::max(w, 100), std::max(h, 80));
+}
+
+void dltable::markSelection() {
+  const int rows = grid_->Rows();
+  int a = TopSelectionPoint - TopPoint + 1;
+  int b = BottomSelectionPoint - TopPoint;
+  if (a < 0) a = 1;
+  if (b >= rows) b = rows - 1;
+  if (b <= 1 || a >= rows) {
+    grid_->Select(rows - 1, grid_->Cols() - 1, rows - 1, grid_->Cols() - 1);
+    return;
+  }
+  grid_->Select(a, 0, b, grid_->Cols() - 1);
+}
+
+// ---- centring ----------------------------------------------------------------
+
+void dltable::scd_Centre_MouseUp(int, int, int, int) {
+  double when = 0;
+  if (GraphOBJ) when = GraphOBJ->xDataII(GraphOBJ->cursorSubset(), GraphOBJ->cursorPoint());
+  const DataLog* l = log();
+  if (GraphOBJ && l) {
+    const LogItemRef ref = FindLogItemById(*l, std::int16_t(GraphOBJ->cursorSubset()));
+    if (ref.Found()) {
+      PaneIdx_ = ref.Pane;
+      ChanIdx_ = ref.Channel;
+      SeriesIdx_ = ref.Series;
+      const LogSeries* first = l->FindSeries(PaneIdx_, ChanIdx_, 1);
+      if (!first || first->SeriesKind == 3) SeriesIdx_ = 2;
+    }
+  }
+  StartPoint_ = FindSampleByTime(Myidx, SeriesIdx_, when);
+  FillTable();
+  // The first row at or after the cursor's date, compared to the second.
+  const std::optional<double> wanted = ParseDateCell(DateCellText(when));
+  const int lastRow = grid_->Rows() - 1;
+  int r = 1;
+  for (; r <= lastRow; ++r) {
+    const std::optional<double> d = ParseDateCell(grid_->TextMatrix(r, 0));
+    if (!d || (wanted && *d >= *wanted - 0.5 / 86400.0)) break;
+  }
+  if (QWidget* chart = chartWindow()) setWindowTitle(chart->windowTitle() + QStringLiteral(" (table)"));
+  grid_->setHighLight(false);
+  if (r >= VisibleRows_) return;
+  TableBusy_ = true;
+  grid_->Select(r, 0, r, grid_->Cols() - 1);
+  grid_->setHighLight(true);
+  if (!ScrollFilling_ && l) {
+    const LogSeries* shown = l->FindSeries(PaneIdx_, ChanIdx_, SeriesIdx_);
+    if (shown && shown->PointCount() > 0) centreScrollBar(shown->PointCount());
+  }
+  TableBusy_ = false;
+  grid_->setFocus();
+  centre_->setValue(false);
+}
+
+void dltable::centreScrollBar(std::int32_t n) {
+  const double v = std::clamp(double(StartPoint_) / n * kScrollMax, 0.0, double(kScrollMax));
+  scroll_->setValue(int(std::nearbyint(v)));  // halves to the even neighbour
+  const int small = int(std::floor(double(VisibleRows_) / n * 0.2 * kScrollMax));
+  const int large = int(std::floor(double(VisibleRows_) / n * 0.8 * kScrollMax));
+  if (small >= 1) scroll_->setSingleStep(small);
+  if (large >= 1) scroll_->setPageStep(large);
+}
+
+// ---- paging, clicks ---------------------------------------------------------------
+
+void dltable::VScroll1_Change() {
+  if (TableBusy_) return;
+  const DataLog* l = log();
+  const LogSeries* shown = l ? l->FindSeries(PaneIdx_, ChanIdx_, SeriesIdx_) : nullptr;
+  TableBusy_ = true;
+  ScrollFilling_ = true;
+  if (shown) StartPoint_ = std::int32_t(std::floor(double(scroll_->value()) / kScrollMax * shown->PointCount()));
+  FillTable();
+  TableBusy_ = false;
+  ScrollFilling_ = false;
+}
+
+void dltable::grd_table_Click() {
+  const int row = grid_->SelTop();
+  const int col = std::max(0, grid_->CurrentCol());
+  const double date = ParseDateCell(grid_->TextMatrix(row, 0)).value_or(0.0);
+  const DataLog* l = log();
+  if (l && GraphOBJ) {
+    const LogSeries* s = nullptr;
+    const LogSeries* shown = l->FindSeries(PaneIdx_, ChanIdx_, SeriesIdx_);
+    const bool triple = shown && shown->SeriesKind == 3;
+    if (!triple && l->PaneCount() > 1) {
+      s = l->FindSeries(std::max(1, col), ChanIdx_, SeriesIdx_);
+    } else {
+      const int series = col == 2 || col == 3 ? 3 : col == 4 || col == 5 ? 1 : SeriesIdx_;
+      s = l->FindSeries(PaneIdx_, ChanIdx_, series);
+    }
+    if (s) {
+      const int subset = s->SeriesId;
+      const int points = GraphOBJ->subsetPoints(subset);
+      // The first chart point not earlier than the row's date (the chart may
+      // plot fewer points than the series holds).
+      int lo = 0, hi = points;
+      while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (GraphOBJ->xDataII(subset, mid) < date) lo = mid + 1; else hi = mid;
+      }
+      const int i = lo < points ? lo : points - 1;
+      GraphOBJ->setCursorPoint(std::max(0, i));
+      GraphOBJ->setCursorSubset(subset);
+      GraphOBJ->setPEactions(0);
+    }
+  }
+  grid_->setHighLight(false);
+  if (row > 0) grid_->Select(row, 0, row, grid_->Cols() - 1);
+  grid_->setHighLight(true);
+  ClickPending_ = true;
+}
+
+void dltable::grd_table_DblClick() {
+  const int row = grid_->SelTop();
+  if (row >= 1) {
+    const std::int32_t p = row + TopPoint;
+    bool refill = p != TopSelectionPoint && p != BottomSelectionPoint;
+    const std::optional<double> date = ParseDateCell(grid_->TextMatrix(row, 0));
+    if (SelectTop_) {
+      TopSelectionPoint = p - 1;
+      if (date) TopSelectionDate = *date;
+      if (BottomSelectionPoint == 0) {
+        BottomSelectionPoint = TopSelectionPoint + 1;
+        BottomSelectionDate = TopSelectionDate;
+      }
+    } else {
+      BottomSelectionPoint = p;
+      if (date) BottomSelectionDate = *date;
+      if (BottomSelectionPoint < TopSelectionPoint) {
+        const std::int32_t oldTop = TopSelectionPoint;
+        TopSelectionPoint = BottomSelectionPoint - 1;
+        BottomSelectionPoint = oldTop + 1;
+        std::swap(TopSelectionDate, BottomSelectionDate);
+      }
+      refill = true;
+    }
+    SelectTop_ = !SelectTop_;
+    if (refill) FillTable();
+  }
+  ClickPending_ = false;
+}
+
+}  // namespace zurozi

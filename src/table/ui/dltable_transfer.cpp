@@ -1,0 +1,216 @@
+// The table window's two transfers: the whole table (or the selected range)
+// to the clipboard as text, and cell by cell into a spreadsheet workbook.
+#include <QApplication>
+#include <QClipboard>
+
+#include "core/datalog.h"
+#include "core/errors.h"
+#include "core/types.h"
+#include "core/waits.h"
+#include "platform/prompts.h"
+#include "platform/ribbonbutton.h"
+#include "platform/spreadsheetlink.h"
+#include "table/clipboardtext.h"
+#include "table/rowmodel.h"
+#include "table/tablecells.h"
+#include "table/ui/dltable.h"
+
+namespace zurozi {
+namespace {
+
+constexpr std::int32_t kLargeTransfer = 2000;
+constexpr std::int32_t kSheetPointLimit = 65535;
+constexpr std::int32_t kLastSheetRow = 65534;  // data rows end before it
+constexpr int kFirstDataRow = 6;
+
+QString errorLine(int e) { return QString::number(e) + QStringLiteral(" (") + errorText(e) + QLatin1Char(')'); }
+
+class HourGlass {
+ public:
+  HourGlass() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~HourGlass() { QApplication::restoreOverrideCursor(); }
+};
+
+int putCell(SpreadsheetLink& sheet, int row, int column, const TableCell& cell) {
+  switch (cell.kind) {
+    case TableCell::Date: return sheet.PutDate(row, column, cell.number);
+    case TableCell::TimeOfDay: return sheet.PutTime(row, column, cell.number);
+    case TableCell::Value: return sheet.PutText(row, column, ValueText(cell.number));
+    case TableCell::Text: return sheet.PutText(row, column, cell.text);
+    case TableCell::Empty: break;
+  }
+  return 0;
+}
+
+int putRow(SpreadsheetLink& sheet, int r, const TableRow& row) {
+  for (int c = 0; c < row.cellCount; ++c)
+    if (const int e = putCell(sheet, r, c + 1, row.cells[std::size_t(c)])) return e;
+  switch (row.total) {
+    case TotalKind::Plain: return sheet.PutText(r, 7, ValueText(row.totalValue));
+    case TotalKind::Starred:
+      if (const int e = sheet.PutText(r, 7, ValueText(row.totalValue))) return e;
+      return sheet.PutText(r, 8, QStringLiteral("*"));
+    case TotalKind::NotAvailable: return sheet.PutText(r, 7, QStringLiteral("NA"));
+    case TotalKind::None: break;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// ---- clipboard ------------------------------------------------------------------
+
+void dltable::ssr_copyClip_Click() {
+  if (TableBusy_) return;
+  const DataLog* l = log();
+  if (l) {
+    const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
+    const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
+    ClipboardCopy copy;
+    {
+      HourGlass wait;
+      if (model.error())
+        copy.error = model.error();
+      else
+        copy = BuildClipboardText(model, range.start, range.end);
+    }
+    if (copy.limitReached)
+      prompts().MsgBox(QStringLiteral("Limit of Clipboard copy has been reached after copying ") +
+                           QString::number(copy.pointsCopied) + QStringLiteral(" Data points.\n\nData points after ") +
+                           ShortDateText(copy.firstNotCopied) + QLatin1Char(' ') +
+                           ShortTimeText(copy.firstNotCopied) + QStringLiteral(" have not been copied"),
+                       mb::OkOnly + mb::Exclamation, QStringLiteral("Copy Limit"));
+    if (copy.error)
+      prompts().MsgBox(QStringLiteral("Error: ") + errorLine(copy.error) +
+                           QStringLiteral(" occurred while copying the table to the clipboard."),
+                       mb::OkOnly + mb::Critical, QStringLiteral("Error Copying Table"));
+    QClipboard* clip = QApplication::clipboard();
+    clip->clear();
+    clip->setText(copy.text);
+  }
+  // Releasing the button raises its click again, which the busy flag ignores.
+  TableBusy_ = true;
+  copy_->setValue(false);
+  TableBusy_ = false;
+}
+
+// ---- spreadsheet ---------------------------------------------------------------
+
+void dltable::ssr_ExcelDump_Click() {
+  if (TableBusy_) {
+    if (!transferRunning_) return;
+    const int answer = prompts().MsgBox(
+        QStringLiteral("Transfer currently in progress. Do you wish to stop the current transfer?"),
+        mb::YesNo + mb::Question, QStringLiteral("Stop Transfer?"));
+    if (answer == mb::Yes) TransferEndPoint_ = TransferRow_;
+    return;
+  }
+  if (!excel_->Value()) return;
+  TableBusy_ = true;
+  excel_->setToolTip(QStringLiteral("Stop Excel Transfer"));
+  const DataLog* l = log();
+  if (!l) return endTransfer();
+  const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
+  TransferEndPoint_ = range.end;
+  if (TransferEndPoint_ - range.start > kLargeTransfer) {
+    std::int64_t count = std::int64_t(TransferEndPoint_) - range.start + 1;
+    const QString title = QStringLiteral("Large Transfer Requested");
+    if (count > kSheetPointLimit) {
+      if (prompts().MsgBox(QStringLiteral("Excel cannot accept more than 65535 data points. If you continue the "
+                                          "transfer will be stopped when 65535 points have been reached"),
+                           mb::OkCancel + mb::Exclamation, title) == mb::Cancel)
+        return endTransfer();
+      count = kSheetPointLimit;
+    }
+    if (prompts().MsgBox(QStringLiteral("Transfering a large amount of data (") + QString::number(count) +
+                             QStringLiteral(" points) may take several minutes to complete. For faster transfer use "
+                                            "the \"Export Data...\" function\n\n(you may continue to use ") +
+                             QLatin1String(BrandWord) +
+                             QStringLiteral("logger while the transfer is in progress)"),
+                         mb::OkCancel + mb::Exclamation, title) == mb::Cancel)
+      return endTransfer();
+  }
+  SpreadsheetLink sheet;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (!sheet.Launch()) {
+    QApplication::restoreOverrideCursor();
+    prompts().MsgBox(QStringLiteral("Could not launch Excel to begin the data transfer. Make sure that Excel is "
+                                    "properly installed on your computer"),
+                     mb::OkOnly, QStringLiteral("Could not Launch Excel"));
+    return endTransfer();
+  }
+  const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
+  transferRunning_ = true;
+  runTransfer(sheet, model, range.start);
+  transferRunning_ = false;
+  QApplication::restoreOverrideCursor();
+  endTransfer();
+}
+
+void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::int32_t start) {
+  const DataLog& l = model.log();
+  int error = model.error();
+  if (!error) error = sheet.AddWorkbook();
+  if (!error) error = sheet.PutText(1, 1, l.LogTitle);
+  if (!error) error = sheet.PutText(2, 1, l.LogSubtitle);
+  for (int c = 0; !error && c < model.columnCount(); ++c) error = sheet.PutText(4, c + 1, model.headers()[c]);
+  const int bar = l.PaneCount() > 1 ? 4 : model.isTriple() ? (model.isFlow() ? 7 : 6) : 2;
+  for (int c = 1; !error && c <= bar; ++c) error = sheet.FillGrey(5, c);
+  TransferRow_ = kFirstDataRow;
+  if (!error) {
+    const StartAlignment a = model.AlignStart(start);
+    error = a.error;
+    RunState st;
+    st.prevTime = a.prevTime;
+    std::int32_t cur = a.start;
+    std::array<TableRow, 2> rows;
+    while (!error) {
+      int count = 0;
+      std::int32_t next = cur;
+      error = model.RowsAt(cur, st, rows, count, next);
+      for (int k = 0; !error && k < count; ++k) {
+        if (k > 0) ++TransferRow_;
+        error = putRow(sheet, TransferRow_, rows[std::size_t(k)]);
+      }
+      if (error) break;
+      ++TransferRow_;
+      cur = next;
+      if (TransferRow_ % 50 == 0) {
+        SafeYield();
+        // The log must still be there to be read on.
+        const DataLog* still = DataLogs().Find(Myidx);
+        if (!still || still->InUse == 0) break;
+      }
+      if (cur >= TransferEndPoint_ || TransferRow_ >= kLastSheetRow) break;
+    }
+  }
+  if (error) transferFailed(error);
+  // Formatting, the total and the showing run whatever happened before.
+  for (int c = 1; c <= 7; ++c) sheet.SetColumn(c, 20, 3);
+  sheet.SetColumn(8, 0, 1);
+  sheet.SetRow(1, true, 1);
+  sheet.SetRow(2, false, 1);
+  sheet.SetRow(4, true, 0);
+  if (model.isFlow()) {
+    sheet.PutText(TransferRow_, 5, QStringLiteral("Total (") + model.volumeUnit() + QLatin1Char(')'));
+    sheet.PutFormula(TransferRow_, 6, QStringLiteral("=SUM(C[+1])"));
+  }
+  if (const int e = sheet.Show())
+    prompts().MsgBox(QStringLiteral("Error: ") + errorLine(e) + QStringLiteral(" occurred while saving the workbook ") +
+                         sheet.path(),
+                     mb::OkOnly + mb::Critical, QStringLiteral("Error Transfering to Excel"));
+}
+
+void dltable::transferFailed(int error) {
+  prompts().MsgBox(QStringLiteral("Error: ") + errorLine(error) +
+                       QStringLiteral(" occurred while transfering the data to Excel."),
+                   mb::OkOnly + mb::Critical, QStringLiteral("Error Transfering to Excel"));
+}
+
+void dltable::endTransfer() {
+  TableBusy_ = false;
+  excel_->setToolTip(QStringLiteral("Start Excel Transfer"));
+  excel_->setValue(false);
+}
+
+}  // namespace zurozi

@@ -1,0 +1,48 @@
+#pragma once
+// The table window's grid: rows and columns counted as the table counts them,
+// row 0 being the header row (shown as the column headers, so it stays in
+// view) and rows 1 up the data rows. The selection is one rectangle of cells
+// of the data rows.
+#include <QTableWidget>
+
+namespace zurozi {
+
+class TableGrid : public QTableWidget {
+  Q_OBJECT
+ public:
+  explicit TableGrid(QWidget* parent = nullptr);
+
+  int Rows() const { return rowCount() + 1; }
+  void setRows(int rows);
+  int Cols() const { return columnCount(); }
+  void setCols(int cols);
+
+  QString TextMatrix(int row, int col) const;
+  void setTextMatrix(int row, int col, const QString& text);
+
+  // The selection: top and bottom rows, left and right columns; -1 when
+  // nothing is selected. The current row is the selection's upper row.
+  int SelTop() const;
+  int SelBottom() const;
+  int SelLeft() const;
+  int SelRight() const;
+  // Selects rows r1..r2, columns c1..c2 (row 0 cannot be selected: the
+  // selection then starts at row 1) and makes (r1, c1) the current cell.
+  void Select(int r1, int c1, int r2, int c2);
+  // The column of the current cell.
+  int CurrentCol() const;
+
+  // Marking of the selected cells.
+  void setHighLight(bool on);
+  bool HighLight() const { return highLight_; }
+
+  // True when the whole of row r lies in view (the header row always).
+  bool RowIsVisible(int row) const;
+  // Height of the header row in pixels.
+  int HeaderRowHeight() const;
+
+ private:
+  bool highLight_ = true;
+};
+
+}  // namespace zurozi
