@@ -7,13 +7,11 @@ namespace zurozi {
 // Step indexes of the download window's chain.
 namespace decoderstep {
 inline constexpr std::int16_t AreaVelocity = 4;
-inline constexpr std::int16_t DO3File = 6;
 inline constexpr std::int16_t DO3Image = 7;
 }  // namespace decoderstep
 
 std::unique_ptr<DecoderTask> NewAreaVelocityTask(frm_dwnStatus& window);
 std::unique_ptr<DecoderTask> NewDO3ImageTask(frm_dwnStatus& window);
-std::unique_ptr<DecoderTask> NewDO3FileTask(frm_dwnStatus& window);
 
 // Registers every family decoder above with RegisterDecoderTask.
 void InstallFamilyDecoderTasks();
