@@ -36,7 +36,11 @@ class ExportWriter {
         AppendValueText(scratch_, c.number);
         out_.append(scratch_.data(), qsizetype(scratch_.size()));
         break;
-      case TableCell::TimeOfDay: text(TimeOfDayText(c.number)); break;
+      case TableCell::TimeOfDay:
+        scratch_.clear();
+        AppendTimeOfDayText(scratch_, c.number);
+        out_.append(scratch_.data(), qsizetype(scratch_.size()));
+        break;
       case TableCell::Text: text(c.text); break;
       case TableCell::Empty: break;
     }

@@ -18,9 +18,13 @@ std::string plainDate(double day) {
 
 // The date and time of a day number rounded to the whole second.
 QDateTime roundedDateTime(double day) {
-  QDateTime dt = fromDayNumber(std::isfinite(day) ? day : 0.0);
-  const int ms = dt.time().msec();
-  return dt.addMSecs(ms >= 500 ? 1000 - ms : -ms);
+  if (!std::isfinite(day)) day = 0.0;
+  return fromDayNumber(std::round(day * 86400.0) / 86400.0);
+}
+
+void appendTwo(std::string& out, int v) {
+  out.push_back(char('0' + v / 10 % 10));
+  out.push_back(char('0' + v % 10));
 }
 
 void appendFixed(std::string& out, double v, int decimals) {
@@ -44,8 +48,19 @@ void AppendDateText(std::string& out, double day) {
   if (s.size() >= 2) out.append(s, 1, s.size() - 2);
 }
 
+void AppendTimeOfDayText(std::string& out, double day) {
+  const QTime t = roundedDateTime(day).time();
+  appendTwo(out, t.hour());
+  out.push_back(':');
+  appendTwo(out, t.minute());
+  out.push_back(':');
+  appendTwo(out, t.second());
+}
+
 QString TimeOfDayText(double day) {
-  return roundedDateTime(day).time().toString(QStringLiteral("HH:mm:ss"));
+  std::string s;
+  AppendTimeOfDayText(s, day);
+  return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
 QString ShortDateText(double day) {

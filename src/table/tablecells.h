@@ -30,6 +30,7 @@ std::optional<double> ParseDateCell(const QString& text);
 QString ValueText(double v);
 void AppendValueText(std::string& out, double v);
 void AppendDateText(std::string& out, double day);
+void AppendTimeOfDayText(std::string& out, double day);
 
 // A sum of interval totals: "0" from 10000 up, "0.0" from 1000, "0.00" from
 // 100, else "0.000".

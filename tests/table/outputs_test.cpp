@@ -1,0 +1,263 @@
+// The clipboard text, the delimited export and the report layout of a series.
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "table/clipboardtext.h"
+#include "table/delimitedexport.h"
+#include "table/tablecells.h"
+#include "table/tablereport.h"
+#include "table_fixtures.h"
+
+namespace zurozi {
+namespace {
+
+using namespace test;
+
+QString D(int minute) { return DateCellText(kDay0 + minute * kMinute); }
+
+QString exportText(const DataLog& log, std::int16_t pane, std::int16_t series, char delimiter, int* error = nullptr) {
+  QByteArray out;
+  const int e = AppendDelimitedExport(out, log, pane, 1, series, std::uint8_t(delimiter));
+  if (error) *error = e;
+  return QString::fromLatin1(out);
+}
+
+TEST(ClipboardTextTest, WholeSeriesLeavesOutTheLastPointAndOnePointSeriesGivesItsRow) {
+  DataLog log;
+  SingleLog(log, Minutes({1.5f, 2.5f, 3.5f}));
+  const RowModel m(log, 1, 1, 1);
+  const PointRange r = SelectedOrWholeRange(log, true, 0, 0);
+  EXPECT_EQ(BuildClipboardText(m, r.start, r.end).text,
+            "Site 7\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\n\r\nDate and Time\tLevel (ft)\r\n" + D(1) +
+                "\t1.500\r\n" + D(2) + "\t2.500\r\n");
+  DataLog one;
+  SingleLog(one, Minutes({4.0f}));
+  EXPECT_TRUE(BuildClipboardText(RowModel(one, 1, 1, 1), 1, 1).text.endsWith(D(1) + "\t4.000\r\n"));
+}
+
+TEST(ClipboardTextTest, SelectionRangesAreCutAtTheFirstSeriesCount) {
+  DataLog log;
+  SingleLog(log, Minutes(std::vector<float>(20, 1.0f)));
+  const struct {
+    bool selectTop;
+    int top, bottom, start, end;
+  } cases[] = {{true, 5, 12, 5, 12}, {true, 5, 99, 5, 20}, {false, 5, 12, 1, 20}, {true, 0, 12, 1, 20}};
+  for (const auto& c : cases) {
+    const PointRange r = SelectedOrWholeRange(log, c.selectTop, c.top, c.bottom);
+    EXPECT_EQ(r.start, c.start);
+    EXPECT_EQ(r.end, c.end);
+  }
+  const QString text = BuildClipboardText(RowModel(log, 1, 1, 1), 5, 12).text;
+  EXPECT_EQ(text.count(QStringLiteral("\r\n")), 4 + 7);  // head lines and points 5..11
+  EXPECT_TRUE(text.contains(D(5) + "\t") && text.contains(D(11) + "\t") && !text.contains(D(12) + "\t"));
+}
+
+TEST(ClipboardTextTest, FlowTripleStarsTotalsAndEndsWithTheTotalLine) {
+  std::vector<Sample> v = {{kDay0 + 30 * kMinute, 60.0f}};
+  AppendBox(v, 60, 90, 60.0f, 12.0f, 0.0f, 60.0f);
+  v.push_back({kDay0 + 120 * kMinute, 60.0f});
+  v.push_back({kDay0 + 150 * kMinute, 60.0f});
+  DataLog log;
+  TripleLog(log, 4, kUsgPerMinute, v, v, v);
+  log.IntervalText = QStringLiteral("1800");
+  const QString text = BuildClipboardText(RowModel(log, 1, 1, 2), 1, 12).text;
+  const QStringList lines = text.split(QStringLiteral("\r\n"));
+  EXPECT_EQ(lines[4], D(30) + "\t60.000\t00:30:00\t60.000\t00:30:00\t60.000\t1800.000\t *");
+  EXPECT_EQ(lines[5].count('\t'), 4);  // event rows: 5 fields
+  EXPECT_TRUE(lines[7].endsWith("\t3600.000\t *"));
+  EXPECT_EQ(lines.last(), "\t\t\t\t\tTotal (USG)\t5400.0");  // no line end after it
+}
+
+TEST(ClipboardTextTest, StopsAtTheLengthLimitWithTheRowThatCrossedIt) {
+  DataLog log;
+  SingleLog(log, Minutes(std::vector<float>(5000, 1.0f)));
+  const ClipboardCopy c = BuildClipboardText(RowModel(log, 1, 1, 1), 1, 5000);
+  ASSERT_TRUE(c.limitReached);
+  EXPECT_GT(c.text.size(), ClipboardCopyLimit);
+  EXPECT_LT(c.text.size(), ClipboardCopyLimit + 40);
+  EXPECT_EQ(c.firstNotCopied, log.Panes[1].Channels[1].Series[1].PointList[c.pointsCopied + 1].Time);
+  EXPECT_TRUE(c.text.endsWith(D(c.pointsCopied) + "\t1.000\r\n"));
+}
+
+TEST(DelimitedExportTest, LineLayoutsOfEachKindOfSeries) {
+  std::vector<Sample> v = Minutes({1.25f, 2.5f});
+  AppendBox(v, 3, 30, 1.0f, 12.31f, 0.0f, 1.0f);
+  v.push_back({kDay0 + 31 * kMinute, 3.0f});
+  v.push_back({kDay0 + 32 * kMinute, 4.0f});
+  DataLog single;
+  SingleLog(single, v);
+  EXPECT_EQ(exportText(single, 1, 1, ','),
+            "Site 7\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\nDate and Time,Level (ft),\r\n" + D(1) +
+                ",1.250,\r\n" + D(2) + ",2.500,\r\n" + D(3) + ",DOWNLOAD STARTED ,\r\n" + D(30) +
+                ",DOWNLOAD COMPLETED ,\r\n" + D(31) + ",3.000,\r\n");  // the last point is not written
+
+  DataLog panes;
+  std::vector<Sample> second = v;
+  second[1].v = NoValue;  // another pane's gap is written as a value
+  FillLog(panes, QStringLiteral("AV"),
+          {PaneSpec{"Level (ft)", 1, 0, {v}}, PaneSpec{"Velocity (ft/s)", 5, 0, {second}}});
+  const QStringList lines = exportText(panes, 1, 1, ';').split("\r\n");
+  EXPECT_EQ(lines[2], "Date and Time;Level (ft);Velocity (ft/s)");
+  EXPECT_EQ(lines[4], D(2) + ";2.500;-9999.000");
+  EXPECT_EQ(lines[5], D(3) + ";DOWNLOAD;STARTED;;");
+
+  std::vector<Sample> t = {{kDay0 + 30 * kMinute, 60.0f}};
+  AppendBox(t, 60, 90, 60.0f, 12.0f, 0.0f, 60.0f);
+  t.push_back({kDay0 + 120 * kMinute, 60.0f});
+  t.push_back({kDay0 + 150 * kMinute, 60.0f});
+  DataLog flow;
+  TripleLog(flow, 4, kUsgPerMinute, t, t, t);
+  flow.IntervalText = QStringLiteral("1800");
+  const QStringList f = exportText(flow, 1, 1, '\t').split("\r\n");
+  EXPECT_EQ(f[2].count('\t'), 7);  // 7 header fields
+  EXPECT_EQ(f[3], D(30) + "\t60.000\t00:30:00\t60.000\t00:30:00\t60.000\t1800.000\t**\t");
+  EXPECT_EQ(f[4], D(60) + "\t\tPOWER FAILURE\t\tPOWER DOWN\t\t\t");
+  EXPECT_EQ(f[5], D(90) + "\t\tPOWER FAILURE\t\tPOWER UP\t\t\t");
+  EXPECT_EQ(f[6], D(120) + "\t60.000\t02:00:00\t60.000\t02:00:00\t60.000\t3600.000\t**\t");
+}
+
+TEST(DelimitedExportTest, FailedExportLeavesTheOldFileWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("out.txt"));
+  QFile old(path);
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.write("previous export\r\n");
+  old.close();
+  std::vector<Sample> v = Minutes({1, 2, 3});
+  AppendBox(v, 4, 10, 1.0f, 12.0f, 0.0f, 1.0f);
+  DataLog log;
+  SingleLog(log, v);
+  log.Panes[1].Channels[1].Series[1].SetPointCount(8);  // the box is cut off by the series' end
+  EXPECT_EQ(WriteDelimitedExport(path, log, 1, 1, 1, ','), 9);
+  EXPECT_EQ(WriteDelimitedExport(path, log, -1, -1, -1, ','), 9);  // no series under the cursor
+  QFile back(path);
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_EQ(back.readAll(), QByteArray("previous export\r\n"));
+  log.Panes[1].Channels[1].Series[1].SetPointCount(3);
+  EXPECT_EQ(WriteDelimitedExport(path, log, 1, 1, 1, ','), 0);
+  back.close();
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(back.readAll().endsWith((D(2) + ",2.000,\r\n").toLatin1()));
+}
+
+// ---- report ----------------------------------------------------------------
+
+struct Drawn {
+  QString what;
+  double y;
+  int x;
+};
+
+class RecordingSink : public ReportSink {
+ public:
+  void Text(int x, double y, const QString& t) override { items.push_back({t, y, x}); }
+  void Band(double y1, double, bool light) override { items.push_back({light ? "shade" : "band", y1, -1}); }
+  void Rule(double y) override { items.push_back({"rule", y, -1}); }
+  void NewPage() override { items.push_back({"page", 0, -1}); }
+  void Status(std::int16_t page, std::int16_t last) override { status << QStringLiteral("%1 to %2").arg(page).arg(last); }
+  void Yield() override {}
+  bool Killed() override { return killAfter >= 0 && ++rows > killAfter; }
+  std::vector<Drawn> items;
+  QStringList status;
+  int killAfter = -1, rows = 0;
+  std::vector<Drawn> texts(const QString& t) const {
+    std::vector<Drawn> out;
+    for (const Drawn& d : items)
+      if (d.what == t) out.push_back(d);
+    return out;
+  }
+};
+
+TEST(TableReportTest, PageCountAndRanges) {
+  EXPECT_EQ(ReportPageCount(1000, 60), 19);
+  EXPECT_EQ(ReportLines(6000, 100), 57);
+  EXPECT_EQ(ReportPresetPage(10, 500, 1000), 6);
+  DataLog log;
+  SingleLog(log, Minutes(std::vector<float>(1000, 1.0f)));
+  const LogSeries& s = log.Panes[1].Channels[1].Series[1];
+  const struct {
+    ReportChoice choice;
+    std::int16_t from, to;
+    std::int32_t start, end;
+    std::int16_t page, last;
+  } cases[] = {{ReportChoice::All, 1, 10, 1, 1000, 1, 11},          {ReportChoice::PageRange, 1, 4, 1, 1000, 1, 4},
+               {ReportChoice::PageRange, 6, 10, 495, 1000, 6, 10}, {ReportChoice::PageRange, 3, 10, 201, 1000, 3, 10},
+               {ReportChoice::Selection, 1, 1, 100, 121, 0, 2}};
+  for (const auto& c : cases) {
+    ReportRequest q;
+    q.choice = c.choice;
+    q.pages = 10;
+    q.presetPage = 6;
+    q.fromPage = c.from;
+    q.toPage = c.to;
+    q.topPoint = 495;
+    q.topSelection = 100;
+    q.bottomSelection = 121;
+    const ReportRange r = ReportRangeFor(s, q);
+    EXPECT_EQ(r.start, c.start) << int(c.choice) << " " << c.from;
+    EXPECT_EQ(r.end, c.end);
+    EXPECT_EQ(r.page, c.page);
+    EXPECT_EQ(r.lastPage, c.last);
+  }
+}
+
+TEST(TableReportTest, LinesPagesShadingAndClosingRow) {
+  const int H = 20;  // sample lines 6..16 on page 1, 2..16 later
+  DataLog log;
+  SingleLog(log, Minutes(std::vector<float>(40, 1.0f)));
+  const RowModel m(log, 1, 1, 1);
+  RecordingSink sink;
+  RunTableReport(m, {1, 40, 1, 4}, H, sink);
+  EXPECT_EQ(sink.status.first(), "1 to 4");
+  const auto values = sink.texts("1.000");
+  ASSERT_EQ(values.size(), 39u);  // points 1..39
+  EXPECT_EQ(values[0].y, 6);
+  EXPECT_EQ(values[10].y, 16);    // last line of page 1 (H - 4)
+  EXPECT_EQ(values[11].y, 2);     // first line of page 2
+  const auto shades = sink.texts("shade");
+  ASSERT_FALSE(shades.empty());
+  EXPECT_EQ(shades[0].y, 10);     // the fifth sample line
+  EXPECT_EQ(sink.texts("page").size(), 2u);
+  // Footer headings at H - 2 and the closing headings two lines below the last row.
+  const auto heads = sink.texts("Date and Time");
+  EXPECT_EQ(heads[1].y, H - 2);
+  EXPECT_EQ(heads.back().y, values.back().y + 2);
+}
+
+TEST(TableReportTest, LastPageOfARangeEndsWithoutClosingRowAndFlowTotalsCloseTheReport) {
+  DataLog log;
+  SingleLog(log, Minutes(std::vector<float>(100, 1.0f)));
+  RecordingSink sink;
+  RunTableReport(RowModel(log, 1, 1, 1), {1, 100, 1, 1}, 20, sink);
+  EXPECT_EQ(sink.texts("1.000").size(), 11u);
+  EXPECT_EQ(sink.texts("Date and Time").size(), 2u);  // page head and footer only
+
+  std::vector<Sample> v = Every(3, 30, 60.0f, 0.0f, 30);
+  DataLog flow;
+  TripleLog(flow, 4, kUsgPerMinute, v, v, v);
+  RecordingSink f;
+  RunTableReport(RowModel(flow, 1, 1, 2), {1, 3, 1, 2}, 40, f);
+  EXPECT_EQ(f.texts("3600.0 USG Total").size(), 1u);  // 1800 + 1800 (the last point not printed)
+}
+
+TEST(TableReportTest, EventPairGetsARuleABlankLineAndRestartsTheShading) {
+  std::vector<Sample> v = Minutes({1, 1});
+  AppendBox(v, 3, 9, 1.0f, 12.0f, 0.0f, 1.0f);
+  for (Sample x : Minutes(std::vector<float>(8, 2.0f), 10)) v.push_back(x);
+  DataLog log;
+  SingleLog(log, v);
+  RecordingSink sink;
+  RunTableReport(RowModel(log, 1, 1, 1), {1, 19, 1, 2}, 40, sink);
+  EXPECT_EQ(sink.texts("POWER DOWN")[0].y, 8);
+  EXPECT_EQ(sink.texts("POWER UP")[0].y, 9);
+  const auto rules = sink.texts("rule");
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].y, 8);   // along the top of the start line
+  EXPECT_EQ(rules[1].y, 11);  // along the top of the first sample after the blank line
+  EXPECT_EQ(sink.texts("2.000")[0].y, 11);
+  EXPECT_EQ(sink.texts("shade")[0].y, 15);  // fifth sample after the pair
+}
+
+}  // namespace
+}  // namespace zurozi
