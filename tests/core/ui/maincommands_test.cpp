@@ -12,7 +12,10 @@
 #include "core/ui/frm_main.h"
 #include "graph/ui/dldata.h"
 #include "platform/beep.h"
+#include "link/ui/comm.h"
 #include "platform/forms.h"
+#include "platform/portmap.h"
+#include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
@@ -167,8 +170,14 @@ TEST_F(MainCommandsTest, RadioLoggingTogglesCaptionAndButton) {
 TEST_F(MainCommandsTest, ToolbarButtonsPopUpAndShowTheirTips) {
   RibbonButton* dial = main->toolbarButton("srb_dial");
   ASSERT_TRUE(dial->isEnabled());
-  // No modem answers: the dial button pops up again.
+  // The modem's port cannot be opened: the dial button pops up again.
+  const QByteArray savedPorts = qgetenv(PortMap::OverrideVariable);
+  qputenv(PortMap::OverrideVariable, "7=/dev/no-such-device");
+  main->comm()->cfg().Port = 7;
+  test::ScriptedPrompts script;
+  script.answer(mb::Ok);
   QTest::mouseClick(dial, Qt::LeftButton);
+  qputenv(PortMap::OverrideVariable, savedPorts);
   EXPECT_FALSE(dial->Value());
   QTest::mouseMove(dial, QPoint(3, 3));
   QMouseEvent move(QEvent::MouseMove, QPointF(4, 4), QPointF(4, 4), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
@@ -183,7 +192,6 @@ TEST_F(MainCommandsTest, ToolbarButtonsPopUpAndShowTheirTips) {
   EXPECT_EQ(print->toolTip(), "Print Graph");
 
   // A right click on the open button acts like a left click.
-  test::ScriptedPrompts script;
   script.cancelDialog(test::PromptAnswer::Open);
   RibbonButton* open = main->toolbarButton("srb_open");
   int opened = 0;
