@@ -83,7 +83,7 @@ CellSitesLoadResult LoadCellSites(const QString& path, double now) {
     st.SiteZero.StartDate = now;
     CellSites() = CellSiteList{};
     CellSites().Resize(0);
-    st.SimTable.assign(2, SimRow{});
+    st.SimTable.assign(1, SimRow{});  // SimCount 0
     st.ModemBand = 7;
     return result;
   }

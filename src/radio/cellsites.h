@@ -27,7 +27,7 @@ struct CellSitesLoadResult {
 // Reads the file into CellSites() and RadioState(). A failure before the SIM
 // table (missing file, a value that does not convert, fewer entries than the
 // count says) gives the defaults: no sites, an empty entry 0 started `now`,
-// no SIM cards (rows 0 and 1 empty), band 7; the IMSI and the totals keep what
+// no SIM cards (row 0 only), band 7; the IMSI and the totals keep what
 // was read. A failure in the SIM table or the band keeps everything read and
 // leaves the rest as it was. Every site starts without a log and without data.
 CellSitesLoadResult LoadCellSites(const QString& path, double now);

@@ -42,10 +42,9 @@ TEST_F(CellSitesTest, MissingFileGivesDefaultsAndWritesTheEmptyForm) {
   EXPECT_TRUE(r.defaultsTaken);
   EXPECT_EQ(CellSiteCount(), 0);
   EXPECT_EQ(RadioState().ModemBand, 7);
-  EXPECT_EQ(RadioState().SimCount(), 1);
+  EXPECT_EQ(RadioState().SimCount(), 0);
   EXPECT_EQ(RadioState().TotalErrors, 4);
   EXPECT_EQ(RadioState().SiteZero.StartDate, now_);
-  RadioState().SimTable.resize(1);  // the program's table after its own load: row 0 only
   ASSERT_EQ(SaveCellSites(path_), 0);
   EXPECT_EQ(Read(),
             "0\r\n\"\"\r\n\"\"\r\n\"\"\r\n4\r\n0\r\n"
