@@ -17,10 +17,10 @@ const char* kindName(PromptAnswer::Kind k) {
 }
 }  // namespace
 
-ScriptedPrompts::ScriptedPrompts() { setPrompts(this); }
+ScriptedPrompts::ScriptedPrompts() : previous_(&prompts()) { setPrompts(this); }
 
 ScriptedPrompts::~ScriptedPrompts() {
-  setPrompts(nullptr);
+  setPrompts(previous_);
   for (const auto& a : script_)
     ADD_FAILURE() << "scripted " << kindName(a.kind) << " never shown (expected \""
                   << a.expectContains.toStdString() << "\")";

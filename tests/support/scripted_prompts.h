@@ -55,6 +55,7 @@ class ScriptedPrompts : public Prompts {
  private:
   bool take(PromptAnswer::Kind kind, const QString& text, const QString& title, PromptAnswer& out);
   FileDialogResult fileDialog(PromptAnswer::Kind kind, const FileDialogRequest& request);
+  Prompts* previous_ = nullptr;
   std::deque<PromptAnswer> script_;
   std::vector<ShownPrompt> shown_;
 };
