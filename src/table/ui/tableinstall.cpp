@@ -6,6 +6,7 @@
 #include "core/datalog.h"
 #include "core/ui/frm_main.h"
 #include "graph/ui/dldata.h"
+#include "platform/chartcontrol.h"
 #include "platform/forms.h"
 #include "table/ui/dltable.h"
 #include "table/ui/exportcommand.h"
