@@ -31,6 +31,7 @@
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
 #include "radio/radioglobals.h"
+#include "radio/ui/radioinstall.h"
 
 namespace zurozi {
 namespace {
@@ -86,6 +87,7 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   InstallDownloadWindow();
   InstallDecoderTasks();
   InstallDialogs(*this);
+  InstallRadioLogging(*this);
 }
 
 frm_main::~frm_main() {
