@@ -1,0 +1,217 @@
+// The data tools run from the main window's menu on an active chart window:
+// new logs with their chart windows, the menu captions, Change Units in place
+// and the Channel Setup dialog.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "core/datalog.h"
+#include "core/sensorregistry.h"
+#include "core/ui/frm_main.h"
+#include "graph/ui/dldata.h"
+#include "platform/beep.h"
+#include "platform/forms.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+#include "tools/ui/frm_chanparams.h"
+#include "tools/ui/toolsinstall.h"
+#include "tools/ui/toolsui.h"
+#include "tools/tools_fixtures.h"
+
+namespace zurozi {
+namespace {
+
+using namespace tooltest;
+
+class ToolsUiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frm_main::EndProgram = [] {};
+    DataLogs().Reset();
+    main = Main(QString());
+    InstallDataTools(*main);
+  }
+  void TearDown() override {
+    for (QWidget* w : Forms::All()) delete Forms::Host(w);
+    delete main;
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    frm_main::ChangeUnitsOfLog = nullptr;
+  }
+  DLdata* openChart(const std::vector<PaneDef>& panes, const QString& title = QStringLiteral("Creek")) {
+    const SlotTaken taken = DataLogs().TakeSlot();
+    DataLog& log = DataLogs()[taken.Slot];
+    FillLog(log, title, panes);
+    DLdata* chart = NewChartWindow(taken.Slot);
+    log.Window = chart;
+    DataLogs().MarkInUse(taken.Slot);
+    Forms::Host(chart)->show();
+    main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chart)));
+    return chart;
+  }
+  void trigger(const char* name) { main->menuItem(QString::fromLatin1(name))->trigger(); }
+  void openToolsMenu() { emit main->menuOf(QStringLiteral("mnu_Tools"))->aboutToShow(); }
+  QString text(const char* name) { return main->menuItem(QString::fromLatin1(name))->text(); }
+
+  test::TestHome home;
+  frm_main* main = nullptr;
+};
+
+std::vector<float> Ramp(int n) {
+  std::vector<float> v;
+  for (int k = 0; k < n; ++k) v.push_back(float(k % 17));
+  return v;
+}
+
+TEST_F(ToolsUiTest, MenuCaptionsFollowTheCursorChannel) {
+  openToolsMenu();
+  EXPECT_EQ(text("mnu_TSnapshot"), QStringLiteral("Take SnapsEhot"));
+  EXPECT_EQ(text("mnu_TExtract"), QStringLiteral("Extract Plot"));
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(Ramp(50), 5)}}});
+  openToolsMenu();
+  EXPECT_EQ(text("mnu_TExtract"), QStringLiteral("Extract Level Data"));
+  EXPECT_EQ(text("mnu_vZeroFilter"), QStringLiteral("Apply \"Zero\" Filter to  Level Data"));
+  EXPECT_TRUE(main->menuItem(QStringLiteral("mnu_TFlowLog"))->isEnabled());
+  const auto inc = main->menuArray(QStringLiteral("mnu_TIncTime"));
+  const auto zero = main->menuArray(QStringLiteral("mnu_vzFilteTime"));
+  EXPECT_FALSE(inc[2]->isEnabled());  // 1 minute: not longer than the series' own
+  EXPECT_TRUE(inc[3]->isEnabled());
+  EXPECT_TRUE(zero[2]->isEnabled());  // the filter also offers the series' own interval
+  EXPECT_FALSE(zero[1]->isEnabled());
+}
+
+TEST_F(ToolsUiTest, ExtractAndAveragingMakeNewLogsWithTheirWindows) {
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(Ramp(50), 5, Minute, QStringLiteral("North"))}},
+             {QStringLiteral("Velocity (ft/s)"), 5, 0, {MakeSeries(Ramp(50), 5)}}});
+  trigger("mnu_TExtract");
+  ASSERT_EQ(DataLogCount(), 2);
+  const DataLog& ex = DataLogs()[2];
+  EXPECT_EQ(ex.InUse, VbTrue);
+  EXPECT_EQ(ex.Modified, VbTrue);
+  EXPECT_EQ(ex.LogTitle, QStringLiteral("Extracted North Level Data 2"));
+  EXPECT_EQ(ex.PaneCount(), 1);
+  EXPECT_EQ(ex.Panes[1].Channels[1].Series[1].PointCount(), 50);
+  EXPECT_TRUE(ex.FilePath.endsWith(QStringLiteral("Data2.Dat")));
+  auto* w = qobject_cast<DLdata*>(ex.Window.data());
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->Myidx, 2);
+  EXPECT_EQ(w->windowTitle(), ex.LogTitle);
+  EXPECT_TRUE(w->tmr_BuildGraph()->isActive());
+
+  main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(qobject_cast<QWidget*>(DataLogs()[1].Window.data()))));
+  main->menuArray(QStringLiteral("mnu_TApAveTime"))[3]->trigger();  // 2 minutes over 1-minute readings
+  ASSERT_EQ(DataLogCount(), 3);
+  const DataLog& av = DataLogs()[3];
+  EXPECT_EQ(av.LogTitle, QStringLiteral("North (2 Minutes Averaged Level) 3"));
+  EXPECT_EQ(av.PaneCount(), 2);
+  EXPECT_FLOAT_EQ(av.Panes[1].Channels[1].Series[1].PointList[2].Value, 0.5f);
+  EXPECT_FLOAT_EQ(av.Panes[2].Channels[1].Series[1].PointList[2].Value, 1.0f);  // other panes unchanged
+  EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList[2].Value, 1.0f);  // the source too
+}
+
+TEST_F(ToolsUiTest, ToolsBeepOverNoLogAndSnapshotWorksOverATable) {
+  const int before = BeepCount();
+  trigger("mnu_TExtract");
+  TSnapshot();
+  EXPECT_EQ(BeepCount(), before + 2);
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(Ramp(30), 5)}}}, QStringLiteral("Pump"));
+  auto* table = new QWidget;
+  table->setProperty("Myidx", 1);
+  table->setProperty("IsGraph", false);
+  main->AddChild(table)->show();
+  main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(table)));
+  trigger("mnu_TExtract");
+  EXPECT_EQ(BeepCount(), before + 3);
+  TSnapshot();
+  ASSERT_EQ(DataLogCount(), 2);
+  EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Snapshot of Pump 2"));
+}
+
+TEST_F(ToolsUiTest, FormattedGraphFromTheMenu) {
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(std::vector<float>(300, 4.0f), 5)}}});
+  main->menuArray(QStringLiteral("mnu_TFInterval"))[0]->trigger();
+  ASSERT_EQ(DataLogCount(), 2);
+  const LogChannel& ch = DataLogs()[2].Panes[1].Channels[1];
+  EXPECT_EQ(ch.SeriesCount(), 3);
+  EXPECT_EQ(ch.Series[1].Name, QStringLiteral("Min Level"));
+  EXPECT_EQ(ch.Series[2].IntervalCode, 10);
+  EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Formatted S Level Data"));
+}
+
+TEST_F(ToolsUiTest, ChangeUnitsConvertsTheActiveLogInPlace) {
+  // velocity in feet per minute: converted to feet per second whatever the dialog answers
+  DLdata* chart = openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 2, 2}, 5)}},
+                             {QStringLiteral("Velocity (ft/min)"), 5, 8, {MakeSeries({60, 120, 120}, 5)}},
+                             {QStringLiteral("Delta Temp (C)"), 10, 0, {MakeSeries({1, 1, 1}, 5)}}});
+  QTimer::singleShot(0, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) qobject_cast<QDialog*>(w)->reject();
+  });
+  trigger("mnu_vunits");
+  const DataLog& log = DataLogs()[1];
+  EXPECT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(log.Panes[2].Channels[1].UnitCode, 0);
+  EXPECT_FLOAT_EQ(log.Panes[2].Channels[1].Series[1].PointList[2].Value, 2.0f);
+  EXPECT_EQ(log.Panes[2].Channels[1].Title, QStringLiteral("Velocity (ft/s)"));
+  EXPECT_EQ(log.Modified, VbTrue);
+  EXPECT_TRUE(chart->tmr_BuildGraph()->isActive());
+}
+
+TEST_F(ToolsUiTest, FlowLogThroughTheChannelSetupAnswer) {
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 1, 1, 1}, 5, Minute, QStringLiteral("Weir"))}}},
+            QStringLiteral("Snapshot of Creek 1"));
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  CurrentSensorRegistry().sites[0].ChannelParams = {4, 0, 0};  // 90 degree V notch, no offset
+  auto saved = RunChannelSetup;
+  RunChannelSetup = [](std::int16_t) { return false; };
+  trigger("mnu_TFlowLog");
+  EXPECT_EQ(DataLogCount(), 1);  // cancelled: nothing created
+  EXPECT_EQ(CurrentSensorRegistry().sites[0].ChannelType, 10);
+  RunChannelSetup = [](std::int16_t) { return true; };
+  trigger("mnu_TFlowLog");
+  RunChannelSetup = saved;
+  ASSERT_EQ(DataLogCount(), 2);
+  EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Flow log of Creek 2"));
+  EXPECT_NEAR(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList[1].Value, 2.5, 1e-5);
+}
+
+TEST_F(ToolsUiTest, ChannelSetupShowsLengthsInTheSiteUnitAndChecksThem) {
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  SensorSite& site = CurrentSensorRegistry().sites[0];
+  site.LevelUnit = 1;  // inches
+  site.LevelSource = 20;
+  site.ChannelType = 0;
+  site.ChannelParams = {2.5f, 0, 10};
+  {
+    frm_ChanParams dlg(0);
+    EXPECT_EQ(dlg.txt_Parameters[0]->text(), QStringLiteral("30.000"));
+    EXPECT_EQ(dlg.lbl_ParamLabels[2]->text(), QStringLiteral("Maximum Range (in)"));
+    dlg.txt_Parameters[0]->setText(QStringLiteral("36"));
+    dlg.cmd_OK_Click();
+    EXPECT_FALSE(dlg.Cancelled);
+  }
+  EXPECT_FLOAT_EQ(site.ChannelParams[0], 3.0f);
+  EXPECT_FLOAT_EQ(site.ChannelParams[2], 10.0f);  // unchanged box: the stored value stays
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, QStringLiteral("Slope must be greater than 0"));
+    frm_ChanParams dlg(0);
+    dlg.cmb_ChanType->setCurrentIndex(2);
+    dlg.txt_Parameters[1]->setText(QStringLiteral("0"));
+    dlg.cmd_OK_Click();
+    EXPECT_TRUE(dlg.Cancelled);
+  }
+  site.ChannelType = 25;  // no such flume: the first kind
+  site.ChannelParams = {7, 0, 10};
+  frm_ChanParams flume(0);
+  EXPECT_EQ(flume.cmb_ChanType->currentText(), QStringLiteral("V Notch"));
+  EXPECT_EQ(flume.cmb_FlumeType->currentIndex(), 0);
+}
+
+}  // namespace
+}  // namespace zurozi
