@@ -1,0 +1,257 @@
+// The table's spreadsheet transfer (read back with openpyxl), the printed
+// report (read back with pdftotext) and the Export Data command.
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPrinter>
+#include <QProcess>
+
+#include "core/ui/frm_printstatus.h"
+#include "platform/beep.h"
+#include "platform/ribbonbutton.h"
+#include "platform/spreadsheetlink.h"
+#include "support/scripted_prompts.h"
+#include "table/tablecells.h"
+#include "table/ui/exportcommand.h"
+#include "table/ui/tableprint.h"
+#include "table_window_fixture.h"
+
+namespace zurozi {
+namespace {
+
+using namespace test;
+
+QString D(int minute) { return DateCellText(kDay0 + minute * kMinute); }
+
+// Cells of the first worksheet as {"A1": value, ...}, with the fill colour
+// of row 5 and the bold rows, read by an independent reader.
+QJsonObject readWorkbook(const QString& path) {
+  const char* script = R"PY(
+import datetime, json, sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
+out = {}
+for row in ws.iter_rows():
+    for c in row:
+        v = c.value
+        if isinstance(v, datetime.datetime):
+            v = v.isoformat(sep=' ')
+        elif isinstance(v, datetime.time):
+            v = v.isoformat()
+        if v is not None:
+            out[c.coordinate] = v
+out['fill'] = [ws.cell(5, k).fill.fgColor.rgb for k in range(1, 9)]
+out['bold'] = [r for r in (1, 2, 4) if ws.row_dimensions[r].s and ws.cell(r, 1).font.b]
+print(json.dumps(out, default=str))
+)PY";
+  // The system's interpreter, which the python3-openpyxl package serves.
+  const QString python =
+      QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
+  QProcess p;
+  p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+  p.waitForFinished(30000);
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QString pdfText(const QString& path) {
+  QProcess p;
+  p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class OutputsTest : public TableWindowTest {
+ protected:
+  void SetUp() override {
+    TableWindowTest::SetUp();
+    SpreadsheetLink::WorkbookFolder = [this] { return home.path(); };
+    SpreadsheetLink::OpenDocument = [this](const QString& path) {
+      opened = path;
+      return true;
+    };
+  }
+  void TearDown() override {
+    AskExportDelimiter = saved_;
+    SpreadsheetLink::WorkbookFolder = [] { return QDir::tempPath(); };
+    SpreadsheetLink::OpenDocument = nullptr;
+    TableWindowTest::TearDown();
+  }
+  QString opened;
+  std::function<std::int16_t()> saved_ = AskExportDelimiter;
+};
+
+TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
+  std::vector<float> values;
+  for (int k = 1; k <= 10; ++k) values.push_back(float(k) / 4);
+  dltable* t = OpenTable(OpenSingle(Minutes(values)));
+  ASSERT_NE(t, nullptr);
+  t->ssr_ExcelDump()->setValue(true);
+  ASSERT_FALSE(opened.isEmpty());
+  EXPECT_FALSE(t->TableBusy());
+  EXPECT_FALSE(t->ssr_ExcelDump()->Value());
+  EXPECT_EQ(t->ssr_ExcelDump()->toolTip(), QStringLiteral("Start Excel Transfer"));
+  const QJsonObject cells = readWorkbook(opened);
+  EXPECT_EQ(cells["A1"].toString(), QStringLiteral("Site 7"));
+  EXPECT_EQ(cells["A4"].toString(), QStringLiteral("Date and Time"));
+  EXPECT_EQ(cells["B4"].toString(), QStringLiteral("Level (ft)"));
+  EXPECT_EQ(cells["A6"].toString(), QStringLiteral("2009-07-06 00:01:00"));
+  EXPECT_EQ(cells["B6"].toString(), QStringLiteral("0.250"));
+  EXPECT_EQ(cells["B14"].toString(), QStringLiteral("2.250"));  // point 9: the last one written
+  EXPECT_FALSE(cells.contains("A15"));
+  const QJsonArray fill = cells["fill"].toArray();
+  EXPECT_EQ(fill[0].toString(), QStringLiteral("FF808080"));
+  EXPECT_EQ(fill[1].toString(), QStringLiteral("FF808080"));
+  EXPECT_NE(fill[2].toString(), QStringLiteral("FF808080"));
+  EXPECT_EQ(cells["bold"].toArray().size(), 2);
+}
+
+TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
+  std::vector<Sample> v = Every(3, 30, 60.0f, 0.0f, 30);
+  DLdata* chart = OpenChart([&](DataLog& log) {
+    TripleLog(log, 4, kUsgPerMinute, v, v, v);
+    log.IntervalText = QStringLiteral("1800");
+  });
+  CursorTo(chart, 1, v[0].t);
+  dltable* t = OpenTable(chart);
+  ASSERT_NE(t, nullptr);
+  t->ssr_ExcelDump()->setValue(true);
+  const QJsonObject cells = readWorkbook(opened);
+  EXPECT_EQ(cells["G4"].toString(), QStringLiteral("Interval Total (USG)"));
+  EXPECT_EQ(cells["G6"].toString(), QStringLiteral("1800.000"));
+  EXPECT_EQ(cells["H6"].toString(), QStringLiteral("*"));
+  EXPECT_EQ(cells["C6"].toString(), QStringLiteral("00:30:00"));
+  EXPECT_EQ(cells["E8"].toString(), QStringLiteral("Total (USG)"));
+  EXPECT_EQ(cells["F8"].toString(), QStringLiteral("=SUM(G:G)"));
+}
+
+TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
+  dltable* t = OpenTable(OpenSingle(Minutes(std::vector<float>(2103, 1.0f))));
+  ASSERT_NE(t, nullptr);
+  {
+    ScriptedPrompts script;
+    script.answer(mb::Cancel, QStringLiteral("(2103 points)"));  // 2102 points after the start
+    t->ssr_ExcelDump()->setValue(true);
+    EXPECT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].title, QStringLiteral("Large Transfer Requested"));
+  }
+  EXPECT_FALSE(t->ssr_ExcelDump()->Value());
+  EXPECT_FALSE(t->TableBusy());
+  EXPECT_EQ(t->ssr_ExcelDump()->toolTip(), QStringLiteral("Start Excel Transfer"));
+
+  SpreadsheetLink::WorkbookFolder = [this] { return home.file(QStringLiteral("missing")); };
+  {
+    ScriptedPrompts script;
+    script.answer(mb::Ok, QStringLiteral("points) may take several minutes"));
+    script.answer(mb::Ok, QStringLiteral("Could not launch Excel"));
+    t->ssr_ExcelDump()->setValue(true);
+  }
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_FALSE(t->ssr_ExcelDump()->Value());
+  EXPECT_FALSE(t->TableBusy());
+}
+
+TEST_F(OutputsTest, PrintedReportOfTheActiveTable) {
+  std::vector<Sample> v = Minutes({1.25f, 2.5f});
+  AppendBox(v, 3, 9, 1.0f, 12.0f, 0.0f, 1.0f);
+  for (Sample s : Minutes({3.75f, 4.5f}, 10)) v.push_back(s);
+  dltable* t = OpenTable(OpenSingle(v));
+  ASSERT_NE(t, nullptr);
+  Activate(t);
+  const QString pdf = home.file(QStringLiteral("report.pdf"));
+  {
+    ScriptedPrompts script;
+    script.printToPdf(pdf);
+    main_->mnu_fprint_Click();
+  }
+  const QString text = pdfText(pdf);
+  for (const QString& s : {QStringLiteral("Site 7"), QStringLiteral("From: Jan 05 2010 8:30"),
+                           QStringLiteral("Date and Time"), QStringLiteral("Level (ft)"), QStringLiteral("1.250"),
+                           QStringLiteral("POWER DOWN"), QStringLiteral("POWER UP"), QStringLiteral("3.750"), D(10)})
+    EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+  EXPECT_FALSE(text.contains(QStringLiteral("4.500")));  // the last point is not printed
+  for (QWidget* w : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<frm_printstatus*>(w) && w->isVisible());
+}
+
+TEST_F(OutputsTest, PrintedSelection) {
+  DLdata* chart = OpenSingle(Minutes(std::vector<float>(300, 1.0f)));
+  const DataLog& log = DataLogs()[chart->Myidx];
+  const RowModel model(log, 1, 1, 1);
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const QString pdf = home.file(QStringLiteral("selection.pdf"));
+  printer.setOutputFileName(pdf);
+  ReportRequest q;
+  q.choice = ReportChoice::Selection;
+  q.pages = ReportPageCount(300, ReportLinesOn(printer));
+  q.topSelection = 100;
+  q.bottomSelection = 121;
+  PrintTableReport(printer, model, q);
+  const QString text = pdfText(pdf);
+  EXPECT_TRUE(text.contains(D(100)) && text.contains(D(120)));
+  EXPECT_FALSE(text.contains(D(99)) || text.contains(D(121)));
+}
+
+TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
+  DLdata* chart = OpenChart([&](DataLog& log) {
+    FillLog(log, QStringLiteral("AV"),
+            {PaneSpec{"Level (ft)", 1, 0, {Minutes({1, 2, 3})}}, PaneSpec{"Velocity (ft/s)", 5, 0, {Minutes({4, 5, 6})}}});
+  });
+  Activate(chart);
+  const QString path = home.file(QStringLiteral("out.txt"));
+  AskExportDelimiter = [] { return std::int16_t(59); };
+  {
+    ScriptedPrompts script;
+    script.save(path);
+    main_->menuItem(QStringLiteral("mnu_fExportFull"))->trigger();
+    ASSERT_EQ(script.fileRequests.size(), 1u);
+    EXPECT_EQ(script.fileRequests[0].title, QStringLiteral("Export Session to Text File..."));
+    EXPECT_EQ(script.fileRequests[0].filterIndex, 2);
+  }
+  EXPECT_EQ(main_->Delimiter, 59);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(QString::fromLatin1(f.readAll()),
+            "AV\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\nDate and Time;Level (ft);Velocity (ft/s)\r\n" + D(1) +
+                ";1.000;4.000\r\n" + D(2) + ";2.000;5.000\r\n");
+  f.close();
+
+  // An existing file: No keeps it; a cancelled delimiter writes nothing.
+  const QByteArray before = [&] {
+    QFile g(path);
+    g.open(QIODevice::ReadOnly);
+    return g.readAll();
+  }();
+  AskExportDelimiter = [] { return std::int16_t(44); };
+  {
+    ScriptedPrompts script;
+    script.save(path).answer(mb::No, QStringLiteral("This file already exists."));
+    mnu_fExportFull_Click();
+  }
+  AskExportDelimiter = [] { return std::int16_t(-1); };
+  const QString other = home.file(QStringLiteral("other.txt"));
+  {
+    ScriptedPrompts script;
+    script.save(other);
+    mnu_fExportFull_Click();
+  }
+  EXPECT_FALSE(QFile::exists(other));
+  EXPECT_EQ(main_->Delimiter, -1);
+  QFile g(path);
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), before);
+
+  // Without a log in the active window the command only beeps.
+  for (QWidget* w : main_->Children()) Forms::Host(w)->hide();
+  main_->mdiArea()->setActiveSubWindow(nullptr);
+  const int beeps = BeepCount();
+  if (frm_main::ChildLogIndex(main_->ActiveChild()) <= 0) {
+    mnu_fExportFull_Click();
+    EXPECT_EQ(BeepCount(), beeps + 1);
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
