@@ -1,0 +1,135 @@
+#include "download/decoders/zurozirecord.h"
+
+#include "core/errors.h"
+#include "download/decoders/sessiontime.h"
+
+#include <cmath>
+#include <limits>
+
+namespace zurozi {
+namespace {
+
+// The clock values a date can hold: 0100-01-01 to the end of 9999-12-31.
+constexpr double FirstClockSeconds = -657434.0 * SecondsPerDay;
+constexpr double EndClockSeconds = 2958466.0 * SecondsPerDay;
+constexpr int WrapCounterTop = 254;
+
+double CheckedClock(double seconds) {
+  if (!(seconds >= FirstClockSeconds && seconds < EndClockSeconds)) throw DecodeFault{err::InvalidCall};
+  return seconds;
+}
+
+std::int32_t AddLong(std::int64_t a, std::int64_t b) {
+  const std::int64_t sum = a + b;
+  if (sum > std::numeric_limits<std::int32_t>::max() || sum < std::numeric_limits<std::int32_t>::min())
+    throw DecodeFault{err::Overflow};
+  return std::int32_t(sum);
+}
+
+}  // namespace
+
+LoggerRecord ReadLoggerRecord(const BoundedReader& image, std::int64_t address) {
+  if (!image.Holds(address, zrec::RecordSize)) throw DecodeFault{err::SubscriptOutOfRange};
+  LoggerRecord r;
+  for (int k = 0; k < zrec::RecordSize; ++k) r.B[std::size_t(k)] = image.Byte(address + k);
+  return r;
+}
+
+std::int32_t CalcBackPoints(const BoundedReader& image, std::int64_t from, std::int64_t to) {
+  std::int32_t sum = 0;
+  std::int64_t a = from;
+  do {
+    const LoggerRecord r = ReadLoggerRecord(image, a);
+    sum = AddLong(sum, r.IsMarker() ? r.Count24() : 1);
+    a += zrec::RecordSize;
+  } while (a < to);
+  return sum;
+}
+
+bool LoggerMemoryWrapped(const HeaderBlock& header) {
+  const std::uint8_t w = header[hdr::Wrap];
+  return w != 0 && w != 255;
+}
+
+int LoggerIntervalCode(const HeaderBlock& header) { return header[hdr::Interval] & 0x7F; }
+
+std::int32_t LoggerDecoderIntervalSeconds(int code, LoggerFamily family) {
+  return family == LoggerFamily::Quillfin ? LoggerIntervalSeconds(code) : 10 * code;
+}
+
+std::int64_t LoggerBatteryMarkAddress(const HeaderBlock& header) {
+  const std::uint8_t flags = header[zrec::BatteryMarkFlags];
+  if (!(flags & zrec::BatteryMarkPresent)) return zrec::NoBatteryMark;
+  return std::int64_t(flags & 0x0F) << 16 | std::int64_t(header[zrec::BatteryMarkMiddle]) << 8 |
+         header[zrec::BatteryMarkLow];
+}
+
+double LoggerHeaderStartSeconds(const HeaderBlock& header) {
+  const std::optional<double> day = HeaderStartDay(header);
+  if (!day) throw DecodeFault{err::InvalidCall};
+  // Whole seconds: the parts of the header are whole.
+  return CheckedClock(std::round(*day * SecondsPerDay));
+}
+
+std::optional<std::uint32_t> LoggerSampleCount(const QByteArray& extraBytes) {
+  if (extraBytes.size() < 5) return std::nullopt;
+  std::uint32_t n = 0;
+  for (int k = 4; k >= 1; --k) n = n << 8 | std::uint8_t(extraBytes[k]);
+  return n;
+}
+
+LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, double nowSeconds) {
+  LoggerTimeBase b;
+  b.Wrapped = LoggerMemoryWrapped(image.LogHeader);
+  b.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(image.LogHeader), family);
+  b.DownloadSeconds = image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds;
+  // The Quillfin decoder stops one record short of the end address.
+  const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
+                                                             : std::int64_t(image.EndAddress);
+  if (!b.Wrapped) {
+    b.FirstPass = {image.StartAddress, last};
+    return b;
+  }
+  b.FirstPass = {image.EndBeforeWrap, last};
+  b.SecondPass = LoggerPass{image.StartAddress, std::int64_t(image.EndBeforeWrap) - zrec::RecordSize};
+  return b;
+}
+
+double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
+                                LoggerFamily family) {
+  const double interval = base.IntervalSeconds;
+  if (base.Wrapped && family == LoggerFamily::Quillfin && image.InfoFirmware <= 108)
+    return CheckedClock(base.DownloadSeconds -
+                        double(CalcBackPoints(memory, image.StartAddress, image.EndAddress)) * interval);
+  const double start = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
+  if (!base.Wrapped) return start;
+  // Records written before the oldest one that survives: the full passes
+  // through the memory after the first wrap, then the write position.
+  const HeaderBlock& h = image.LogHeader;
+  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * h[hdr::MemorySize] * zrec::RecordsPerMemoryUnit;
+  const double n = passes + double(image.EndBeforeWrap) / zrec::RecordSize - 1;
+  return CheckedClock(start + n * interval);
+}
+
+LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
+                                        const LoggerTimeBase& base) {
+  LoggerBatteryMark mark;
+  mark.Address = LoggerBatteryMarkAddress(image.LogHeader);
+  if (mark.Address == zrec::NoBatteryMark) return mark;
+  const std::int64_t start = image.StartAddress, end = image.EndAddress, wrap = image.EndBeforeWrap;
+  std::int32_t c = 0;
+  if (!base.Wrapped) {
+    c = CalcBackPoints(memory, mark.Address, end);
+  } else if (mark.Address == 0) {
+    c = CalcBackPoints(memory, start, end);
+    mark.Address = wrap;  // the mark sits at the first decoded record
+  } else if (mark.Address > wrap) {
+    c = AddLong(CalcBackPoints(memory, mark.Address, end), CalcBackPoints(memory, start, wrap));
+  } else {
+    c = CalcBackPoints(memory, mark.Address, wrap);
+  }
+  mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
+  return mark;
+}
+
+}  // namespace zurozi

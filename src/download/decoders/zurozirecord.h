@@ -1,0 +1,127 @@
+#pragma once
+// The memory image of the Quillfin and KVX loggers: a 256-byte header
+// (logger/loggerheader.h) and a memory of 4-byte records, each at its own
+// logger address. This file reads the records, the header fields that the
+// decoders use, the logger's own sample count, the order in which the records
+// are decoded and the times of the first decoded record and of the battery
+// mark. Clock values are seconds since day 0, as for the other decoders
+// (sessiontime.h).
+#include "download/decoders/boundedreader.h"
+#include "download/memoryimage.h"
+#include "logger/loggerheader.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+namespace zurozi {
+
+enum class LoggerFamily : std::uint8_t { Quillfin, Kvx };
+
+namespace zrec {
+inline constexpr int RecordSize = 4;
+inline constexpr std::uint8_t MarkerBit = 0x80;
+// A marker whose byte 1 is above this stands for one interval.
+inline constexpr int MarkerCountLimit = 96;
+// No battery mark: an address that decoding never reaches.
+inline constexpr std::int64_t NoBatteryMark = 0xFFFFFF;
+inline constexpr int LowBatteryCode = 91;
+inline constexpr int RecordsPerMemoryUnit = 16384;  // records in 65536 bytes
+// The first record of an unwrapped log lies this long after the logging start.
+inline constexpr double FirstRecordDelaySeconds = 10;
+
+// Header bytes beyond those of logger/loggerheader.h.
+inline constexpr int BatteryMarkFlags = 21;   // bit 7: a mark; bits 0-3: address bits 16-19
+inline constexpr int BatteryMarkMiddle = 22;  // address bits 8-15
+inline constexpr int BatteryMarkLow = 23;     // address bits 0-7
+inline constexpr std::uint8_t BatteryMarkPresent = 0x80;
+}  // namespace zrec
+
+// One 4-byte record; bit 7 of byte 0 tells a marker from a sample.
+struct LoggerRecord {
+  std::array<std::uint8_t, zrec::RecordSize> B{};
+
+  bool IsMarker() const noexcept { return (B[0] & zrec::MarkerBit) != 0; }
+  int EventCode() const noexcept { return B[0] & 0x7F; }
+  // Bytes 1 to 3, most significant first.
+  std::int32_t Count24() const noexcept { return std::int32_t(B[1]) << 16 | std::int32_t(B[2]) << 8 | B[3]; }
+  // The intervals a marker stands for in the decoders.
+  std::int32_t MarkerIntervals() const noexcept { return B[1] > zrec::MarkerCountLimit ? 1 : Count24(); }
+
+  // Quillfin sample: 13-bit level, 10-bit velocity (bits 5-6 of byte 0 are
+  // its bits 8-9), 8-bit temperature.
+  int QuillfinLevelRaw() const noexcept { return (B[0] & 0x1F) * 256 + B[1]; }
+  int QuillfinVelocityRaw() const noexcept { return (B[0] & 0x60) * 8 + B[2]; }
+  int QuillfinTemperatureRaw() const noexcept { return B[3]; }
+  // KVX sample: two 14-bit velocities, k = 1 (the earlier) or 2.
+  int KvxVelocityRaw(int k) const noexcept {
+    return k == 1 ? (B[0] & 0x3F) * 256 + B[1] : (B[2] & 0x3F) * 256 + B[3];
+  }
+};
+
+// The record at address; DecodeFault when it leaves the image.
+LoggerRecord ReadLoggerRecord(const BoundedReader& image, std::int64_t address);
+
+// The intervals that the records from `from` on cover: 1 a sample record
+// (also a KVX record of two samples), the full 24-bit value a marker (whatever
+// its byte 1). Walks from, from + 4, ... and stops after the first record
+// whose following address is at or beyond `to`; the record at `from` always
+// counts. DecodeFault for a record outside the image, err::Overflow for a sum
+// beyond a 32-bit signed number.
+std::int32_t CalcBackPoints(const BoundedReader& image, std::int64_t from, std::int64_t to);
+
+// Header byte 7 from 1 to 254: the memory has wrapped.
+bool LoggerMemoryWrapped(const HeaderBlock& header);
+// Bits 0-6 of header byte 8.
+int LoggerIntervalCode(const HeaderBlock& header);
+// The logging interval each decoder takes from the code: the Quillfin decoder
+// reads 121 as 30 and 122 as 60 minutes, the KVX decoder every code as
+// 10-second units.
+std::int32_t LoggerDecoderIntervalSeconds(int code, LoggerFamily family);
+// The battery mark address, or zrec::NoBatteryMark without bit 7 of byte 21.
+std::int64_t LoggerBatteryMarkAddress(const HeaderBlock& header);
+// The logging start of the header on the clock; DecodeFault (err::InvalidCall)
+// when no date can be formed.
+double LoggerHeaderStartSeconds(const HeaderBlock& header);
+// Bytes 1 to 4 of the extra-bytes reply, least significant first; empty when
+// the reply holds fewer than five bytes (no reply is one byte 0).
+std::optional<std::uint32_t> LoggerSampleCount(const QByteArray& extraBytes);
+
+// The first record address and the last record address of one pass.
+struct LoggerPass {
+  std::int64_t First = 0;
+  std::int64_t Last = 0;
+};
+
+// Where decoding starts and what it is timed by.
+struct LoggerTimeBase {
+  bool Wrapped = false;
+  std::int32_t IntervalSeconds = 0;
+  double StartSeconds = 0;         // header start time
+  double DownloadSeconds = 0;      // the download time (or now when it was never set)
+  LoggerPass FirstPass;            // unwrapped: the only pass
+  std::optional<LoggerPass> SecondPass;  // wrapped: from the start up to the oldest record
+};
+
+// The passes and the interval of an image. Header start and download time are
+// filled in; nowSeconds stands in for a download time of 0.
+LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, double nowSeconds);
+
+// The time of the first decoded record: the header start plus 10 seconds,
+// or for a wrapped memory counted on by the wrap counter (or, Quillfin with
+// firmware 1.08 or older, counted back from the download time).
+double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
+                                LoggerFamily family);
+
+struct LoggerBatteryMark {
+  std::int64_t Address = zrec::NoBatteryMark;
+  double Seconds = 0;
+};
+// The battery mark's address and time, counted back from the download time;
+// a wrapped memory's mark at address 0 moves to the oldest record.
+LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
+                                        const LoggerTimeBase& base);
+
+}  // namespace zurozi

@@ -1,0 +1,87 @@
+#include "sim/zurozirecordbuilder.h"
+
+#include "core/daynumber.h"
+
+#include <algorithm>
+
+namespace zurozi::sim {
+
+LoggerRecordBytes QuillfinSample(int level, int velocity, int temperature) {
+  return {std::uint8_t((level >> 8 & 0x1F) | (velocity >> 3 & 0x60)), std::uint8_t(level),
+          std::uint8_t(velocity), std::uint8_t(temperature)};
+}
+
+LoggerRecordBytes KvxSample(int first, int second) {
+  return {std::uint8_t(first >> 8 & 0x3F), std::uint8_t(first), std::uint8_t(second >> 8 & 0x3F),
+          std::uint8_t(second)};
+}
+
+LoggerRecordBytes LoggerMarker(int code, std::int32_t intervals) {
+  return {std::uint8_t(0x80 | code), std::uint8_t(intervals >> 16), std::uint8_t(intervals >> 8),
+          std::uint8_t(intervals)};
+}
+
+std::int64_t LoggerRecordAddress(const DeclaredLoggerLog& log, int i) {
+  const std::int64_t size = std::int64_t(log.MemoryUnits) * 65536;
+  const std::int64_t a = std::int64_t(i) * 4;
+  return log.Wrapped ? (log.WritePosition + a) % size : a;
+}
+
+QByteArray ExtraBytesWithCount(std::uint32_t count) {
+  QByteArray r(16, '\0');
+  r[0] = char(0xA5);
+  for (int k = 0; k < 4; ++k) r[1 + k] = char(count >> (8 * k));
+  r[15] = char(0x5A);
+  return r;
+}
+
+MemoryImage BuildLoggerImage(const DeclaredLoggerLog& log) {
+  MemoryImage im;
+  const std::size_t size = std::min<std::size_t>(std::size_t(log.MemoryUnits) * 65536, im.LogMemory.size());
+  std::fill_n(im.LogMemory.begin(), size, std::uint8_t(0xFF));
+  for (std::size_t i = 0; i < log.Records.size(); ++i) {
+    const std::int64_t a = LoggerRecordAddress(log, int(i));
+    std::copy(log.Records[i].begin(), log.Records[i].end(), im.LogMemory.begin() + a);
+  }
+  auto& h = im.LogHeader;
+  const QDate d = log.Start.date();
+  const QTime t = log.Start.time();
+  h[1] = std::uint8_t(t.second());
+  h[2] = std::uint8_t(t.minute());
+  h[3] = std::uint8_t(t.hour());
+  h[4] = std::uint8_t(d.day());
+  h[5] = std::uint8_t(d.month());
+  h[6] = std::uint8_t(d.year() - 2000);
+  h[7] = log.Wrapped ? std::uint8_t(log.WrapCounter) : 0xFF;
+  h[8] = std::uint8_t(log.IntervalCode);
+  h[13] = std::uint8_t(log.MemoryUnits);
+  h[16] = std::uint8_t(log.SensorType);
+  if (log.BatteryMark) {
+    h[21] = std::uint8_t(0x80 | (*log.BatteryMark >> 16 & 0x0F));
+    h[22] = std::uint8_t(*log.BatteryMark >> 8);
+    h[23] = std::uint8_t(*log.BatteryMark);
+  }
+  im.LoggingMode = log.Mode;
+  im.StartAddress = 0;
+  if (log.Wrapped) {
+    im.EndBeforeWrap = log.WritePosition;
+    im.EndAddress = log.MemoryUnits * 65536 - 1;
+  } else {
+    im.EndAddress = std::int32_t(log.Records.size()) * 4;
+    h[9] = 0xAA;
+    h[10] = std::uint8_t(im.EndAddress >> 16);
+    h[11] = std::uint8_t(im.EndAddress >> 8);
+    h[12] = std::uint8_t(im.EndAddress);
+  }
+  im.InfoEndAddress = im.EndAddress;
+  im.CurrentAddress = im.EndAddress;
+  im.InfoFirmware = std::int16_t(log.Firmware);
+  im.SensorSerial = log.Serial;
+  im.SensorType = std::int16_t(log.SensorType);
+  im.ExtraBytes = log.ExtraBytes;
+  im.DownloadTime = log.DownloadTime.isValid() ? toDayNumber(log.DownloadTime) : 0;
+  im.Complete = true;
+  return im;
+}
+
+}  // namespace zurozi::sim
