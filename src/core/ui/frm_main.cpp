@@ -26,12 +26,15 @@
 #include "platform/chartcontrol.h"
 #include "platform/chartmodel.h"
 #include "link/ui/linkcommands.h"
+#include "logger/ui/loggerinstall.h"
 #include "platform/beep.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
 #include "radio/radioglobals.h"
 #include "radio/ui/radioinstall.h"
+#include "table/ui/tableinstall.h"
+#include "tools/ui/toolsinstall.h"
 
 namespace zurozi {
 namespace {
@@ -84,10 +87,13 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   connectToolbar();
   InstallFileCommands(*this);
   InstallLinkCommands(*this);
+  InstallLoggerMonitor(*this);
   InstallDownloadWindow();
   InstallDecoderTasks();
   InstallDialogs(*this);
   InstallRadioLogging(*this);
+  InstallTableWindow(*this);
+  InstallDataTools(*this);
 }
 
 frm_main::~frm_main() {

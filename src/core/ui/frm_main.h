@@ -35,7 +35,7 @@ class frm_main : public QMainWindow {
   std::int32_t ErrorTrackSum = 0;
   std::int32_t LastErrorNumber = 0;
   bool IgnoreDialClick = false;
-  std::int16_t MergedLogIndex = 0;
+  std::int16_t MergedLogIndex = -2;  // no merged log yet
 
   // Loads the window (start-up steps 3 to 17) and shows it maximised.
   void Show(const QString& commandLine);
@@ -95,6 +95,8 @@ class frm_main : public QMainWindow {
   void mnu_cdial_Click();
   void mnu_chang_Click();
   void mnu_vunits_Click();
+  // Snapshot: the active log cut to its chart's zoomed range, as a new log.
+  Q_INVOKABLE void mnu_TSnapshot_Click();
 
   // The download, link and monitor commands ("Data Logging", "&Communication",
   // "Real Time Monitor ON", "Instrument Log (.Log)" and their buttons): off

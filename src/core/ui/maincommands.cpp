@@ -18,6 +18,7 @@
 #include "platform/beep.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
+#include "tools/ui/toolsinstall.h"
 
 namespace zurozi {
 
@@ -176,6 +177,8 @@ void frm_main::mnu_vunits_Click() {
   const int idx = ActiveLogOrBeep();
   if (idx && ChangeUnitsOfLog) ChangeUnitsOfLog(std::int16_t(idx));
 }
+
+void frm_main::mnu_TSnapshot_Click() { TSnapshot(); }
 
 void frm_main::mnu_csetup_Click() {
   comm_->show();
