@@ -1,0 +1,183 @@
+#include "download/decoders/quillfin.h"
+
+#include "core/axisrange.h"
+#include "core/datarout.h"
+#include "core/errors.h"
+#include "core/types.h"
+#include "core/units.h"
+#include "download/decoders/eventboxes.h"
+#include "download/decoders/sessiontime.h"
+#include "download/decoders/zurozirecord_work.h"
+#include "graph/eventbox.h"
+#include "logger/loggerheader.h"
+#include "logger/loggerstatus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zurozi {
+namespace {
+
+constexpr int Panes = 3;
+constexpr float BoxTopStretch = 1.000011f;
+
+void SetChannel(LogChannel& channel, const QString& title, std::int16_t measure, std::int16_t unit) {
+  channel.Title = title;
+  channel.MeasureCode = measure;
+  channel.UnitCode = unit;
+}
+
+class QuillfinRules : public LoggerFamilyRules {
+ public:
+  LoggerFamily Family() const override { return LoggerFamily::Quillfin; }
+  bool BoxPassWhenPlain() const override { return true; }
+
+  void BuildTree(LoggerRun& run) override {
+    const SensorSite& site = run.Site;
+    DataLog& log = run.Log;
+    log.SetPaneCount(Panes);
+    for (std::int16_t p = 1; p <= Panes; ++p) {
+      log.Panes[p].SetChannelCount(1);
+      LogChannel& channel = log.Panes[p].Channels[1];
+      channel.SetSeriesCount(1);
+      LogSeries& series = channel.Series[1];
+      series.Name = site.Name;
+      series.SeriesKind = 1;
+      series.IntervalCode = SecondsToIntervalCode(run.Base.IntervalSeconds);
+    }
+    const bool range = run.Image.SensorType == RangeSensorType;
+    const QString distance = UnitLabel(1, site.LevelUnit);
+    SetChannel(log.Panes[1].Channels[1],
+               (range ? QStringLiteral("Range (") : QStringLiteral("Level (")) + distance + QStringLiteral(")"),
+               range ? 0 : 1, site.LevelUnit);
+    const auto v = std::int16_t(site.TimeUnit * 8 + site.LevelUnit);
+    SetChannel(log.Panes[2].Channels[1], QStringLiteral("Velocity (") + UnitLabel(5, v) + QStringLiteral(")"), 5, v);
+    SetChannel(log.Panes[3].Channels[1],
+               QStringLiteral("Temperature (") + UnitLabel(10, site.TemperatureUnit) + QStringLiteral(")"), 10,
+               site.TemperatureUnit);
+  }
+
+  // The logger counts its own samples; when that count and the intervals the
+  // computer's clock saw since the logging start differ by more than two,
+  // every n-th sample is dropped (logger fast) or repeated (logger slow).
+  void SetUpClock(LoggerRun& run) override {
+    LoggerCursor& c = run.C;
+    const MemoryImage& im = run.Image;
+    c.DriftPeriod = 0;
+    c.DriftCountdown = 0;
+    if (im.ExtraBytes.size() <= 1) return;
+    const std::optional<std::uint32_t> count = LoggerSampleCount(im.ExtraBytes);
+    if (!count) return;  // a reply too short to hold the count: no correction
+    const std::int64_t n = std::int64_t(*count) - 1;
+    if (im.DownloadTime != 0 && n != 0) {
+      if (run.Base.IntervalSeconds == 0) throw DecodeFault{err::DivisionByZero};
+      const double start = LoggerHeaderStartSeconds(im.LogHeader) / SecondsPerDay;
+      const float days = float(im.DownloadTime - start);
+      const double d = std::floor(double(days) / (double(run.Base.IntervalSeconds) / SecondsPerDay));
+      if (std::abs(d - double(n)) > 2) {
+        const double period = std::nearbyint(double(n) / (double(n) - d));
+        if (!(std::abs(period) <= std::numeric_limits<std::int32_t>::max())) throw DecodeFault{err::Overflow};
+        c.DriftPeriod = std::int64_t(period);
+      }
+    }
+    c.DriftCountdown = std::abs(c.DriftPeriod);
+  }
+
+  void Sample(LoggerRun& run, const LoggerRecord& record) override {
+    LoggerCursor& c = run.C;
+    if (c.DriftPeriod > 0 && --c.DriftCountdown <= 0) {
+      c.DriftCountdown = c.DriftPeriod;
+      c.ReadAddress += zrec::RecordSize;
+      return;
+    }
+    for (;;) {
+      Read(run, record);
+      ++c.RunningPointCount;
+      for (int p = 1; p <= Panes; ++p) {
+        run.PutSample(p, c.Readings[std::size_t(p)]);
+        run.NoteRange(p, c.Readings[std::size_t(p)]);
+      }
+      run.NextInterval();
+      if (c.DriftPeriod < 0 && --c.DriftCountdown <= 0) {
+        c.DriftCountdown = -c.DriftPeriod + 1;
+        continue;  // the same readings once more, one interval later
+      }
+      break;
+    }
+    c.ReadAddress += zrec::RecordSize;
+  }
+
+  void MarkerCounted(LoggerRun& run, const LoggerRecord& record) override {
+    if (record.B[1] <= zrec::MarkerCountLimit) run.C.DriftCountdown -= record.Count24();
+  }
+
+  void Gap(LoggerRun& run, int code, double duration, bool) override {
+    LoggerCursor& c = run.C;
+    duration = std::abs(duration);
+    // The readings after the gap: the record now at the read address.
+    Read(run, ReadLoggerRecord(run.Memory, c.ReadAddress));
+    const double start = c.SampleTime - run.Base.IntervalSeconds / 2.0;
+    const double d1 = LoggerRun::Day(start), d2 = LoggerRun::Day(start + duration);
+    for (int p = 1; p <= Panes; ++p) {
+      const float after = c.Readings[std::size_t(p)];
+      const float before = c.ReadAddress == zrec::RecordSize ? after : c.Previous[std::size_t(p)];
+      const float hi = std::max(before, after), lo = std::min(before, after);
+      const float m = 0.1f * (hi - lo);
+      DrawPObox(run.Points(p), c.RunningPointCount, d1, d2, before, lo - m - 0.5f, hi + m + 0.5f, after);
+      c.RunningPointCount -= EventBoxSamples;
+    }
+    c.SampleTime += duration;
+    c.RunningPointCount += EventBoxSamples;
+    run.AddBox(code);
+  }
+
+  // Each pane's boxes are stretched over the pane's axis range, their top
+  // carrying the event code (as the chart and the tables read it).
+  void BoxPass(LoggerRun& run) override {
+    for (int p = 1; p <= Panes; ++p) {
+      float top = run.C.Max[std::size_t(p)], bottom = run.C.Min[std::size_t(p)];
+      if (top < bottom) continue;  // no sample
+      const LogChannel& channel = run.Log.Panes[std::int16_t(p)].Channels[1];
+      if (const int e = NiceAxisRange(top, bottom, channel.MeasureCode, channel.UnitCode)) throw DecodeFault{e};
+      top *= BoxTopStretch;
+      LogPointArray& points = run.Points(p);
+      for (std::size_t k = 0; k < run.C.BoxCount; ++k) {
+        const std::int32_t i = run.Boxes[k].FirstPoint;
+        if (i < 1 || i + 5 > points.Count()) continue;
+        const float t = EventCodeTop(top, run.Boxes[k].Code);
+        points[i + 2].Value = points[i + 5].Value = t;
+        points[i + 3].Value = points[i + 4].Value = bottom;
+      }
+    }
+  }
+
+ private:
+  void Read(LoggerRun& run, const LoggerRecord& record) {
+    double level = record.QuillfinLevelRaw(), velocity = record.QuillfinVelocityRaw(),
+           temperature = record.QuillfinTemperatureRaw();
+    ScaleLoggerReadings(run.Site, level, velocity, temperature, run.Image.SensorType, run.Image.InfoFirmware);
+    run.C.Readings[1] = float(level);
+    run.C.Readings[2] = float(velocity);
+    run.C.Readings[3] = float(temperature);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<LoggerLogDecoder> NewQuillfinDecoder(const MemoryImage& image, const SensorSite& site, double nowDay) {
+  return std::make_unique<LoggerLogDecoder>(image, site, nowDay, std::make_unique<QuillfinRules>());
+}
+
+LoggerDecodeResult DecodeQuillfinLog(const MemoryImage& image, const SensorSite& site, double nowDay) {
+  LoggerLogDecoder decoder(image, site, nowDay, std::make_unique<QuillfinRules>());
+  return RunLoggerDecoder(decoder);
+}
+
+QString QuillfinLogTitle(const QString& siteName, std::int16_t slot) {
+  return QString::fromLatin1(BrandWord) + siteName + QStringLiteral(" Log ") + QString::number(slot);
+}
+
+QString QuillfinLogCaption(std::int16_t slot) { return QStringLiteral("Quillfin Log ") + QString::number(slot); }
+
+}  // namespace zurozi

@@ -1,0 +1,283 @@
+#include "download/decoders/zurozirecord_decoder.h"
+
+#include "core/errors.h"
+#include "download/decoders/eventboxes.h"
+#include "download/decoders/sessiontime.h"
+#include "download/decoders/zurozirecord_work.h"
+#include "graph/eventbox.h"
+
+#include <cmath>
+
+namespace zurozi {
+
+// ---- LoggerRun ---------------------------------------------------------------
+
+double LoggerRun::Day(double seconds) {
+  constexpr double FirstDay = -657434.0, EndDay = 2958466.0;
+  const double day = DayNumberOfSeconds(seconds);
+  if (!(day >= FirstDay && day < EndDay)) throw DecodeFault{err::InvalidCall};
+  return day;
+}
+
+void LoggerRun::PutSample(int pane, float value) {
+  PutPoint(Points(pane), C.RunningPointCount, {Day(C.SampleTime), value});
+}
+
+void LoggerRun::NoteRange(int pane, float value) {
+  const auto p = std::size_t(pane);
+  if (value > C.Max[p]) C.Max[p] = value;
+  if (!(value >= C.Min[p])) C.Min[p] = value;
+}
+
+void LoggerRun::NextInterval() { C.SampleTime += IntervalStepSeconds(Base.IntervalSeconds); }
+
+void LoggerRun::AddBox(int code) {
+  Boxes.resize(C.BoxCount);
+  Boxes.push_back({C.RunningPointCount - EventBoxSamples + 1, code});
+  C.BoxCount = Boxes.size();
+}
+
+float EventCodeTop(float top, int code) {
+  QString t = EventValueText(top);
+  if (t.size() > 1) t.chop(2);
+  t += QString::number(code);
+  bool ok = false;
+  const float v = t.toFloat(&ok);
+  if (!ok || !std::isfinite(v)) throw DecodeFault{err::Overflow};
+  return v;
+}
+
+// ---- The run -----------------------------------------------------------------
+
+namespace {
+
+enum class Phase : std::uint8_t { SetUp, Records, Finish, Done };
+enum class Outcome : std::uint8_t { Done, Retry, Skipped, Close, ClosePlain, Drop };
+
+constexpr float NoMax = -9.9999e16f;
+constexpr float NoMin = 9.9999e16f;
+
+}  // namespace
+
+struct LoggerLogDecoder::State {
+  State(LoggerRun run, std::unique_ptr<LoggerFamilyRules> rules, double nowSeconds)
+      : Run(std::move(run)), Rules(std::move(rules)), NowSeconds(nowSeconds) {}
+
+  LoggerRun Run;
+  std::unique_ptr<LoggerFamilyRules> Rules;
+  double NowSeconds = 0;
+  DecoderErrorPolicy Policy;
+  std::vector<DecoderIssue> All;
+  std::size_t Reported = 0;
+  Phase At = Phase::SetUp;
+  bool BoxPass = true;
+  LoggerLogEnd End = LoggerLogEnd::Complete;
+  std::int64_t Bytes = 0;
+  std::optional<DataLog> Result;
+
+  // Runs op; a failure rolls the cursor and the points back and is counted.
+  template <class Op>
+  Outcome Guard(Op&& op) {
+    const LoggerCursor saved = Run.C;
+    std::vector<std::int32_t> counts;
+    for (int p = 1; p <= Run.Log.PaneCount(); ++p) counts.push_back(Run.Points(p).Count());
+    try {
+      op();
+      return Outcome::Done;
+    } catch (const DecodeFault& fault) {
+      Run.C = saved;
+      for (int p = 1; p <= Run.Log.PaneCount(); ++p) Run.Points(p).Resize(counts[std::size_t(p - 1)]);
+      const DecoderIssue issue = Policy.Take(fault.Number);
+      All.push_back(issue);
+      switch (issue.Action) {
+        case ErrorAction::Retry: return Outcome::Retry;
+        case ErrorAction::Skip: return Outcome::Skipped;
+        case ErrorAction::CloseSession: return Outcome::Close;
+        case ErrorAction::ClosePlain: return Outcome::ClosePlain;
+        case ErrorAction::DropSession: return Outcome::Drop;
+      }
+      return Outcome::Skipped;
+    }
+  }
+
+  // Retry and skip need nothing more; the closing outcomes end the records.
+  bool Closing(Outcome o) {
+    switch (o) {
+      case Outcome::Close: At = Phase::Finish; End = LoggerLogEnd::ClosedTooCorrupt; return true;
+      case Outcome::ClosePlain:
+        At = Phase::Finish;
+        End = LoggerLogEnd::ClosedPlain;
+        BoxPass = Rules->BoxPassWhenPlain();
+        return true;
+      case Outcome::Drop: At = Phase::Done; End = LoggerLogEnd::Dropped; Result.reset(); return true;
+      default: return false;
+    }
+  }
+
+  bool SetUp();
+  void HandleRecord();
+  void BatteryGap();
+  bool Records();
+  void Finish();
+};
+
+bool LoggerLogDecoder::State::SetUp() {
+  LoggerRun& r = Run;
+  LoggerCursor& c = r.C;
+  const MemoryImage& im = r.Image;
+  c = LoggerCursor{};
+  r.Boxes.clear();
+  r.Log = DataLog{};
+  r.Base = LoggerPasses(im, Rules->Family(), NowSeconds);
+  c.ReadAddress = r.Base.FirstPass.First;
+  c.DataEnd = r.Base.FirstPass.Last;
+  c.WrappedPart = r.Base.SecondPass.has_value();
+  // Each part of the set-up that fails is passed over: the start time stays
+  // the header's, a battery mark is left out, the clock goes uncorrected.
+  std::vector<Outcome> parts;
+  parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
+  if (r.Base.Wrapped)
+    parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
+  const bool markFlag = LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark;
+  if (markFlag) {
+    parts.push_back(Guard([&] {
+      const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
+      c.BatteryMarkAddress = m.Address;
+      c.BatteryMarkSeconds = m.Seconds;
+    }));
+  } else {
+    parts.push_back(Guard([&] { Rules->SetUpClock(r); }));
+  }
+  for (const Outcome o : parts) {
+    if (o == Outcome::Retry) return false;  // the whole set-up again at the next step
+    if (Closing(o)) return true;
+  }
+  Rules->BuildTree(r);
+  r.Log.SensorSerial = im.SensorSerial;
+  for (int p = 1; p <= 3; ++p) {
+    c.Readings[std::size_t(p)] = 0;
+    c.Max[std::size_t(p)] = NoMax;
+    c.Min[std::size_t(p)] = NoMin;
+  }
+  At = Phase::Records;
+  return true;
+}
+
+void LoggerLogDecoder::State::BatteryGap() {
+  LoggerCursor& c = Run.C;
+  const double duration = c.BatteryMarkSeconds - c.SampleTime;
+  c.BatteryMarkAddress = zrec::NoBatteryMark;  // drawn once; the record at the mark follows
+  Rules->Gap(Run, zrec::LowBatteryCode, duration, true);
+}
+
+void LoggerLogDecoder::State::HandleRecord() {
+  LoggerCursor& c = Run.C;
+  c.Previous = c.Readings;
+  const LoggerRecord record = ReadLoggerRecord(Run.Memory, c.ReadAddress);
+  // A marker in one of the last two records of a pass is not drawn.
+  if (record.IsMarker() && c.ReadAddress >= c.DataEnd - zrec::RecordSize) {
+    c.ReadAddress += zrec::RecordSize;
+    return;
+  }
+  if (c.ReadAddress == c.BatteryMarkAddress) return BatteryGap();
+  if (record.IsMarker()) {
+    Rules->MarkerCounted(Run, record);
+    const double duration = double(record.MarkerIntervals()) * Run.Base.IntervalSeconds;
+    c.ReadAddress += zrec::RecordSize;
+    return Rules->Gap(Run, record.EventCode(), duration, false);
+  }
+  Rules->Sample(Run, record);
+}
+
+// One step of records; false when the step ended at a first failure.
+bool LoggerLogDecoder::State::Records() {
+  LoggerCursor& c = Run.C;
+  if (c.ReadAddress > c.DataEnd) {
+    if (c.WrappedPart) {
+      c.ReadAddress = Run.Base.SecondPass->First;
+      c.DataEnd = Run.Base.SecondPass->Last;
+      c.WrappedPart = false;
+    } else {
+      At = Phase::Finish;
+    }
+    return true;
+  }
+  for (int n = 0; n < RecordsPerStep && c.ReadAddress <= c.DataEnd; ++n) {
+    const Outcome o = Guard([&] { HandleRecord(); });
+    if (o == Outcome::Retry) return false;
+    Bytes += zrec::RecordSize;
+    if (o == Outcome::Skipped) c.ReadAddress += zrec::RecordSize;
+    if (Closing(o)) return true;
+  }
+  return true;
+}
+
+void LoggerLogDecoder::State::Finish() {
+  At = Phase::Done;
+  if (BoxPass) {
+    const Outcome o = Guard([&] { Rules->BoxPass(Run); });
+    if (o == Outcome::Drop) {
+      End = LoggerLogEnd::Dropped;
+      return;
+    }
+  }
+  const std::int32_t n = Run.C.RunningPointCount;
+  if (n <= 0 || Run.Log.PaneCount() < 1) {
+    if (End == LoggerLogEnd::Complete) End = LoggerLogEnd::NoSamples;
+    return;
+  }
+  for (int p = 1; p <= Run.Log.PaneCount(); ++p) Run.Points(p).Resize(n);
+  const LogPointArray& first = Run.Points(1);
+  Run.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[n].Time);
+  Result = std::move(Run.Log);
+}
+
+LoggerLogDecoder::LoggerLogDecoder(const MemoryImage& image, const SensorSite& site, double nowDay,
+                                   std::unique_ptr<LoggerFamilyRules> rules)
+    : state_(std::make_unique<State>(LoggerRun{image, BoundedReader(image.LogMemory), site, {}, {}, {}, {}},
+                                     std::move(rules), nowDay * SecondsPerDay)) {}
+
+LoggerLogDecoder::~LoggerLogDecoder() = default;
+
+bool LoggerLogDecoder::Step() {
+  State& s = *state_;
+  switch (s.At) {
+    case Phase::SetUp: s.SetUp(); break;
+    case Phase::Records: s.Records(); break;
+    case Phase::Finish: s.Finish(); break;
+    case Phase::Done: break;
+  }
+  return s.At == Phase::Done;
+}
+
+bool LoggerLogDecoder::Finished() const noexcept { return state_->At == Phase::Done; }
+
+std::vector<DecoderIssue> LoggerLogDecoder::TakeIssues() {
+  State& s = *state_;
+  std::vector<DecoderIssue> out(s.All.begin() + std::ptrdiff_t(s.Reported), s.All.end());
+  s.Reported = s.All.size();
+  return out;
+}
+
+std::int64_t LoggerLogDecoder::BytesDecoded() const noexcept { return state_->Bytes; }
+
+LoggerDecodeResult LoggerLogDecoder::TakeResult() {
+  State& s = *state_;
+  LoggerDecodeResult r;
+  r.Log = std::move(s.Result);
+  s.Result.reset();
+  r.End = s.End;
+  if (!r.Log && s.End == LoggerLogEnd::Complete) r.End = LoggerLogEnd::NoSamples;
+  r.Issues = s.All;
+  r.ErrorCount = s.Policy.Count();
+  if (!s.All.empty()) r.DownloadError = DecompilingErrorText(s.All.back().Number);
+  return r;
+}
+
+LoggerDecodeResult RunLoggerDecoder(LoggerLogDecoder& decoder) {
+  while (!decoder.Step()) {
+  }
+  return decoder.TakeResult();
+}
+
+}  // namespace zurozi
