@@ -145,6 +145,8 @@ FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
 
 bool QtPrompts::ShowPrinter(QPrinter& printer) {
   QPrintDialog dlg(&printer, dialogParent());
+  // A caller that preset a page range offers it as the dialog's limits.
+  if (printer.toPage() > 0) dlg.setMinMax(1, printer.toPage());
   return dlg.exec() == QDialog::Accepted;
 }
 
