@@ -1,0 +1,219 @@
+// The log-file road of the download window: "Instrument Log (.Log)" asks for
+// a file through the scripted open dialog, and the file's decoder step makes
+// its logs and chart windows, or gives the failure's message.
+#include "core/datalog.h"
+#include "core/sensorregistry.h"
+#include "core/ui/frm_main.h"
+#include "download/ui/decodetask.h"
+#include "download/ui/frm_dwnstatus.h"
+#include "graph/ui/dldata.h"
+#include "platform/forms.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <bit>
+
+namespace zurozi {
+namespace {
+
+// Bytes of a "*.log" file: a one-channel level header and n data records.
+std::vector<std::uint8_t> DotLogBytes(int n, std::uint8_t marker = 11) {
+  std::vector<std::uint8_t> b(32, 0);
+  b[0] = marker;
+  b[2] = 5;   // site
+  b[3] = 9;   // firmware
+  b[5] = 4;   // 300 s
+  b[6] = 1;   // one channel
+  b[7] = 1;   // level
+  for (std::uint8_t t : {22, 0, 24, 5, 6, 10, 0, 0}) b.push_back(t);
+  for (int i = 0; i < n; ++i) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(float(1 + i % 7));
+    b.push_back(33);
+    for (int k = 1; k <= 3; ++k) b.push_back(std::uint8_t(bits >> (8 * k)));
+  }
+  return b;
+}
+
+// Bytes of an "*.Lg2" session: a two-channel header, n data records and the session end.
+std::vector<std::uint8_t> Lg2SessionBytes(int n) {
+  std::vector<std::uint8_t> b(32, 0);
+  b[0] = 0xA0;
+  b[2] = 3;
+  b[3] = 9;
+  b[4] = 59;
+  b[5] = 7;   // 300 s
+  b[6] = 2;
+  b[7] = 1;
+  b[8] = 1;
+  for (std::uint8_t t : {0xA1, 0xAA, 24, 5, 6, 10, 0, 0}) b.push_back(t);
+  for (int i = 0; i < n; ++i) {
+    b.push_back(0xA2);
+    for (int c = 0; c < 2; ++c) {
+      const std::uint32_t bits = std::bit_cast<std::uint32_t>(float(1 + c + i % 5));
+      for (int k = 0; k < 4; ++k) b.push_back(std::uint8_t(bits >> (8 * k)));
+    }
+  }
+  b.push_back(0xAA);
+  b.push_back(0xAA);
+  return b;
+}
+
+class LogFileRoadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    frm_main::EndProgram = [] {};
+    ASSERT_NE(Main(QString()), nullptr);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    DataLogs().ResetForTests();
+    InstallDecoderTasks();
+    frm_dwnStatus::Silent = false;
+  }
+  void TearDown() override {
+    frm_dwnStatus::DecoderStep = nullptr;
+    frm_dwnStatus::LogFile = false;
+    if (MainForm()) {
+      for (QWidget* w : Forms::All()) delete Forms::Host(w);
+      delete MainForm();
+    }
+    DataLogs().ResetForTests();
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+  }
+
+  QString Write(const QString& name, const std::vector<std::uint8_t>& bytes) {
+    const QString path = dir_.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    return path;
+  }
+
+  // "Instrument Log (.Log)" until the download window has closed.
+  void OpenLogFile(const std::function<void(frm_dwnStatus&)>& during = {}) {
+    OpenInstrumentLogWindow();
+    auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
+    ASSERT_NE(w, nullptr);
+    QPointer<frm_dwnStatus> window(w);
+    bool ended = false;
+    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
+    QElapsedTimer t;
+    t.start();
+    while (!ended && t.elapsed() < 60000) {
+      QApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (during && window && !ended) during(*window);
+    }
+    ASSERT_TRUE(ended) << "the retrieval did not end";
+    QApplication::processEvents();
+  }
+
+  static std::vector<DLdata*> Charts() {
+    const QList<DLdata*> found = MainForm()->findChildren<DLdata*>();
+    return {found.begin(), found.end()};
+  }
+  static int LogsInUse() {
+    int n = 0;
+    for (std::int16_t s = 1; s <= DataLogs().Count(); ++s) n += DataLogs()[s].InUse == VbTrue;
+    return n;
+  }
+
+  test::TestHome home_;
+  QTemporaryDir dir_;
+};
+
+TEST_F(LogFileRoadTest, DotLogFileBecomesOneLogWithItsChart) {
+  const QString path = Write("site5.log", DotLogBytes(1200));
+  test::ScriptedPrompts prompts;
+  prompts.open(path);
+  OpenLogFile();
+  ASSERT_EQ(LogsInUse(), 1);
+  const DataLog& log = DataLogs()[1];
+  ASSERT_EQ(log.PaneCount(), 1);
+  EXPECT_EQ(log.Panes[1].Channels[1].Series[1].PointCount(), 1201);
+  EXPECT_TRUE(log.LogTitle.endsWith(" Data Log 1")) << log.LogTitle.toStdString();
+  const std::vector<DLdata*> charts = Charts();
+  ASSERT_EQ(charts.size(), 1u);
+  EXPECT_EQ(charts[0]->Myidx, 1);
+  EXPECT_TRUE(charts[0]->windowTitle().endsWith(" Data Log 1"));
+  EXPECT_EQ(prompts.pending(), 0u);
+}
+
+TEST_F(LogFileRoadTest, FailuresGiveTheirMessagesAndNoLog) {
+  struct Case {
+    QString name;
+    std::vector<std::uint8_t> bytes;
+    QString message;
+    QString downloadError;
+  };
+  const Case cases[] = {
+      {"bad.log", DotLogBytes(3, 12), "This file is not a proper instrument log file", ""},
+      {"empty.log", DotLogBytes(0), "No data has been logged yet", ""},
+      {"", {}, "Error: 53 (", "Decompiling Error: 53"},  // the chosen file does not exist
+      {"BAD.LG2", DotLogBytes(3), "Data cannot be further decompiled", ""},
+  };
+  for (const Case& c : cases) {
+    MainForm()->DownloadError.clear();
+    const QString path = c.name.isEmpty() ? dir_.filePath("gone.log") : Write(c.name, c.bytes);
+    {
+      test::ScriptedPrompts prompts;
+      prompts.open(path).answer(mb::Ok, c.message);
+      OpenLogFile();
+    }
+    EXPECT_EQ(LogsInUse(), 0) << c.name.toStdString();
+    EXPECT_TRUE(Charts().empty()) << c.name.toStdString();
+    EXPECT_EQ(MainForm()->DownloadError, c.downloadError) << c.name.toStdString();
+  }
+}
+
+TEST_F(LogFileRoadTest, Lg2FileOfTwoSessionsGivesTwoLogs) {
+  std::vector<std::uint8_t> bytes = Lg2SessionBytes(10);
+  const std::vector<std::uint8_t> second = Lg2SessionBytes(400);
+  bytes.insert(bytes.end(), second.begin(), second.end());
+  const QString path = Write("SITE3.LG2", bytes);
+  test::ScriptedPrompts prompts;
+  prompts.open(path);
+  OpenLogFile();
+  ASSERT_EQ(LogsInUse(), 2);
+  EXPECT_EQ(DataLogs()[1].Panes[2].Channels[1].Series[1].PointCount(), 11);
+  EXPECT_EQ(DataLogs()[2].Panes[2].Channels[1].Series[1].PointCount(), 401);
+  EXPECT_EQ(Charts().size(), 2u);
+}
+
+TEST_F(LogFileRoadTest, CancelInTheMiddleLeavesNoHalfLog) {
+  const QString path = Write("long.log", DotLogBytes(60000));
+  test::ScriptedPrompts prompts;
+  prompts.open(path);
+  bool cancelled = false;
+  OpenLogFile([&](frm_dwnStatus& w) {
+    if (!cancelled && w.retrieval() && w.retrieval()->Image().CurrentAddress > 0) {
+      cancelled = true;
+      w.cmd_Cancel_Click();
+    }
+  });
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(LogsInUse(), 0);
+  EXPECT_TRUE(Charts().empty());
+}
+
+TEST_F(LogFileRoadTest, UnattendedDecodingAsksNothing) {
+  // Many bad bytes after a record would ask whether to scan on: unattended
+  // the answer is No and the log keeps what came before.
+  std::vector<std::uint8_t> bytes = DotLogBytes(5);
+  bytes.insert(bytes.end(), 12000, 0x77);
+  const std::vector<std::uint8_t> more = DotLogBytes(3);
+  bytes.insert(bytes.end(), more.begin() + 32, more.end());
+  const QString path = Write("noisy.log", bytes);
+  RunDownloadWindowModal(true, path);
+  ASSERT_EQ(LogsInUse(), 1);
+  EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointCount(), 6);
+  EXPECT_TRUE(Charts().size() == 1u);
+  EXPECT_EQ(MainForm()->DownloadError, "Decompiling Error: 321");
+}
+
+}  // namespace
+}  // namespace zurozi
