@@ -5,6 +5,7 @@
 
 #include "core/daynumber.h"
 #include "core/sensorregistry.h"
+#include "download/decoders/kvx.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/decodetask_common.h"
 #include "download/ui/frm_dwnstatus.h"
@@ -84,6 +85,13 @@ std::unique_ptr<DecoderTask> NewQuillfinTask(frm_dwnStatus&) {
   return std::make_unique<LoggerTask>(NewQuillfinDecoder, QStringLiteral("Quillfin Log "), QuillfinLogTitle);
 }
 
-void InstallLoggerDecoderTasks() { RegisterDecoderTask(decoderstep::QuillfinLogger, NewQuillfinTask); }
+std::unique_ptr<DecoderTask> NewKvxTask(frm_dwnStatus&) {
+  return std::make_unique<LoggerTask>(NewKvxDecoder, QStringLiteral("dKVX Log "), KvxLogTitle);
+}
+
+void InstallLoggerDecoderTasks() {
+  RegisterDecoderTask(decoderstep::QuillfinLogger, NewQuillfinTask);
+  RegisterDecoderTask(decoderstep::KvxLogger, NewKvxTask);
+}
 
 }  // namespace zurozi

@@ -12,6 +12,7 @@ inline constexpr std::int16_t KvxLogger = 5;
 }  // namespace decoderstep
 
 std::unique_ptr<DecoderTask> NewQuillfinTask(frm_dwnStatus& window);
+std::unique_ptr<DecoderTask> NewKvxTask(frm_dwnStatus& window);
 
 // Registers the logger decoders above with RegisterDecoderTask.
 void InstallLoggerDecoderTasks();
