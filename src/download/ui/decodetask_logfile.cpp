@@ -5,6 +5,7 @@
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "download/decoders/instrumentlog.h"
+#include "download/decoders/lg2.h"
 #include "download/ui/decodetask_common.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "platform/prompts.h"
@@ -98,8 +99,13 @@ std::unique_ptr<DecoderTask> NewDO3FileTask(frm_dwnStatus&) {
   return std::make_unique<LogFileTask>(NewInstrumentLogDecoder, InstrumentLogNotLogFileMessage());
 }
 
+std::unique_ptr<DecoderTask> NewLg2FileTask(frm_dwnStatus&) {
+  return std::make_unique<LogFileTask>(NewLg2LogDecoder, Lg2NotLogFileMessage());
+}
+
 void InstallLogFileDecoderTasks() {
   RegisterDecoderTask(decoderstep::DO3File, NewDO3FileTask);
+  RegisterDecoderTask(decoderstep::Lg2File, NewLg2FileTask);
 }
 
 }  // namespace zurozi
