@@ -1,0 +1,115 @@
+// Zoomed redraw and one scroll step of the chart window on a log of 1,000,000
+// points (one a minute), zoomed to a quarter of its width: the view's stretch
+// of 250,000 points is visited once per redraw and thinned to ~300 points.
+#include <QApplication>
+#include <QScrollBar>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include "core/datalog.h"
+#include "core/settings.h"
+#include "graph/ui/dldata.h"
+#include "graph/zoomview.h"
+#include "platform/chartcontrol.h"
+
+namespace zurozi {
+namespace {
+
+constexpr std::int32_t kPoints = 1'000'000;
+constexpr double kDay0 = 40000.0;
+
+void FillBigLog(DataLog& log) {
+  log.LogTitle = QStringLiteral("Bench");
+  log.SetPaneCount(1);
+  log.Panes[1].SetChannelCount(1);
+  LogChannel& ch = log.Panes[1].Channels[1];
+  ch.Title = QStringLiteral("Flow (cfs)");
+  ch.MeasureCode = 4;
+  ch.SetSeriesCount(1);
+  LogSeries& s = ch.Series[1];
+  s.Name = QStringLiteral("Flow");
+  s.SeriesKind = 1;
+  s.SetPointCount(kPoints);
+  for (std::int32_t k = 1; k <= kPoints; ++k)
+    s.PointList[k] = {kDay0 + k / 1440.0, 2.0f + float((k * 7919) % 1000) / 250.0f};
+}
+
+// One chart window over the big log, built and zoomed to level 1.
+struct ZoomedWindow {
+  DLdata* w = nullptr;
+  ZoomedWindow() {
+    CurrentSettings().GraphSmoothing = false;
+    const std::int16_t slot = DataLogs().TakeSlot().Slot;
+    FillBigLog(DataLogs()[slot]);
+    w = NewChartWindow(slot);
+    DataLogs().MarkInUse(slot);
+    DataLogs()[slot].Window = w;
+    w->setWindowTitle(QStringLiteral("Bench.Dat"));
+    w->resize(1200, 700);
+    w->tmr_BuildGraph_Timer();
+    w->dlgraph()->setCursorPoint(w->dlgraph()->subsetPoints(0) / 2);
+    w->ZoomIn();
+  }
+  ~ZoomedWindow() {
+    w->SilentClose = true;
+    delete w;
+  }
+};
+
+ZoomedWindow& Window() {
+  static ZoomedWindow z;
+  return z;
+}
+
+void BM_ZoomedViewLoad(benchmark::State& state) {
+  static DataLog log;
+  if (log.PaneCount() == 0) FillBigLog(log);
+  ZoomRequest rq;
+  for (auto& row : rq.SubsetOf) row.fill(-1);
+  rq.SubsetOf[1][1] = 0;
+  rq.SubsetCount = 1;
+  const double span = double(kPoints) / 1440.0;
+  rq.Low = kDay0 + span * 0.375;
+  rq.High = kDay0 + span * 0.625;
+  ZoomedView v;
+  for (auto _ : state) {
+    LoadZoomedView(log, rq, v);
+    benchmark::DoNotOptimize(v.Points[0].data());
+  }
+  state.counters["chart_points"] = double(v.Points[0].size());
+  state.counters["stretch"] = double(v.Stretch.Last - v.Stretch.First + 1);
+}
+BENCHMARK(BM_ZoomedViewLoad)->Unit(benchmark::kMillisecond);
+
+void BM_ZoomedRedraw(benchmark::State& state) {
+  DLdata* w = Window().w;
+  for (auto _ : state) benchmark::DoNotOptimize(w->DoZoom());
+  state.counters["zoom"] = w->Zoom;
+  state.counters["chart_points"] = w->dlgraph()->subsetPoints(0);
+}
+BENCHMARK(BM_ZoomedRedraw)->Unit(benchmark::kMillisecond);
+
+// One arrow click on the scroll bar: a fifth of the view, back and forth.
+void BM_ScrollStep(benchmark::State& state) {
+  DLdata* w = Window().w;
+  QScrollBar* bar = w->HScroll1();
+  int direction = 1;
+  for (auto _ : state) {
+    if (bar->value() + bar->singleStep() > bar->maximum() || bar->value() - bar->singleStep() < 0) direction = -direction;
+    bar->setValue(bar->value() + direction * bar->singleStep());
+  }
+  state.counters["small_change"] = bar->singleStep();
+}
+BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zurozi
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
