@@ -25,7 +25,6 @@ class TableWindowTest : public ::testing::Test {
     frm_main::EndProgram = [] {};
     DataLogs().ResetForTests();
     main_ = Main(QString());
-    InstallTableWindow(*main_);
     CurrentSettings().HighContrastGraphs = false;
     CurrentSettings().GraphSmoothing = false;
   }

@@ -36,7 +36,6 @@ class ToolsUiTest : public ::testing::Test {
     frm_main::EndProgram = [] {};
     DataLogs().Reset();
     main = Main(QString());
-    InstallDataTools(*main);
   }
   void TearDown() override {
     for (QWidget* w : Forms::All()) delete Forms::Host(w);
