@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QVBoxLayout>
 
 #include "core/datalog.h"
@@ -153,6 +154,8 @@ void frm_main::guarded(std::int32_t trackingConstant, Step step) {
 
 void frm_main::Show(const QString& commandLine) {
   MDIForm_Load(commandLine);
+  // The whole work area, also where no window manager maximises the window.
+  if (const QScreen* s = screen()) setGeometry(s->availableGeometry());
   showMaximized();
   MDIForm_Activate();
 }

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
+#include <QIcon>
 #include <QMenu>
+#include <QStyle>
 
 #include "core/ui/frm_main.h"
 #include "link/ui/comm.h"
@@ -18,23 +20,25 @@ struct ButtonSpec {
   int xTwips;
   const char* tip;
   bool shown;
+  const char* themeIcon;             // the desktop theme's icon
+  QStyle::StandardPixmap fallback;   // the style's own where the theme has none
 };
 
 // Order, positions (twips from the panel's left edge) and design tooltips.
 constexpr ButtonSpec kButtons[] = {
-    {"srb_open", 60, "Open Session", true},
-    {"srb_save", 480, "Save Session", true},
-    {"srb_print", 900, "Print Session Graph", true},
-    {"srb_editlbls", 1860, "Edit Graph Labels", true},
-    {"srb_viewtabl", 2280, "Show Data Table", true},
-    {"srb_chngunit", 2700, "Change Units", true},
-    {"ssr_ChanProfile", 3120, "Channel Profiler", false},
-    {"srb_dl", 3660, "Retrieve DataLog", true},
-    {"srb_RT", 4080, "Turn on Real Time Monitoring", true},
-    {"srb_dial", 4500, "Call an Instrument", true},
-    {"srb_FilLog", 4920, "Open Instrument Log File", true},
-    {"srb_BTConnect", 5520, "Connect to Bluetooth Instrument", false},
-    {"srb_SMSLog", 5940, "Radio Logging ON", false},
+    {"srb_open", 60, "Open Session", true, "document-open", QStyle::SP_DialogOpenButton},
+    {"srb_save", 480, "Save Session", true, "document-save", QStyle::SP_DialogSaveButton},
+    {"srb_print", 900, "Print Session Graph", true, "document-print", QStyle::SP_FileDialogDetailedView},
+    {"srb_editlbls", 1860, "Edit Graph Labels", true, "document-edit", QStyle::SP_FileDialogContentsView},
+    {"srb_viewtabl", 2280, "Show Data Table", true, "x-office-spreadsheet", QStyle::SP_FileDialogListView},
+    {"srb_chngunit", 2700, "Change Units", true, "preferences-other", QStyle::SP_BrowserReload},
+    {"ssr_ChanProfile", 3120, "Channel Profiler", false, "view-statistics", QStyle::SP_FileIcon},
+    {"srb_dl", 3660, "Retrieve DataLog", true, "go-down", QStyle::SP_ArrowDown},
+    {"srb_RT", 4080, "Turn on Real Time Monitoring", true, "media-playback-start", QStyle::SP_MediaPlay},
+    {"srb_dial", 4500, "Call an Instrument", true, "call-start", QStyle::SP_DriveNetIcon},
+    {"srb_FilLog", 4920, "Open Instrument Log File", true, "document-open-recent", QStyle::SP_DirOpenIcon},
+    {"srb_BTConnect", 5520, "Connect to Bluetooth Instrument", false, "bluetooth", QStyle::SP_DriveNetIcon},
+    {"srb_SMSLog", 5940, "Radio Logging ON", false, "mail-message-new", QStyle::SP_MessageBoxInformation},
 };
 constexpr int kButtonWidthTwips = 435;
 constexpr int kButtonHeightTwips = 375;
@@ -58,6 +62,7 @@ void frm_main::buildToolbarPanel() {
     auto* b = new RibbonButton(ssp_toolbar_);
     b->setObjectName(QString::fromLatin1(spec.name));
     b->setToolTip(QString::fromLatin1(spec.tip));
+    b->setIcon(QIcon::fromTheme(QString::fromLatin1(spec.themeIcon), style()->standardIcon(spec.fallback)));
     b->setGeometry(TwipsToPixels(spec.xTwips, this), TwipsToPixels(kButtonTopTwips, this), w, h);
     b->setVisible(spec.shown);
     buttons_.insert(b->objectName(), b);
