@@ -15,25 +15,25 @@ void YieldOnce(YieldKind kind) {
   else QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-bool ReplyIsIn(CommControl& port, const ExchangeSpec& spec, std::uint64_t receivesBefore) {
+bool ReplyIsIn(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (port.ReceiveEventCount() != receivesBefore) return true;
-  return spec.awaitBytes > 0 && port.InBufferCount() >= spec.awaitBytes;
+  return rules.awaitBytes > 0 && port.InBufferCount() >= rules.awaitBytes;
 }
 
 // Whether a wait that need not run its full length may end: the awaited
 // count is in, or (without one) a receive event came.
-bool ReplyComplete(CommControl& port, const ExchangeSpec& spec, std::uint64_t receivesBefore) {
-  if (spec.awaitBytes > 0) return port.InBufferCount() >= spec.awaitBytes;
+bool ReplyComplete(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
+  if (rules.awaitBytes > 0) return port.InBufferCount() >= rules.awaitBytes;
   return port.ReceiveEventCount() != receivesBefore;
 }
 
 // Steps 1 to 4: buffers, thresholds, event, request. 0 or the port's error.
-int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec& spec) {
+int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec& rules) {
   if (int e = port.setOutBufferCount(0)) return e;
   if (int e = port.setInBufferCount(0)) return e;
-  port.setRThreshold(spec.receiveThreshold);
-  port.setSThreshold(spec.sendThreshold);
-  if (spec.setBinaryInput) port.setInputMode(InputModes::Binary);
+  port.setRThreshold(rules.receiveThreshold);
+  port.setSThreshold(rules.sendThreshold);
+  if (rules.setBinaryInput) port.setInputMode(InputModes::Binary);
   port.ResetCommEvent();
   return port.Output(request);
 }
@@ -41,15 +41,15 @@ int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec
 // Step 5: waits until the deadline (or the reply, without a full wait),
 // yielding and taking in what the system holds for the port. The short poll
 // also keeps a wait nested inside another yield from spinning.
-void AwaitReply(CommControl& port, const ExchangeSpec& spec, std::uint64_t receivesBefore) {
-  if (spec.yieldOnceAfterSend) YieldOnce(spec.yield);
-  const std::int64_t deadline = monotonicMs() + std::max(spec.waitMs, 0);
+void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
+  if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
+  const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
   for (;;) {
-    YieldOnce(spec.yield);
+    YieldOnce(rules.yield);
     const std::int64_t left = deadline - monotonicMs();
     port.Poll(int(std::clamp<std::int64_t>(left, 0, 1)));
     if (!port.PortOpen()) return;
-    if (!spec.fullWait && ReplyComplete(port, spec, receivesBefore)) return;
+    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) return;
     if (monotonicMs() > deadline) return;
   }
 }
@@ -63,26 +63,26 @@ bool FramedBy(std::span<const std::uint8_t> reply, std::initializer_list<std::ui
          std::equal(tail.begin(), tail.end(), reply.end() - std::ptrdiff_t(tail.size()));
 }
 
-ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& spec,
+ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& rules,
                            const FrameCheck& check) {
   ExchangeResult result;
-  for (int attempt = 1; attempt <= std::max(spec.tries, 1); ++attempt) {
+  for (int attempt = 1; attempt <= std::max(rules.tries, 1); ++attempt) {
     result.triesUsed = attempt;
     result.reply.clear();
     const std::uint64_t receivesBefore = port.ReceiveEventCount();
-    if (int e = SendRequest(port, request, spec)) {
+    if (int e = SendRequest(port, request, rules)) {
       result.status = ExchangeStatus::PortError;
       result.error = e;
       break;
     }
-    AwaitReply(port, spec, receivesBefore);
+    AwaitReply(port, rules, receivesBefore);
     result.receiveSeen = port.ReceiveEventCount() != receivesBefore;
     if (!port.PortOpen()) {
       result.status = ExchangeStatus::PortError;
       result.error = commerr::PortNotOpen;
       break;
     }
-    if (!ReplyIsIn(port, spec, receivesBefore)) {
+    if (!ReplyIsIn(port, rules, receivesBefore)) {
       result.status = ExchangeStatus::NoReply;
       continue;
     }
@@ -95,10 +95,10 @@ ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const E
     }
     if (result.reply.isEmpty()) {
       result.status = ExchangeStatus::EmptyRead;
-      if (spec.onEmptyRead == EmptyReadAction::Stop) break;
+      if (rules.onEmptyRead == EmptyReadAction::Stop) break;
       continue;
     }
-    const bool longEnough = result.reply.size() >= std::max(spec.minReplyLength, 1);
+    const bool longEnough = result.reply.size() >= std::max(rules.minReplyLength, 1);
     if (longEnough && (!check || check(result.bytes()))) {
       result.status = ExchangeStatus::Accepted;
       break;

@@ -68,7 +68,7 @@ struct ExchangeResult {
   }
 };
 
-ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& spec,
+ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& rules,
                            const FrameCheck& check);
 
 // A framing check: the reply starts with head and ends with tail, the two not

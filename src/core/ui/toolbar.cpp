@@ -58,13 +58,13 @@ void frm_main::buildToolbarPanel() {
   ssp_toolbar_->setVisible(false);
   const int w = TwipsToPixels(kButtonWidthTwips, this);
   const int h = TwipsToPixels(kButtonHeightTwips, this);
-  for (const ButtonSpec& spec : kButtons) {
+  for (const ButtonSpec& item : kButtons) {
     auto* b = new RibbonButton(ssp_toolbar_);
-    b->setObjectName(QString::fromLatin1(spec.name));
-    b->setToolTip(QString::fromLatin1(spec.tip));
-    b->setIcon(QIcon::fromTheme(QString::fromLatin1(spec.themeIcon), style()->standardIcon(spec.fallback)));
-    b->setGeometry(TwipsToPixels(spec.xTwips, this), TwipsToPixels(kButtonTopTwips, this), w, h);
-    b->setVisible(spec.shown);
+    b->setObjectName(QString::fromLatin1(item.name));
+    b->setToolTip(QString::fromLatin1(item.tip));
+    b->setIcon(QIcon::fromTheme(QString::fromLatin1(item.themeIcon), style()->standardIcon(item.fallback)));
+    b->setGeometry(TwipsToPixels(item.xTwips, this), TwipsToPixels(kButtonTopTwips, this), w, h);
+    b->setVisible(item.shown);
     buttons_.insert(b->objectName(), b);
   }
   srb_dial_ = buttons_.value(QStringLiteral("srb_dial"));

@@ -76,14 +76,14 @@ bool SerialRetrievalHost::PortOpen() {
 PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return {commerr::PortNotOpen, {}};
-  ExchangeSpec spec;
-  spec.receiveThreshold = InfoReceiveThreshold;
-  spec.sendThreshold = InfoSendThreshold;
-  spec.waitMs = timeoutMs;
-  spec.awaitBytes = InfoReceiveThreshold;
-  spec.fullWait = false;
-  spec.setBinaryInput = true;
-  ExchangeResult r = RunExchange(*port, LoggingInfoCommand(), spec, nullptr);
+  ExchangeSpec rules;
+  rules.receiveThreshold = InfoReceiveThreshold;
+  rules.sendThreshold = InfoSendThreshold;
+  rules.waitMs = timeoutMs;
+  rules.awaitBytes = InfoReceiveThreshold;
+  rules.fullWait = false;
+  rules.setBinaryInput = true;
+  ExchangeResult r = RunExchange(*port, LoggingInfoCommand(), rules, nullptr);
   if (r.ok()) TakeRest(*port, r.reply);
   return FromExchange(r);
 }
@@ -92,14 +92,14 @@ PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, int reply
                                             int timeoutMs) {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return {commerr::PortNotOpen, {}};
-  ExchangeSpec spec;
-  spec.receiveThreshold = replyLength;
-  spec.sendThreshold = BlockSendThreshold;
-  spec.waitMs = timeoutMs;
-  spec.awaitBytes = replyLength;
-  spec.fullWait = false;
-  spec.setBinaryInput = true;
-  ExchangeResult r = RunExchange(*port, command, spec, nullptr);
+  ExchangeSpec rules;
+  rules.receiveThreshold = replyLength;
+  rules.sendThreshold = BlockSendThreshold;
+  rules.waitMs = timeoutMs;
+  rules.awaitBytes = replyLength;
+  rules.fullWait = false;
+  rules.setBinaryInput = true;
+  ExchangeResult r = RunExchange(*port, command, rules, nullptr);
   // A byte that came with the reply is part of it (one more is accepted).
   if (r.ok() && port->InBufferCount() > 0) r.reply += port->Input();
   PortReply reply = FromExchange(r);
@@ -110,12 +110,12 @@ PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, int reply
 QByteArray SerialRetrievalHost::ReadLoggerExtraBytes() {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return QByteArray(1, '\0');
-  ExchangeSpec spec;
-  spec.receiveThreshold = ExtraReceiveThreshold;
-  spec.sendThreshold = ExtraSendThreshold;
-  spec.waitMs = ExtraWaitMs;
-  spec.tries = ExtraTries;
-  const ExchangeResult r = RunExchange(*port, LoggerExtraBytesCommand(), spec,
+  ExchangeSpec rules;
+  rules.receiveThreshold = ExtraReceiveThreshold;
+  rules.sendThreshold = ExtraSendThreshold;
+  rules.waitMs = ExtraWaitMs;
+  rules.tries = ExtraTries;
+  const ExchangeResult r = RunExchange(*port, LoggerExtraBytesCommand(), rules,
                                        [](std::span<const std::uint8_t> reply) {
                                          return FramedBy(reply, {0xA5}, {0x5A});
                                        });

@@ -40,11 +40,11 @@ ExchangeSpec ServiceSpec(const ServiceExchange& e) {
 HeaderReadResult ReadHeaderBlock(Comm& comm, HeaderBlock& header, bool& valid) {
   HeaderReadResult result;
   HeaderBlockAssembly assembly;
-  const ExchangeSpec spec = HeaderSpec();
+  const ExchangeSpec rules = HeaderSpec();
   for (int attempt = 0; attempt < HeaderBlockTries && !assembly.complete(); ++attempt) {
     if (!comm.Comctrl().PortOpen()) return result;  // PortClosed: nothing changes
     comm.CommEvent = 0;
-    const ExchangeResult r = RunExchange(comm.Comctrl(), HeaderBlockCommand(assembly.half()), spec,
+    const ExchangeResult r = RunExchange(comm.Comctrl(), HeaderBlockCommand(assembly.half()), rules,
                                          IsHeaderBlockReply);
     QCoreApplication::processEvents();
     if (r.status == ExchangeStatus::PortError) {
@@ -69,11 +69,11 @@ HeaderReadResult ReadHeaderBlock(Comm& comm, HeaderBlock& header, bool& valid) {
 ServiceResult RunServiceExchange(Comm& comm, const std::function<QByteArray()>& frame,
                                  const ServiceExchange& exchange) {
   ServiceResult result;
-  const ExchangeSpec spec = ServiceSpec(exchange);
+  const ExchangeSpec rules = ServiceSpec(exchange);
   const auto anyReply = [](std::span<const std::uint8_t>) { return true; };
   for (int attempt = 0; attempt < exchange.tries; ++attempt) {
     comm.CommEvent = 0;
-    const ExchangeResult r = RunExchange(comm.Comctrl(), frame(), spec, anyReply);
+    const ExchangeResult r = RunExchange(comm.Comctrl(), frame(), rules, anyReply);
     SafeYield();
     if (r.status == ExchangeStatus::PortError) {
       result.portError = r.error;

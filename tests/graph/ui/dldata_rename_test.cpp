@@ -57,11 +57,11 @@ class ChartRenameTest : public ::testing::Test {
 
   DLdata* Open(int panes) {
     const std::int16_t slot = DataLogs().TakeSlot().Slot;
-    std::vector<PaneSpec> spec;
+    std::vector<PaneSpec> paneSpecs;
     for (int p = 1; p <= panes; ++p)
-      spec.push_back(PaneSpec{QStringLiteral("Level %1 (ft)").arg(p), 1, 0, {Minutes({1, 2, 3, 2})},
+      paneSpecs.push_back(PaneSpec{QStringLiteral("Level %1 (ft)").arg(p), 1, 0, {Minutes({1, 2, 3, 2})},
                               {QStringLiteral("Level %1").arg(p)}});
-    FillLog(DataLogs()[slot], QStringLiteral("Site 7"), spec);
+    FillLog(DataLogs()[slot], QStringLiteral("Site 7"), paneSpecs);
     DLdata* w = NewChartWindow(slot);
     DataLogs().MarkInUse(slot);
     DataLogs()[slot].Window = w;

@@ -169,10 +169,10 @@ TEST_F(CommControlTest, FaultsFailTheTryAndTheDeviceRecovers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.fault) * 100 + c.threshold);
     sim_.injectFault(c.fault);
-    ExchangeSpec spec = IdentifySpec(1, 80);
-    spec.receiveThreshold = c.threshold;
+    ExchangeSpec rules = IdentifySpec(1, 80);
+    rules.receiveThreshold = c.threshold;
     bool checkedShort = false;
-    const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec,
+    const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), rules,
                                          [&](std::span<const std::uint8_t> reply) {
                                            checkedShort = checkedShort || reply.size() < 9;
                                            return IdentifyFrame(reply);
@@ -218,24 +218,24 @@ TEST_F(CommControlTest, AnOldReceiveEventIsNoReply) {
   // A request shorter than the send threshold raises no send event, so the
   // last event stays the old receive until the exchange resets it.
   sim_.addRule({0xA5, 0x01, 0x5A}, {});
-  ExchangeSpec spec = IdentifySpec(1, 60);
-  spec.receiveThreshold = 16;
-  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), spec, IdentifyFrame);
+  ExchangeSpec rules = IdentifySpec(1, 60);
+  rules.receiveThreshold = 16;
+  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), rules, IdentifyFrame);
   EXPECT_EQ(r.status, ExchangeStatus::NoReply);
   EXPECT_EQ(r.lastEvent, comev::None);
 }
 
 TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
   Open();
-  ExchangeSpec spec = IdentifySpec(1, 5000);
-  spec.fullWait = false;  // leave as soon as the reply is in
+  ExchangeSpec rules = IdentifySpec(1, 5000);
+  rules.fullWait = false;  // leave as soon as the reply is in
   ExchangeResult r;
   bool nested = false;
   QElapsedTimer clock;
   clock.start();
   QTimer::singleShot(0, [&] {
     nested = InYield();  // the outer SafeYield delivers no more events to us
-    r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec, IdentifyFrame);
+    r = RunExchange(port_, ToQ(sim::IdentifyRequest()), rules, IdentifyFrame);
   });
   for (int i = 0; i < 50 && !nested; ++i) SafeYield();
   ASSERT_TRUE(nested);
@@ -245,11 +245,11 @@ TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
 
 TEST_F(CommControlTest, AwaitedByteCountWithoutAReceiveEvent) {
   Open();
-  ExchangeSpec spec = IdentifySpec(1, 3000);
-  spec.receiveThreshold = 0;  // no receive events at all
-  spec.awaitBytes = 11;
-  spec.fullWait = false;
-  const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), spec, IdentifyFrame);
+  ExchangeSpec rules = IdentifySpec(1, 3000);
+  rules.receiveThreshold = 0;  // no receive events at all
+  rules.awaitBytes = 11;
+  rules.fullWait = false;
+  const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), rules, IdentifyFrame);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_FALSE(r.receiveSeen);
 }
@@ -262,12 +262,12 @@ TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
   sim_.addRule({0xA5, 0x01, 0x5A}, big);
   sim_.setLineRate(230400);
   Open();
-  ExchangeSpec spec;
-  spec.receiveThreshold = 16;
-  spec.waitMs = 10000;
-  spec.awaitBytes = int(big.size());
-  spec.fullWait = false;
-  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), spec,
+  ExchangeSpec rules;
+  rules.receiveThreshold = 16;
+  rules.waitMs = 10000;
+  rules.awaitBytes = int(big.size());
+  rules.fullWait = false;
+  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), rules,
                                        [](auto reply) { return FramedBy(reply, {0xA5}, {0x5A}); });
   ASSERT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_EQ(r.reply, ToQ(big));
