@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 
 namespace zurozi {
 namespace {
@@ -35,6 +36,7 @@ namespace {
 constexpr int kPicture1Width = 7035, kPicture1Height = 2115;
 constexpr float kWeakestProfileBattery = 229.5f;
 constexpr int kPollPauseMs = 500;
+constexpr std::uint8_t kFifteenMinutesCode = 90;
 
 QLabel* BorderedLabel(QWidget* parent) {
   auto* l = new QLabel(parent);
@@ -53,85 +55,126 @@ QString LongDateTimeText(const QDateTime& t, int blanks) {
          locale.toString(t.time(), QLocale::LongFormat);
 }
 
-frm_setupDP::frm_setupDP(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("frm_setupDP"));
-  buildWindow();
+std::vector<IntervalItem> SetupIntervalItems(float version, bool middleBand) {
+  std::vector<IntervalItem> items = IntervalItems(version);
+  // Firmware up to 1.19 logs every 30 and 60 minutes but not every 15.
+  if (middleBand && double(version) > 1.08 && double(version) <= 1.19)
+    std::erase_if(items, [](const IntervalItem& i) { return i.code == kFifteenMinutesCode; });
+  return items;
 }
 
-void frm_setupDP::buildWindow() {
+std::vector<std::uint8_t> TextEepromBanks(const QByteArray& reply) {
+  if (reply.size() < 3) return {};
+  const auto count = std::size_t(std::uint8_t(reply[2]));
+  const std::size_t n = std::min(count, std::size_t(reply.size() - 3));
+  std::vector<std::uint8_t> banks;
+  for (std::size_t k = 0; k < n; ++k) banks.push_back(std::uint8_t(reply[qsizetype(3 + k)]));
+  return banks;
+}
+
+// The wide form takes an answer beginning "OK"; the tall one reads the answer
+// as text and takes only "OK" itself. Both send the same bytes: the line
+// carries 8-bit characters, so a frame sent as text of the same character
+// codes is the binary frame.
+bool frm_setupDP::acknowledged(const ServiceResult& r) const {
+  return form_.exactTextAck ? r.reply == "OK" : r.acknowledged;
+}
+
+frm_setupDP::frm_setupDP(QWidget* parent) : frm_setupDP(WideSetupPanel, parent) {}
+
+frm_setupDP::frm_setupDP(const SetupPanelForm& form, QWidget* parent) : QWidget(parent), form_(form) {
+  setObjectName(QStringLiteral("frm_setupDP"));
+  buildControls();
+  if (!form_.tall) layOutWide();
+}
+
+void frm_setupDP::buildControls() {
   picture1_ = new QWidget(this);
-  picture1_->setFixedSize(TwipsToPixels(kPicture1Width, this), TwipsToPixels(kPicture1Height, this));
-  auto* g = new QGridLayout(picture1_);
-  g->setContentsMargins(2, 2, 2, 2);
-  auto* frame = new QGroupBox(QStringLiteral("Settings"), picture1_);
-  auto* fg = new QGridLayout(frame);
-  fg->addWidget(new QLabel(QStringLiteral("Logging Interval"), frame), 0, 0);
-  interval_ = new QComboBox(frame);
-  fg->addWidget(interval_, 0, 1);
-  profile_ = new QCheckBox(QStringLiteral("Renew Battery Profile"), frame);
-  wrapping_ = new QCheckBox(QStringLiteral("Memory Wrap Around"), frame);
-  fg->addWidget(profile_, 1, 0, 1, 2);
-  fg->addWidget(wrapping_, 2, 0, 1, 2);
-  g->addWidget(frame, 0, 0, 4, 1);
-  g->addWidget(new QLabel(QStringLiteral("Logging Status"), picture1_), 0, 1);
+  frame1_ = new QGroupBox(QStringLiteral("Settings"), picture1_);
+  label1_ = new QLabel(QStringLiteral("Logging Interval"), frame1_);
+  interval_ = new QComboBox(frame1_);
+  profile_ = new QCheckBox(QStringLiteral("Renew Battery Profile"), frame1_);
+  wrapping_ = new QCheckBox(QStringLiteral("Memory Wrap Around"), frame1_);
+  label3_ = new QLabel(QStringLiteral("Logging Status"), picture1_);
   status_ = BorderedLabel(picture1_);
   status_->setAlignment(Qt::AlignCenter);
-  g->addWidget(status_, 0, 2, 1, 2);
-  g->addWidget(new QLabel(QStringLiteral("Logging Start Time"), picture1_), 1, 1);
+  lblStart_ = new QLabel(QStringLiteral("Logging Start Time"), picture1_);
   start_ = BorderedLabel(picture1_);
-  g->addWidget(start_, 1, 2, 1, 2);
   estimate_ = new QLabel(QStringLiteral("Estimated Ending Time"), picture1_);
-  g->addWidget(estimate_, 2, 1);
   end_ = BorderedLabel(picture1_);
-  g->addWidget(end_, 2, 2, 1, 2);
   read_ = new QPushButton(QStringLiteral("&Read"), picture1_);
   write_ = new QPushButton(QStringLiteral("&Write"), picture1_);
-  g->addWidget(read_, 3, 2);
-  g->addWidget(write_, 3, 3);
   sensorId_ = new QPushButton(picture1_);
   sensorId_->setEnabled(false);
-  g->addWidget(sensorId_, 0, 4, 4, 1);
   testEep_ = new QPushButton(QStringLiteral("Test"), picture1_);
   testEep_->setEnabled(false);
   testEep_->hide();
-  serials_ = new QPushButton(QStringLiteral("List #'s"), picture1_);
-  serials_->setEnabled(false);
-  serials_->hide();
-  list_ = new QListWidget(this);
-  QFont bold = list_->font();
-  bold.setBold(true);
-  bold.setPointSizeF(9.75);
-  list_->setFont(bold);
-  list_->hide();
-  auto* picture2 = new QWidget(picture1_);
-  startNew_ = new QRadioButton(QStringLiteral("Start New Log"), picture2);
-  auto* stop = new QRadioButton(QStringLiteral("Stop Logging"), picture2);
+  if (!form_.tall) {
+    serials_ = new QPushButton(QStringLiteral("List #'s"), picture1_);
+    serials_->setEnabled(false);
+    serials_->hide();
+    list_ = new QListWidget(this);
+    QFont bold = list_->font();
+    bold.setBold(true);
+    bold.setPointSizeF(9.75);
+    list_->setFont(bold);
+    list_->hide();
+    connect(serials_, &QPushButton::clicked, this, &frm_setupDP::cmd_ShowSerials_Click);
+  }
+  picture2_ = new QWidget(picture1_);
+  startNew_ = new QRadioButton(QStringLiteral("Start New Log"), picture2_);
+  auto* stop = new QRadioButton(QStringLiteral("Stop Logging"), picture2_);
   stop->setEnabled(false);
   stop->hide();
-  picture2->setEnabled(false);
-  picture2->hide();
+  picture2_->setEnabled(false);
+  picture2_->hide();
 
   connect(read_, &QPushButton::clicked, this, &frm_setupDP::cmd_ReadDPSetup_Click);
   connect(write_, &QPushButton::clicked, this, &frm_setupDP::cmd_WriteDPsetup_Click);
   connect(sensorId_, &QPushButton::clicked, this, &frm_setupDP::cmd_Close_Click);
   connect(testEep_, &QPushButton::clicked, this, &frm_setupDP::cmd_TestEEP_Click);
-  connect(serials_, &QPushButton::clicked, this, &frm_setupDP::cmd_ShowSerials_Click);
   connect(interval_, &QComboBox::currentIndexChanged, this, &frm_setupDP::RefreshTimes);
   connect(startNew_, &QRadioButton::clicked, this, &frm_setupDP::RefreshTimes);
   connect(profile_, &QCheckBox::clicked, this, &frm_setupDP::chk_BatProfile_Click);
   connect(wrapping_, &QCheckBox::toggled, this, &frm_setupDP::chk_Wrapping_Click);
 }
 
+// The settings on the left, the status, start and end beside them with Read
+// and Write below, the sensor-ID button tall at the right edge.
+void frm_setupDP::layOutWide() {
+  picture1_->setFixedSize(TwipsToPixels(kPicture1Width, this), TwipsToPixels(kPicture1Height, this));
+  auto* g = new QGridLayout(picture1_);
+  g->setContentsMargins(2, 2, 2, 2);
+  auto* fg = new QGridLayout(frame1_);
+  fg->addWidget(label1_, 0, 0);
+  fg->addWidget(interval_, 0, 1);
+  fg->addWidget(profile_, 1, 0, 1, 2);
+  fg->addWidget(wrapping_, 2, 0, 1, 2);
+  g->addWidget(frame1_, 0, 0, 4, 1);
+  g->addWidget(label3_, 0, 1);
+  g->addWidget(status_, 0, 2, 1, 2);
+  g->addWidget(lblStart_, 1, 1);
+  g->addWidget(start_, 1, 2, 1, 2);
+  g->addWidget(estimate_, 2, 1);
+  g->addWidget(end_, 2, 2, 1, 2);
+  g->addWidget(read_, 3, 2);
+  g->addWidget(write_, 3, 3);
+  g->addWidget(sensorId_, 0, 4, 4, 1);
+}
+
 void frm_setupDP::Form_Load() {
   if (MyRTMaster) {
     QWidget* host = parentWidget() ? parentWidget() : this;
     QWidget* masterHost = MyRTMaster->parentWidget() ? MyRTMaster->parentWidget() : MyRTMaster.data();
-    host->move(masterHost->x() + masterHost->width(), masterHost->y());
+    if (form_.tall)
+      host->move(masterHost->x(), masterHost->y() + masterHost->height());
+    else
+      host->move(masterHost->x() + masterHost->width(), masterHost->y());
   }
   for (QPushButton* b : {sensorId_, testEep_, serials_})
-    if (!b->isEnabled()) b->setText({});
+    if (b && !b->isEnabled()) b->setText({});
   const float version = MyRTMaster ? MyRTMaster->Version : 0.0f;
-  const std::vector<IntervalItem> items = IntervalItems(version);
+  const std::vector<IntervalItem> items = SetupIntervalItems(version, form_.intervalMiddleBand);
   {
     const QSignalBlocker block(interval_);
     interval_->clear();
@@ -141,7 +184,7 @@ void frm_setupDP::Form_Load() {
   if (CalBlock[hdr::Wrap] != 0) wrapping_->setChecked(true);
   RefreshTimes();
   if (!background_.isValid()) background_ = palette().color(QPalette::Window);
-  PaintFormGradient(*this, background_, 0);
+  PaintFormGradient(*this, background_, form_.gradientOrientation);
   UpdateLoggingStatus();
 }
 
@@ -248,9 +291,9 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
           start_->setText(LongDateTimeText(now, 2));
           return WriteSetupCommand(now, wrap, code, renew);
         },
-        SetupWriteExchange);
+        form_.setupWrite);
   }
-  if (!r.acknowledged) {
+  if (!acknowledged(r)) {
     prompts().MsgBox(QStringLiteral("Quillfin did not receive the new Data logging setup. Quillfin may have a poor "
                                     "connection, or the batteries may be low"),
                      mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Acknowledged"));
@@ -268,16 +311,16 @@ void frm_setupDP::cmd_Close_Click() {
   if (busy_) return;
   setBusy(true);
   pausePoll();
-  const auto text = prompts().InputBox(QStringLiteral("Please Enter a new Sensor ID number"),
-                                       QStringLiteral("New Quillfin"), QString());
+  const auto text = prompts().InputBox(QString::fromLatin1(form_.sensorIdPrompt), QStringLiteral("New Quillfin"),
+                                       QString());
   if (text && !text->isEmpty()) {
     const auto id = ParseSensorId(*text);
     Comm* comm = PortOwner();
     if (!id) {
       prompts().MsgBox(QStringLiteral("Sensor ID Range must be between 1 and 65535"), mb::OkOnly | mb::Critical,
                        QStringLiteral("Invalid ID"));
-    } else if (comm && RunServiceExchange(*comm, [&] { return ChangeSensorIdCommand(*id); }, SensorIdExchange)
-                           .acknowledged) {
+    } else if (comm && acknowledged(RunServiceExchange(*comm, [&] { return ChangeSensorIdCommand(*id); },
+                                                       form_.sensorId))) {
       prompts().MsgBox(QStringLiteral("Sensor has received the new Site ID. Confirm the Site ID on the Real Time "
                                       "display"),
                        mb::OkOnly | mb::Information, QStringLiteral("Site ID Acknowledged"));
@@ -296,14 +339,16 @@ void frm_setupDP::cmd_TestEEP_Click() {
   pausePoll();
   Comm* comm = PortOwner();
   const ServiceResult r =
-      comm ? RunServiceExchange(*comm, [] { return EepromTestCommand(); }, EepromTestExchange) : ServiceResult{};
-  if (!r.acknowledged) {
+      comm ? RunServiceExchange(*comm, [] { return EepromTestCommand(); }, form_.eepromTest) : ServiceResult{};
+  const bool answered = form_.exactTextAck ? r.reply.contains("OK") : r.acknowledged;
+  if (!answered) {
     prompts().MsgBox(QStringLiteral("Quillfin did not reply to the Test EEP command"), mb::OkOnly | mb::Critical,
                      QStringLiteral("No EEP Test Results"));
   } else {
     const auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.reply.constData()),
                                                      std::size_t(r.reply.size()));
-    prompts().MsgBox(EepromReport(EepromBanks(bytes)), mb::OkOnly | mb::Information,
+    const std::vector<std::uint8_t> banks = form_.exactTextAck ? TextEepromBanks(r.reply) : EepromBanks(bytes);
+    prompts().MsgBox(EepromReport(banks), mb::OkOnly | mb::Information,
                      QStringLiteral("EEP Test Results"));
   }
   resumePoll();
@@ -311,6 +356,7 @@ void frm_setupDP::cmd_TestEEP_Click() {
 }
 
 void frm_setupDP::cmd_ShowSerials_Click() {
+  if (!list_) return;
   if (list_->isHidden()) {
     const auto& sites = CurrentSensorRegistry().sites;
     for (auto it = sites.rbegin(); it != sites.rend(); ++it) list_->addItem(QString::number(it->Serial));
@@ -329,7 +375,7 @@ void frm_setupDP::cmd_ShowSerials_Click() {
 void frm_setupDP::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   picture1_->move(std::max((width() - picture1_->width()) / 2, 0), std::max((height() - picture1_->height()) / 2, 0));
-  if (background_.isValid()) PaintFormGradient(*this, background_, 0);
+  if (background_.isValid()) PaintFormGradient(*this, background_, form_.gradientOrientation);
 }
 
 void frm_setupDP::changeEvent(QEvent* e) {

@@ -4,11 +4,20 @@
 // re-read of the header and the write of a new logging setup. Three further
 // service commands (sensor-ID change, memory test, list of known serial
 // numbers) sit on buttons that start disabled.
+//
+// Two forms share the panel's logic: the wide panel beside the status window
+// and the tall one below it (frm_setupDP_SideView), which differ in layout,
+// placement, interval list and in how they take the logger's answers.
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
+
+#include "logger/loggermonitor.h"
+#include "logger/loggerservice.h"
 
 class QCheckBox;
+class QGroupBox;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -18,6 +27,24 @@ class QRadioButton;
 namespace zurozi {
 
 class frm_DataPackRT;
+struct ServiceResult;
+
+// What sets a form of the panel apart.
+struct SetupPanelForm {
+  bool tall;                 // below the status window, no serial-number list
+  int gradientOrientation;   // of the background bands
+  bool intervalMiddleBand;   // versions above 1.08 up to 1.19: no "15 Minutes"
+  // Answers taken as text: "OK" exactly acknowledges; the memory test's
+  // answer need only contain "OK".
+  bool exactTextAck;
+  ServiceExchange setupWrite, sensorId, eepromTest;
+  const char* sensorIdPrompt;
+};
+
+inline constexpr SetupPanelForm WideSetupPanel{false, 0, false, false, SetupWriteExchange, SensorIdExchange,
+                                               EepromTestExchange, "Please Enter a new Sensor ID number"};
+inline constexpr SetupPanelForm TallSetupPanel{true, 1, true, true, {3, 200}, {3, 200}, {3, 1000},
+                                               "Please Enter a new Sensor ID number (1 - 65535)"};
 
 class frm_setupDP : public QWidget {
   Q_OBJECT
@@ -52,18 +79,32 @@ class frm_setupDP : public QWidget {
   QPushButton* cmd_ShowSerials() const { return serials_; }
   QListWidget* List1() const { return list_; }
   QWidget* Picture1() const { return picture1_; }
+  QWidget* Picture2() const { return picture2_; }
+  QGroupBox* Frame1() const { return frame1_; }
+  QLabel* Label1() const { return label1_; }
+  QLabel* Label3() const { return label3_; }
+  QLabel* lbl_start() const { return lblStart_; }
+  const SetupPanelForm& form() const { return form_; }
 
  protected:
+  // The controls are made here; the wide form lays them out itself, the tall
+  // one leaves their places to its own class.
+  frm_setupDP(const SetupPanelForm& form, QWidget* parent);
   void resizeEvent(QResizeEvent* e) override;
   void changeEvent(QEvent* e) override;
 
  private:
-  void buildWindow();
+  void buildControls();
+  void layOutWide();
+  bool acknowledged(const ServiceResult& r) const;
   void pausePoll();
   void resumePoll();
   void setBusy(bool busy);
 
-  QWidget* picture1_ = nullptr;
+  const SetupPanelForm form_;
+  QWidget *picture1_ = nullptr, *picture2_ = nullptr;
+  QGroupBox* frame1_ = nullptr;
+  QLabel *label1_ = nullptr, *label3_ = nullptr, *lblStart_ = nullptr;
   QComboBox* interval_ = nullptr;
   QCheckBox *profile_ = nullptr, *wrapping_ = nullptr;
   QLabel *status_ = nullptr, *start_ = nullptr, *end_ = nullptr, *estimate_ = nullptr;
@@ -76,5 +117,13 @@ class frm_setupDP : public QWidget {
 
 // Long date, blanks, long time of the system's formats.
 QString LongDateTimeText(const QDateTime& t, int blanks);
+
+// The interval list of a form for a firmware version (compared widened to
+// double, as IntervalItems does).
+std::vector<IntervalItem> SetupIntervalItems(float version, bool middleBand);
+
+// The bank bytes of a memory-test answer taken as text: the count is the
+// third character, the bytes follow; only the banks the answer holds.
+std::vector<std::uint8_t> TextEepromBanks(const QByteArray& reply);
 
 }  // namespace zurozi
