@@ -3,21 +3,10 @@
 #include "radio/ui/frm_celllogging.h"
 
 #include "platform/prompts.h"
-#include "radio/atreply.h"
 #include "radio/cellsites.h"
+#include "radio/ui/frm_cellconfig.h"
 
 namespace zurozi {
-
-namespace {
-
-// A configuration command: a reply of more than 5 characters without "OK"
-// marks the configuration as failed.
-void WriteConfig(CellModem& modem, const QString& command, int ms, bool& failed) {
-  modem.Send(command, 6, ms);
-  if (modem.Port().InBufferCount() > 5 && !AtReplyHas(modem.ReadAll(), QStringLiteral("OK"))) failed = true;
-}
-
-}  // namespace
 
 void frm_CellLogging::cmd_ConfigModem_Click() {
   RadioLoggingState& st = RadioState();
@@ -51,19 +40,12 @@ void frm_CellLogging::cmd_ConfigModem_Click() {
   if (answer.isEmpty() || answer == QLatin1String("(Numbers only)")) return;
   st.ComputerPhoneNumber = DigitsOnly(answer);
 
-  if (port_.PortOpen()) port_.setPortOpen(false);
-  port_.setCommPort(st.CellModemPort);
-  port_.setPortOpen(true);
-  modem_.Send(QStringLiteral("AT+CPBS=\"SM\""), 6, 400);
-  bool failed = false;
-  WriteConfig(modem_,
-              QStringLiteral("AT+CPBW=1,\"%1\",129,\"VX-%2\"").arg(st.ComputerPhoneNumber).arg(st.ModemBand), 1200,
-              failed);
-  WriteConfig(modem_, QStringLiteral("AT E0 &D0 &K0 &S0 &Y0"), 400, failed);
-  WriteConfig(modem_, QStringLiteral("AT+IFC=0,0"), 400, failed);
-  WriteConfig(modem_, QStringLiteral("AT+WMBS=7,1"), 400, failed);
-  WriteConfig(modem_, QStringLiteral("AT&W"), 600, failed);
-  if (failed) {
+  ModemConfigWrite run(modem_);
+  if (!run.Open(st.CellModemPort)) return;
+  run.SelectSimPhoneBook();
+  run.PhoneBookEntry(1, st.ComputerPhoneNumber, QStringLiteral("VX-%1").arg(st.ModemBand));
+  run.Options(QStringLiteral("AT+WMBS=7,1"));
+  if (run.Failed()) {
     prompts().MsgBox(QStringLiteral("An error occured writing to the Modem. Please make sure the phone numbers are correctly entered"),
                      mb::Critical | mb::OkOnly, QStringLiteral("Error Writing to Modem"));
   } else {

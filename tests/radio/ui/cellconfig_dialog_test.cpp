@@ -1,0 +1,283 @@
+// The two-modem configuration dialog against two simulated cellular modems on
+// pseudo-terminals: the PC's modem on port 2 and the instrument's on port 5.
+// TORVIK_ZUROZI_PORTS points every other port the searches may try (1 to 15)
+// at a device that does not exist, so no real serial port is touched. The
+// radio-logging window is loaded first (its modem port is the one the dialog
+// drives); waits run on a clock five times faster than real time.
+#include "core/datalog.h"
+#include "core/settings.h"
+#include "core/waits.h"
+#include "platform/beep.h"
+#include "platform/forms.h"
+#include "platform/portmap.h"
+#include "radio/cellsites.h"
+#include "radio/radioglobals.h"
+#include "radio/ui/frm_cellconfig.h"
+#include "radio/ui/frm_celllogging.h"
+#include "sim/cellmodem.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace zurozi {
+namespace {
+
+class ScaledClock final : public MonotonicClock {
+ public:
+  ScaledClock() { timer_.start(); }
+  std::int64_t nowMs() override { return timer_.elapsed() * 5; }
+
+ private:
+  QElapsedTimer timer_;
+};
+
+const QString kPcImsi = QStringLiteral("310150123456789");
+const QString kInstImsi = QStringLiteral("310150987654321");
+const QString kPcNumber = QStringLiteral("5550001111");
+const QString kInstNumber = QStringLiteral("5550002222");
+
+sim::CellModemSetup WithImsi(const QString& imsi) {
+  sim::CellModemSetup setup;
+  setup.imsi = imsi.toStdString();
+  return setup;
+}
+
+void MapPorts(const std::string& pc, const std::string& instrument) {
+  QByteArray map;
+  for (int p = 1; p <= 15; ++p) {
+    QByteArray device = "/nonexistent/cell" + QByteArray::number(p);
+    if (p == 2 && !pc.empty()) device = QByteArray::fromStdString(pc);
+    if (p == 5 && !instrument.empty()) device = QByteArray::fromStdString(instrument);
+    map += QByteArray::number(p) + "=" + device + (p < 15 ? "," : "");
+  }
+  qputenv(PortMap::OverrideVariable, map);
+}
+
+class CellConfigDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPorts_ = qgetenv(PortMap::OverrideVariable);
+    setMonotonicClock(&clock_);
+    CurrentSettings() = AppSettings{};
+    CurrentSettings().LogFolder = home_.path();
+    RadioState() = RadioLoggingState{};
+    CellSites() = CellSiteList{};
+    DataLogs().ResetForTests();
+    pc_ = std::make_unique<sim::SimCellModem>(WithImsi(kPcImsi));
+    inst_ = std::make_unique<sim::SimCellModem>(WithImsi(kInstImsi));
+    ASSERT_TRUE(pc_->ok() && inst_->ok());
+  }
+  void TearDown() override {
+    if (window_) Forms::Unload(window_);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setMonotonicClock(nullptr);
+    qputenv(PortMap::OverrideVariable, savedPorts_);
+    RadioState() = RadioLoggingState{};
+    CellSites() = CellSiteList{};
+    DataLogs().ResetForTests();
+    CurrentSettings() = AppSettings{};
+  }
+  // Loads the radio-logging window (on the PC's modem) and then knows both SIM cards.
+  void Open(bool instrumentAttached = true) {
+    MapPorts(pc_->devicePath(), instrumentAttached ? inst_->devicePath() : std::string());
+    window_ = new frm_CellLogging;
+    window_->Form_Load();
+    ASSERT_EQ(RadioState().CellModemPort, 2);
+    RadioState().SimTable = {SimRow{}, SimRow{kPcImsi, kPcNumber}, SimRow{kInstImsi, kInstNumber}};
+  }
+  // The commands the modem took from its last "AT+CPBS" on.
+  static std::vector<std::string> WriteCommands(const sim::SimCellModem& modem) {
+    const auto all = modem.commands();
+    const auto it = std::find(all.rbegin(), all.rend(), "AT+CPBS=\"SM\"");
+    return it == all.rend() ? std::vector<std::string>{} : std::vector<std::string>(std::prev(it.base()), all.end());
+  }
+
+  test::TestHome home_;
+  ScaledClock clock_;
+  QByteArray savedPorts_;
+  std::unique_ptr<sim::SimCellModem> pc_, inst_;
+  frm_CellLogging* window_ = nullptr;
+};
+
+TEST_F(CellConfigDialogTest, DetectsBothModemsSwitchesRolesAndWritesTheInstrumentModem) {
+  test::ScriptedPrompts prompts;
+  Open();
+  RadioState().ReportingPhoneNumber = QStringLiteral("5559998888");
+  RadioState().ModemBand = 2;
+  QPointer<frm_CellConfig> dlg = ShowCellConfig();
+  ASSERT_TRUE(dlg);
+  EXPECT_TRUE(dlg->txt_WriteNum(1)->text().isEmpty());
+  EXPECT_FALSE(dlg->cmd_Write->isEnabled());
+  EXPECT_EQ(dlg->txt_WriteNum(2)->text(), QStringLiteral("5559998888"));
+  EXPECT_TRUE(dlg->txt_WriteNum(2)->isHidden());
+
+  dlg->cmd_Scan_Click();
+  const RadioLoggingState& st = RadioState();
+  EXPECT_EQ(dlg->txt_WriteNum(1)->text(), kPcNumber);
+  EXPECT_EQ(st.ComputerPhoneNumber, kPcNumber);
+  EXPECT_EQ(dlg->lbl_InstNum->text(), kInstNumber);
+  EXPECT_EQ(st.CellModemPort, 2);
+  EXPECT_EQ(st.InstrumentModemPort, 5);
+  EXPECT_EQ(st.InstrumentSimImsi, kInstImsi);
+  EXPECT_TRUE(dlg->cmd_Write->isEnabled());
+  EXPECT_TRUE(window_->Comm_Cell().PortOpen());
+  EXPECT_EQ(window_->Comm_Cell().CommPort(), 5);  // left on the last modem identified
+
+  // "Switch " exchanges every part of the two roles; twice is where it began.
+  dlg->Command1_Click();
+  EXPECT_EQ(dlg->txt_WriteNum(1)->text(), kInstNumber);
+  EXPECT_EQ(dlg->lbl_InstNum->text(), kPcNumber);
+  EXPECT_EQ(st.ComputerPhoneNumber, kInstNumber);
+  EXPECT_EQ(st.InstrumentPhoneNumber, kPcNumber);
+  EXPECT_EQ(st.CellModemPort, 5);
+  EXPECT_EQ(st.InstrumentModemPort, 2);
+  EXPECT_EQ(st.ComputerSimImsi, kInstImsi);
+  dlg->Command1_Click();
+  EXPECT_EQ(dlg->txt_WriteNum(1)->text(), kPcNumber);
+  EXPECT_EQ(st.InstrumentModemPort, 5);
+
+  prompts.answer(mb::Ok, QStringLiteral("Modem \"5550002222\" configuration OK."));
+  dlg->cmd_Write_Click();
+  const std::vector<std::string> expected{"AT+CPBS=\"SM\"",
+                                          "AT+CPBW=1,\"5550001111\",129,\"VX1\"",
+                                          "AT+CPBW=2,\"5559998888\",129,\"VX2\"",
+                                          "AT E0 &D0 &K0 &S0 &Y0",
+                                          "AT+IFC=0,0",
+                                          "AT#BND=2",
+                                          "AT&W"};
+  EXPECT_EQ(WriteCommands(*inst_), expected);
+  EXPECT_TRUE(pc_->phoneBook().empty());
+  EXPECT_EQ(window_->Comm_Cell().CommPort(), 5);
+  EXPECT_TRUE(window_->tmr_checkTexts()->isActive());  // polling goes on after the write
+
+  dlg->cmd_Close_Click();
+  EXPECT_EQ(st.ComputerPhoneNumber, kPcNumber);
+  EXPECT_EQ(st.InstrumentPhoneNumber, kInstNumber);
+  EXPECT_EQ(st.ReportingPhoneNumber, QStringLiteral("5559998888"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(dlg);
+}
+
+TEST_F(CellConfigDialogTest, OneModemWhoseNumberIsTheComputersIsConfirmedOrRefused) {
+  for (const int answer : {mb::Yes, mb::No}) {
+    SCOPED_TRACE(answer == mb::Yes ? "Yes" : "No");
+    test::ScriptedPrompts prompts;
+    Open(false);
+    RadioState().ComputerPhoneNumber = kPcNumber;
+    auto* dlg = new frm_CellConfig(*window_);
+    dlg->show();
+    EXPECT_TRUE(dlg->cmd_Write->isEnabled());
+    prompts.answer(answer, QStringLiteral("The modem \"5550001111\" has been detected. Is this the modem to be used"));
+    if (answer == mb::No) prompts.answer(mb::Ok, QStringLiteral("Instrument Modem not Found"));
+    dlg->cmd_Scan_Click();
+    EXPECT_FALSE(dlg->cmd_Write->isEnabled());
+    EXPECT_FALSE(window_->Comm_Cell().PortOpen());  // the second search found nothing
+    if (answer == mb::No) {
+      EXPECT_EQ(dlg->lbl_InstNum->text(), QStringLiteral("---"));
+      EXPECT_EQ(dlg->txt_WriteNum(1)->text(), kPcNumber);
+    } else {
+      EXPECT_TRUE(dlg->txt_WriteNum(1)->text().isEmpty());
+      EXPECT_EQ(dlg->lbl_InstNum->text(), kPcNumber);
+      EXPECT_EQ(RadioState().InstrumentModemPort, 2);
+      EXPECT_TRUE(RadioState().InstrumentSimImsi.isEmpty());
+      // Typing a computer number: only digits go in, each other key beeps;
+      // writing comes back with the second digit.
+      const int beeps = BeepCount();
+      QTest::keyClicks(dlg->txt_WriteNum(1), QStringLiteral("5+a"));
+      EXPECT_EQ(dlg->txt_WriteNum(1)->text(), QStringLiteral("5"));
+      EXPECT_EQ(BeepCount() - beeps, 2);
+      EXPECT_FALSE(dlg->cmd_Write->isEnabled());
+      QTest::keyClicks(dlg->txt_WriteNum(1), QStringLiteral("(5"));
+      EXPECT_EQ(dlg->txt_WriteNum(1)->text(), QStringLiteral("55"));
+      EXPECT_TRUE(dlg->cmd_Write->isEnabled());
+    }
+    Forms::Unload(window_);
+    window_ = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    RadioState() = RadioLoggingState{};
+  }
+}
+
+TEST_F(CellConfigDialogTest, WriteRefusalsAFailedPortAndARefusedCommand) {
+  test::ScriptedPrompts prompts;
+  Open();
+  auto* dlg = new frm_CellConfig(*window_);
+  RadioLoggingState& st = RadioState();
+
+  prompts.answer(mb::Ok, QStringLiteral("No Computer Number entered"));
+  dlg->cmd_Write_Click();
+  dlg->txt_WriteNum(1)->setText(kPcNumber);
+  EXPECT_TRUE(dlg->cmd_Write->isEnabled());
+  prompts.answer(mb::Ok, QStringLiteral("No Instrument Modem Found"));
+  dlg->cmd_Write_Click();
+  EXPECT_FALSE(dlg->cmd_Write->isEnabled());
+
+  // A port that cannot be opened is reported as such, not as a good write.
+  st.InstrumentModemPort = 7;
+  prompts.answer(mb::Ok, QStringLiteral("The modem port 7 (/nonexistent/cell7) could not be opened"));
+  dlg->cmd_Write_Click();
+  EXPECT_TRUE(WriteCommands(*inst_).empty());
+
+  // A refused option marks the run failed; the rest is still sent. A number
+  // pasted with a quote and a line end writes its digits and no other command.
+  st.InstrumentModemPort = 5;
+  dlg->lbl_InstNum->setText(kInstNumber);
+  dlg->txt_WriteNum(1)->setText(QStringLiteral("555\"\r\nAT+CMGD=1,4"));
+  sim::CellModemSetup refusing = WithImsi(kInstImsi);
+  refusing.errorOn = "AT+IFC";
+  inst_->setSetup(refusing);
+  prompts.answer(mb::Ok, QStringLiteral("An error occured writing to the \"5550002222\" Modem."));
+  dlg->cmd_Write_Click();
+  const auto sent = WriteCommands(*inst_);
+  ASSERT_EQ(sent.size(), 6u);  // no reporting number: entry 1 only
+  EXPECT_EQ(sent[1], "AT+CPBW=1,\"55514\",129,\"VX1\"");
+  EXPECT_EQ(sent[5], "AT&W");
+  EXPECT_EQ(std::count(sent.begin(), sent.end(), "AT+CMGD=1,4"), 0);
+}
+
+TEST_F(CellConfigDialogTest, ThePcsOwnSimCardLeavesTheComputerNumberOnRecordAndClicksWaitForTheSearch) {
+  test::ScriptedPrompts prompts;
+  Open();
+  RadioState().ComputerSimImsi = kPcImsi;  // no row: IdentifySimCard gives 0
+  RadioState().ComputerPhoneNumber = kPcNumber;
+  auto* dlg = new frm_CellConfig(*window_);
+  Forms::Load(dlg);
+  // A click that comes while the search waits on the port only beeps.
+  const int beeps = BeepCount();
+  QTimer::singleShot(0, dlg, [dlg] { dlg->cmd_Close_Click(); });
+  dlg->cmd_Scan_Click();
+  EXPECT_EQ(BeepCount() - beeps, 1);
+  EXPECT_TRUE(Forms::IsLoaded(dlg));
+  EXPECT_EQ(dlg->lbl_InstNum->text(), kInstNumber);
+  EXPECT_EQ(RadioState().InstrumentModemPort, 5);
+  EXPECT_EQ(RadioState().ComputerPhoneNumber, kPcNumber);
+  dlg->cmd_Close_Click();
+  EXPECT_EQ(RadioState().ComputerPhoneNumber, kPcNumber);
+}
+
+TEST_F(CellConfigDialogTest, ConfigureModemReportsAPortThatCannotBeReopened) {
+  EXPECT_EQ(ShowCellConfig(), nullptr);  // radio logging off: no modem port to drive
+  test::ScriptedPrompts prompts;
+  Open(false);
+  // The modem goes away while the number is asked for.
+  prompts.input(QStringLiteral("5551234567"), QStringLiteral("phone number of the modem"))
+      .whileShown([] { MapPorts({}, {}); });
+  prompts.answer(mb::Ok, QStringLiteral("The modem port 2 (/nonexistent/cell2) could not be opened"));
+  window_->cmd_ConfigModem_Click();
+  EXPECT_TRUE(pc_->phoneBook().empty());
+}
+
+}  // namespace
+}  // namespace zurozi
