@@ -9,6 +9,7 @@
 #include "sim/instrument.h"
 #include "support/test_home.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -110,7 +111,11 @@ TEST_F(CommTest, IdentificationTriesTenTimesThenFailsWithTheIdentityUnchanged) {
     const InstrumentIdentity expected =
         c.identified ? InstrumentIdentity{60, 1.21f, 0, 1} : InstrumentIdentity{33, 2.5f, 4, 77};
     EXPECT_EQ(id, expected) << c.what;
-    if (!c.identified) EXPECT_EQ(sim_->identifyRequests(), 10) << c.what;
+    if (!c.identified) {
+      // The simulator's thread may still be taking the last request.
+      for (int i = 0; i < 200 && sim_->identifyRequests() < 10; ++i) QThread::msleep(5);
+      EXPECT_EQ(sim_->identifyRequests(), 10) << c.what;
+    }
   }
 }
 
