@@ -7,51 +7,8 @@
 namespace zurozi::avmulti {
 namespace sl = sessionlayout;
 
-namespace {
-bool PowerOffFlag(const sessionlog::Session& s, std::int64_t stamp) {
-  return (s.Byte(stamp) & sl::Stamp.PowerOffBit) != 0;
-}
-std::int64_t StampDataAddress(const sessionlog::Session& s, std::int64_t stamp) {
-  return 2 * std::int64_t(s.Word(stamp + sl::Stamp.DataAddress));
-}
-}  // namespace
-
 void ReadAddresses(AvSession& av) {
-  sessionlog::Session& s = av.S;
-  sessionlog::Clock& c = s.C;
-  const std::int64_t p = c.HeaderAddress;
-  c.DataStart = 2 * std::int64_t(s.Word(p + sl::Header.DataStart.Offset));
-  c.DataEnd = 2 * std::int64_t(s.Word(p + sl::Header.DataEnd.Offset)) - avlayout::DataEndTrim;
-  c.WrapAddress = 2 * std::int64_t(s.Word(p + sl::Header.WrapAddress.Offset));
-  s.SetStampPointer(p + sl::Header.FirstStamp);
-  c.WrappedPart = false;
-  c.ReadAddress = c.DataStart;
-  if (c.DataEnd < avlayout::WrapThreshold) c.WrapAddress = 0;
-  if (c.DataStart >= c.WrapAddress) return;
-
-  // Wrapped: the older part starts at the first stamp that dates data above
-  // the wrap address; the newer part at the stamp at the stamp-area end.
-  c.StampAreaEnd = s.Word(sl::StampAreaEndAddress);
-  std::int64_t first = s.Word(sl::WrapSearchStartAddress);
-  if (first < p) first = p + sl::Header.FirstStamp;
-  s.SetStampPointer(first);
-  c.WrappedPart = true;
-  c.ReadAddress = c.WrapAddress;
-  for (;;) {
-    const std::int64_t a = StampDataAddress(s, c.StampPointer);
-    const bool found = a > c.WrapAddress && a != sl::ErasedStampAddress;
-    if (found)
-      c.ReadAddress = a;
-    else
-      s.SetStampPointer(c.StampPointer + sl::Stamp.Size);
-    if (c.StampPointer >= c.StampAreaEnd) {
-      s.SetStampPointer(c.StampAreaEnd);
-      c.ReadAddress = StampDataAddress(s, c.StampPointer);
-      c.DataEnd = c.WrapAddress;
-      return;
-    }
-    if (found) return;
-  }
+  sessionlog::ReadDataAddresses(av.S, avlayout::DataEndTrim, avlayout::WrapThreshold);
 }
 
 namespace {
@@ -146,12 +103,7 @@ void StartLog(AvSession& av) {
   c.SampleTime = c.Header.StartSeconds;
   s.Extremes = sl::RecordFor(c.Header.IntervalCode).Kind == sl::RecordKind::Extreme;
   ReadUnitsAndSpans(av);
-
-  // The first stamp, or the stamp after one power-off pair.
-  const int pairSkip = PowerOffFlag(s, c.StampPointer) ? 2 * sl::Stamp.Size : 0;
-  c.NextStampAddress = StampDataAddress(s, c.StampPointer + pairSkip);
-  if (c.StampPointer >= c.NextHeaderAddress) c.NextStampAddress = sl::NoNextStamp;
-
+  sessionlog::ReadFirstStamp(s);
   BuildTree(av);
   s.Log.SensorSerial = 0;
   c.IntervalSeconds = IntervalCodeToSeconds(c.Header.IntervalCode);

@@ -29,16 +29,18 @@ void ReadSessionTable(Session& s) {
   if (s.C.HeaderAddress > sl::MaxHeaderAddress) throw DecodeFault{err::Overflow};
 }
 
-void ReadSessionAddresses(Session& s) {
+void ReadSessionAddresses(Session& s) { ReadDataAddresses(s, 0, sl::WrapThreshold); }
+
+void ReadDataAddresses(Session& s, std::int64_t dataEndTrim, std::int64_t wrapThreshold) {
   Clock& c = s.C;
   const std::int64_t p = c.HeaderAddress;
   c.DataStart = 2 * std::int64_t(s.Word(p + sl::Header.DataStart.Offset));
-  c.DataEnd = 2 * std::int64_t(s.Word(p + sl::Header.DataEnd.Offset));
+  c.DataEnd = 2 * std::int64_t(s.Word(p + sl::Header.DataEnd.Offset)) - dataEndTrim;
   c.WrapAddress = 2 * std::int64_t(s.Word(p + sl::Header.WrapAddress.Offset));
   s.SetStampPointer(p + sl::Header.FirstStamp);
   c.WrappedPart = false;
   c.ReadAddress = c.DataStart;
-  if (c.DataEnd < sl::WrapThreshold) c.WrapAddress = 0;
+  if (c.DataEnd < wrapThreshold) c.WrapAddress = 0;
   if (c.DataStart >= c.WrapAddress) return;
 
   // Wrapped: the older part runs from the first stamp that dates data above
@@ -106,12 +108,7 @@ void StartLog(Session& s) {
   c.StartYear = YearOfSeconds(c.Header.StartSeconds);
   c.SampleTime = c.Header.StartSeconds;
   s.Extremes = sl::RecordFor(c.Header.IntervalCode).Kind == sl::RecordKind::Extreme;
-
-  // The first stamp, or the stamp after one power-off pair.
-  const int pairSkip = PowerOffFlag(s, c.StampPointer) ? 2 * sl::Stamp.Size : 0;
-  c.NextStampAddress = StampDataAddress(s, c.StampPointer + pairSkip);
-  if (c.StampPointer >= c.NextHeaderAddress) c.NextStampAddress = sl::NoNextStamp;
-
+  ReadFirstStamp(s);
   BuildTree(s);
   c.IntervalSeconds = IntervalCodeToSeconds(c.Header.IntervalCode);
   c.Step = IntervalStepSeconds(c.IntervalSeconds);
@@ -119,6 +116,13 @@ void StartLog(Session& s) {
   if (c.WrappedPart) FindOldestPoint(s, sl::RecordFor(c.Header.IntervalCode).Bytes);
   c.DriftPerSample = 0;
   AnalyzeTimeError(s);
+}
+
+void ReadFirstStamp(Session& s) {
+  Clock& c = s.C;
+  const int pairSkip = PowerOffFlag(s, c.StampPointer) ? 2 * sl::Stamp.Size : 0;
+  c.NextStampAddress = StampDataAddress(s, c.StampPointer + pairSkip);
+  if (c.StampPointer >= c.NextHeaderAddress) c.NextStampAddress = sl::NoNextStamp;
 }
 
 void WalkStamps(Session& s) {

@@ -74,7 +74,13 @@ struct Session {
 // Session set-up, in the order of the decoder's states.
 void ReadSessionTable(Session& s);       // header and next-header address
 void ReadSessionAddresses(Session& s);   // data addresses, wrap search
+// Data addresses and the wrap search of a session: `dataEndTrim` bytes come
+// off the header's data end, and a data end below `wrapThreshold` means the
+// session never wrapped.
+void ReadDataAddresses(Session& s, std::int64_t dataEndTrim, std::int64_t wrapThreshold);
 void StartLog(Session& s);               // header fields, the log's tree, first stamp, drift
+// The data address of the first stamp, or of the stamp after one power-off pair.
+void ReadFirstStamp(Session& s);
 // The stamp walk before the record at ReadAddress.
 void WalkStamps(Session& s);
 // The older part of a wrapped session is done: go on with the newer part.
