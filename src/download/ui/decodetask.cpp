@@ -1,18 +1,13 @@
 #include "download/ui/decodetask.h"
 
 #include "core/datalog.h"
-#include "core/settings.h"
-#include "core/ui/frm_main.h"
-#include "download/decoders/decodedlog.h"
 #include "download/decoders/sessionlog.h"
+#include "download/ui/decodetask_common.h"
 #include "download/ui/decodetask_families.h"
 #include "download/ui/frm_dwnstatus.h"
-#include "graph/ui/dldata.h"
-#include "platform/prompts.h"
 
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 
 #include <map>
 #include <optional>
@@ -52,16 +47,6 @@ bool RunDecoderStep(frm_dwnStatus& window, std::int16_t index, bool cancel) {
   return finished;
 }
 
-// Every failure sets the download error; the first of a run and the tenth
-// are shown unless the retrieval is unattended.
-void ReportIssues(const std::vector<DecoderIssue>& issues, bool silent) {
-  for (const DecoderIssue& issue : issues) {
-    if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);
-    const QString text = NoticeText(issue);
-    if (!silent && !text.isEmpty()) prompts().MsgBox(text, mb::Critical, DecompilingErrorTitle());
-  }
-}
-
 class SessionLogTask : public DecoderTask {
  public:
   bool Tick(frm_dwnStatus& window, bool cancel) override {
@@ -72,8 +57,8 @@ class SessionLogTask : public DecoderTask {
     }
     std::optional<DecodedSession> session = decoder_->Next();
     if (!session) return true;
-    ReportIssues(session->Issues, frm_dwnStatus::Silent);
-    if (session->Log) ShowLog(window, std::move(*session->Log));
+    ReportDecoderIssues(session->Issues, frm_dwnStatus::Silent);
+    if (session->Log) ShowDecodedLog(window, std::move(*session->Log), DecodedLogNames{});
     if (Retrieval* r = window.retrieval()) r->Image().CurrentAddress += std::int32_t(session->BytesDecoded);
     return false;
   }
@@ -89,7 +74,7 @@ class SessionLogTask : public DecoderTask {
     info.TransferSeconds = ElapsedSeconds(window.lbl_runtime()->text());
     memory_ = image.LogMemory;  // the decoder reads its own copy of the image
     decoder_ = std::make_unique<SessionLogDecoder>(memory_, info);
-    ReportIssues(decoder_->StartIssues(), frm_dwnStatus::Silent);
+    ReportDecoderIssues(decoder_->StartIssues(), frm_dwnStatus::Silent);
 
     window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
     // The progress display counts decoded bytes against the data area.
@@ -98,33 +83,6 @@ class SessionLogTask : public DecoderTask {
     if (image.EndAddress > 61424) image.EndAddress -= 4111;
     image.StartAddress = 0;
     window.lbl_est()->setText(QStringLiteral("NA"));
-  }
-
-  // The session's log into the first free slot, with its chart window. An
-  // unattended retrieval leaves the chart unbuilt. The download window comes
-  // back in front of the new chart; it is only raised, never shown again, so
-  // an unattended (modal) retrieval meets no error there.
-  void ShowLog(frm_dwnStatus& window, DataLog&& log) {
-    const SlotTaken taken = DataLogs().TakeSlot();
-    if (!taken) {
-      ReportIssues({DecoderIssue{taken.Error, 0, DecoderNotice::None, ErrorAction::Skip}}, true);
-      return;
-    }
-    const std::int16_t slot = taken.Slot;
-    PlaceDecodedLog(DataLogs(), slot, std::move(log), CurrentSettings().LogFolder);
-    DLdata* chart = NewChartWindow(slot);
-    if (!chart) {
-      DataLogs().FreeSlot(slot);
-      return;
-    }
-    chart->setWindowTitle(QStringLiteral("Data Log ") + QString::number(slot));
-    DataLog& entry = DataLogs()[slot];
-    entry.Window = chart;
-    DataLogs().MarkInUse(slot);
-    if (!frm_dwnStatus::Silent) {
-      chart->tmr_BuildGraph()->start();
-      if (window.isVisible()) window.raise();
-    }
   }
 
   std::vector<std::uint8_t> memory_;

@@ -26,7 +26,9 @@ struct DecodedLogNames {
 // The log into the first free slot with its chart window: its title and
 // caption, the working file path, SensorSerial 0, in use; the chart
 // is built unless the retrieval is unattended, and the download window comes
-// back in front. Returns the slot, or 0 when none could be taken.
+// back in front (only raised, never shown again, so an unattended modal
+// retrieval meets no error there). Returns the slot, or 0 when none could be
+// taken.
 std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedLogNames& names);
 
 // A notice box unless the retrieval is unattended.
