@@ -75,14 +75,7 @@ class SessionLogTask : public DecoderTask {
     memory_ = image.LogMemory;  // the decoder reads its own copy of the image
     decoder_ = std::make_unique<SessionLogDecoder>(memory_, info);
     ReportDecoderIssues(decoder_->StartIssues(), frm_dwnStatus::Silent);
-
-    window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
-    // The progress display counts decoded bytes against the data area.
-    image.CurrentAddress = 0;
-    image.EndAddress -= 16380;
-    if (image.EndAddress > 61424) image.EndAddress -= 4111;
-    image.StartAddress = 0;
-    window.lbl_est()->setText(QStringLiteral("NA"));
+    StartSessionProgress(window, image);
   }
 
   std::vector<std::uint8_t> memory_;

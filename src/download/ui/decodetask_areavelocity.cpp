@@ -45,13 +45,7 @@ class AreaVelocityTask : public DecoderTask {
     memory_ = image.LogMemory;
     decoder_ = std::make_unique<AreaVelocityDecoder>(memory_, info);
     ReportDecoderIssues(decoder_->StartIssues(), frm_dwnStatus::Silent);
-
-    window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
-    image.CurrentAddress = 0;
-    image.EndAddress -= 16380;
-    if (image.EndAddress > 61424) image.EndAddress -= 4111;
-    image.StartAddress = 0;
-    window.lbl_est()->setText(QStringLiteral("NA"));
+    StartSessionProgress(window, image);
   }
 
   std::vector<std::uint8_t> memory_;

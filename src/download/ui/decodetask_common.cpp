@@ -8,6 +8,7 @@
 #include "graph/ui/dldata.h"
 #include "platform/prompts.h"
 
+#include <QLabel>
 #include <QTimer>
 
 namespace zurozi {
@@ -22,6 +23,15 @@ void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
 
 void ShowDecoderNotice(const QString& text, int icon, const QString& title) {
   if (!frm_dwnStatus::Silent) prompts().MsgBox(text, icon, title);
+}
+
+void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image) {
+  window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
+  image.CurrentAddress = 0;
+  image.EndAddress -= 16380;
+  if (image.EndAddress > 61424) image.EndAddress -= 4111;
+  image.StartAddress = 0;
+  window.lbl_est()->setText(QStringLiteral("NA"));
 }
 
 std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedLogNames& names) {

@@ -12,6 +12,7 @@
 namespace zurozi {
 
 class frm_dwnStatus;
+struct MemoryImage;
 
 // Every failure sets the main window's download error; the notices of the
 // first and the tenth are shown unless the retrieval is unattended.
@@ -30,6 +31,10 @@ struct DecodedLogNames {
 // retrieval meets no error there). Returns the slot, or 0 when none could be
 // taken.
 std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedLogNames& names);
+
+// The download window of a session-by-session decoder: its title, and the
+// progress display counting decoded bytes against the image's data area.
+void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image);
 
 // A notice box unless the retrieval is unattended.
 void ShowDecoderNotice(const QString& text, int icon, const QString& title);
