@@ -2,6 +2,7 @@
 
 #include "core/types.h"
 #include "download/decoders/areavelocity_work.h"
+#include "download/decoders/guardedop.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,39 +24,26 @@ struct AreaVelocityDecoder::State {
 
 namespace {
 
-enum class OpResult { Done, Skipped, Close, ClosePlain, Drop };
-
 // Runs one operation of a session. A failure rolls the session back to where
 // the operation began (clock, channel values and every series' points) and
 // goes to the error policy.
 template <class Op>
 OpResult RunOp(AvSession& s, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues, Op&& op) {
-  for (;;) {
-    const sessionlog::Clock saved = s.S.C;
-    const avmulti::Channels savedChannels = s.A;
+  auto save = [&s] {
+    sessionlog::Clock saved = s.S.C;
+    avmulti::Channels savedChannels = s.A;
     std::vector<std::int32_t> counts;
     for (int p = 1; p <= s.PaneCount(); ++p)
       for (int k = 1; k <= s.SeriesCount(p); ++k) counts.push_back(s.Series(p, k).PointCount());
-    try {
-      op();
-      return OpResult::Done;
-    } catch (const DecodeFault& fault) {
+    return [&s, saved = std::move(saved), savedChannels, counts = std::move(counts)] {
       s.S.C = saved;
       s.A = savedChannels;
       std::size_t i = 0;
       for (int p = 1; p <= s.PaneCount() && i < counts.size(); ++p)
         for (int k = 1; k <= s.SeriesCount(p) && i < counts.size(); ++k) s.Series(p, k).SetPointCount(counts[i++]);
-      const DecoderIssue issue = policy.Take(fault.Number);
-      issues.push_back(issue);
-      switch (issue.Action) {
-        case ErrorAction::Retry: continue;
-        case ErrorAction::Skip: return OpResult::Skipped;
-        case ErrorAction::CloseSession: return OpResult::Close;
-        case ErrorAction::ClosePlain: return OpResult::ClosePlain;
-        case ErrorAction::DropSession: return OpResult::Drop;
-      }
-    }
-  }
+    };
+  };
+  return RunGuarded(policy, issues, save, std::forward<Op>(op));
 }
 
 void CloseSession(AvSession& s, AreaVelocitySession& out, SessionEnd end, bool rescale) {

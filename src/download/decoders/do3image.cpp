@@ -4,6 +4,7 @@
 #include "core/datarout.h"
 #include "download/decoders/do3format.h"
 #include "download/decoders/eventboxes.h"
+#include "download/decoders/guardedop.h"
 #include "download/decoders/sessiontime.h"
 
 #include <algorithm>
@@ -148,36 +149,22 @@ struct Do3ImageDecoder::State {
 
 namespace {
 
-enum class OpResult { Done, Skipped, Close, ClosePlain, Drop };
-
 template <class Op>
 OpResult RunOp(Session* s, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues, Op&& op) {
-  for (;;) {
+  auto save = [s] {
     Cursor saved;
     std::vector<std::int32_t> counts;
     if (s) {
       saved = s->C;
       for (int p = 1; p <= s->Log.PaneCount(); ++p) counts.push_back(s->Points(p).Count());
     }
-    try {
-      op();
-      return OpResult::Done;
-    } catch (const DecodeFault& fault) {
-      if (s) {
-        s->C = saved;
-        for (int p = 1; p <= s->Log.PaneCount(); ++p) s->Points(p).Resize(counts[std::size_t(p - 1)]);
-      }
-      const DecoderIssue issue = policy.Take(fault.Number);
-      issues.push_back(issue);
-      switch (issue.Action) {
-        case ErrorAction::Retry: continue;
-        case ErrorAction::Skip: return OpResult::Skipped;
-        case ErrorAction::CloseSession: return OpResult::Close;
-        case ErrorAction::ClosePlain: return OpResult::ClosePlain;
-        case ErrorAction::DropSession: return OpResult::Drop;
-      }
-    }
-  }
+    return [s, saved = std::move(saved), counts = std::move(counts)] {
+      if (!s) return;
+      s->C = saved;
+      for (int p = 1; p <= s->Log.PaneCount(); ++p) s->Points(p).Resize(counts[std::size_t(p - 1)]);
+    };
+  };
+  return RunGuarded(policy, issues, save, std::forward<Op>(op));
 }
 
 // The length of a record that could not be decoded, so decoding goes on after it.

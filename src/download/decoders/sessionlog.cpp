@@ -1,5 +1,6 @@
 #include "download/decoders/sessionlog.h"
 
+#include "download/decoders/guardedop.h"
 #include "download/decoders/sessionlog_work.h"
 
 #include <algorithm>
@@ -22,35 +23,22 @@ struct SessionLogDecoder::State {
 
 namespace {
 
-enum class OpResult { Done, Skipped, Close, ClosePlain, Drop };
-
 // Runs one operation of a session. A failure rolls the session back to where
 // the operation began and goes to the error policy: the first failure of the
 // run is tried again, later ones skip the operation or end the session.
 template <class Op>
 OpResult RunOp(Session& s, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues, Op&& op) {
-  for (;;) {
-    const sessionlog::Clock saved = s.C;
+  auto save = [&s] {
+    sessionlog::Clock saved = s.C;
     std::array<std::int32_t, 4> counts{};
     const int seriesCount = s.Log.PaneCount() > 0 ? s.SeriesCount() : 0;
     for (int k = 1; k <= seriesCount; ++k) counts[std::size_t(k)] = s.Series(k).PointCount();
-    try {
-      op();
-      return OpResult::Done;
-    } catch (const DecodeFault& fault) {
+    return [&s, saved = std::move(saved), counts, seriesCount] {
       s.C = saved;
       for (int k = 1; k <= seriesCount; ++k) s.Series(k).SetPointCount(counts[std::size_t(k)]);
-      const DecoderIssue issue = policy.Take(fault.Number);
-      issues.push_back(issue);
-      switch (issue.Action) {
-        case ErrorAction::Retry: continue;
-        case ErrorAction::Skip: return OpResult::Skipped;
-        case ErrorAction::CloseSession: return OpResult::Close;
-        case ErrorAction::ClosePlain: return OpResult::ClosePlain;
-        case ErrorAction::DropSession: return OpResult::Drop;
-      }
-    }
-  }
+    };
+  };
+  return RunGuarded(policy, issues, save, std::forward<Op>(op));
 }
 
 // Ends a session that was set up: rescaling (unless plain), point counts.
