@@ -120,16 +120,7 @@ AreaVelocityDecoder::AreaVelocityDecoder(std::span<const std::uint8_t> image, co
   st.sessionInfo.ReportMode = info.ReportMode;
   st.sessionInfo.AreaVelocityFlag = true;  // samples up to a stamp are counted as 4-byte records
   st.sessionInfo.TransferSeconds = info.TransferSeconds;
-  for (;;) {
-    const auto count = st.image.TryByte(sl::SessionCountAddress);
-    if (count) {
-      st.sessionCount = std::min<int>(*count, sl::MaxSessions);
-      break;
-    }
-    const DecoderIssue issue = st.policy.Take(err::SubscriptOutOfRange);
-    st.startIssues.push_back(issue);
-    if (issue.Action != ErrorAction::Retry) break;
-  }
+  st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
   st.sessionIndex = info.ReportMode ? -1 : 0;
 }
 

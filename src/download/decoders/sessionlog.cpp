@@ -112,22 +112,25 @@ DecodedSession DecodeOneSession(const BoundedReader& image, const SessionLogInfo
 
 }  // namespace
 
+namespace sessionlog {
+int ReadSessionCount(const BoundedReader& image, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues) {
+  for (;;) {
+    const auto count = image.TryByte(sl::SessionCountAddress);
+    if (count) return std::min<int>(*count, sl::MaxSessions);
+    const DecoderIssue issue = policy.Take(err::SubscriptOutOfRange);
+    issues.push_back(issue);
+    if (issue.Action != ErrorAction::Retry) return 0;  // no sessions to decode
+  }
+}
+}  // namespace sessionlog
+
 SessionLogDecoder::SessionLogDecoder(std::span<const std::uint8_t> image, const SessionLogInfo& info)
     : state_(std::make_unique<State>()) {
   State& st = *state_;
   // Nothing past the largest memory image is read, whatever the input holds.
   st.image = BoundedReader(image.first(std::min<std::size_t>(image.size(), sl::ImageSize)));
   st.info = info;
-  for (;;) {
-    const auto count = st.image.TryByte(sl::SessionCountAddress);
-    if (count) {
-      st.sessionCount = std::min<int>(*count, sl::MaxSessions);
-      break;
-    }
-    const DecoderIssue issue = st.policy.Take(err::SubscriptOutOfRange);
-    st.startIssues.push_back(issue);
-    if (issue.Action != ErrorAction::Retry) break;  // no sessions to decode
-  }
+  st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
   st.sessionIndex = info.ReportMode ? -1 : 0;
 }
 

@@ -2,6 +2,7 @@
 // Working values of the session-log decoder for one session (internal).
 #include "core/datalog.h"
 #include "download/decoders/boundedreader.h"
+#include "download/decoders/errorpolicy.h"
 #include "download/decoders/sessionlayout.h"
 #include "download/decoders/sessionlog.h"
 #include "download/decoders/sessiontime.h"
@@ -70,6 +71,11 @@ struct Session {
   int SeriesCount() const { return Log.Panes[1].Channels[1].Series.Count(); }
   void SetStampPointer(std::int64_t address);  // 16-bit: DecodeFault(Overflow) above 32767
 };
+
+// The image's session count, at most the largest the memory holds. An image
+// too short to hold it is a failure under the policy (tried once more); 0
+// when it cannot be read.
+int ReadSessionCount(const BoundedReader& image, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues);
 
 // Session set-up, in the order of the decoder's states.
 void ReadSessionTable(Session& s);       // header and next-header address
