@@ -13,10 +13,10 @@ namespace {
 constexpr logfile::RecordFormat DotLogFormat{
     22, 33, 0x00, {0x0F, 0xF0}, 3, false, false, 0};
 
-class InstrumentLogDecoder final : public LogFileDecoder {
+class InstrumentLogDecoder final : public logfile::RecordFileDecoder {
  public:
   InstrumentLogDecoder(std::span<const std::uint8_t> file, const LogFileClock& clock)
-      : in_(file), records_(in_, DotLogFormat, clock, counts_, rule_) {}
+      : RecordFileDecoder(file, DotLogFormat, clock) {}
 
   LogFileStep Step() override {
     LogFileStep out;
@@ -29,26 +29,12 @@ class InstrumentLogDecoder final : public LogFileDecoder {
       records_.End(out, true);
       Finish(out);
     } else {
-      DecodeRecords(out);
+      DecodeRecords(out, true);
     }
     return out;
   }
 
-  void AnswerContinue(bool goOn) override {
-    if (goOn)
-      rule_.GoodRecord();
-    else
-      closeNow_ = true;
-  }
-  LogFileCheckCounts Counts() const override { return counts_; }
-  int ErrorCount() const override { return rule_.Count(); }
-
  private:
-  void Finish(LogFileStep& out) {
-    finished_ = true;
-    out.Finished = true;
-  }
-
   void Header(LogFileStep& out) {
     const auto marker = in_.TryByte(0);
     if (!marker || *marker != do3::Marker) {
@@ -75,39 +61,51 @@ class InstrumentLogDecoder final : public LogFileDecoder {
     pos_ = do3::HeaderSize;
   }
 
-  void DecodeRecords(LogFileStep& out) {
-    using Stop = logfile::Records::Stop;
-    switch (records_.Run(pos_, out)) {
-      case Stop::Budget:
-      case Stop::EndStep: break;
-      case Stop::Ask: out.AskContinue = true; break;
-      case Stop::EndOfData:
-      case Stop::SessionEnd:
-        records_.End(out, true);
-        Finish(out);
-        break;
-      case Stop::ClosePlain:
-        records_.End(out, false);
-        Finish(out);
-        break;
-      case Stop::Drop:
-        records_.Drop();
-        Finish(out);
-        break;
-    }
-  }
-
-  BoundedReader in_;
-  LogFileCheckCounts counts_;
-  logfile::ErrorRule rule_;
-  logfile::Records records_;
-  std::int64_t pos_ = 0;
   bool started_ = false;
-  bool closeNow_ = false;
-  bool finished_ = false;
 };
 
 }  // namespace
+
+namespace logfile {
+
+void RecordFileDecoder::AnswerContinue(bool goOn) {
+  if (goOn)
+    rule_.GoodRecord();
+  else
+    closeNow_ = true;
+}
+
+void RecordFileDecoder::Finish(LogFileStep& out) {
+  finished_ = true;
+  out.Finished = true;
+}
+
+void RecordFileDecoder::DecodeRecords(LogFileStep& out, bool sessionEndsFile) {
+  using Stop = Records::Stop;
+  switch (records_.Run(pos_, out)) {
+    case Stop::Budget:
+    case Stop::EndStep: break;
+    case Stop::Ask: out.AskContinue = true; break;
+    case Stop::SessionEnd:
+      records_.End(out, true);
+      if (sessionEndsFile) Finish(out);
+      break;
+    case Stop::EndOfData:
+      records_.End(out, true);
+      Finish(out);
+      break;
+    case Stop::ClosePlain:
+      records_.End(out, false);
+      Finish(out);
+      break;
+    case Stop::Drop:
+      records_.Drop();
+      Finish(out);
+      break;
+  }
+}
+
+}  // namespace logfile
 
 LogFileClock LogFileClockAt(double nowDayNumber) {
   return {nowDayNumber * SecondsPerDay, fromDayNumber(nowDayNumber).date().year()};

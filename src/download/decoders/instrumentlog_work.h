@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace zurozi::logfile {
@@ -98,6 +99,33 @@ class Records {
   std::array<float, MaxChannels + 1> previous_{};
   std::vector<PowerEvent> events_;
   bool eventPending_ = false;
+};
+
+// What the decoders of record files share: the input, its check counts and
+// error rule, the records of the log being read, the read position and the
+// answer to the continue question.
+class RecordFileDecoder : public LogFileDecoder {
+ public:
+  RecordFileDecoder(std::span<const std::uint8_t> file, const RecordFormat& format, const LogFileClock& clock)
+      : in_(file), records_(in_, format, clock, counts_, rule_) {}
+
+  void AnswerContinue(bool goOn) override;
+  LogFileCheckCounts Counts() const override { return counts_; }
+  int ErrorCount() const override { return rule_.Count(); }
+
+ protected:
+  void Finish(LogFileStep& out);
+  // Decodes records until a stop. A session end ends the file when
+  // `sessionEndsFile`; otherwise the next step reads the next header.
+  void DecodeRecords(LogFileStep& out, bool sessionEndsFile);
+
+  BoundedReader in_;
+  LogFileCheckCounts counts_;
+  ErrorRule rule_;
+  Records records_;
+  std::int64_t pos_ = 0;
+  bool closeNow_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace zurozi::logfile

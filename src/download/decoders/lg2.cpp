@@ -69,10 +69,10 @@ namespace {
 // samples, AAh AAh the end of a session.
 constexpr logfile::RecordFormat Lg2Format{0xA1, 0xA2, 0xAA, {0x0A, 0xA0}, 4, true, true, 0xAA};
 
-class Lg2LogDecoder final : public LogFileDecoder {
+class Lg2LogDecoder final : public logfile::RecordFileDecoder {
  public:
   Lg2LogDecoder(std::span<const std::uint8_t> file, const LogFileClock& clock)
-      : in_(file), records_(in_, Lg2Format, clock, counts_, rule_) {}
+      : RecordFileDecoder(file, Lg2Format, clock) {}
 
   LogFileStep Step() override {
     LogFileStep out;
@@ -84,26 +84,12 @@ class Lg2LogDecoder final : public LogFileDecoder {
     } else if (!records_.Active()) {
       Header(out);
     } else {
-      DecodeRecords(out);
+      DecodeRecords(out, false);  // after a session end the next step reads the next header
     }
     return out;
   }
 
-  void AnswerContinue(bool goOn) override {
-    if (goOn)
-      rule_.GoodRecord();
-    else
-      closeNow_ = true;
-  }
-  LogFileCheckCounts Counts() const override { return counts_; }
-  int ErrorCount() const override { return rule_.Count(); }
-
  private:
-  void Finish(LogFileStep& out) {
-    finished_ = true;
-    out.Finished = true;
-  }
-
   void Header(LogFileStep& out) {
     const auto marker = in_.TryByte(pos_);
     if (!marker) return Finish(out);  // the normal end after a session end
@@ -129,36 +115,6 @@ class Lg2LogDecoder final : public LogFileDecoder {
     records_.Begin(std::move(setup));
     pos_ += lg2::HeaderSize;
   }
-
-  void DecodeRecords(LogFileStep& out) {
-    using Stop = logfile::Records::Stop;
-    switch (records_.Run(pos_, out)) {
-      case Stop::Budget:
-      case Stop::EndStep: break;
-      case Stop::Ask: out.AskContinue = true; break;
-      case Stop::SessionEnd: records_.End(out, true); break;  // the next step reads the next header
-      case Stop::EndOfData:
-        records_.End(out, true);
-        Finish(out);
-        break;
-      case Stop::ClosePlain:
-        records_.End(out, false);
-        Finish(out);
-        break;
-      case Stop::Drop:
-        records_.Drop();
-        Finish(out);
-        break;
-    }
-  }
-
-  BoundedReader in_;
-  LogFileCheckCounts counts_;
-  logfile::ErrorRule rule_;
-  logfile::Records records_;
-  std::int64_t pos_ = 0;
-  bool closeNow_ = false;
-  bool finished_ = false;
 };
 
 }  // namespace
