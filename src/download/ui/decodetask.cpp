@@ -57,9 +57,7 @@ class SessionLogTask : public DecoderTask {
     }
     std::optional<DecodedSession> session = decoder_->Next();
     if (!session) return true;
-    ReportDecoderIssues(session->Issues, frm_dwnStatus::Silent);
-    if (session->Log) ShowDecodedLog(window, std::move(*session->Log), DecodedLogNames{});
-    if (Retrieval* r = window.retrieval()) r->Image().CurrentAddress += std::int32_t(session->BytesDecoded);
+    ShowDecodedSession(window, *session, DecodedLogNames{});
     return false;
   }
 

@@ -20,13 +20,9 @@ class AreaVelocityTask : public DecoderTask {
     }
     std::optional<AreaVelocitySession> session = decoder_->Next();
     if (!session) return true;
-    ReportDecoderIssues(session->Session.Issues, frm_dwnStatus::Silent);
-    if (session->Session.Log) {
-      DecodedLogNames names;
-      if (session->AreaVelocity) names.TitleWord = QStringLiteral("AV Data Log ");
-      ShowDecodedLog(window, std::move(*session->Session.Log), names);
-    }
-    if (Retrieval* r = window.retrieval()) r->Image().CurrentAddress += std::int32_t(session->Session.BytesDecoded);
+    DecodedLogNames names;
+    if (session->AreaVelocity) names.TitleWord = QStringLiteral("AV Data Log ");
+    ShowDecodedSession(window, session->Session, names);
     return false;
   }
 

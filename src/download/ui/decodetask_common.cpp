@@ -4,6 +4,7 @@
 #include "core/types.h"
 #include "core/ui/frm_main.h"
 #include "download/decoders/decodedlog.h"
+#include "download/decoders/sessionlog.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "graph/ui/dldata.h"
 #include "platform/prompts.h"
@@ -23,6 +24,12 @@ void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
 
 void ShowDecoderNotice(const QString& text, int icon, const QString& title) {
   if (!frm_dwnStatus::Silent) prompts().MsgBox(text, icon, title);
+}
+
+void ShowDecodedSession(frm_dwnStatus& window, DecodedSession& session, const DecodedLogNames& names) {
+  ReportDecoderIssues(session.Issues, frm_dwnStatus::Silent);
+  if (session.Log) ShowDecodedLog(window, std::move(*session.Log), names);
+  if (Retrieval* r = window.retrieval()) r->Image().CurrentAddress += std::int32_t(session.BytesDecoded);
 }
 
 void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image) {

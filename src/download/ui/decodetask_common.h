@@ -12,6 +12,7 @@
 namespace zurozi {
 
 class frm_dwnStatus;
+struct DecodedSession;
 struct MemoryImage;
 
 // Every failure sets the main window's download error; the notices of the
@@ -31,6 +32,11 @@ struct DecodedLogNames {
 // retrieval meets no error there). Returns the slot, or 0 when none could be
 // taken.
 std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedLogNames& names);
+
+// One session of a session-by-session decoder: its issues reported, its log
+// (when it has one) shown as ShowDecodedLog does, and the progress display
+// moved on by the bytes it decoded.
+void ShowDecodedSession(frm_dwnStatus& window, DecodedSession& session, const DecodedLogNames& names);
 
 // The download window of a session-by-session decoder: its title, and the
 // progress display counting decoded bytes against the image's data area.
