@@ -4,26 +4,13 @@
 // one session per tick into slots and chart windows.
 #include "download/ui/decodetask.h"
 
-#include "core/datalog.h"
-#include "core/sensorregistry.h"
 #include "core/taskscheduler.h"
-#include "core/ui/frm_main.h"
 #include "download/decoder_test_support.h"
-#include "download/ui/downloadlink.h"
-#include "download/ui/frm_dwnstatus.h"
-#include "graph/ui/dldata.h"
-#include "platform/commcontrol.h"
-#include "platform/forms.h"
-#include "platform/portmap.h"
-#include "sim/memoryserver.h"
-#include "sim/simdevice.h"
+#include "download/ui/retrieval_fixture.h"
 #include "support/scripted_prompts.h"
-#include "support/test_home.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zurozi {
@@ -31,50 +18,14 @@ namespace {
 using sim::DeclaredSession;
 using sim::SessionImageBuilder;
 using test::At;
+using test::Charts;
 using test::ExpectDeclaredSamples;
 using test::SampleSession;
 using test::SeriesOf;
 
-constexpr int kPort = 41;
-
-class DecoderTaskTest : public ::testing::Test {
+class DecoderTaskTest : public test::PtyRetrievalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(device_.ok());
-    saved_ = qgetenv(PortMap::OverrideVariable);
-    qputenv(PortMap::OverrideVariable,
-            QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device_.devicePath()));
-    frm_main::EndProgram = [] {};
-    ASSERT_NE(Main(QString()), nullptr);
-    CurrentSensorRegistry() = DefaultSensorRegistry();
-    DataLogs().ResetForTests();
-    port_.setCommPort(kPort);
-    savedLink_ = CurrentDownloadLink();
-    DownloadLink& link = CurrentDownloadLink();
-    link.Initialize = [this](QString& message) {
-      if (port_.PortOpen()) return 0;
-      port_.setSettings("38400,n,8,1");
-      const int e = port_.setPortOpen(true);
-      if (e) message = "cannot open";
-      return e;
-    };
-    link.shutdown = [this] { return port_.setPortOpen(false); };
-    link.Comctrl = [this] { return &port_; };
-    link.baud = [] { return 6; };
-    InstallDecoderTasks();
-  }
-  void TearDown() override {
-    frm_dwnStatus::DecoderStep = nullptr;
-    CurrentDownloadLink() = savedLink_;
-    port_.setPortOpen(false);
-    if (MainForm()) {
-      for (QWidget* w : Forms::All()) delete Forms::Host(w);
-      delete MainForm();
-    }
-    DataLogs().ResetForTests();
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
-    qputenv(PortMap::OverrideVariable, saved_);
-  }
+  DecoderTaskTest() : PtyRetrievalTest(41) {}
 
   // Serves the image as a sessions-area memory (firmware 2.88). The transfer
   // never reads 10DFEh and 10DFFh but fills them from the information reply's
@@ -86,30 +37,6 @@ class DecoderTaskTest : public ::testing::Test {
     device_.setResponder(server_->responder());
   }
 
-  // Runs one retrieval until the window has closed; `during` runs between events.
-  void Retrieve(bool silent, const std::function<void(frm_dwnStatus&)>& during = {}) {
-    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"}) MainForm()->menuItem(name)->setEnabled(false);
-    OpenDownloadWindow(silent, {});
-    auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
-    ASSERT_NE(w, nullptr);
-    QPointer<frm_dwnStatus> window(w);
-    bool ended = false;
-    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
-    QElapsedTimer t;
-    t.start();
-    while (!ended && t.elapsed() < 60000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (during && window && !ended) during(*window);
-    }
-    ASSERT_TRUE(ended) << "the retrieval did not end";
-    QApplication::processEvents();
-  }
-
-  static std::vector<DLdata*> Charts() {
-    const QList<DLdata*> found = MainForm()->findChildren<DLdata*>();
-    return {found.begin(), found.end()};
-  }
-
   // Every chart window shows a complete log of its own slot.
   static void ExpectNoChartOnAFreeSlot() {
     for (DLdata* chart : Charts()) {
@@ -119,13 +46,6 @@ class DecoderTaskTest : public ::testing::Test {
       EXPECT_EQ(log->Window, chart);
     }
   }
-
-  test::TestHome home_;
-  sim::SimDevice device_;
-  std::unique_ptr<sim::MemoryServer> server_;
-  CommControl port_;
-  DownloadLink savedLink_;
-  QByteArray saved_;
 };
 
 std::vector<DeclaredSession> TwoSessions() {
@@ -151,18 +71,7 @@ TEST_F(DecoderTaskTest, UnattendedRetrievalOverThePtyLeavesLogsInTheirSlots) {
   for (const DeclaredSession& s : declared) b.Add(s);
   Serve(b.Build());
   test::ScriptedPrompts prompts;  // any box fails the test
-  MainForm()->DownloadError.clear();
-  bool timedOut = false;
-  QTimer guard;
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [&] {
-    timedOut = true;
-    if (auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")) w->cmd_Cancel_Click();
-  });
-  guard.start(60000);
-  RunDownloadWindowModal(true);
-  ASSERT_FALSE(timedOut);
-  QApplication::processEvents();
+  ASSERT_NO_FATAL_FAILURE(test::RunUnattendedRetrieval());
 
   EXPECT_TRUE(MainForm()->DownloadError.isEmpty()) << MainForm()->DownloadError.toStdString();
   ASSERT_EQ(DataLogCount(), 2);

@@ -2,20 +2,12 @@
 // TORVIK_ZUROZI_PORTS points port 40 at it and the window's link opens it.
 #include "download/ui/frm_dwnstatus.h"
 
-#include "core/sensorregistry.h"
 #include "core/taskscheduler.h"
-#include "core/ui/frm_main.h"
 #include "download/datadump.h"
-#include "download/ui/downloadlink.h"
-#include "platform/commcontrol.h"
-#include "platform/forms.h"
-#include "platform/portmap.h"
+#include "download/ui/retrieval_fixture.h"
 #include "sim/memorycases.h"
 #include "support/scripted_prompts.h"
-#include "support/test_home.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -24,46 +16,16 @@
 namespace zurozi {
 namespace {
 
-constexpr int kPort = 40;
-
-class DownloadWindowTest : public ::testing::Test {
+class DownloadWindowTest : public test::PtyRetrievalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(device_.ok());
-    saved_ = qgetenv(PortMap::OverrideVariable);
-    qputenv(PortMap::OverrideVariable, QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device_.devicePath()));
-    frm_main::EndProgram = [] {};
-    ASSERT_NE(Main(QString()), nullptr);
-    CurrentSensorRegistry() = DefaultSensorRegistry();
-    port_.setCommPort(kPort);
-    savedLink_ = CurrentDownloadLink();
-    DownloadLink& link = CurrentDownloadLink();
-    link.Initialize = [this](QString& message) {
-      ++opened;
-      if (port_.PortOpen()) return 0;
-      port_.setSettings("38400,n,8,1");
-      const int e = port_.setPortOpen(true);
-      if (e) message = "cannot open";
-      return e;
-    };
-    link.shutdown = [this] { return port_.setPortOpen(false); };
-    link.Comctrl = [this] { return &port_; };
-    link.baud = [] { return 6; };
+  DownloadWindowTest() : PtyRetrievalTest(40) {}
+
+  // The decoder step records what it was handed and decodes nothing.
+  void InstallDecoders() override {
     frm_dwnStatus::DecoderStep = [this](frm_dwnStatus& w, std::int16_t index, bool cancel) {
       decoded.push_back({index, w.retrieval()->Image().Complete});
       return true;
     };
-  }
-  void TearDown() override {
-    frm_dwnStatus::DecoderStep = nullptr;
-    CurrentDownloadLink() = savedLink_;
-    port_.setPortOpen(false);
-    if (MainForm()) {
-      for (QWidget* w : Forms::All()) delete Forms::Host(w);
-      delete MainForm();
-    }
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
-    qputenv(PortMap::OverrideVariable, saved_);
   }
 
   void Serve(const test::ModeCase& c) {
@@ -71,27 +33,6 @@ class DownloadWindowTest : public ::testing::Test {
     server_->setEcho(c.echo);
     server_->setLoggerHeader(c.header);
     device_.setResponder(server_->responder());
-  }
-
-  // Locks the commands as the Retrieve Log command does, opens the window and
-  // runs the event loop until it has closed. Returns the window's last image.
-  void Retrieve(bool silent, const std::function<void(frm_dwnStatus&)>& during = {}) {
-    for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"})
-      MainForm()->menuItem(name)->setEnabled(false);
-    OpenDownloadWindow(silent, {});
-    auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
-    ASSERT_NE(w, nullptr);
-    QPointer<frm_dwnStatus> window(w);
-    bool ended = false;
-    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
-    QElapsedTimer t;
-    t.start();
-    while (!ended && t.elapsed() < 60000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (during && window && !ended) during(*window);
-    }
-    ASSERT_TRUE(ended) << "the retrieval did not end";
-    QApplication::processEvents();
   }
 
   void ExpectEndedCleanly() {
@@ -110,13 +51,6 @@ class DownloadWindowTest : public ::testing::Test {
     return ok;
   }
 
-  test::TestHome home_;
-  sim::SimDevice device_;
-  std::unique_ptr<sim::MemoryServer> server_;
-  CommControl port_;
-  DownloadLink savedLink_;
-  QByteArray saved_;
-  int opened = 0;
   std::vector<std::pair<int, bool>> decoded;
 };
 

@@ -1,18 +1,9 @@
 // The log-file road of the download window: "Instrument Log (.Log)" asks for
 // a file through the scripted open dialog, and the file's decoder step makes
 // its logs and chart windows, or gives the failure's message.
-#include "core/datalog.h"
-#include "core/sensorregistry.h"
-#include "core/ui/frm_main.h"
-#include "download/ui/decodetask.h"
-#include "download/ui/frm_dwnstatus.h"
-#include "graph/ui/dldata.h"
-#include "platform/forms.h"
+#include "download/ui/retrieval_fixture.h"
 #include "support/scripted_prompts.h"
-#include "support/test_home.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,6 +12,7 @@
 
 namespace zurozi {
 namespace {
+using test::Charts;
 
 // Bytes of a "*.log" file: a one-channel level header and n data records.
 std::vector<std::uint8_t> DotLogBytes(int n, std::uint8_t marker = 11) {
@@ -68,9 +60,8 @@ class LogFileRoadTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    frm_main::EndProgram = [] {};
-    ASSERT_NE(Main(QString()), nullptr);
-    CurrentSensorRegistry() = DefaultSensorRegistry();
+    test::StartMainWindow();
+    if (HasFatalFailure()) return;
     DataLogs().ResetForTests();
     InstallDecoderTasks();
     frm_dwnStatus::Silent = false;
@@ -78,10 +69,7 @@ class LogFileRoadTest : public ::testing::Test {
   void TearDown() override {
     frm_dwnStatus::DecoderStep = nullptr;
     frm_dwnStatus::LogFile = false;
-    if (MainForm()) {
-      for (QWidget* w : Forms::All()) delete Forms::Host(w);
-      delete MainForm();
-    }
+    test::DeleteMainWindow();
     DataLogs().ResetForTests();
     frm_main::EndProgram = [] { QCoreApplication::quit(); };
   }
@@ -97,25 +85,9 @@ class LogFileRoadTest : public ::testing::Test {
   // "Instrument Log (.Log)" until the download window has closed.
   void OpenLogFile(const std::function<void(frm_dwnStatus&)>& during = {}) {
     OpenInstrumentLogWindow();
-    auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
-    ASSERT_NE(w, nullptr);
-    QPointer<frm_dwnStatus> window(w);
-    bool ended = false;
-    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
-    QElapsedTimer t;
-    t.start();
-    while (!ended && t.elapsed() < 60000) {
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
-      if (during && window && !ended) during(*window);
-    }
-    ASSERT_TRUE(ended) << "the retrieval did not end";
-    QApplication::processEvents();
+    test::RunUntilRetrievalEnds(during);
   }
 
-  static std::vector<DLdata*> Charts() {
-    const QList<DLdata*> found = MainForm()->findChildren<DLdata*>();
-    return {found.begin(), found.end()};
-  }
   static int LogsInUse() {
     int n = 0;
     for (std::int16_t s = 1; s <= DataLogs().Count(); ++s) n += DataLogs()[s].InUse == VbTrue;

@@ -4,68 +4,18 @@
 // one slot with its chart window.
 #include "download/ui/decodetask_logger.h"
 
-#include "core/datalog.h"
-#include "core/sensorregistry.h"
-#include "core/ui/frm_main.h"
-#include "download/ui/downloadlink.h"
-#include "download/ui/frm_dwnstatus.h"
-#include "graph/ui/dldata.h"
-#include "platform/commcontrol.h"
-#include "platform/forms.h"
-#include "platform/portmap.h"
-#include "sim/memoryserver.h"
-#include "sim/simdevice.h"
+#include "download/ui/retrieval_fixture.h"
 #include "sim/zurozirecordbuilder.h"
 #include "support/scripted_prompts.h"
-#include "support/test_home.h"
 
-#include <QApplication>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zurozi {
 namespace {
 
-constexpr int kPort = 42;
-
-class LoggerTaskTest : public ::testing::Test {
+class LoggerTaskTest : public test::PtyRetrievalTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(device_.ok());
-    saved_ = qgetenv(PortMap::OverrideVariable);
-    qputenv(PortMap::OverrideVariable,
-            QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device_.devicePath()));
-    frm_main::EndProgram = [] {};
-    ASSERT_NE(Main(QString()), nullptr);
-    CurrentSensorRegistry() = DefaultSensorRegistry();
-    DataLogs().ResetForTests();
-    port_.setCommPort(kPort);
-    savedLink_ = CurrentDownloadLink();
-    DownloadLink& link = CurrentDownloadLink();
-    link.Initialize = [this](QString& message) {
-      if (port_.PortOpen()) return 0;
-      port_.setSettings("38400,n,8,1");
-      const int e = port_.setPortOpen(true);
-      if (e) message = "cannot open";
-      return e;
-    };
-    link.shutdown = [this] { return port_.setPortOpen(false); };
-    link.Comctrl = [this] { return &port_; };
-    link.baud = [] { return 6; };
-    InstallDecoderTasks();
-  }
-  void TearDown() override {
-    frm_dwnStatus::DecoderStep = nullptr;
-    CurrentDownloadLink() = savedLink_;
-    port_.setPortOpen(false);
-    if (MainForm()) {
-      for (QWidget* w : Forms::All()) delete Forms::Host(w);
-      delete MainForm();
-    }
-    DataLogs().ResetForTests();
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
-    qputenv(PortMap::OverrideVariable, saved_);
-  }
+  LoggerTaskTest() : PtyRetrievalTest(42) {}
 
   // Serves the logger: its information reply, header and memory.
   void Serve(const sim::DeclaredLoggerLog& log, std::uint16_t serialId) {
@@ -83,26 +33,8 @@ class LoggerTaskTest : public ::testing::Test {
 
   void RetrieveUnattended() {
     test::ScriptedPrompts prompts;  // any box fails the test
-    MainForm()->DownloadError.clear();
-    bool timedOut = false;
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [&] {
-      timedOut = true;
-      if (auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")) w->cmd_Cancel_Click();
-    });
-    guard.start(60000);
-    RunDownloadWindowModal(true);
-    ASSERT_FALSE(timedOut);
-    QApplication::processEvents();
+    test::RunUnattendedRetrieval();
   }
-
-  test::TestHome home_;
-  sim::SimDevice device_;
-  std::unique_ptr<sim::MemoryServer> server_;
-  CommControl port_;
-  DownloadLink savedLink_;
-  QByteArray saved_;
 };
 
 TEST_F(LoggerTaskTest, EachLoggerGivesOneNamedLogWithItsSerial) {
