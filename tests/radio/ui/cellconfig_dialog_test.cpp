@@ -4,23 +4,12 @@
 // at a device that does not exist, so no real serial port is touched. The
 // radio-logging window is loaded first (its modem port is the one the dialog
 // drives); waits run on a clock five times faster than real time.
-#include "core/datalog.h"
-#include "core/settings.h"
-#include "core/waits.h"
 #include "platform/beep.h"
-#include "platform/forms.h"
-#include "platform/portmap.h"
-#include "radio/cellsites.h"
-#include "radio/radioglobals.h"
 #include "radio/ui/frm_cellconfig.h"
-#include "radio/ui/frm_celllogging.h"
 #include "sim/cellmodem.h"
 #include "support/scripted_prompts.h"
-#include "support/test_home.h"
+#include "radio_fixture.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -34,14 +23,7 @@
 namespace zurozi {
 namespace {
 
-class ScaledClock final : public MonotonicClock {
- public:
-  ScaledClock() { timer_.start(); }
-  std::int64_t nowMs() override { return timer_.elapsed() * 5; }
-
- private:
-  QElapsedTimer timer_;
-};
+using test::MapPorts;
 
 const QString kPcImsi = QStringLiteral("310150123456789");
 const QString kInstImsi = QStringLiteral("310150987654321");
@@ -54,40 +36,13 @@ sim::CellModemSetup WithImsi(const QString& imsi) {
   return setup;
 }
 
-void MapPorts(const std::string& pc, const std::string& instrument) {
-  QByteArray map;
-  for (int p = 1; p <= 15; ++p) {
-    QByteArray device = "/nonexistent/cell" + QByteArray::number(p);
-    if (p == 2 && !pc.empty()) device = QByteArray::fromStdString(pc);
-    if (p == 5 && !instrument.empty()) device = QByteArray::fromStdString(instrument);
-    map += QByteArray::number(p) + "=" + device + (p < 15 ? "," : "");
-  }
-  qputenv(PortMap::OverrideVariable, map);
-}
-
-class CellConfigDialogTest : public ::testing::Test {
+class CellConfigDialogTest : public test::RadioWindowTest {
  protected:
   void SetUp() override {
-    savedPorts_ = qgetenv(PortMap::OverrideVariable);
-    setMonotonicClock(&clock_);
-    CurrentSettings() = AppSettings{};
-    CurrentSettings().LogFolder = home_.path();
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
-    DataLogs().ResetForTests();
+    RadioWindowTest::SetUp();
     pc_ = std::make_unique<sim::SimCellModem>(WithImsi(kPcImsi));
     inst_ = std::make_unique<sim::SimCellModem>(WithImsi(kInstImsi));
     ASSERT_TRUE(pc_->ok() && inst_->ok());
-  }
-  void TearDown() override {
-    if (window_) Forms::Unload(window_);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    setMonotonicClock(nullptr);
-    qputenv(PortMap::OverrideVariable, savedPorts_);
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
-    DataLogs().ResetForTests();
-    CurrentSettings() = AppSettings{};
   }
   // Loads the radio-logging window (on the PC's modem) and then knows both SIM cards.
   void Open(bool instrumentAttached = true) {
@@ -104,11 +59,7 @@ class CellConfigDialogTest : public ::testing::Test {
     return it == all.rend() ? std::vector<std::string>{} : std::vector<std::string>(std::prev(it.base()), all.end());
   }
 
-  test::TestHome home_;
-  ScaledClock clock_;
-  QByteArray savedPorts_;
   std::unique_ptr<sim::SimCellModem> pc_, inst_;
-  frm_CellLogging* window_ = nullptr;
 };
 
 TEST_F(CellConfigDialogTest, DetectsBothModemsSwitchesRolesAndWritesTheInstrumentModem) {

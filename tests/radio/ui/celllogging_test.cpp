@@ -7,21 +7,12 @@
 // real serial port of the machine is touched. The waits run on a clock five
 // times faster than real time; the simulator answers within milliseconds.
 #include "core/daynumber.h"
-#include "core/settings.h"
-#include "core/waits.h"
-#include "core/datalog.h"
-#include "platform/forms.h"
-#include "platform/portmap.h"
-#include "radio/cellsites.h"
-#include "radio/radioglobals.h"
-#include "radio/ui/frm_celllogging.h"
 #include "radio/ui/picturestrip.h"
 #include "sim/cellmodem.h"
 #include "support/scripted_prompts.h"
-#include "support/test_home.h"
 #include "../report_fixture.h"
+#include "radio_fixture.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -33,46 +24,16 @@
 namespace zurozi {
 namespace {
 
-class ScaledClock final : public MonotonicClock {
- public:
-  ScaledClock() { timer_.start(); }
-  std::int64_t nowMs() override { return timer_.elapsed() * 5; }
-
- private:
-  QElapsedTimer timer_;
-};
-
 std::string Framed(const QString& reportText) { return ("A5" + reportText + "5A").toStdString(); }
 
-class CellLoggingTest : public ::testing::Test {
+class CellLoggingTest : public test::RadioWindowTest {
  protected:
   void SetUp() override {
-    savedPorts_ = qgetenv(PortMap::OverrideVariable);
-    setMonotonicClock(&clock_);
-    CurrentSettings() = AppSettings{};
-    CurrentSettings().LogFolder = home_.path();
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
-    DataLogs().ResetForTests();
+    RadioWindowTest::SetUp();
     frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
     modem_ = std::make_unique<sim::SimCellModem>();
     ASSERT_TRUE(modem_->ok());
-    QByteArray map;
-    for (int p = 1; p <= 15; ++p) {
-      map += QByteArray::number(p) + "=" +
-             (p == 2 ? QByteArray::fromStdString(modem_->devicePath()) : "/nonexistent/cell" + QByteArray::number(p));
-      if (p < 15) map += ",";
-    }
-    qputenv(PortMap::OverrideVariable, map);
-  }
-  void TearDown() override {
-    if (window_) Forms::Unload(window_);
-    setMonotonicClock(nullptr);
-    qputenv(PortMap::OverrideVariable, savedPorts_);
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
-    DataLogs().ResetForTests();
-    CurrentSettings() = AppSettings{};
+    test::MapPorts(modem_->devicePath(), {});
   }
   void Open() {
     window_ = new frm_CellLogging;
@@ -83,11 +44,7 @@ class CellLoggingTest : public ::testing::Test {
     return std::find(c.begin(), c.end(), command) != c.end();
   }
 
-  test::TestHome home_;
-  ScaledClock clock_;
-  QByteArray savedPorts_;
   std::unique_ptr<sim::SimCellModem> modem_;
-  frm_CellLogging* window_ = nullptr;
 };
 
 TEST_F(CellLoggingTest, FindsTheModemReadsAReportFilesAndSavesItAndEmptiesTheStore) {
