@@ -4,7 +4,6 @@
 #include "link/ui/bluetoothlink.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QComboBox>
 #include <QFrame>
 #include <QSignalBlocker>
@@ -24,19 +23,14 @@ std::function<void(bool silent, QString logFile)> ShowDownloadWindow = [](bool, 
 namespace {
 
 constexpr int kListWidthTwips = 3375;
-// Beside the last toolbar button when the panel places its controls itself.
-constexpr int kListLeftTwips = 6420;
+// The list's place on the toolbar panel, right of the buttons.
+constexpr int kListLeftTwips = 7080;
 constexpr int kListTopTwips = 60;
 constexpr int kFirstDeviceEntry = 2;
 
 void PlaceList(frm_main& main, QComboBox* list) {
-  QFrame* panel = main.toolbarPanel();
   list->setFixedWidth(TwipsToPixels(kListWidthTwips, &main));
-  if (auto* box = qobject_cast<QBoxLayout*>(panel->layout())) {
-    box->insertWidget(std::max(box->count() - 1, 0), list);  // before the closing stretch
-  } else {
-    list->move(TwipsToPixels(kListLeftTwips, &main), TwipsToPixels(kListTopTwips, &main));
-  }
+  list->move(TwipsToPixels(kListLeftTwips, &main), TwipsToPixels(kListTopTwips, &main));
 }
 
 void ShowNoUsbDevice() {
