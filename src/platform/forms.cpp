@@ -1,5 +1,6 @@
 #include "platform/forms.h"
 
+#include <QCloseEvent>
 #include <QMdiSubWindow>
 #include <QPointer>
 
@@ -47,6 +48,22 @@ bool Forms::Unload(QWidget* window) {
   // is deleted here so that "unloaded" means gone.
   if (guard) host->deleteLater();
   return true;
+}
+
+void RunCloseQuery(QCloseEvent* e, bool unloading, const std::function<void(bool& cancel)>& queryUnload,
+                   const std::function<void()>& unload) {
+  if (unloading) {
+    e->accept();
+    return;
+  }
+  bool cancel = false;
+  queryUnload(cancel);
+  if (cancel) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+  unload();
 }
 
 }  // namespace zurozi

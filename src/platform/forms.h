@@ -4,6 +4,9 @@
 // refuse) or is destroyed.
 #include <QList>
 #include <QWidget>
+#include <functional>
+
+class QCloseEvent;
 
 namespace zurozi {
 
@@ -20,5 +23,10 @@ class Forms {
   // The frame that carries a window on screen: its MDI sub-window, or itself.
   static QWidget* Host(QWidget* window);
 };
+
+// A close request of a loaded window: its close query may cancel it; when it
+// agrees, the unload handler runs. A window already unloading just closes.
+void RunCloseQuery(QCloseEvent* e, bool unloading, const std::function<void(bool& cancel)>& queryUnload,
+                   const std::function<void()>& unload);
 
 }  // namespace zurozi

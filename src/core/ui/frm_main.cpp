@@ -427,18 +427,7 @@ void frm_main::MDIForm_Unload() {
 }
 
 void frm_main::closeEvent(QCloseEvent* e) {
-  if (unloading_) {
-    e->accept();
-    return;
-  }
-  bool cancel = false;
-  MDIForm_QueryUnload(cancel);
-  if (cancel) {
-    e->ignore();
-    return;
-  }
-  e->accept();
-  MDIForm_Unload();
+  RunCloseQuery(e, unloading_, [this](bool& cancel) { MDIForm_QueryUnload(cancel); }, [this] { MDIForm_Unload(); });
 }
 
 }  // namespace zurozi

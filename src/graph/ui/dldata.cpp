@@ -217,18 +217,7 @@ bool DLdata::eventFilter(QObject* watched, QEvent* e) {
 // ---- closing -------------------------------------------------------------------
 
 void DLdata::closeEvent(QCloseEvent* e) {
-  if (unloaded_) {
-    e->accept();
-    return;
-  }
-  bool cancel = false;
-  Form_QueryUnload(cancel);
-  if (cancel) {
-    e->ignore();
-    return;
-  }
-  e->accept();
-  Form_Unload();
+  RunCloseQuery(e, unloaded_, [this](bool& cancel) { Form_QueryUnload(cancel); }, [this] { Form_Unload(); });
 }
 
 void DLdata::Form_QueryUnload(bool& cancel) {

@@ -245,18 +245,7 @@ void frm_CellLogging::ssr_Exit_Click() {
 }
 
 void frm_CellLogging::closeEvent(QCloseEvent* e) {
-  if (unloaded_) {
-    e->accept();
-    return;
-  }
-  bool cancel = false;
-  Form_QueryUnload(cancel);
-  if (cancel) {
-    e->ignore();
-    return;
-  }
-  e->accept();
-  Form_Unload();
+  RunCloseQuery(e, unloaded_, [this](bool& cancel) { Form_QueryUnload(cancel); }, [this] { Form_Unload(); });
 }
 
 void frm_CellLogging::Form_QueryUnload(bool& cancel) {
