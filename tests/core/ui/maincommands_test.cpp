@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/main_window.h"
+
 #include "core/datalog.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
@@ -34,14 +36,10 @@ QWidget* fakeTable(int slot) {
 class MainCommandsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frm_main::EndProgram = [] {};
-    DataLogs().Reset();
-    main = Main(QString());
+    main = test::StartTestMainWindow();
   }
   void TearDown() override {
-    for (QWidget* w : Forms::All()) delete Forms::Host(w);
-    delete main;
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    test::CloseTestMainWindow();
     frm_main::NewTableWindow = nullptr;
     frm_main::PrintTableData = nullptr;
     frm_main::RadioLoggingWindow = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/portmap.h"
 #include "sim/memoryserver.h"
 #include "sim/simdevice.h"
+#include "support/main_window.h"
 #include "support/test_home.h"
 
 #include <QApplication>
@@ -38,12 +39,7 @@ inline void StartMainWindow() {
 }
 
 // Deletes every window and the main window.
-inline void DeleteMainWindow() {
-  if (MainForm()) {
-    for (QWidget* w : Forms::All()) delete Forms::Host(w);
-    delete MainForm();
-  }
-}
+inline void DeleteMainWindow() { test::CloseTestMainWindow(); }
 
 // Runs the events of the download window just opened until it has closed;
 // `during` runs between events.
@@ -121,7 +117,6 @@ class PtyRetrievalTest : public ::testing::Test {
     port_.setPortOpen(false);
     DeleteMainWindow();
     DataLogs().ResetForTests();
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
     qputenv(PortMap::OverrideVariable, saved_);
   }
 

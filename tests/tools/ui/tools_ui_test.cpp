@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "support/main_window.h"
+
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
@@ -33,14 +35,10 @@ using namespace tooltest;
 class ToolsUiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frm_main::EndProgram = [] {};
-    DataLogs().Reset();
-    main = Main(QString());
+    main = test::StartTestMainWindow();
   }
   void TearDown() override {
-    for (QWidget* w : Forms::All()) delete Forms::Host(w);
-    delete main;
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    test::CloseTestMainWindow();
     frm_main::ChangeUnitsOfLog = nullptr;
   }
   DLdata* openChart(const std::vector<PaneDef>& panes, const QString& title = QStringLiteral("Creek")) {
