@@ -3,8 +3,8 @@
 namespace zurozi {
 namespace {
 
-constexpr std::int32_t ReportAreaEnd = 16380;
-constexpr std::int32_t SessionsAreaStart = 18944;  // 4A00h
+constexpr std::int32_t ReportDataStart = 16380;  // data of the 24-hour report area
+constexpr std::int32_t SessionsAreaStart = 18944;  // 4A00h: data of the sessions area
 constexpr std::int32_t SessionsHeadEnd = 10000;
 constexpr std::int32_t SessionTableAddress = 8192;
 constexpr std::int32_t SessionsFirmwareLow = 286;
@@ -14,7 +14,7 @@ std::int32_t SessionNextAddress(MemoryImage& im, std::int32_t a, bool& midCrSkip
   if (a > 0xEFF0 && a < 0xFFFF) {
     a = 0x10000;
   } else if (im.ReportMode) {
-    if (im.GapStart < a && a < ReportAreaEnd) a = ReportAreaEnd;
+    if (im.GapStart < a && a < ReportDataStart) a = ReportDataStart;
   } else if (im.GapStart < a && a < SessionsAreaStart) {
     a = SessionsAreaStart;
   }
@@ -46,10 +46,14 @@ void LoggerFirstBlocks(MemoryImage& im) {
   im.SensorType = h[16];
 }
 
+// Nothing is logged yet while the end of the logged memory is still the start
+// of the data area being read: 16380 for the 24-hour report area, 18944 for
+// the sessions area. The end is compared whole: one 64K above the data start
+// holds a full log. The sessions firmware keeps the end of its report apart,
+// halved, at 8466.
 bool NoDataYet(const MemoryImage& im, bool sessionsFirmware) {
-  if (!sessionsFirmware) return im.GetWord(8196) == ReportAreaEnd;
-  return (im.ReportMode && 2 * im.GetWord(8466) == ReportAreaEnd) ||
-         (!im.ReportMode && im.GetWord(8196) == SessionsAreaStart);
+  if (sessionsFirmware && im.ReportMode) return 2 * std::int32_t(im.GetWord(8466)) == ReportDataStart;
+  return im.EndAddress == (im.ReportMode ? ReportDataStart : SessionsAreaStart);
 }
 
 bool SessionsFirmware(const MemoryImage& im) {
@@ -74,6 +78,7 @@ FirstBlocksOutcome ProcessFirstBlocks(MemoryImage& im) {
     case logmode::DO3: im.GapStart = 32; return FirstBlocksOutcome::Continue;
     default: break;
   }
+  // The end of the logged memory: its bits 16 to 23 at 8240, the low word at 8196.
   im.EndAddress = im.At(8240) * 65536 + im.GetWord(8196);
   const auto tableEnd = im.GetWord(8342);
   if (8176 < tableEnd && tableEnd < 16112) im.EndAddress = im.GetWord(8198) + 65536;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace zurozi {
@@ -176,24 +177,73 @@ TEST(BlockAddress, LoggerHeaderGivesTheEnd) {
   EXPECT_EQ(w.EndBeforeWrap, 5000);
 }
 
+// The end of the logged memory is byte 8240 (bits 16 to 23) and word 8196;
+// nothing is logged only while that whole end is the data start (18944 in the
+// sessions area, 16380 in the report area). A table end at 8342 between 8176
+// and 16112 puts the end at word 8198 + 64K.
 TEST(BlockAddress, SessionFirstBlocksOutcomes) {
-  struct Case { std::uint8_t sessions; std::int16_t firmware; std::uint16_t word8196; FirstBlocksOutcome expected; };
+  struct Case {
+    std::uint8_t sessions;
+    std::int16_t firmware;
+    std::uint8_t high;
+    std::uint16_t word8196;
+    std::uint16_t word8342;
+    FirstBlocksOutcome expected;
+    std::int32_t end;
+  };
   const Case cases[] = {
-      {255, 300, 100, FirstBlocksOutcome::LoggingStopped},
-      {0, 288, 100, FirstBlocksOutcome::NoSessions},
-      {2, 288, 18944, FirstBlocksOutcome::NoData},
-      {2, 288, 100, FirstBlocksOutcome::Continue},
-      {2, 300, 16380, FirstBlocksOutcome::NoData},
-      {2, 300, 100, FirstBlocksOutcome::Continue},
+      {255, 300, 0, 100, 0, FirstBlocksOutcome::LoggingStopped, 100},
+      {0, 288, 0, 100, 0, FirstBlocksOutcome::NoSessions, 100},
+      {2, 288, 0, 18944, 0, FirstBlocksOutcome::NoData, 18944},
+      {2, 288, 0, 100, 0, FirstBlocksOutcome::Continue, 100},
+      {2, 300, 0, 16380, 0, FirstBlocksOutcome::NoData, 16380},
+      {2, 300, 0, 100, 0, FirstBlocksOutcome::Continue, 100},
+      // exactly 64K above the data start: a full log
+      {2, 288, 1, 18944, 0, FirstBlocksOutcome::Continue, 84480},
+      {2, 300, 1, 16380, 0, FirstBlocksOutcome::Continue, 81916},
+      {2, 250, 1, 16380, 0, FirstBlocksOutcome::Continue, 81916},
+      {2, 288, 0, 18946, 0, FirstBlocksOutcome::Continue, 18946},
+      {2, 288, 1, 61424, 0, FirstBlocksOutcome::Continue, 126960},
+      // a full table reads to word 8198 + 64K, whatever word 8196 holds
+      {2, 288, 0, 18944, 9000, FirstBlocksOutcome::Continue, 65536 + 20000},
+      {2, 300, 0, 16380, 9000, FirstBlocksOutcome::Continue, 65536 + 20000},
   };
   for (const auto& c : cases) {
     MemoryImage im;
     im.LoggingMode = logmode::Sessions;
     im.InfoFirmware = c.firmware;
     im.LogMemory[8192] = c.sessions;
+    im.LogMemory[8240] = c.high;
     im.LogMemory[8196] = std::uint8_t(c.word8196 >> 8);
     im.LogMemory[8197] = std::uint8_t(c.word8196);
-    EXPECT_EQ(ProcessFirstBlocks(im), c.expected) << int(c.sessions) << " " << c.firmware;
+    im.LogMemory[8198] = std::uint8_t(20000 >> 8);
+    im.LogMemory[8199] = std::uint8_t(20000 & 0xFF);
+    im.LogMemory[8342] = std::uint8_t(c.word8342 >> 8);
+    im.LogMemory[8343] = std::uint8_t(c.word8342);
+    const auto what = ::testing::Message() << int(c.sessions) << " " << c.firmware << " " << int(c.high) << ":"
+                                           << c.word8196 << " " << c.word8342;
+    EXPECT_EQ(ProcessFirstBlocks(im), c.expected) << what;
+    EXPECT_EQ(im.EndAddress, c.end) << what;
+  }
+}
+
+// The sessions firmware with no session, asked for its report: the report's
+// end is the halved word at 8466, empty at 16380, whatever the sessions' end.
+TEST(BlockAddress, ReportOfTheSessionsFirmware) {
+  for (const auto& [word8466, expected] : {std::pair{std::uint16_t(8190), FirstBlocksOutcome::NoData},
+                                           std::pair{std::uint16_t(8191), FirstBlocksOutcome::Continue},
+                                           std::pair{std::uint16_t(8190 + 32768), FirstBlocksOutcome::Continue}}) {
+    MemoryImage im;
+    im.LoggingMode = logmode::Sessions;
+    im.InfoFirmware = 290;
+    im.LogMemory[8240] = 1;
+    im.LogMemory[8196] = std::uint8_t(16380 >> 8);
+    im.LogMemory[8197] = std::uint8_t(16380 & 0xFF);
+    im.LogMemory[8466] = std::uint8_t(word8466 >> 8);
+    im.LogMemory[8467] = std::uint8_t(word8466);
+    ASSERT_EQ(ProcessFirstBlocks(im), FirstBlocksOutcome::NoSessions);
+    EXPECT_EQ(FirstBlocksAfterReportChoice(im), expected) << word8466;
+    EXPECT_TRUE(im.ReportMode);
   }
 }
 

@@ -122,7 +122,7 @@ std::vector<std::uint8_t> SessionImageBuilder::Build() {
   w.Byte(SessionCountAddress, countOverride_ >= 0 ? countOverride_ : n);
   placements_.assign(std::size_t(n) + 1, {});
   std::int64_t header = FirstHeader;
-  std::int64_t data = FirstData;
+  std::int64_t data = dataStart_;
   std::int64_t wrapStamp = 0;
 
   for (int e = 0; e <= n; ++e) {
@@ -231,7 +231,7 @@ std::vector<std::uint8_t> SessionImageBuilder::Build() {
   w.Word(TableAddress + 2 * (n + 1), header);
   if (wrapStamp) w.Word(StampAreaEndAddress, wrapStamp);
   // The end of the logged memory, as the transfer reads it.
-  std::int64_t end = FirstData;
+  std::int64_t end = dataStart_;
   for (const Placement& pl : placements_) end = std::max(end, pl.DataEnd);
   w.Byte(LoggedEndHighAddress, int(end >> 16));
   w.Word(LoggedEndLowAddress, end & 0xFFFF);

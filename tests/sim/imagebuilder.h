@@ -77,6 +77,9 @@ class SessionImageBuilder {
   void SetReportSession(DeclaredSession s);
   // Stores this count at 8192 instead of the number of sessions.
   void OverrideSessionCount(int count) { countOverride_ = count; }
+  // The first data address: FirstData (the sessions area) unless set, 16380
+  // for an instrument that logs into its 24-hour report area.
+  void SetDataStart(std::int64_t address) { dataStart_ = address; }
 
   // The image (ImageSize bytes) and where each entry went (index = entry).
   std::vector<std::uint8_t> Build();
@@ -97,6 +100,7 @@ class SessionImageBuilder {
  private:
   int firmware_;
   int countOverride_ = -1;
+  std::int64_t dataStart_ = FirstData;
   bool hasReport_ = false;
   DeclaredSession report_;
   std::vector<DeclaredSession> sessions_;
