@@ -140,7 +140,7 @@ SensorRegistryLoadResult LoadSensorRegistry(const QString& path, SensorRegistry&
   SensorRegistryLoadResult result;
   LineReader r(path);
   SensorRegistry loaded;
-  SiteReader sites{r, std::nullopt, false};
+  SiteReader sites{r, std::nullopt, std::nullopt, false};
   int e = r.openError();
   QString version;  // read and not used
   std::int32_t upper = 0;

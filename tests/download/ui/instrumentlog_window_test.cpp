@@ -7,6 +7,7 @@
 #include "support/scripted_prompts.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -123,7 +124,11 @@ TEST_F(LogFileRoadTest, ElapsedClockRestartsWhenDecodingStarts) {
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
-  } cases[] = {{"site5.log", DotLogBytes(12000)}, {"site3.Lg2", Lg2SessionBytes(9000)}};
+  } cases[] = {{"site5.log", DotLogBytes(12000)}, {"SITE3.LG2", {}}};
+  for (int k = 0; k < 3; ++k) {  // three sessions of 400 records
+    const std::vector<std::uint8_t> session = Lg2SessionBytes(400);
+    cases[1].bytes.insert(cases[1].bytes.end(), session.begin(), session.end());
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeMonotonicClock clock(1000000);

@@ -29,6 +29,12 @@ using namespace test;
 
 QString D(int minute) { return DateCellText(kDay0 + minute * kMinute); }
 
+// The system's interpreter, which the python3-openpyxl package serves.
+QString python() {
+  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                           : QStringLiteral("python3");
+}
+
 // Cells of the first worksheet as {"A1": value, ...}, with the fill colour
 // of row 5 and the bold rows, read by an independent reader.
 QJsonObject readWorkbook(const QString& path) {
@@ -53,11 +59,8 @@ out['fill'] = [ws.cell(5, k).fill.fgColor.rgb for k in range(1, 9)]
 out['bold'] = [r for r in (1, 2, 4) if ws.row_dimensions[r].s and ws.cell(r, 1).font.b]
 print(json.dumps(out, default=str))
 )PY";
-  // The system's interpreter, which the python3-openpyxl package serves.
-  const QString python =
-      QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
   QProcess p;
-  p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+  p.start(python(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
   p.waitForFinished(30000);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
@@ -90,14 +93,16 @@ QJsonValue recalculated(const QString& path, const QString& cell, const QString&
   const QString converted = out + QLatin1Char('/') + QFileInfo(path).fileName();
   EXPECT_TRUE(QFile::exists(converted)) << lo.readAllStandardError().toStdString();
   QProcess p;
-  p.start(QStringLiteral("python3"),
+  p.start(python(),
           {QStringLiteral("-c"),
            QStringLiteral("import json, sys, openpyxl\n"
                           "ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]\n"
                           "print(json.dumps({'v': ws[sys.argv[2]].value}))\n"),
            converted, cell});
   p.waitForFinished(30000);
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object().value(QStringLiteral("v"));
+  const QJsonObject read = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  EXPECT_TRUE(read.contains(QStringLiteral("v"))) << p.readAllStandardError().toStdString();
+  return read.value(QStringLiteral("v"));
 }
 
 QString pdfText(const QString& path) {
