@@ -6,7 +6,7 @@
 
 namespace zurozi {
 namespace {
-constexpr std::array<std::pair<int, const char*>, 31> kTexts{{
+constexpr std::array<std::pair<int, const char*>, 39> kTexts{{
     {err::InvalidCall, "Invalid procedure call or argument"},
     {err::Overflow, "Overflow"},
     {err::OutOfMemory, "Out of memory"},
@@ -38,6 +38,14 @@ constexpr std::array<std::pair<int, const char*>, 31> kTexts{{
     {err::CannotShowNonModal, "Can't show non-modal form when modal form is displayed"},
     {err::PrinterError, "Printer error"},
     {err::CancelSelected, "Cancel was selected."},
+    {commerr::InvalidPort, "Invalid port number"},
+    {commerr::PortAlreadyOpen, "Port already open"},
+    {commerr::HardwareNotAvailable, "Hardware not available (locked by another device)"},
+    {commerr::DeviceNotOpen, "The device is not open"},
+    {commerr::SetStateFailed, "Could not set port to specified baud rate"},
+    {commerr::PortNotOpen, "Operation valid only when the port is open"},
+    {commerr::DeviceBusy, "Device busy"},
+    {commerr::GetStateFailed, "Could not read current state of the port"},
 }};
 }  // namespace
 

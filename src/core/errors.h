@@ -40,8 +40,22 @@ inline constexpr int PrinterError = 482;
 inline constexpr int CancelSelected = 32755;
 }  // namespace err
 
-// The text of a run-time error number ("Application-defined or object-defined
-// error" for numbers without a text of their own).
+// Error numbers of the serial port layer (8000 to 8099); they share the one
+// table of texts.
+namespace commerr {
+inline constexpr int InvalidPort = 8002;           // no such port number / device
+inline constexpr int PortAlreadyOpen = 8005;       // in use (also by this control)
+inline constexpr int HardwareNotAvailable = 8010;  // locked by another device
+inline constexpr int DeviceNotOpen = 8012;         // the device could not be opened
+inline constexpr int SetStateFailed = 8015;        // the line settings were refused
+inline constexpr int PortNotOpen = 8018;           // operation needs an open port
+inline constexpr int DeviceBusy = 8019;
+inline constexpr int GetStateFailed = 8021;        // the line settings could not be read
+}  // namespace commerr
+
+// The text of a run-time error number or of a serial port layer number
+// ("Application-defined or object-defined error" for numbers without a text of
+// their own).
 QString errorText(int number);
 
 // An error number from a QFileDevice error of an open/read/write, for file code.

@@ -134,7 +134,7 @@ bool parseDateBody(std::string_view s, double& day) {
     if (!s.empty() && (!parseTime(s, t) || !trimmed(s).empty())) return false;
   }
   day = toDayNumber(date, t);
-  return true;
+  return IsFileDay(day);  // a year the writer cannot write back is no date
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -282,7 +282,13 @@ int LineToDate(std::string_view line, double& day) {
     return parseDateBody(std::string_view(latin.constData(), latin.size()), day) ? 0
                                                                                : err::TypeMismatch;
   }
-  return valueToNumber(v, day);
+  if (int e = valueToNumber(v, day)) return e;
+  // A date given as a number: the date and time it stands for, as the file's
+  // date form holds it; beyond the years that form carries it does not fit.
+  const std::optional<double> file = FileDayNumber(day);
+  if (!file) return err::Overflow;
+  day = *file;
+  return 0;
 }
 
 int LineToBool(std::string_view line, bool& out) {

@@ -1,4 +1,5 @@
 // Reading and writing line-value files.
+#include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
 
@@ -180,6 +181,8 @@ void LineWriter::writeDouble(double v) {
 }
 
 void LineWriter::writeDate(double day) {
+  // A date the form cannot carry would not read back: the file fails.
+  if (!IsFileDay(day) && error_ == 0) error_ = err::Overflow;
   const std::string s = FormatDate(day);
   buf_.append(s.data(), qsizetype(s.size()));
   endLine();

@@ -8,9 +8,6 @@
 namespace zurozi {
 namespace {
 
-// A site's closing value below this is its firmware; from it on, the file is
-// of the older form and the value is the next site's serial.
-constexpr double kFirmwareCeiling = 200;
 constexpr std::int16_t kOlderFirmware = 119;
 constexpr std::int16_t kNewerFirmware = 121;
 
@@ -32,9 +29,22 @@ int roundedTo(double v, std::int32_t lo, std::int32_t hi, std::int32_t& out) {
   return 0;
 }
 
+// A line that holds a quoted text (a site's name; serials and firmware
+// versions are plain numbers).
+bool isQuotedText(std::string_view line) {
+  const std::size_t at = line.find_first_not_of(" \t");
+  return at != std::string_view::npos && line[at] == '"';
+}
+
+// The value after a site's extra values is its firmware version (the newer
+// form) or, in the older form, the next site's serial. Any number can be
+// either (a firmware version is the logger's 16-bit word), so the line after
+// it decides: the next site's name follows a serial, a serial follows a
+// firmware version, and the last site of the newer form ends the file.
 struct SiteReader {
   LineReader& r;
   std::optional<std::int32_t> pendingSerial;
+  std::optional<QString> pendingName;
   bool olderForm = false;
 
   // Reads one site; `last` tells whether it is the last one the file declares.
@@ -45,7 +55,12 @@ struct SiteReader {
     } else if (int e = r.readInt32(site.Serial)) {
       return e;
     }
-    if (int e = r.readText(site.Name)) return e;
+    if (pendingName) {
+      site.Name = *pendingName;
+      pendingName.reset();
+    } else if (int e = r.readText(site.Name)) {
+      return e;
+    }
     for (std::int16_t* code : {&site.LevelUnit, &site.VolumeUnit, &site.TimeUnit,
                                &site.TemperatureUnit, &site.ChannelType})
       if (int e = r.readInt16(*code)) return e;
@@ -76,15 +91,29 @@ struct SiteReader {
     }
     if (e != 0) return e;
     std::int32_t n = 0;
-    if (v < kFirmwareCeiling) {
-      if (int e2 = roundedTo(v, -32768, 32767, n)) return e2;
-      site.Firmware = std::int16_t(n);
+    std::string_view next;
+    const int en = last ? err::InputPastEnd : r.readRaw(next);
+    if (en != 0 && en != err::InputPastEnd) return en;
+    if (en == 0 && isQuotedText(next)) {
+      if (int e2 = roundedTo(v, INT32_MIN, INT32_MAX, n)) return e2;
+      QString name;
+      if (int e2 = LineToText(next, name)) return e2;
+      olderForm = true;
+      pendingSerial = n;
+      pendingName = name;
+      site.Firmware = olderFormFirmware(n);
       return 0;
     }
-    if (int e2 = roundedTo(v, INT32_MIN, INT32_MAX, n)) return e2;
-    olderForm = true;
-    pendingSerial = n;
-    site.Firmware = olderFormFirmware(n);
+    // The logger's unsigned 16-bit word, kept in the 16-bit field.
+    if (int e2 = roundedTo(v, -32768, 65535, n)) return e2;
+    site.Firmware = std::int16_t(std::uint16_t(n));
+    if (en == 0) {
+      std::int32_t serial = 0;
+      if (int e2 = LineToInt32(next, serial)) return e2;
+      pendingSerial = serial;
+    } else if (!last) {
+      return err::InputPastEnd;  // the file declares more sites than it holds
+    }
     return 0;
   }
 };
@@ -111,7 +140,7 @@ SensorRegistryLoadResult LoadSensorRegistry(const QString& path, SensorRegistry&
   SensorRegistryLoadResult result;
   LineReader r(path);
   SensorRegistry loaded;
-  SiteReader sites{r, std::nullopt, false};
+  SiteReader sites{r, std::nullopt, std::nullopt, false};
   int e = r.openError();
   QString version;  // read and not used
   std::int32_t upper = 0;

@@ -214,6 +214,10 @@ class ChartControl : public QWidget {
   int legendAnnotationType(int line) const;
   void setLegendAnnotationAxis(int line, int axis);
   int legendAnnotationAxis(int line) const;
+  // The texts of the legend as last drawn (subset labels, then annotation
+  // lines); the annotation properties reach the picture at the next
+  // re-initialisation.
+  QStringList shownLegendTexts() const;
 
   // --- actions (ChartAction numbers); unknown numbers do nothing
   void setPEactions(int action);

@@ -202,6 +202,13 @@ void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
   }
 }
 
+QStringList ChartControl::shownLegendTexts() const {
+  QStringList out;
+  for (int i = 0; i < legend_->itemCount(); ++i)
+    if (auto* item = qobject_cast<ChartLegendItem*>(legend_->item(i))) out << item->text();
+  return out;
+}
+
 void ChartControl::buildLegend() {
   legend_->setFont(chartFont(1.0));
   std::vector<int> shown;

@@ -143,8 +143,9 @@ FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
   return out;
 }
 
-bool QtPrompts::ShowPrinter(QPrinter& printer) {
+bool QtPrompts::ShowPrinter(QPrinter& printer, bool offerSelection) {
   QPrintDialog dlg(&printer, dialogParent());
+  dlg.setOption(QAbstractPrintDialog::PrintSelection, offerSelection);
   // A caller that preset a page range offers it as the dialog's limits.
   if (printer.toPage() > 0) dlg.setMinMax(1, printer.toPage());
   return dlg.exec() == QDialog::Accepted;

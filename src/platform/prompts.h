@@ -49,7 +49,9 @@ class Prompts {
   virtual FileDialogResult ShowOpen(const FileDialogRequest& request) = 0;
   virtual FileDialogResult ShowSave(const FileDialogRequest& request) = 0;
   // Chooses the printer for one job; false when cancelled. Tests print to PDF.
-  virtual bool ShowPrinter(QPrinter& printer) = 0;
+  // With `offerSelection` the dialog also offers printing the selection; the
+  // choice comes back in the printer's print range.
+  virtual bool ShowPrinter(QPrinter& printer, bool offerSelection = false) = 0;
 
   // The folder of the last file chosen in an open or save dialog.
   QString currentFolder() const { return currentFolder_; }
@@ -81,7 +83,7 @@ class QtPrompts : public Prompts {
                                   const QString& defaultText) override;
   FileDialogResult ShowOpen(const FileDialogRequest& request) override;
   FileDialogResult ShowSave(const FileDialogRequest& request) override;
-  bool ShowPrinter(QPrinter& printer) override;
+  bool ShowPrinter(QPrinter& printer, bool offerSelection = false) override;
 };
 
 // Title used where a caller passes none.

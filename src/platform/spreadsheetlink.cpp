@@ -17,7 +17,7 @@ namespace {
 // The error of a call that the workbook refused.
 constexpr int kObjectError = 1004;
 
-enum FormatKey { kDate = 1, kTime, kGrey, kBold = 16, kCentre = 32 };
+enum FormatKey { kDate = 1, kTime, kGrey, kFixed3, kBold = 16, kCentre = 32 };
 
 QString columnName(int column) {
   QString name;
@@ -75,6 +75,7 @@ lxw_format* SpreadsheetLink::format(int key) {
   lxw_format* f = workbook_add_format(book_);
   if ((key & 15) == kDate) format_set_num_format(f, "yyyy-mm-dd hh:mm:ss");
   if ((key & 15) == kTime) format_set_num_format(f, "hh:mm:ss");
+  if ((key & 15) == kFixed3) format_set_num_format(f, "0.000");
   if ((key & 15) == kGrey) {
     format_set_bg_color(f, 0x808080);
     format_set_pattern(f, LXW_PATTERN_SOLID);
@@ -97,6 +98,13 @@ int SpreadsheetLink::PutNumber(int row, int column, double value) {
   if (error_ || !sheet_) return check(err::ObjectNotSet);
   return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr) ? kObjectError
                                                                                                        : 0);
+}
+
+int SpreadsheetLink::PutValue(int row, int column, double value) {
+  if (error_ || !sheet_) return check(err::ObjectNotSet);
+  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, format(kFixed3))
+                   ? kObjectError
+                   : 0);
 }
 
 int SpreadsheetLink::PutDate(int row, int column, double day) {

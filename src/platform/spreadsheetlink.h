@@ -34,6 +34,8 @@ class SpreadsheetLink {
 
   int PutText(int row, int column, const QString& text);
   int PutNumber(int row, int column, double value);
+  // A number shown with three decimals ("0.000").
+  int PutValue(int row, int column, double value);
   // A day number shown as date and time, or as the time of day alone.
   int PutDate(int row, int column, double day);
   int PutTime(int row, int column, double day);

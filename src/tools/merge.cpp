@@ -56,6 +56,10 @@ QString MergedTitle(const QString& firstTitle) {
 void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged) {
   LogSeries* first = merged.FindSeries(1, 1, 1);
   if (!first) return;
+  // Only the first log that gives points replaces the merged log's last point
+  // (the copy of its last reading); the logs after it append to the real
+  // readings already taken.
+  bool replaceLast = true;
   for (const DataLog* log : others) {
     const LogSeries* lead = log->FindSeries(1, 1, 1);
     if (!lead || first->PointCount() < 1) continue;
@@ -75,9 +79,7 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
         for (std::int16_t s = 1; s <= mp.Channels[c].SeriesCount() && s <= lp.Channels[c].SeriesCount(); ++s) {
           LogSeries& ms = mp.Channels[c].Series[s];
           const LogSeries& ls = lp.Channels[c].Series[s];
-          // The first appended point replaces the series' last one (the copy
-          // of its last reading).
-          std::int32_t n = std::max<std::int32_t>(ms.PointCount() - 1, 0);
+          std::int32_t n = replaceLast ? std::max<std::int32_t>(ms.PointCount() - 1, 0) : ms.PointCount();
           const std::int32_t end = std::min(P - 1, ls.PointCount());
           if (end < m0) continue;
           ms.SetPointCount(n + (end - m0 + 1));
@@ -85,6 +87,7 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
         }
       }
     }
+    replaceLast = false;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <csignal>
 
 namespace zurozi {
@@ -200,6 +201,53 @@ TEST(DatFile, SampleLogsReadWithoutError) {
   }
 }
 
+// Dates at and beyond both ends of the years the file form carries (1 to
+// 9999, to the second), written as dates or as plain day numbers: what is read
+// is written back so that it reads the same; what lies beyond is refused.
+TEST(DatFile, DatesAtAndBeyondTheEndsOfTheRangeReadSaveAndReopen) {
+  constexpr double kSecond = 1.0 / 86400;
+  struct Case {
+    const char* time;     // the second point's time line
+    int error;            // the refusal; 0: read
+    double day;           // what is read
+    const char* written;  // how it is written back
+  } cases[] = {
+      {"#0001-01-01#", 0, -693593, "#0001-01-01#"},
+      {"#0001-01-01 23:59:59#", 0, -693593 - 86399 * kSecond, "#0001-01-01 23:59:59#"},
+      {"#9999-12-31 23:59:59#", 0, 2958465 + 86399 * kSecond, "#9999-12-31 23:59:59#"},
+      {"-693593", 0, -693593, "#0001-01-01#"},
+      {"-693593.5", 0, -693593.5, "#0001-01-01 12:00:00#"},
+      {"2958465.5", 0, 2958465.5, "#9999-12-31 12:00:00#"},
+      {"2958465.99999", 0, 2958465 + 86399 * kSecond, "#9999-12-31 23:59:59#"},  // 86399.1 s
+      {"40183.5000001", 0, 40183.5, "#2010-01-05 12:00:00#"},                      // to the second
+      {"-.25", 0, 0.25, "#06:00:00#"},  // the time of day of the zero date
+      {"#10000-01-01#", err::TypeMismatch, 0, nullptr},
+      {"#0000-12-31#", err::TypeMismatch, 0, nullptr},
+      {"2958465.999995", err::Overflow, 0, nullptr},  // 86399.57 s: rounds to 10000-01-01
+      {"2958466", err::Overflow, 0, nullptr},
+      {"3000000", err::Overflow, 0, nullptr},
+      {"-693594", err::Overflow, 0, nullptr},   // 0000-12-31
+      {"-800000", err::Overflow, 0, nullptr},
+      {"8E75", err::Overflow, 0, nullptr},
+      {"-8E75", err::Overflow, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.time);
+    DataLog log;
+    const DatReadResult r = ReadDatBytes(OnePane().replace("#2010-01-05 08:31:00#", c.time), log);
+    ASSERT_EQ(r.Error, c.error);
+    if (c.error) continue;
+    const double day = log.Panes[1].Channels[1].Series[1].PointList[2].Time;
+    EXPECT_NEAR(day, c.day, 1e-9);
+    const QByteArray saved = DatBytes(log);
+    EXPECT_TRUE(saved.contains(QByteArray("\r\n") + c.written + "\r\n-9999\r\n")) << saved.toStdString();
+    DataLog again;
+    ASSERT_EQ(ReadDatBytes(saved, again).Error, 0);
+    EXPECT_EQ(again.Panes[1].Channels[1].Series[1].PointList[2].Time, day);
+    EXPECT_EQ(DatBytes(again), saved);
+  }
+}
+
 // ---- Saves ---------------------------------------------------------------------
 
 struct SaveTarget {
@@ -246,6 +294,24 @@ TEST(DatFileSave, AFullDiskLeavesThePreviousFileWhole) {
   EXPECT_EQ(result, err::DiskFull);
   EXPECT_EQ(readAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
+}
+
+// A date beyond the years the form carries would be written as one that does
+// not read back: the save fails and the file keeps what it held.
+TEST(DatFileSave, ADateTheFormCannotCarryFailsTheSave) {
+  for (double day : {3000000.0, -800000.0, 8e75, std::nan(""), 2958466.0, -693594.0}) {
+    SCOPED_TRACE(day);
+    SaveTarget t;
+    DataLog log = BigLog();
+    log.Panes[1].Channels[1].Series[1].PointList[7].Time = day;
+    EXPECT_EQ(WriteDatFile(t.path, log), err::Overflow);
+    EXPECT_EQ(readAll(t.path), t.old);
+    EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
+  }
+  SaveTarget t;
+  DataLog log = BigLog();
+  log.Panes[1].Channels[1].Series[1].PointList[7].Time = 2958465 + 86399.0 / 86400;  // 9999-12-31 23:59:59
+  EXPECT_EQ(WriteDatFile(t.path, log), 0);
 }
 
 TEST(DatFileSave, ATargetThatCannotBeWrittenFailsAndLeavesNothing) {

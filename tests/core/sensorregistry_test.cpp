@@ -86,25 +86,71 @@ TEST_F(SensorFile, ReadsTheOlderFormAndWritesTheNewer) {
   EXPECT_EQ(readAll(out), readAll(fixture("SMSites-old-saved.cfg")));
 }
 
+// The closing value of a site is its firmware when a serial (the newer form)
+// or the end of the file follows it, and the next site's serial when that
+// site's name follows (the older form), whatever the number.
 TEST_F(SensorFile, TheClosingValueTellsFirmwareFromTheNextSerial) {
-  struct Case { const char* closing; std::int16_t firmware; std::int32_t nextSerial; };
-  const Case cases[] = {
-      {"121", 121, 777}, {"199", 199, 777}, {"200", 119, 200},
-      {"52000", 119, 52000}, {"52001", 121, 52001},
+  struct Case {
+    const char* closing;
+    bool newerForm;           // a serial line (777) follows the closing value
+    const char* lastClosing;  // the second site's closing value; nullptr: the file ends after its extra values
+    std::int16_t firmware;    // of the first site
+    std::int32_t nextSerial;
+    std::int16_t lastFirmware;
+  } cases[] = {
+      {"121", true, "121", 121, 777, 121},     {"199", true, "199", 199, 777, 199},
+      {"200", true, "200", 200, 777, 200},     {"205", true, "205", 205, 777, 205},
+      {"293", true, "293", 293, 777, 293},     {"52001", true, "65535", -13535, 777, -1},
+      {"-1", true, "32767", -1, 777, 32767},   {"0", true, "0", 0, 777, 0},
+      // older form: the value is the next serial; firmware 121 above serial 52000, else 119
+      {"200", false, nullptr, 119, 200, 119},  {"199", false, nullptr, 119, 199, 119},
+      {"52000", false, nullptr, 119, 52000, 119}, {"52001", false, nullptr, 121, 52001, 121},
+      {"65837", false, nullptr, 121, 65837, 121},
+      // older-form site followed by a newer-form last site
+      {"52001", false, "205", 121, 52001, 205},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.closing) + (c.newerForm ? " newer" : " older"));
     const QByteArray site0 = crlf({"0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
     QByteArray bytes = crlf({"\"V3.00\"", "1"}) + site0 + QByteArray(c.closing) + "\r\n";
-    // The second site: its serial comes from the closing value when that was no firmware.
-    if (c.nextSerial == 777) bytes += "777\r\n";
-    bytes += crlf({"\"B\"", "0", "0", "0", "0", "0", "0", "1", "0", "", "121"});
+    if (c.newerForm) bytes += "777\r\n";
+    bytes += crlf({"\"B\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
+    if (c.lastClosing) bytes += QByteArray(c.lastClosing) + "\r\n";
     SensorRegistry reg;
     const auto r = LoadSensorRegistry(write(bytes), reg);
-    ASSERT_FALSE(r.defaultsTaken) << c.closing << ": error " << r.error << " line " << r.line;
+    ASSERT_FALSE(r.defaultsTaken) << "error " << r.error << " line " << r.line;
     ASSERT_EQ(reg.sites.size(), 2u);
-    EXPECT_EQ(reg.sites[0].Firmware, c.firmware) << c.closing;
-    EXPECT_EQ(reg.sites[1].Serial, c.nextSerial) << c.closing;
-    EXPECT_EQ(reg.sites[1].Firmware, 121) << c.closing;
+    EXPECT_EQ(r.olderForm, !c.newerForm);
+    EXPECT_EQ(reg.sites[0].Firmware, c.firmware);
+    EXPECT_EQ(reg.sites[1].Serial, c.nextSerial);
+    EXPECT_EQ(reg.sites[1].Name, "B");
+    EXPECT_EQ(reg.sites[1].Firmware, c.lastFirmware);
+    // Saved in the newer form, it reads back the same.
+    const QString out = dir_.filePath("again.cfg");
+    ASSERT_EQ(SaveSensorRegistry(out, reg), 0);
+    SensorRegistry back;
+    const auto again = LoadSensorRegistry(out, back);
+    EXPECT_FALSE(again.defaultsTaken || again.olderForm);
+    EXPECT_EQ(back, reg);
+  }
+}
+
+// Every firmware word the link can report survives an exit and the next start,
+// in the middle of the registry and on its last site.
+TEST_F(SensorFile, EveryFirmwareSurvivesSaveAndLoad) {
+  for (int word : {0, 119, 121, 199, 200, 205, 293, 999, 32767, 32768, 52001, 65535}) {
+    SensorRegistry reg = DefaultSensorRegistry();
+    for (std::int32_t serial : {65537, 200, 31207}) {
+      AddSensorSite(reg, serial);
+      reg.sites.back().Firmware = std::int16_t(std::uint16_t(word));
+    }
+    const QString out = dir_.filePath("SMSites.cfg");
+    ASSERT_EQ(SaveSensorRegistry(out, reg), 0);
+    SensorRegistry back;
+    const auto r = LoadSensorRegistry(out, back);
+    EXPECT_FALSE(r.defaultsTaken) << word << ": error " << r.error << " line " << r.line;
+    for (SensorSite& s : reg.sites) s.LevelSource = 0;  // not stored
+    EXPECT_EQ(back, reg) << word;
   }
 }
 

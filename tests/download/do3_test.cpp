@@ -188,6 +188,37 @@ TEST(Do3Image, SessionsMarkersAndEmptySessions) {
   EXPECT_TRUE(badMarker);
 }
 
+// A log holds 1 to 6 panes, one per channel: a header of 7 to 255 channels is
+// refused like a bad marker, after the sessions before it.
+TEST(Do3Image, HeadersOfMoreChannelsThanPanesAreRefused) {
+  struct Case {
+    int channels;
+    bool refused;
+  } cases[] = {{1, false}, {4, false}, {6, false}, {7, true}, {8, true}, {255, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channels);
+    Do3DeclaredHeader good, h;
+    h.ChannelCount = c.channels;
+    h.Kinds = {1, 1, 1, 1};
+    h.Units = {0, 0, 0, 0};
+    Do3Builder b;
+    b.Header(good).Time(12, 1, 1, 0).Data({{0, 1}}).End();
+    b.Header(h).Time(12, 1, 2, 0).Data({{0, 2}, {0, 3}}).End();
+    const std::int64_t end = kStart + std::int64_t(b.Bytes().size());
+    bool badMarker = false;
+    const auto sessions = DecodeAll(b.Image(kStart, end), end, &badMarker);
+    EXPECT_EQ(badMarker, c.refused);
+    ASSERT_EQ(sessions.size(), c.refused ? 1u : 2u);
+    ASSERT_TRUE(sessions[0].Log);
+    EXPECT_EQ(sessions[0].Log->PaneCount(), 1);
+    if (!c.refused) {
+      ASSERT_TRUE(sessions[1].Log);
+      EXPECT_EQ(sessions[1].Log->PaneCount(), c.channels);
+      EXPECT_EQ(Pts(*sessions[1].Log).Count(), 3);
+    }
+  }
+}
+
 TEST(Do3Image, FaultsFollowTheErrorPolicyNeverReadPastTheImage) {
   Do3DeclaredHeader h;
   h.IntervalByte = 13;  // no interval: every time stamp fails

@@ -127,6 +127,45 @@ TEST_F(CellSitesTest, DamagedFiles) {
   EXPECT_TRUE(LoadCellSites(path_, now_).defaultsTaken);
 }
 
+// A site's start date at and beyond both ends of the years the file carries:
+// what is read is written back so that it reads the same; a date beyond
+// them does not convert, and the file gives the defaults at once.
+TEST_F(CellSitesTest, StartDatesAtAndBeyondTheEndsOfTheRange) {
+  const QByteArray head = "1\r\n\"\"\r\n\"IMSI\"\r\n\"\"\r\n3\r\n4\r\n"
+                          "\"\"\r\n\"\"\r\n\"\"\r\n0\r\n0\r\n#2021-06-01#\r\n0\r\n";
+  struct Case {
+    const char* date;
+    bool read;
+    const char* written;
+  } cases[] = {
+      {"#9999-12-31 23:59:59#", true, "#9999-12-31 23:59:59#"},
+      {"2958465.5", true, "#9999-12-31 12:00:00#"},
+      {"#0001-01-01#", true, "#0001-01-01#"},
+      {"-693593.5", true, "#0001-01-01 12:00:00#"},
+      {"3000000", false, nullptr},
+      {"-800000", false, nullptr},
+      {"8E75", false, nullptr},
+      {"#10000-01-01#", false, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    Write(head + "\"S\"\r\n\"1\"\r\n\"\"\r\n0\r\n0\r\n" + c.date + "\r\n5\r\n0\r\n\"\"\r\n\"\"\r\n7\r\n");
+    const CellSitesLoadResult r = LoadCellSites(path_, now_);
+    EXPECT_EQ(r.defaultsTaken, !c.read);
+    if (!c.read) {
+      EXPECT_EQ(CellSiteCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(CellSiteCount(), 1);
+    const double start = CellSites()[1].StartDate;
+    ASSERT_EQ(SaveCellSites(path_), 0);
+    EXPECT_TRUE(Read().contains(QByteArray("\r\n") + c.written + "\r\n5\r\n")) << Read().toStdString();
+    ASSERT_FALSE(LoadCellSites(path_, now_).defaultsTaken);
+    ASSERT_EQ(CellSiteCount(), 1);
+    EXPECT_EQ(CellSites()[1].StartDate, start);
+  }
+}
+
 TEST_F(CellSitesTest, LookupNamingAndDeletion) {
   AddCellSite(QStringLiteral("111"), 0x80, 8, now_);
   AddCellSite(QStringLiteral("222"), 0x80, 8, now_);

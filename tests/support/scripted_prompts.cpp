@@ -50,8 +50,12 @@ ScriptedPrompts& ScriptedPrompts::cancelDialog(PromptAnswer::Kind kind) {
   script_.push_back({kind, {}, mb::Cancel, {}, false});
   return *this;
 }
-ScriptedPrompts& ScriptedPrompts::printToPdf(const QString& pdfPath) {
-  script_.push_back({PromptAnswer::Printer, {}, mb::Ok, pdfPath, false});
+ScriptedPrompts& ScriptedPrompts::printToPdf(const QString& pdfPath, QPrinter::PrintRange range, int from, int to) {
+  PromptAnswer a{PromptAnswer::Printer, {}, mb::Ok, pdfPath, false};
+  a.printRange = range;
+  a.fromPage = from;
+  a.toPage = to;
+  script_.push_back(a);
   return *this;
 }
 
@@ -110,12 +114,18 @@ FileDialogResult ScriptedPrompts::fileDialog(PromptAnswer::Kind kind, const File
 FileDialogResult ScriptedPrompts::ShowOpen(const FileDialogRequest& r) { return fileDialog(PromptAnswer::Open, r); }
 FileDialogResult ScriptedPrompts::ShowSave(const FileDialogRequest& r) { return fileDialog(PromptAnswer::Save, r); }
 
-bool ScriptedPrompts::ShowPrinter(QPrinter& printer) {
-  shown_.push_back({PromptAnswer::Printer, {}, {}, 0});
+bool ScriptedPrompts::ShowPrinter(QPrinter& printer, bool offerSelection) {
+  shown_.push_back({PromptAnswer::Printer, {}, {}, 0, offerSelection});
   PromptAnswer a;
   if (!take(PromptAnswer::Printer, {}, {}, a) || a.answer == mb::Cancel) return false;
+  if (a.printRange == QPrinter::Selection && !offerSelection) {
+    ADD_FAILURE() << "the print dialog does not offer the selection";
+    return false;
+  }
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(a.text);
+  printer.setPrintRange(a.printRange);
+  if (a.printRange == QPrinter::PageRange) printer.setFromTo(a.fromPage, a.toPage);
   return true;
 }
 

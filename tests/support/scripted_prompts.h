@@ -1,6 +1,7 @@
 #pragma once
 // Prompts that answer from a script. Every box shown is recorded; a box the
 // script does not expect fails the test.
+#include <QPrinter>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -16,6 +17,8 @@ struct PromptAnswer {
   int answer = mb::Ok;     // Message: the button; Open/Save/Printer: mb::Ok or mb::Cancel
   QString text;            // Input: the text typed; Open/Save: the file name; Printer: PDF path
   bool cancelInput = false;
+  QPrinter::PrintRange printRange = QPrinter::AllPages;  // Printer
+  int fromPage = 0, toPage = 0;                          // Printer, PageRange
   std::function<void()> whileShown;  // runs while the box is up, before it answers
 };
 
@@ -24,6 +27,7 @@ struct ShownPrompt {
   QString text;
   QString title;
   int buttons = 0;
+  bool selectionOffered = false;  // print dialog
 };
 
 class ScriptedPrompts : public Prompts {
@@ -37,7 +41,11 @@ class ScriptedPrompts : public Prompts {
   ScriptedPrompts& open(const QString& fileName);
   ScriptedPrompts& save(const QString& fileName);
   ScriptedPrompts& cancelDialog(PromptAnswer::Kind kind);
-  ScriptedPrompts& printToPdf(const QString& pdfPath);
+  // The print dialog answered with a PDF file and a range: all pages, pages
+  // from..to, or the selection (which fails the test when the dialog does not
+  // offer it).
+  ScriptedPrompts& printToPdf(const QString& pdfPath, QPrinter::PrintRange range = QPrinter::AllPages, int from = 0,
+                              int to = 0);
   // Runs `check` while the most recently scripted box is shown.
   ScriptedPrompts& whileShown(std::function<void()> check);
 
@@ -48,7 +56,7 @@ class ScriptedPrompts : public Prompts {
   std::optional<QString> InputBox(const QString& prompt, const QString& title, const QString& defaultText) override;
   FileDialogResult ShowOpen(const FileDialogRequest& request) override;
   FileDialogResult ShowSave(const FileDialogRequest& request) override;
-  bool ShowPrinter(QPrinter& printer) override;
+  bool ShowPrinter(QPrinter& printer, bool offerSelection = false) override;
 
   std::vector<FileDialogRequest> fileRequests;  // every open/save request, in order
 

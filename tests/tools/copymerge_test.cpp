@@ -141,6 +141,37 @@ TEST(Merge, AppendsLaterPointsWithoutTheirFinalCopies) {
   EXPECT_EQ(MergedTitle(QStringLiteral("A (Merged)")), QStringLiteral("A (Merged)"));
 }
 
+// Every log after the first gives its points 1..P-1 after the merged end;
+// only the first log's closing copy is replaced, so each middle log keeps its
+// last real reading.
+TEST(Merge, ThreeOrMoreLogsKeepEveryRealReadingInOrder) {
+  auto expected = [](std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<float> v;
+    for (auto [from, to] : runs)
+      for (int k = from; k <= to; ++k) v.push_back(float(k));
+    return v;
+  };
+  const DataLog b = MinuteLog(QStringLiteral("B"), 200, 100);  // 200..299
+  const DataLog c = MinuteLog(QStringLiteral("C"), 400, 100);  // 400..499
+  const DataLog d = MinuteLog(QStringLiteral("D"), 600, 3);    // 600..602
+  const DataLog lap = MinuteLog(QStringLiteral("O"), 290, 20);  // 290..309, overlaps B's end
+  const DataLog early = MinuteLog(QStringLiteral("E"), 10, 50);  // gives nothing
+  struct Case {
+    std::vector<const DataLog*> others;
+    std::vector<float> points;
+  } cases[] = {
+      {{&b, &c}, expected({{0, 98}, {200, 298}, {400, 498}})},               // 99 + 99 + 99 = 297
+      {{&b, &c, &d}, expected({{0, 98}, {200, 298}, {400, 498}, {600, 601}})},  // + 2 = 299
+      {{&b, &lap, &c}, expected({{0, 98}, {200, 298}, {299, 308}, {400, 498}})},  // from B's 298 on: 299..308
+      {{&early, &b, &c}, expected({{0, 98}, {200, 298}, {400, 498}})},       // a log giving nothing changes nothing
+  };
+  for (const Case& k : cases) {
+    DataLog merged = MinuteLog(QStringLiteral("A"), 0, 100);  // 0..99
+    AppendMergedPoints(k.others, merged);
+    EXPECT_EQ(Values(merged.Panes[1].Channels[1].Series[1].PointList), k.points) << k.others.size();
+  }
+}
+
 TEST(Merge, OverlapTakesOnlyPointsAfterTheMergedEnd) {
   DataLog merged = MinuteLog(QStringLiteral("A"), 0, 10);  // minutes 0..9
   DataLog b = MinuteLog(QStringLiteral("B"), 5, 10);       // minutes 5..14

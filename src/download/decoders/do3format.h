@@ -20,6 +20,7 @@ inline constexpr int ShortHeaderVariant = 15;
 inline constexpr int WideRangeVariant = 14;
 inline constexpr int EndRecordVariant = 3;           // also the first variant with a year base
 inline constexpr int MaxChannels = 4;
+inline constexpr int MaxLogPanes = 6;                // one pane per channel; a data log holds 1 to 6
 inline constexpr int IntervalCodeOffset = 3;         // interval byte + 3 = interval code
 
 struct HeaderLayoutTable {

@@ -211,7 +211,13 @@ std::optional<Do3Session> Do3ImageDecoder::Next() {
       st.badMarker = true;
       return;
     }
-    s.emplace(Session{st.image, do3::ReadHeader(st.image, st.recordAddress), {}, {}, false, 0, 0, {}});
+    const do3::SessionHeader h = do3::ReadHeader(st.image, st.recordAddress);
+    // More channels than a log has panes: no session header of this family.
+    if (h.ChannelCount > do3::MaxLogPanes) {
+      st.badMarker = true;
+      return;
+    }
+    s.emplace(Session{st.image, h, {}, {}, false, 0, 0, {}});
   });
   if (headerRead != OpResult::Done || st.badMarker) {
     st.finished = true;

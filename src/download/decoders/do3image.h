@@ -52,7 +52,8 @@ class Do3ImageDecoder {
 
   // The next session; empty when decoding has ended.
   std::optional<Do3Session> Next();
-  // Decoding ended at a header without the session marker.
+  // Decoding ended at a header without the session marker, or with more
+  // channels than a data log has panes.
   bool BadMarker() const noexcept;
   int ErrorCount() const noexcept;
 

@@ -38,6 +38,7 @@ void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image) {
   image.EndAddress -= 16380;
   if (image.EndAddress > 61424) image.EndAddress -= 4111;
   image.StartAddress = 0;
+  window.RestartClock();
   window.lbl_est()->setText(QStringLiteral("NA"));
 }
 

@@ -32,6 +32,7 @@ class Do3ImageTask : public DecoderTask {
       decoder_ = std::make_unique<Do3ImageDecoder>(memory_, info);
       window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
       image.CurrentAddress = image.StartAddress;
+      window.RestartClock();
       window.lbl_est()->setText(QStringLiteral("NA"));
       return false;
     }

@@ -48,7 +48,7 @@ class LogFileTask : public DecoderTask {
       window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
       image.CurrentAddress = 0;
       image.StartAddress = 0;
-      window.lbl_runtime()->setText(QStringLiteral("0:00:00"));
+      window.RestartClock();
       window.lbl_est()->setText(QStringLiteral("NA"));
       return false;
     }

@@ -57,6 +57,7 @@ class LoggerTask : public DecoderTask {
     // The progress display counts decoded record bytes against the end address.
     image.CurrentAddress = 0;
     image.StartAddress = 0;
+    window.RestartClock();
     window.lbl_est()->setText(QStringLiteral("NA"));
   }
 

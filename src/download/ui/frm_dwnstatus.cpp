@@ -215,6 +215,11 @@ void frm_dwnStatus::cmd_Cancel_Click() {
   if (r0 * r1 * r2 != 0) closeWindow();
 }
 
+void frm_dwnStatus::RestartClock() {
+  startMs_ = monotonicMs();
+  runtime_->setText(FormatElapsed(0));
+}
+
 void frm_dwnStatus::tmr_simul_Timer() {
   if (!retrieval_) return;
   runtime_->setText(FormatElapsed((monotonicMs() - startMs_) / 1000));

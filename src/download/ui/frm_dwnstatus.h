@@ -45,6 +45,9 @@ class frm_dwnStatus : public QWidget {
   Q_INVOKABLE void Task_LinkNotify(qint16 index);
   void cmd_Cancel_Click();
   void tmr_simul_Timer();
+  // The "Elapsed" clock starts again from 0:00:00 (a decoder starting: from
+  // then on it shows the decoding time).
+  void RestartClock();
 
   const Retrieval* retrieval() const { return retrieval_.get(); }
   Retrieval* retrieval() { return retrieval_.get(); }

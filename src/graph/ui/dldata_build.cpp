@@ -94,6 +94,9 @@ void DLdata::tmr_BuildGraph_Timer() {
   Zoom = 0;
   dlgraph_->setSubTitle(log->LogSubtitle);
   FinishLegend();
+  // The total line belongs to the picture the re-initialisation draws: the
+  // whole log's total in the log's current units.
+  UpdateViewTotal(true);
   WritePoints();
   dlgraph_->setPEactions(REINITIALIZE_RESETIMAGE);
   tmr_BuildGraph_->stop();
@@ -108,7 +111,6 @@ void DLdata::tmr_BuildGraph_Timer() {
   }
   setBusy(false);
   BuildInProgress_ = false;
-  UpdateViewTotal(true);
 }
 
 // ---- set-up and pane layout ------------------------------------------------------

@@ -221,8 +221,10 @@ void frm_RealTime::Update() {
       valueLabels_[1]->setText(QString::number(double(MyRTMaster->CurrentVelocity), 'f', 3));
       valueLabels_[2]->setText(QString::number(double(MyRTMaster->CurrentTemperature), 'f', 1));
       frm_RealTime* charts[3] = {MyRTMaster->RTLevel, MyRTMaster->RTVelocity, MyRTMaster->RTTemperature};
+      // The units each chart is set to now: a chart not yet updated still
+      // holds the label of its former units.
       for (int row = 0; row < 3; ++row)
-        if (charts[row]) unitLabels_[row]->setText(charts[row]->UnitsLabel);
+        if (charts[row]) unitLabels_[row]->setText(UnitLabel(charts[row]->Measure, charts[row]->Unit));
     }
   }
   const float ratio = UnitFactor(Measure, Unit) / UnitFactor(Measure, LastUnits);

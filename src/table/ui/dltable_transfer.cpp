@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include <cmath>
+
 #include "core/datalog.h"
 #include "core/errors.h"
 #include "core/types.h"
@@ -31,11 +33,21 @@ class HourGlass {
   ~HourGlass() { QApplication::restoreOverrideCursor(); }
 };
 
+// A value goes in as the number its "0.000" text shows, so that the sheet
+// can compute with it; a value with no such number (not finite) stays text.
+int putValue(SpreadsheetLink& sheet, int row, int column, double value) {
+  const QString text = ValueText(value);
+  bool ok = false;
+  const double shown = text.toDouble(&ok);
+  if (!ok || !std::isfinite(shown)) return sheet.PutText(row, column, text);
+  return sheet.PutValue(row, column, shown);
+}
+
 int putCell(SpreadsheetLink& sheet, int row, int column, const TableCell& cell) {
   switch (cell.kind) {
     case TableCell::Date: return sheet.PutDate(row, column, cell.number);
     case TableCell::TimeOfDay: return sheet.PutTime(row, column, cell.number);
-    case TableCell::Value: return sheet.PutText(row, column, ValueText(cell.number));
+    case TableCell::Value: return putValue(sheet, row, column, cell.number);
     case TableCell::Text: return sheet.PutText(row, column, cell.text);
     case TableCell::Empty: break;
   }
@@ -46,9 +58,9 @@ int putRow(SpreadsheetLink& sheet, int r, const TableRow& row) {
   for (int c = 0; c < row.cellCount; ++c)
     if (const int e = putCell(sheet, r, c + 1, row.cells[std::size_t(c)])) return e;
   switch (row.total) {
-    case TotalKind::Plain: return sheet.PutText(r, 7, ValueText(row.totalValue));
+    case TotalKind::Plain: return putValue(sheet, r, 7, row.totalValue);
     case TotalKind::Starred:
-      if (const int e = sheet.PutText(r, 7, ValueText(row.totalValue))) return e;
+      if (const int e = putValue(sheet, r, 7, row.totalValue)) return e;
       return sheet.PutText(r, 8, QStringLiteral("*"));
     case TotalKind::NotAvailable: return sheet.PutText(r, 7, QStringLiteral("NA"));
     case TotalKind::None: break;

@@ -103,7 +103,8 @@ void PrintTableData() {
   request.bottomSelection = intProperty(table, "BottomSelectionPoint");
   request.presetPage = ReportPresetPage(request.pages, request.topPoint, model.pointCount());
   printer.setFromTo(request.presetPage, request.pages);
-  if (!prompts().ShowPrinter(printer)) return;
+  // The dialog offers all pages, a page range and the table's selection.
+  if (!prompts().ShowPrinter(printer, true)) return;
   switch (printer.printRange()) {
     case QPrinter::Selection: request.choice = ReportChoice::Selection; break;
     case QPrinter::PageRange: request.choice = ReportChoice::PageRange; break;

@@ -224,6 +224,49 @@ TEST_F(FileCommandsTest, CommandLineFileWithInvalidPointsIsRewrittenAtOnce) {
   EXPECT_TRUE(prompts_.shown().empty());
 }
 
+// A file with a time-0 point is rewritten at once; a date the file form
+// cannot carry is refused before that, so the rewrite never leaves a file that
+// does not open again.
+TEST_F(FileCommandsTest, TheRewriteOnOpenAlwaysReadsBack) {
+  struct Case {
+    const char* lastTime;  // in place of the last point's "#2010-01-05 08:33:00#"
+    int error;             // 0: opens; else the number of the refusal
+    const char* written;   // the rewritten last time
+  } cases[] = {
+      {"3000000", 6, nullptr},
+      {"-800000", 6, nullptr},
+      {"8E75", 6, nullptr},
+      {"2958466", 6, nullptr},              // 10000-01-01
+      {"-693594", 6, nullptr},              // 0000-12-31
+      {"#10000-01-01#", 13, nullptr},
+      {"2958465.5", 0, "#9999-12-31 12:00:00#"},
+      {"#9999-12-31 23:59:59#", 0, "#9999-12-31 23:59:59#"},
+      {"-693593", 0, "#0001-01-01#"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastTime);
+    const QString path = logs_ + "/edge.Dat";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    const QByteArray before = readAll(kFixtures + "zero-times.Dat").replace("#2010-01-05 08:33:00#", c.lastTime);
+    f.write(before);
+    f.close();
+    if (c.error) prompts_.answer(mb::Ok, QStringLiteral("Error: %1 (").arg(c.error));
+    LoadLog(loadmode::CommandLine, 0, "\"" + path + "\"");
+    if (c.error) {
+      EXPECT_EQ(readAll(path), before) << "a refused file stays as it was";
+      continue;
+    }
+    const DataLog& opened = DataLogs()[DataLogCount()];
+    ASSERT_EQ(opened.Panes[1].Channels[1].Series[1].PointCount(), 2);
+    EXPECT_TRUE(readAll(path).endsWith(QByteArray(c.written) + "\r\n4\r\n")) << readAll(path).toStdString();
+    DataLog again;
+    ASSERT_EQ(ReadDatFile(path, again).Error, 0);
+    EXPECT_EQ(again.Panes[1].Channels[1].Series[1].PointList[2].Time,
+              opened.Panes[1].Channels[1].Series[1].PointList[2].Time);
+  }
+}
+
 TEST_F(FileCommandsTest, RecentMenuEntriesFollowTheList) {
   prompts_.setCurrentFolder(logs_);
   const QString a = copyFixture("one-pane.Dat", logs_ + "/a.Dat");

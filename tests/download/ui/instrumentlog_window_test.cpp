@@ -1,10 +1,13 @@
 // The log-file road of the download window: "Instrument Log (.Log)" asks for
 // a file through the scripted open dialog, and the file's decoder step makes
 // its logs and chart windows, or gives the failure's message.
+#include "core/waits.h"
+#include "download/downloadprotocol.h"
 #include "download/ui/retrieval_fixture.h"
 #include "support/scripted_prompts.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -113,6 +116,41 @@ TEST_F(LogFileRoadTest, DotLogFileBecomesOneLogWithItsChart) {
   EXPECT_EQ(charts[0]->Myidx, 1);
   EXPECT_TRUE(charts[0]->windowTitle().endsWith(" Data Log 1"));
   EXPECT_EQ(prompts.pending(), 0u);
+}
+
+// The "Elapsed" clock starts again when decoding starts: an hour spent before
+// it never shows, and each decoder tick shows the decoding time alone.
+TEST_F(LogFileRoadTest, ElapsedClockRestartsWhenDecodingStarts) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {{"site5.log", DotLogBytes(12000)}, {"SITE3.LG2", {}}};
+  for (int k = 0; k < 3; ++k) {  // three sessions of 400 records
+    const std::vector<std::uint8_t> session = Lg2SessionBytes(400);
+    cases[1].bytes.insert(cases[1].bytes.end(), session.begin(), session.end());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeMonotonicClock clock(1000000);
+    setMonotonicClock(&clock);
+    const auto decoder = frm_dwnStatus::DecoderStep;
+    std::vector<QString> shown;
+    frm_dwnStatus::DecoderStep = [&](frm_dwnStatus& w, std::int16_t index, bool cancel) {
+      clock.advanceMs(shown.empty() ? 3723000 : 2000);  // 1:02:03 before decoding, then 2 s a tick
+      const bool finished = decoder(w, index, cancel);
+      w.tmr_simul_Timer();
+      shown.push_back(w.lbl_runtime()->text());
+      return finished;
+    };
+    test::ScriptedPrompts prompts;
+    prompts.open(Write(c.name, c.bytes));
+    OpenLogFile();
+    frm_dwnStatus::DecoderStep = decoder;
+    setMonotonicClock(nullptr);
+    ASSERT_GE(shown.size(), 3u);
+    for (std::size_t k = 0; k < shown.size(); ++k)
+      EXPECT_EQ(shown[k], FormatElapsed(std::int64_t(2 * k))) << "tick " << k;
+  }
 }
 
 TEST_F(LogFileRoadTest, FailuresGiveTheirMessagesAndNoLog) {

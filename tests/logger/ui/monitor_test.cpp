@@ -187,6 +187,37 @@ TEST_F(MonitorTest, UnitsAndColoursByNameFromTheMainWindow) {
   w->cmd_Close_Click();
 }
 
+// From the first reading on, the panel of current values names the units the
+// site's readings are converted to (a new site takes the default site's).
+TEST_F(MonitorTest, PanelUnitsAreThoseInForceFromTheFirstReading) {
+  struct Case {
+    std::int16_t level, time, temperature;
+    const char* labels[3];
+  } cases[] = {
+      {0, 0, 0, {"ft", "ft/s", "\u00B0C"}},
+      {1, 1, 1, {"in", "in/min", "\u00B0F"}},
+      {2, 2, 0, {"m", "m/h", "\u00B0C"}},
+      {3, 3, 1, {"mm", "mm/d", "\u00B0F"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels[1]);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    SensorSite& defaults = CurrentSensorRegistry().sites[0];
+    defaults.LevelUnit = c.level;
+    defaults.TimeUnit = c.time;
+    defaults.TemperatureUnit = c.temperature;
+    frm_DataPackRT* w = start();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->MainView, w->RTLevel);
+    for (int row = 0; row < 3; ++row)
+      EXPECT_EQ(w->RTLevel->unitLabel(row)->text(), QString::fromUtf8(c.labels[row])) << row;
+    EXPECT_EQ(w->RTVelocity->UnitsLabel, QString::fromUtf8(c.labels[1]));
+    w->cmd_Close_Click();
+    flushDeletes();
+    ASSERT_FALSE(main->RealTimeModeON);
+  }
+}
+
 TEST_F(MonitorTest, VelocityLoggerShowsOneWideChart) {
   useLogger(LoggerAt(61));
   frm_DataPackRT* w = start();

@@ -107,10 +107,27 @@ TEST_F(CommControlTest, ErrorsOfAClosedOrMissingPort) {
   EXPECT_EQ(port_.InBufferCount(), 0);
   EXPECT_FALSE(port_.CDHolding());
 
-  EXPECT_EQ(commErrorText(commerr::PortNotOpen), "Operation valid only when the port is open");
-  EXPECT_EQ(commErrorText(commerr::GetStateFailed), "Could not read current state of the port");
-  EXPECT_EQ(commErrorText(commerr::SetStateFailed), "Could not set port to specified baud rate");
   EXPECT_EQ(commErrorText(err::FileNotFound), errorText(err::FileNotFound));
+}
+
+// Every number of the port layer has its own text, whichever message shows it
+// (the run-time error text serves the download and radio messages too).
+TEST(CommErrorTexts, EveryPortNumberHasItsOwnText) {
+  const std::pair<int, const char*> cases[] = {
+      {8002, "Invalid port number"},
+      {8005, "Port already open"},
+      {8010, "Hardware not available (locked by another device)"},
+      {8012, "The device is not open"},
+      {8015, "Could not set port to specified baud rate"},
+      {8018, "Operation valid only when the port is open"},
+      {8019, "Device busy"},
+      {8021, "Could not read current state of the port"},
+  };
+  for (const auto& [number, text] : cases) {
+    EXPECT_EQ(errorText(number), text) << number;
+    EXPECT_EQ(commErrorText(number), text) << number;
+  }
+  EXPECT_EQ(errorText(8099), "Application-defined or object-defined error");
 }
 
 TEST(LineSettingsTest, ParsesSettingsTexts) {

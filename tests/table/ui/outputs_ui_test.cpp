@@ -6,7 +6,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPrinter>
+#include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QUrl>
 
 #include "core/ui/frm_printstatus.h"
 #include "platform/beep.h"
@@ -25,6 +29,12 @@ using namespace test;
 
 QString D(int minute) { return DateCellText(kDay0 + minute * kMinute); }
 
+// The system's interpreter, which the python3-openpyxl package serves.
+QString python() {
+  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
+                                                           : QStringLiteral("python3");
+}
+
 // Cells of the first worksheet as {"A1": value, ...}, with the fill colour
 // of row 5 and the bold rows, read by an independent reader.
 QJsonObject readWorkbook(const QString& path) {
@@ -41,18 +51,58 @@ for row in ws.iter_rows():
             v = v.isoformat()
         if v is not None:
             out[c.coordinate] = v
+out['types'] = {c.coordinate: ('date' if c.is_date else c.data_type)
+                for row in ws.iter_rows() for c in row if c.value is not None}
+out['formats'] = {c.coordinate: c.number_format
+                  for row in ws.iter_rows() for c in row if c.value is not None}
 out['fill'] = [ws.cell(5, k).fill.fgColor.rgb for k in range(1, 9)]
 out['bold'] = [r for r in (1, 2, 4) if ws.row_dimensions[r].s and ws.cell(r, 1).font.b]
 print(json.dumps(out, default=str))
 )PY";
-  // The system's interpreter, which the python3-openpyxl package serves.
-  const QString python =
-      QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3") : QStringLiteral("python3");
   QProcess p;
-  p.start(python, {QStringLiteral("-c"), QString::fromLatin1(script), path});
+  p.start(python(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
   p.waitForFinished(30000);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+// The value of `cell` once LibreOffice has opened the workbook and computed
+// its formulas (a private profile that recalculates on load), read back by
+// openpyxl; null when LibreOffice is not installed.
+QJsonValue recalculated(const QString& path, const QString& cell, const QString& workDir) {
+  const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+  if (soffice.isEmpty()) return QJsonValue();
+  QDir(workDir).mkpath(QStringLiteral("profile/user"));
+  QFile xcu(workDir + QStringLiteral("/profile/user/registrymodifications.xcu"));
+  EXPECT_TRUE(xcu.open(QIODevice::WriteOnly));
+  xcu.write(R"XML(<?xml version="1.0" encoding="UTF-8"?>
+<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
+<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
+</oor:items>
+)XML");
+  xcu.close();
+  const QString out = workDir + QStringLiteral("/recalculated");
+  QProcess lo;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("HOME"), workDir);
+  lo.setProcessEnvironment(env);
+  lo.start(soffice, {QStringLiteral("--headless"),
+                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(workDir + "/profile").toString(),
+                     QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out, path});
+  EXPECT_TRUE(lo.waitForFinished(600000));
+  const QString converted = out + QLatin1Char('/') + QFileInfo(path).fileName();
+  EXPECT_TRUE(QFile::exists(converted)) << lo.readAllStandardError().toStdString();
+  QProcess p;
+  p.start(python(),
+          {QStringLiteral("-c"),
+           QStringLiteral("import json, sys, openpyxl\n"
+                          "ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]\n"
+                          "print(json.dumps({'v': ws[sys.argv[2]].value}))\n"),
+           converted, cell});
+  p.waitForFinished(30000);
+  const QJsonObject read = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+  EXPECT_TRUE(read.contains(QStringLiteral("v"))) << p.readAllStandardError().toStdString();
+  return read.value(QStringLiteral("v"));
 }
 
 QString pdfText(const QString& path) {
@@ -97,9 +147,19 @@ TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
   EXPECT_EQ(cells["A4"].toString(), QStringLiteral("Date and Time"));
   EXPECT_EQ(cells["B4"].toString(), QStringLiteral("Level (ft)"));
   EXPECT_EQ(cells["A6"].toString(), QStringLiteral("2009-07-06 00:01:00"));
-  EXPECT_EQ(cells["B6"].toString(), QStringLiteral("0.250"));
-  EXPECT_EQ(cells["B14"].toString(), QStringLiteral("2.250"));  // point 9: the last one written
+  EXPECT_EQ(cells["B6"].toDouble(), 0.25);
+  EXPECT_EQ(cells["B14"].toDouble(), 2.25);  // point 9: the last one written
   EXPECT_FALSE(cells.contains("A15"));
+  // Texts stay texts, dates are dates, values are numbers shown "0.000".
+  const QJsonObject types = cells["types"].toObject(), formats = cells["formats"].toObject();
+  for (const char* text : {"A1", "A4", "B4"}) EXPECT_EQ(types[text].toString(), QStringLiteral("s")) << text;
+  for (int row = 6; row <= 14; ++row) {
+    const QString a = QStringLiteral("A%1").arg(row), b = QStringLiteral("B%1").arg(row);
+    EXPECT_EQ(types[a].toString(), QStringLiteral("date")) << row;
+    EXPECT_EQ(types[b].toString(), QStringLiteral("n")) << row;
+    EXPECT_EQ(formats[b].toString(), QStringLiteral("0.000")) << row;
+    EXPECT_EQ(cells[b].toDouble(), (row - 5) / 4.0) << row;
+  }
   const QJsonArray fill = cells["fill"].toArray();
   EXPECT_EQ(fill[0].toString(), QStringLiteral("FF808080"));
   EXPECT_EQ(fill[1].toString(), QStringLiteral("FF808080"));
@@ -107,8 +167,12 @@ TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
   EXPECT_EQ(cells["bold"].toArray().size(), 2);
 }
 
+// A flow of 60, 90, 120 and 150 USG/min read every 30 minutes, with a logged
+// interval of 1800 s: the interval totals are 60/60 x 1800 = 1800 (starred),
+// 90/60 x 1800 = 2700 and 120/60 x 1800 = 3600 USG (the last point is not
+// written), and the closing SUM computes 8100 USG.
 TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
-  std::vector<Sample> v = Every(3, 30, 60.0f, 0.0f, 30);
+  std::vector<Sample> v = Every(4, 30, 60.0f, 30.0f, 30);
   DLdata* chart = OpenChart([&](DataLog& log) {
     TripleLog(log, 4, kUsgPerMinute, v, v, v);
     log.IntervalText = QStringLiteral("1800");
@@ -118,12 +182,28 @@ TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
   ASSERT_NE(t, nullptr);
   t->ssr_ExcelDump()->setValue(true);
   const QJsonObject cells = readWorkbook(opened);
+  const QJsonObject types = cells["types"].toObject(), formats = cells["formats"].toObject();
   EXPECT_EQ(cells["G4"].toString(), QStringLiteral("Interval Total (USG)"));
-  EXPECT_EQ(cells["G6"].toString(), QStringLiteral("1800.000"));
+  const double totals[] = {1800, 2700, 3600};
+  for (int row = 6; row <= 8; ++row) {
+    const QString g = QStringLiteral("G%1").arg(row), b = QStringLiteral("B%1").arg(row);
+    EXPECT_EQ(types[g].toString(), QStringLiteral("n")) << row;
+    EXPECT_EQ(formats[g].toString(), QStringLiteral("0.000")) << row;
+    EXPECT_EQ(cells[g].toDouble(), totals[row - 6]) << row;
+    EXPECT_EQ(types[b].toString(), QStringLiteral("n")) << row;
+    EXPECT_EQ(cells[b].toDouble(), 60 + 30 * (row - 6)) << row;
+  }
   EXPECT_EQ(cells["H6"].toString(), QStringLiteral("*"));
+  EXPECT_EQ(types["H6"].toString(), QStringLiteral("s"));
+  EXPECT_FALSE(cells.contains("H7"));
   EXPECT_EQ(cells["C6"].toString(), QStringLiteral("00:30:00"));
-  EXPECT_EQ(cells["E8"].toString(), QStringLiteral("Total (USG)"));
-  EXPECT_EQ(cells["F8"].toString(), QStringLiteral("=SUM(G:G)"));
+  EXPECT_EQ(types["C6"].toString(), QStringLiteral("date"));
+  EXPECT_EQ(cells["E9"].toString(), QStringLiteral("Total (USG)"));
+  EXPECT_EQ(cells["F9"].toString(), QStringLiteral("=SUM(G:G)"));
+  EXPECT_EQ(types["F9"].toString(), QStringLiteral("f"));
+  const QJsonValue sum = recalculated(opened, QStringLiteral("F9"), home.file(QStringLiteral("lo")));
+  if (sum.isNull()) GTEST_SKIP() << "LibreOffice is not installed: the SUM is not recalculated";
+  EXPECT_EQ(sum.toDouble(), 8100.0);
 }
 
 TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
@@ -192,6 +272,34 @@ TEST_F(OutputsTest, PrintedSelection) {
   const QString text = pdfText(pdf);
   EXPECT_TRUE(text.contains(D(100)) && text.contains(D(120)));
   EXPECT_FALSE(text.contains(D(99)) || text.contains(D(121)));
+}
+
+// The print dialog offers the table's selection; choosing it prints the
+// selected rows, the bottom one exclusive.
+TEST_F(OutputsTest, PrintDialogOffersTheSelectedRows) {
+  struct Case {
+    std::int32_t top, bottom;  // the table's selection
+    int first, last;           // the points printed
+  } cases[] = {{100, 121, 100, 120}, {250, 300, 250, 299}, {3, 5, 3, 4}};
+  dltable* t = OpenTable(OpenSingle(Minutes(std::vector<float>(300, 1.0f))));
+  ASSERT_NE(t, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.top);
+    t->TopSelectionPoint = c.top;
+    t->BottomSelectionPoint = c.bottom;
+    Activate(t);
+    const QString pdf = home.file(QStringLiteral("selection%1.pdf").arg(c.top));
+    {
+      ScriptedPrompts script;
+      script.printToPdf(pdf, QPrinter::Selection);
+      main_->mnu_fprint_Click();
+      ASSERT_EQ(script.shown().size(), 1u);
+      EXPECT_TRUE(script.shown()[0].selectionOffered);
+    }
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(D(c.first)) && text.contains(D(c.last))) << text.toStdString();
+    EXPECT_FALSE(text.contains(D(c.first - 1)) || text.contains(D(c.last + 1))) << text.toStdString();
+  }
 }
 
 TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {

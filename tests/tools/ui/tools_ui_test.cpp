@@ -9,6 +9,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,8 +19,10 @@
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
+#include "core/ui/frm_units.h"
 #include "graph/ui/dldata.h"
 #include "platform/beep.h"
+#include "platform/chartcontrol.h"
 #include "platform/forms.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
@@ -157,6 +161,55 @@ TEST_F(ToolsUiTest, ChangeUnitsConvertsTheActiveLogInPlace) {
   EXPECT_EQ(log.Panes[2].Channels[1].Title, QStringLiteral("Velocity (ft/s)"));
   EXPECT_EQ(log.Modified, VbTrue);
   EXPECT_TRUE(chart->tmr_BuildGraph()->isActive());
+}
+
+// The legend's total line as the chart draws it: the volume that flowed over
+// the range on screen, in the volume unit of the log's flow unit, right after
+// every build. A flow of 0.5 ft3/s read every minute for a day.
+TEST_F(ToolsUiTest, FlowTotalFollowsTheViewAndTheUnits) {
+  DLdata* chart = openChart({{QStringLiteral("Flow (cfs)"), 4, 0, {MakeSeries(std::vector<float>(1441, 0.5f), 5)}}});
+  auto shownTotal = [&] {
+    for (const QString& t : chart->dlgraph()->shownLegendTexts())
+      if (t.startsWith(QStringLiteral("Total: "))) return t;
+    return QString();
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    const char* total;
+  } steps[] = {
+      // 1440 minutes x 60 s x 0.5 ft3/s
+      {"a new flow log", [&] { chart->tmr_BuildGraph_Timer(); }, "Total: 43,200 ft3"},
+      // from 360.5 to the last reading inside, 720: 359.5 minutes x 60 s x 0.5 ft3/s
+      {"zoomed", [&] { chart->extZoomIn(Day0 + 360.5 * Minute, Day0 + 720.5 * Minute); }, "Total: 10,785 ft3"},
+      {"Esc to the full view",
+       [&] {
+         chart->Form_KeyPress(27);
+         chart->tmr_BuildGraph_Timer();
+       },
+       "Total: 43,200 ft3"},
+      // 43,200 ft3 x 28.316847 l/ft3
+      {"Change Units to l/min",
+       [&] {
+         QTimer::singleShot(0, [] {
+           auto* d = qobject_cast<frm_units*>(QApplication::activeModalWidget());
+           ASSERT_TRUE(d);
+           d->option(frm_units::Volume, 6)->click();  // litres
+           d->option(frm_units::Time, 1)->click();    // per minute
+           d->cmd_ok()->click();
+         });
+         trigger("mnu_vunits");
+         chart->tmr_BuildGraph_Timer();
+       },
+       "Total: 1,223,288 l"},
+      // 849.5054 l/min over 359.5 minutes
+      {"zoomed in l/min", [&] { chart->extZoomIn(Day0 + 360.5 * Minute, Day0 + 720.5 * Minute); }, "Total: 305,397 l"},
+  };
+  for (const Step& s : steps) {
+    s.act();
+    EXPECT_EQ(shownTotal(), QString::fromLatin1(s.total)) << s.what;
+  }
+  EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].UnitCode, 14);
 }
 
 TEST_F(ToolsUiTest, FlowLogThroughTheChannelSetupAnswer) {
