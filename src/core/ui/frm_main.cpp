@@ -335,14 +335,13 @@ void frm_main::mnu_vmaximize_Click() {
 
 // ---- Window menu -----------------------------------------------------------
 
+// A window loaded hidden (the communication settings, the task window) stays
+// as it is: a new state would put an empty frame of it on the desktop.
 void frm_main::mnu_wsmin_Click() {
   for (QWidget* w : Forms::All()) {
     if (w == this) continue;
     QWidget* host = Forms::Host(w);
-    if (host->isVisible())
-      host->showMinimized();
-    else
-      host->setWindowState(host->windowState() | Qt::WindowMinimized);
+    if (host->isVisible()) host->showMinimized();
   }
 }
 
@@ -350,10 +349,7 @@ void frm_main::mnu_wsnorm_Click() {
   for (QWidget* w : Forms::All()) {
     if (w == this) continue;
     QWidget* host = Forms::Host(w);
-    if (host->isVisible())
-      host->showNormal();
-    else
-      host->setWindowState(host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    if (host->isVisible()) host->showNormal();
   }
 }
 

@@ -17,6 +17,7 @@
 #include "core/ui/frm_main.h"
 #include "core/ui/programicon.h"
 #include "graph/ui/dldata.h"
+#include "link/ui/comm.h"
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
 #include "support/scripted_prompts.h"
@@ -159,6 +160,23 @@ TEST_F(ChartWorkspaceTest, CascadeAndTileKeepEveryChartUsableAndLaidOut) {
     }
     EXPECT_EQ(covered, side ? Workspace().width() : Workspace().height());
   }
+  EXPECT_TRUE(PaintWarnings::seen().isEmpty()) << PaintWarnings::seen().join('\n').toStdString();
+}
+
+TEST_F(ChartWorkspaceTest, MinimiseAndRestoreAllLeaveHiddenWindowsAlone) {
+  DLdata* w = Open();
+  QWidget* comm = MainForm()->comm();
+  ASSERT_NE(comm, nullptr);
+  ASSERT_FALSE(comm->isVisible());
+  const Qt::WindowStates before = comm->windowState();
+  MainForm()->mnu_wsmin_Click();
+  EXPECT_TRUE(Sub(w)->isMinimized());
+  MainForm()->mnu_wsnorm_Click();
+  EXPECT_FALSE(Sub(w)->isMinimized());
+  EXPECT_TRUE(Workspace().contains(Sub(w)->geometry()));
+  ExpectChartFits(w);
+  EXPECT_FALSE(comm->isVisible());
+  EXPECT_EQ(comm->windowState(), before);
   EXPECT_TRUE(PaintWarnings::seen().isEmpty()) << PaintWarnings::seen().join('\n').toStdString();
 }
 
