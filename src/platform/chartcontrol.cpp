@@ -47,11 +47,16 @@ ChartControl::~ChartControl() {
 // The plot fills the control; its layout follows at once, so that positions
 // read back (paneRect, pointPosition) match the new size without waiting
 // for the event loop.
+// A control squeezed to nothing (a window shrunk to its title bar) keeps its
+// plot hidden at the last size, so nothing paints into an empty picture.
 void ChartControl::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
+  plot_->setVisible(hasRoom());
+  if (!hasRoom()) return;
   plot_->setGeometry(rect());
-  plot_->setViewport(plot_->rect());
-  plot_->replot(QCustomPlot::rpImmediateRefresh);
+  // Drawn now, shown with the next paint: painting inside a resize of an MDI
+  // window would be lost.
+  replotNow(false);
 }
 
 void ChartControl::setDialogRunner(DialogRunner runner) { dialogRunner() = std::move(runner); }

@@ -32,6 +32,7 @@ class QCPLayer;
 class QCPLayoutGrid;
 class QCPLegend;
 class QCPMarginGroup;
+class QCPPainter;
 class QCPTextElement;
 class QDialog;
 class QMouseEvent;
@@ -225,8 +226,12 @@ class ChartControl : public QWidget {
   // --- pictures
   QImage renderImage(int width = 0, int height = 0);  // 0: widget size
   void copyToClipboard();
-  // format: "png", "jpg", "bmp" or "pdf"
+  // The chart laid out at width x height pixels (0: the control's size),
+  // without the cursor label. format: "png", "jpg", "bmp", or "pdf" (one page
+  // of the chart's size at the screen's resolution).
   bool exportToFile(const QString& path, const QString& format, int width = 0, int height = 0);
+  // The chart laid out for the printable area of the page and drawn at the
+  // printer's resolution, without the cursor label.
   void printTo(QPrinter& printer);
 
   // --- what the picture shows after the last re-initialisation
@@ -282,6 +287,9 @@ class ChartControl : public QWidget {
   void applyRanges(const std::vector<int>& axisOfSubset);
   std::vector<int> subsetAxes(int* axes) const;
   QFont chartFont(double scale) const;
+  double screenDpi() const;
+  void replotNow(bool repaintNow = true);
+  bool hasRoom() const;
 
   // chartcontrol_input.cpp
   void onMousePress(QMouseEvent* e);
@@ -300,6 +308,10 @@ class ChartControl : public QWidget {
   void launchCustomize();
   void launchExport();
   void launchPrint();
+  // Draws the chart laid out at `layout` (chart pixels) onto a painter that
+  // maps one chart pixel to `scale` device pixels; no cursor label.
+  void renderFor(QCPPainter& painter, const QSize& layout, double scale);
+  bool exportPdf(const QString& path, int width, int height);
 
   ChartState s_;
   QCustomPlot* plot_ = nullptr;

@@ -9,7 +9,8 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPrintDialog>
+#include <QPageLayout>
+#include <QPageSize>
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
@@ -18,6 +19,7 @@
 #include <qcustomplot.h>
 
 #include "platform/chartcontrol.h"
+#include "platform/prompts.h"
 
 namespace zurozi {
 
@@ -48,25 +50,59 @@ bool ChartControl::exportToFile(const QString& path, const QString& format, int 
   if (width <= 0) width = std::max(1, plot_->width());
   if (height <= 0) height = std::max(1, plot_->height());
   const QString f = format.toLower();
-  if (f == QLatin1String("pdf")) return plot_->savePdf(path, width, height);
-  if (f == QLatin1String("jpg") || f == QLatin1String("jpeg")) return plot_->saveJpg(path, width, height);
-  if (f == QLatin1String("bmp")) return plot_->saveBmp(path, width, height);
-  if (f == QLatin1String("png")) return plot_->savePng(path, width, height);
-  return false;
+  if (f == QLatin1String("pdf")) return exportPdf(path, width, height);
+  const char* kind = f == QLatin1String("jpg") || f == QLatin1String("jpeg") ? "JPG"
+                     : f == QLatin1String("bmp")                             ? "BMP"
+                     : f == QLatin1String("png")                             ? "PNG"
+                                                                             : nullptr;
+  if (!kind) return false;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(s_.deskColor);
+  {
+    QCPPainter painter(&image);
+    renderFor(painter, QSize(width, height), 1.0);
+  }
+  return image.save(path, kind, f == QLatin1String("png") ? -1 : 95);
 }
 
-// The picture scaled to fit the printable page, keeping its proportions.
+// One page the size of the chart as the screen shows it (width x height
+// pixels at the screen's resolution), drawn at the PDF's own resolution.
+bool ChartControl::exportPdf(const QString& path, int width, int height) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(path);
+  printer.setCreator(QApplication::applicationName());
+  printer.setDocName(s_.mainTitle);
+  const QSizeF pagePoints(width * 72.0 / screenDpi(), height * 72.0 / screenDpi());
+  printer.setPageLayout(QPageLayout(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+  printer.setFullPage(true);
+  QCPPainter painter;
+  if (!painter.begin(&printer)) return false;
+  renderFor(painter, QSize(width, height), printer.resolution() / screenDpi());
+  return painter.end();
+}
+
 void ChartControl::printTo(QPrinter& printer) {
-  const int w = std::max(1, plot_->width()), h = std::max(1, plot_->height());
   QCPPainter painter;
   if (!painter.begin(&printer)) return;
+  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+  const double scale = printer.resolution() / screenDpi();
+  const QSize layout(std::max(1, int(page.width() / scale)), std::max(1, int(page.height() / scale)));
+  renderFor(painter, layout, scale);
+  painter.end();
+}
+
+void ChartControl::renderFor(QCPPainter& painter, const QSize& layout, double scale) {
   painter.setMode(QCPPainter::pmVectorized);
   painter.setMode(QCPPainter::pmNoCaching);
-  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-  const double scale = std::min(page.width() / w, page.height() / h);
   painter.scale(scale, scale);
-  plot_->toPainter(&painter, w, h);
-  painter.end();
+  const bool prompt = cursorPrompt_ && cursorPrompt_->visible();
+  if (prompt) cursorPrompt_->setVisible(false);
+  painter.fillRect(QRect(QPoint(0, 0), layout), s_.deskColor);
+  plot_->toPainter(&painter, layout.width(), layout.height());
+  if (prompt) cursorPrompt_->setVisible(true);
+  replotNow();  // the layout of the screen again
 }
 
 void ChartControl::launchMaximize() {
@@ -169,8 +205,8 @@ void ChartControl::launchExport() {
 void ChartControl::launchPrint() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageOrientation(QPageLayout::Landscape);
-  QPrintDialog dlg(&printer, window());
-  if (runDialog(dlg) != QDialog::Accepted) return;
+  printer.setDocName(s_.mainTitle);
+  if (!prompts().ShowPrinter(printer)) return;
   printTo(printer);
 }
 

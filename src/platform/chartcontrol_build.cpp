@@ -1,6 +1,7 @@
 // Turning a ChartControl's settings into QCustomPlot layout elements.
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -51,11 +52,19 @@ QCPRange scaled(int control, double manMin, double manMax, bool found, QCPRange 
 
 }  // namespace
 
+// Sized in the chart's own pixels (the point size at the screen's resolution),
+// so that a picture laid out here and drawn at another resolution (a printer,
+// a PDF page) keeps its text in proportion with the rest of the chart.
 QFont ChartControl::chartFont(double scale) const {
   QFont f = font();
   const double base = s_.fontSize == 0 ? 10.0 : s_.fontSize == 2 ? 7.5 : 8.5;
-  f.setPointSizeF(base * scale);
+  f.setPixelSize(std::max(1, int(std::lround(base * scale * screenDpi() / 72.0))));
   return f;
+}
+
+double ChartControl::screenDpi() const {
+  const int dpi = logicalDpiY();
+  return dpi > 0 ? dpi : 96.0;
 }
 
 void ChartControl::buildLayout() {
@@ -142,11 +151,20 @@ void ChartControl::reinitialize() {
   cursorPrompt_->setPadding(QMargins(3, 1, 3, 1));
   cursorPrompt_->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
   cursorPrompt_->setFont(chartFont(1.0));
+  replotNow();
+}
+
+// The picture at the control's size, the cursor placed by the new layout. A
+// chart without room (squeezed to nothing) draws at its next resize.
+void ChartControl::replotNow(bool repaintNow) {
   plot_->setViewport(plot_->rect());
-  plot_->replot(QCustomPlot::rpImmediateRefresh);
-  updateCursorItems();  // places the prompt by the new layout
+  if (!hasRoom()) return;
+  plot_->replot(repaintNow ? QCustomPlot::rpImmediateRefresh : QCustomPlot::rpQueuedRefresh);
+  updateCursorItems();
   cursorLayer_->replot();
 }
+
+bool ChartControl::hasRoom() const { return width() > 0 && height() > 0; }
 
 void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
   panes_->clear();

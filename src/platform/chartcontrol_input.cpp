@@ -215,7 +215,7 @@ bool ChartControl::moveCursorTo(int s, int p) {
   s_.cursorSubset = s;
   s_.cursorPoint = p;
   updateCursorItems();
-  if (cursorLayer_) cursorLayer_->replot();
+  if (cursorLayer_ && hasRoom()) cursorLayer_->replot();
   emit CursorMoved();
   return true;
 }

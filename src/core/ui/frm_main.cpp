@@ -18,6 +18,8 @@
 #include "core/types.h"
 #include "core/ui/dialogs.h"
 #include "core/ui/filecommands.h"
+#include "core/ui/mdiarrange.h"
+#include "core/ui/programicon.h"
 #include "core/ui/startupfiles.h"
 #include "download/ui/decodetask.h"
 #include "download/ui/frm_dwnstatus.h"
@@ -59,6 +61,7 @@ QString MainCaption(const QString& brand, int major, int minor) {
 
 frm_main* Main(const QString& commandLine) {
   InitVisualStyles();
+  InstallProgramIcon();
   auto* main = new frm_main;
   main->setAttribute(Qt::WA_DeleteOnClose, true);
   main->Show(commandLine);
@@ -263,6 +266,7 @@ QMdiSubWindow* frm_main::AddChild(QWidget* window) {
   Forms::Load(window);
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
+  PlaceWhenShown(*mdi_, *sub);
   return sub;
 }
 
@@ -331,14 +335,13 @@ void frm_main::mnu_vmaximize_Click() {
 
 // ---- Window menu -----------------------------------------------------------
 
+// A window loaded hidden (the communication settings, the task window) stays
+// as it is: a new state would put an empty frame of it on the desktop.
 void frm_main::mnu_wsmin_Click() {
   for (QWidget* w : Forms::All()) {
     if (w == this) continue;
     QWidget* host = Forms::Host(w);
-    if (host->isVisible())
-      host->showMinimized();
-    else
-      host->setWindowState(host->windowState() | Qt::WindowMinimized);
+    if (host->isVisible()) host->showMinimized();
   }
 }
 
@@ -346,38 +349,15 @@ void frm_main::mnu_wsnorm_Click() {
   for (QWidget* w : Forms::All()) {
     if (w == this) continue;
     QWidget* host = Forms::Host(w);
-    if (host->isVisible())
-      host->showNormal();
-    else
-      host->setWindowState(host->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    if (host->isVisible()) host->showNormal();
   }
 }
 
-void frm_main::mnu_wcascade_Click() { mdi_->cascadeSubWindows(); }
+void frm_main::mnu_wcascade_Click() { CascadeChildren(*mdi_); }
 
-void frm_main::mnu_wtvertical_Click() { tile(Qt::Horizontal); }
-void frm_main::mnu_wthorizontal_Click() { tile(Qt::Vertical); }
-
-// Tiles the MDI children side by side (Qt::Horizontal, "Vertical" tiling) or
-// one above the other (Qt::Vertical, "Horizontal" tiling).
-void frm_main::tile(Qt::Orientation orientation) {
-  QList<QMdiSubWindow*> subs;
-  for (QMdiSubWindow* s : mdi_->subWindowList())
-    if (s->isVisible() && !s->isMinimized()) subs.append(s);
-  if (subs.isEmpty()) return;
-  const QRect area = mdi_->viewport()->rect();
-  const int n = int(subs.size());
-  for (int i = 0; i < n; ++i) {
-    subs[i]->showNormal();
-    if (orientation == Qt::Horizontal) {
-      const int x0 = area.width() * i / n, x1 = area.width() * (i + 1) / n;
-      subs[i]->setGeometry(x0, 0, x1 - x0, area.height());
-    } else {
-      const int y0 = area.height() * i / n, y1 = area.height() * (i + 1) / n;
-      subs[i]->setGeometry(0, y0, area.width(), y1 - y0);
-    }
-  }
-}
+// "Vertical" tiling puts the children side by side, "Horizontal" one above the other.
+void frm_main::mnu_wtvertical_Click() { TileChildren(*mdi_, Qt::Horizontal); }
+void frm_main::mnu_wthorizontal_Click() { TileChildren(*mdi_, Qt::Vertical); }
 
 void frm_main::refreshWindowList() {
   QMenu* menu = menuOf(QStringLiteral("mnu_window"));

@@ -143,7 +143,6 @@ class frm_main : public QMainWindow {
   void refreshButtonTip(RibbonButton* button);
   void connectMenu();
   void refreshWindowList();
-  void tile(Qt::Orientation orientation);
   bool isKeptOnCloseAll(const QWidget* w) const;
 
   MainMenu menu_;

@@ -17,8 +17,12 @@
 #include <QFont>
 #include <QFrame>
 #include <QLabel>
+#include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace zurozi {
 
@@ -102,7 +106,7 @@ frm_dwnStatus::~frm_dwnStatus() {
 
 void frm_dwnStatus::Form_Load() {
   startMs_ = monotonicMs();
-  if (frm_main* main = MainForm()) move(main->pos() + QPoint(700 / Px, 500 / Px));
+  placeOverWorkspace();
   const DownloadLink& link = CurrentDownloadLink();
   const int baud = link.baud ? link.baud() : 6;
   retrieval_ = std::make_unique<Retrieval>(*host_, Silent, LogFile, baud);
@@ -113,7 +117,25 @@ void frm_dwnStatus::Form_Load() {
   }
   StartTask(InitTaskId);
   tmr_simul_->start();
-  PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+  // The window's own colour, before the bands replace its background.
+  backColour_ = palette().color(QPalette::Window);
+  PaintFormGradient(*this, backColour_, 0);
+}
+
+// 700 and 500 twips into the main window's workspace (below its menu bar and
+// toolbar), kept on the screen.
+void frm_dwnStatus::placeOverWorkspace() {
+  frm_main* main = MainForm();
+  if (!main) return;
+  QWidget* workspace = main->mdiArea() ? main->mdiArea()->viewport() : static_cast<QWidget*>(main);
+  QPoint at = workspace->mapToGlobal(QPoint(700 / Px, 500 / Px));
+  if (const QScreen* screen = workspace->screen()) {
+    const QRect room = screen->availableGeometry();
+    const QSize frame = frameGeometry().size().expandedTo(size());
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+    at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+  }
+  move(at);
 }
 
 void frm_dwnStatus::loadFailed(int error) {
@@ -230,8 +252,8 @@ void frm_dwnStatus::tmr_simul_Timer() {
                       .arg(done / 1024.0, 0, 'f', 1)
                       .arg(total / 1024.0, 0, 'f', 1));
   const int scaleTw = picture1_->width() * Px;
-  const int w = std::min(int(double(done) / (double(total) + 1) * (scaleTw - 60)) + 1, scaleTw);
-  PaintControlGradient(*picture1_, palette().color(QPalette::Window), 0, w);
+  barWidth_ = std::min(int(double(done) / (double(total) + 1) * (scaleTw - 60)) + 1, scaleTw);
+  PaintControlGradient(*picture1_, backColour_, 0, barWidth_);
 }
 
 void frm_dwnStatus::closeWindow() {

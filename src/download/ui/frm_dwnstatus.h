@@ -14,6 +14,7 @@
 // returned.
 #include "download/retrieval.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -58,6 +59,9 @@ class frm_dwnStatus : public QWidget {
   QLabel* lbl_total() const { return total_; }
   QLabel* lbl_est() const { return est_; }
   QLabel* lbl_runtime() const { return runtime_; }
+  QWidget* Picture1() const { return picture1_; }
+  // Width of the progress bar last painted into Picture1, in twips.
+  int BarWidth() const { return barWidth_; }
 
   // One call per tick of a decoder step (index 2 to 8): true when it has
   // finished. Without a decoder the chain ends once the image and its dump
@@ -78,6 +82,7 @@ class frm_dwnStatus : public QWidget {
   void stepTransfer();
   void stepDecoder(std::int16_t index);
   void loadFailed(int error);
+  void placeOverWorkspace();
 
   std::unique_ptr<SerialRetrievalHost> host_;
   std::unique_ptr<Retrieval> retrieval_;
@@ -88,6 +93,8 @@ class frm_dwnStatus : public QWidget {
   QLabel* runtime_ = nullptr;
   QTimer* tmr_simul_ = nullptr;
   std::int64_t startMs_ = 0;
+  QColor backColour_;  // the window's colour, base of the bar's shading
+  int barWidth_ = 0;
   bool inStep_ = false;
   bool closePending_ = false;
   bool closed_ = false;

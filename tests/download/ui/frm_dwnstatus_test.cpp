@@ -3,12 +3,16 @@
 #include "download/ui/frm_dwnstatus.h"
 
 #include "core/taskscheduler.h"
+#include "core/ui/gradient.h"
 #include "download/datadump.h"
 #include "download/ui/retrieval_fixture.h"
 #include "sim/memorycases.h"
 #include "support/scripted_prompts.h"
 
 #include <QFile>
+#include <QImage>
+#include <QMdiArea>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -137,6 +141,59 @@ TEST_F(DownloadWindowTest, CancelMidTransferEndsItAndTheNextRetrievalStartsClean
   EXPECT_EQ(LastRetrievedImage()->At(8192), 0);  // the first retrieval's bytes are gone
   EXPECT_EQ(LastRetrievedImage()->InfoByte7, 0);
   ExpectEndedCleanly();
+}
+
+// While the blocks come in, the byte counts and the shaded bar grow; the
+// window sits over the workspace, below the main window's menu bar.
+TEST_F(DownloadWindowTest, ProgressMovesWithTheTransferOverTheWorkspace) {
+  const test::ModeCase c = test::DO3Case();
+  Serve(c);
+  device_.setLineRate(115200);
+  test::ScriptedPrompts prompts;
+  const QRegularExpression counts(QStringLiteral("^(\\d+\\.\\d)KB of (\\d+\\.\\d)KB$"));
+  struct Seen {
+    double done, total;
+    int bar;
+  };
+  std::vector<Seen> seen;
+  QImage halfway;
+  bool placed = false;
+  Retrieve(false, [&](frm_dwnStatus& w) {
+    if (!placed) {
+      const QWidget* workspace = MainForm()->mdiArea()->viewport();
+      EXPECT_GE(w.geometry().top(), workspace->mapToGlobal(QPoint(0, 0)).y());
+      EXPECT_GE(w.geometry().left(), workspace->mapToGlobal(QPoint(0, 0)).x());
+      placed = true;
+    }
+    const auto m = counts.match(w.lbl_total()->text());
+    if (!m.hasMatch()) return;
+    const Seen now{m.captured(1).toDouble(), m.captured(2).toDouble(), w.BarWidth()};
+    if (seen.empty() || now.done != seen.back().done) seen.push_back(now);
+    if (halfway.isNull() && now.total > 0 && now.done > now.total / 2) halfway = w.Picture1()->grab().toImage();
+  });
+  ASSERT_TRUE(placed);
+  ASSERT_GE(seen.size(), 4u);
+  const double total = (c.end - c.start) / 1024.0;
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    EXPECT_GT(seen[i].done, seen[i - 1].done) << i;
+    EXPECT_GE(seen[i].bar, seen[i - 1].bar) << i;
+    EXPECT_NEAR(seen[i].total, total, 0.06) << i;
+  }
+  EXPECT_NEAR(seen.back().done, total, 0.2);  // to the end of the last 128-byte block
+  EXPECT_GT(seen.back().bar, seen.front().bar);
+  // The bar: shaded lines over the box's colour at the left, the plain box at
+  // the right; nothing black.
+  ASSERT_FALSE(halfway.isNull());
+  const QColor box = ControlGradientBackColor(MainForm()->palette().color(QPalette::Window));
+  const int right = halfway.width() - 3;
+  int shaded = 0;
+  for (int y = 2; y < halfway.height() - 2; ++y) {
+    EXPECT_EQ(halfway.pixelColor(right, y), box) << y;
+    const QColor c = halfway.pixelColor(3, y);
+    EXPECT_GT(c.lightness(), 40) << y;
+    shaded += c != box;
+  }
+  EXPECT_GT(shaded, halfway.height() / 3);
 }
 
 TEST_F(DownloadWindowTest, FailuresReachTheUserOrDownloadErrorWhenSilent) {

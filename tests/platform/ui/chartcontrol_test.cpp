@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
@@ -271,6 +272,48 @@ TEST(ChartControl, CustomizeDialogEditsTitlesAndExportWritesFiles) {
     const QByteArray head = file.read(4);
     EXPECT_EQ(head, QByteArray(fmt == std::string("pdf") ? "%PDF" : "\x89PNG"));
   }
+}
+
+// Pictures for files show the chart without the cursor's label (a light
+// yellow box on screen); a PDF is one page of the chart's size, at 72 points to
+// 96 pixels.
+TEST(ChartControl, ExportedPicturesLeaveTheCursorLabelOut) {
+  FlatChart f(8);
+  f.chart.setMainTitle(QStringLiteral("Export title"));
+  f.chart.setCursorMode(CM_DATASQUARE);
+  f.chart.setCursorPromptStyle(3);
+  f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
+  f.chart.setCursorPoint(3);
+  const QColor label(255, 255, 225);
+  const auto labelPixels = [&](const QImage& img) {
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == label;
+    return n;
+  };
+  ASSERT_GT(labelPixels(f.chart.grab().toImage()), 50);  // shown on screen
+  QTemporaryDir dir;
+  for (const char* fmt : {"png", "bmp", "jpg"}) {
+    const QString path = dir.filePath(QStringLiteral("chart.%1").arg(QLatin1String(fmt)));
+    ASSERT_TRUE(f.chart.exportToFile(path, QLatin1String(fmt), 500, 350)) << fmt;
+    const QImage img(path);
+    ASSERT_EQ(img.size(), QSize(500, 350)) << fmt;
+    if (QLatin1String(fmt) != QLatin1String("jpg")) EXPECT_EQ(labelPixels(img), 0) << fmt;
+  }
+  const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+  ASSERT_TRUE(f.chart.exportToFile(pdf, QStringLiteral("pdf"), 480, 360));
+  QProcess info;
+  info.start(QStringLiteral("pdfinfo"), {pdf});
+  ASSERT_TRUE(info.waitForFinished(30000));
+  EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains(QLatin1String("360 x 270 pts")));
+  QProcess text;
+  text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+  ASSERT_TRUE(text.waitForFinished(30000));
+  const QString words = QString::fromUtf8(text.readAllStandardOutput());
+  EXPECT_EQ(words.count(QLatin1String("Export title")), 1) << words.toStdString();
+  // The screen's picture and layout are back after each export.
+  EXPECT_GT(labelPixels(f.chart.grab().toImage()), 50);
+  EXPECT_TRUE(f.chart.rect().contains(f.chart.paneRect(0)));
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+#include "core/ui/mdiarrange.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace zurozi {
+namespace {
+
+// Where the next new child goes, kept on the workspace.
+constexpr const char* NextPlaceProperty = "zuroziNextChildPlace";
+
+bool Resizable(const QMdiSubWindow& sub) { return sub.minimumSize() != sub.maximumSize(); }
+
+// One title bar with its frame.
+int CascadeStep(const QMdiSubWindow& sub) {
+  const QStyle* style = sub.style();
+  return style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &sub) +
+         style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &sub);
+}
+
+QSize Workspace(const QMdiArea& area) { return area.viewport()->size(); }
+
+// The children that take part in Cascade and Tile, bottom of the stack first.
+QList<QMdiSubWindow*> Arranged(const QMdiArea& area) {
+  QList<QMdiSubWindow*> out;
+  for (QMdiSubWindow* sub : area.subWindowList(QMdiArea::StackingOrder))
+    if (sub->isVisible() && !sub->isMinimized()) out.append(sub);
+  return out;
+}
+
+bool OtherChildShown(const QMdiArea& area, const QMdiSubWindow& sub) {
+  const QList<QMdiSubWindow*> subs = area.subWindowList();
+  return std::any_of(subs.begin(), subs.end(), [&](const QMdiSubWindow* s) { return s != &sub && s->isVisible(); });
+}
+
+// Gives a new child its place on its first showing.
+class FirstShowPlacer : public QObject {
+ public:
+  FirstShowPlacer(QMdiArea& area, QMdiSubWindow& sub) : QObject(&sub), area_(&area), added_(sub.pos()) {
+    sub.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::Show) return false;
+    auto* sub = static_cast<QMdiSubWindow*>(watched);
+    sub->removeEventFilter(this);
+    if (area_ && !sub->isMinimized() && !sub->isMaximized()) place(*area_, *sub);
+    deleteLater();
+    return false;
+  }
+
+ private:
+  void place(QMdiArea& area, QMdiSubWindow& sub) const {
+    const QSize ws = Workspace(area);
+    if (ws.isEmpty()) return;
+    const bool resizable = Resizable(sub);
+    QRect g = InsideWorkspace(sub.geometry(), ws, resizable);
+    if (sub.pos() == added_) {  // not placed by its creator
+      const QPoint next = OtherChildShown(area, sub) ? area.property(NextPlaceProperty).toPoint() : QPoint();
+      g = NewChildPlace(next, g.size(), ws);
+      const int step = CascadeStep(sub);
+      area.setProperty(NextPlaceProperty, g.topLeft() + QPoint(step, step));
+    }
+    if (g != sub.geometry()) sub.setGeometry(g);
+  }
+
+  QPointer<QMdiArea> area_;
+  QPoint added_;
+};
+
+}  // namespace
+
+QRect InsideWorkspace(QRect window, QSize workspace, bool resizable) {
+  if (resizable) window.setSize(window.size().boundedTo(workspace));
+  window.moveLeft(std::clamp(window.left(), 0, std::max(0, workspace.width() - window.width())));
+  window.moveTop(std::clamp(window.top(), 0, std::max(0, workspace.height() - window.height())));
+  return window;
+}
+
+QRect NewChildPlace(QPoint next, QSize size, QSize workspace) {
+  const QRect there(next, size);
+  return QRect(QPoint(0, 0), workspace).contains(there) ? there : QRect(QPoint(0, 0), size);
+}
+
+std::vector<QRect> CascadeLayout(const std::vector<CascadeSlot>& windows, QSize workspace, int step) {
+  std::vector<QRect> out;
+  if (windows.empty() || step <= 0) return out;
+  // Steps down the cascade while every window keeps two thirds of the workspace.
+  const int room = std::min(workspace.width(), workspace.height()) / 3 / step;
+  const int steps = std::clamp(int(windows.size()) - 1, 0, std::max(0, room));
+  const QSize common(workspace.width() - steps * step, workspace.height() - steps * step);
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const int offset = int(i % std::size_t(steps + 1)) * step;
+    const QSize size = windows[i].resizable ? common : windows[i].size;
+    out.push_back(InsideWorkspace(QRect(QPoint(offset, offset), size), workspace, windows[i].resizable));
+  }
+  return out;
+}
+
+void PlaceWhenShown(QMdiArea& area, QMdiSubWindow& sub) { new FirstShowPlacer(area, sub); }
+
+void CascadeChildren(QMdiArea& area) {
+  const QList<QMdiSubWindow*> subs = Arranged(area);
+  if (subs.isEmpty()) return;
+  std::vector<CascadeSlot> windows;
+  for (QMdiSubWindow* sub : subs) {
+    if (sub->isMaximized()) sub->showNormal();
+    windows.push_back({Resizable(*sub), sub->size()});
+  }
+  const std::vector<QRect> places = CascadeLayout(windows, Workspace(area), CascadeStep(*subs.front()));
+  for (int i = 0; i < subs.size(); ++i) {
+    subs[i]->setGeometry(places[std::size_t(i)]);
+    subs[i]->raise();
+  }
+  area.setProperty(NextPlaceProperty, places.back().topLeft() + QPoint(1, 1) * CascadeStep(*subs.back()));
+}
+
+void TileChildren(QMdiArea& area, Qt::Orientation orientation) {
+  const QList<QMdiSubWindow*> subs = Arranged(area);
+  if (subs.isEmpty()) return;
+  const QSize ws = Workspace(area);
+  const int n = int(subs.size());
+  for (int i = 0; i < n; ++i) {
+    if (subs[i]->isMaximized()) subs[i]->showNormal();
+    if (orientation == Qt::Horizontal) {
+      const int x0 = ws.width() * i / n, x1 = ws.width() * (i + 1) / n;
+      subs[i]->setGeometry(x0, 0, x1 - x0, ws.height());
+    } else {
+      const int y0 = ws.height() * i / n, y1 = ws.height() * (i + 1) / n;
+      subs[i]->setGeometry(0, y0, ws.width(), y1 - y0);
+    }
+  }
+}
+
+}  // namespace zurozi

@@ -1,0 +1,48 @@
+#pragma once
+// Where the main window's MDI children go. Every child stays inside the
+// visible workspace: a new child opens at the next cascade place (one title
+// bar right of and below the last new child), or at the top-left when that
+// place would leave the workspace; Cascade and Tile give every child a size
+// it can be used at, and the children lay themselves out at once.
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <Qt>
+#include <vector>
+
+class QMdiArea;
+class QMdiSubWindow;
+
+namespace zurozi {
+
+// Places a child just added to the workspace when it is first shown. A child
+// its creator has placed keeps that place, pulled inside the workspace when
+// it would leave it.
+void PlaceWhenShown(QMdiArea& area, QMdiSubWindow& sub);
+
+// Window > Cascade: the shown, not minimised children from the bottom of the
+// stack to the top, one title bar apart, each as large as the cascade leaves
+// room for but never below two thirds of the workspace (the cascade starts
+// again at the top-left when it runs out of room); fixed-size children keep
+// their size.
+void CascadeChildren(QMdiArea& area);
+
+// Window > Tile: the shown, not minimised children side by side
+// (Qt::Horizontal) or one above the other (Qt::Vertical), sharing the
+// workspace.
+void TileChildren(QMdiArea& area, Qt::Orientation orientation);
+
+// The geometry rules, in workspace pixels.
+struct CascadeSlot {
+  bool resizable = true;
+  QSize size;  // the current size; kept when not resizable
+};
+std::vector<QRect> CascadeLayout(const std::vector<CascadeSlot>& windows, QSize workspace, int step);
+// Where a new child of `size` goes when the last new child went to `next`
+// minus one step: `next` when the child fits there, else the top-left.
+QRect NewChildPlace(QPoint next, QSize size, QSize workspace);
+// A window's rectangle moved (and, when resizable, shrunk) to lie wholly
+// inside the workspace.
+QRect InsideWorkspace(QRect window, QSize workspace, bool resizable);
+
+}  // namespace zurozi

@@ -1,0 +1,49 @@
+// The geometry rules of the MDI children: where a new one goes, the cascade,
+// and a window pulled inside the workspace.
+#include "core/ui/mdiarrange.h"
+
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+
+TEST(MdiArrange, CascadeSizesAndPlaces) {
+  const QSize ws(900, 600);
+  const struct {
+    const char* name;
+    std::vector<CascadeSlot> windows;
+    std::vector<QRect> expected;
+  } cases[] = {
+      {"one window fills the workspace", {{true, {10, 10}}}, {QRect(0, 0, 900, 600)}},
+      {"three one step apart",
+       {{true, {100, 20}}, {true, {100, 20}}, {true, {100, 20}}},
+       {QRect(0, 0, 840, 540), QRect(30, 30, 840, 540), QRect(60, 60, 840, 540)}},
+      {"a fixed window keeps its size",
+       {{true, {100, 20}}, {false, {300, 200}}},
+       {QRect(0, 0, 870, 570), QRect(30, 30, 300, 200)}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CascadeLayout(c.windows, ws, 30), c.expected) << c.name;
+
+  // Ten windows: the cascade goes down while each keeps two thirds of the
+  // workspace, then starts again at the top-left.
+  const std::vector<QRect> ten = CascadeLayout(std::vector<CascadeSlot>(10, {true, {50, 50}}), ws, 30);
+  ASSERT_EQ(ten.size(), 10u);
+  for (const QRect& r : ten) {
+    EXPECT_TRUE(QRect(QPoint(0, 0), ws).contains(r));
+    EXPECT_GE(r.height(), 400);
+  }
+  EXPECT_EQ(ten[6].topLeft(), QPoint(180, 180));
+  EXPECT_EQ(ten[7].topLeft(), QPoint(0, 0));
+}
+
+TEST(MdiArrange, NewChildPlaceAndInsideWorkspace) {
+  const QSize ws(800, 500);
+  EXPECT_EQ(NewChildPlace({40, 40}, {600, 400}, ws), QRect(40, 40, 600, 400));
+  EXPECT_EQ(NewChildPlace({240, 240}, {600, 400}, ws), QRect(0, 0, 600, 400));  // would leave the workspace
+  EXPECT_EQ(InsideWorkspace(QRect(700, 450, 300, 200), ws, true), QRect(500, 300, 300, 200));
+  EXPECT_EQ(InsideWorkspace(QRect(-50, 10, 1371, 666), ws, true), QRect(0, 0, 800, 500));
+  EXPECT_EQ(InsideWorkspace(QRect(100, 100, 900, 100), ws, false), QRect(0, 100, 900, 100));
+}
+
+}  // namespace
+}  // namespace zurozi
