@@ -13,6 +13,7 @@
 #include "core/waits.h"
 #include "link/linktexts.h"
 #include "link/ui/comm.h"
+#include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
 
@@ -108,6 +109,7 @@ void RefreshUSBList(frm_main& main) {
     }
     list->setCurrentIndex(select);
   }
+  WidenToEntries(list);
   cmb_USBList_Click(main);
 }
 

@@ -96,6 +96,7 @@ class frm_setupDP : public QWidget {
  private:
   void buildControls();
   void layOutWide();
+  void reserveTextRoom();
   bool acknowledged(const ServiceResult& r) const;
   void pausePoll();
   void resumePoll();
