@@ -169,10 +169,12 @@ void WidenToEntries(QComboBox* box) {
   const QRect field = box->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
   const int want = widest + (opt.rect.width() - field.width()) + fm.averageCharWidth();
   if (QAbstractItemView* view = box->view()) view->setMinimumWidth(widest + 4 * fm.averageCharWidth());
-  if (box->width() >= want) return;
-  if (box->minimumWidth() == box->maximumWidth()) box->setFixedWidth(want);
-  else box->setMinimumWidth(want);
-  box->resize(want, box->height());
+  if (box->minimumWidth() == box->maximumWidth()) {
+    if (box->maximumWidth() < want) box->setFixedWidth(want);
+  } else if (box->minimumWidth() < want) {
+    box->setMinimumWidth(want);
+  }
+  if (box->width() < want) box->resize(want, box->height());
 }
 
 }  // namespace zurozi

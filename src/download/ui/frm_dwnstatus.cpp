@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <utility>
 
 namespace zurozi {
 
@@ -87,9 +88,12 @@ frm_dwnStatus::frm_dwnStatus(const QString& presetLogFile, QWidget* parent)
   total_->setAlignment(Qt::AlignCenter);
   total_->setGeometry(0, 0, picture1_->width(), picture1_->height());
   est_ = MakeLabel(this, "lbl_est", QStringLiteral("0:00:00"), 2820, 720);
-  MakeLabel(this, "Label1", QStringLiteral("Estimated"), 2820, 900);
+  QLabel* estimated = MakeLabel(this, "Label1", QStringLiteral("Estimated"), 2820, 900);
   runtime_ = MakeLabel(this, "lbl_runtime", QStringLiteral("0:00:00"), 1740, 720);
-  MakeLabel(this, "Label2", QStringLiteral("Elapsed"), 1740, 900);
+  QLabel* elapsed = MakeLabel(this, "Label2", QStringLiteral("Elapsed"), 1740, 900);
+  // Each caption below its time, however tall the font.
+  for (auto [time, caption] : {std::pair{est_, estimated}, std::pair{runtime_, elapsed}})
+    caption->move(caption->x(), std::max(caption->y(), time->geometry().bottom() + 1));
   FitWindow(this, scale.size(4875, 1305), true);
 
   tmr_simul_ = new QTimer(this);

@@ -32,6 +32,11 @@ constexpr int kFirstDeviceEntry = 2;
 void PlaceList(frm_main& main, QComboBox* list) {
   list->setFixedWidth(TwipsToPixels(kListWidthTwips, &main));
   list->move(TwipsToPixels(kListLeftTwips, &main), TwipsToPixels(kListTopTwips, &main));
+  // The toolbar holds the list whole at the list's font.
+  QWidget* bar = main.toolbarPanel();
+  const int height = list->y() + list->sizeHint().height() + list->y();
+  if (bar->maximumHeight() < height) bar->setFixedHeight(height);
+  list->resize(list->width(), list->sizeHint().height());
 }
 
 void ShowNoUsbDevice() {

@@ -170,6 +170,13 @@ void frm_setupDP::layOutWide() {
 // longest status line and a date and time in the locale's long form.
 void frm_setupDP::reserveTextRoom() {
   const QFontMetrics fm = fontMetrics();
+  // The interval list as wide as the longest interval any firmware offers.
+  {
+    const QSignalBlocker quiet(interval_);
+    for (const IntervalItem& i : IntervalItems(99.0f)) interval_->addItem(i.caption);
+    WidenToEntries(interval_);
+    interval_->clear();
+  }
   const QString longestDate = LongDateTimeText(QDateTime(QDate(2026, 9, 30), QTime(12, 59, 59)), 5);
   const int longestStatus = std::max(fm.horizontalAdvance(QStringLiteral("Check Serial Connection/Connection Setup")),
                                      fm.horizontalAdvance(QStringLiteral("Logging OK. Battery Profile not avaliable")));

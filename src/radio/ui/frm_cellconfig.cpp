@@ -133,11 +133,11 @@ void frm_CellConfig::BuildControls() {
   pct_Instrument = label({}, 120, 1380, 480, 480);
   pct_Instrument->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(icon, icon));
 
-  numberLabels_[0] = label(QStringLiteral("Computer Phone number"), 720, 600, 1935, 255);
-  Label2 = label(QStringLiteral("Instrument Phone number"), 720, 1320, 1935, 255);
+  numberLabels_[0] = label(QStringLiteral("Computer Phone number"), 720, 600, 1935, 240);
+  Label2 = label(QStringLiteral("Instrument Phone number"), 720, 1320, 1935, 240);
   lbl_InstNum = label(QStringLiteral("---"), 720, 1560, 1935, 315);
   lbl_InstNum->setFrameStyle(QFrame::Box | QFrame::Plain);
-  numberLabels_[1] = label(QStringLiteral("Reporting Cellphone number"), 720, 1980, 1935, 255);
+  numberLabels_[1] = label(QStringLiteral("Reporting Cellphone number"), 720, 1980, 1935, 240);
   numberLabels_[1]->hide();
   for (int i = 0; i < 2; ++i) {
     auto* box = new QLineEdit(this);

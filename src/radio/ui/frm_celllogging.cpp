@@ -57,6 +57,8 @@ void frm_CellLogging::BuildControls() {
   auto* grid = new QGridLayout(this);
   const auto addLabel = [&](const QString& name, const QString& text, int row, int col) {
     auto* l = new QLabel(text, this);
+    // Captions break between words when the workspace is narrow.
+    l->setWordWrap(name.startsWith(QLatin1String("Label")));
     labels_.insert(name, l);
     grid->addWidget(l, row, col);
     return l;
@@ -164,7 +166,12 @@ void frm_CellLogging::Layout() {
   const int innerW = PixelsToTwips(inner.width(), this), innerH = PixelsToTwips(inner.height(), this);
   const int left = innerW / 100, top = innerH / 100;
   LayoutWidth = std::max(2 * kMarkerLeft + kMarkerLength + 120, innerW - 2 * left);
-  const int height = kMainDisplayHeight + 400;
+  // As tall as the design, or as its controls need at this font.
+  const QMargins frame = host != this ? host->contentsMargins() : QMargins();
+  const int contentWidth = TwipsToPixels(LayoutWidth, this) - frame.left() - frame.right();
+  const int needed = std::max(layout()->totalSizeHint().height(), layout()->totalHeightForWidth(contentWidth)) +
+                     frame.top() + frame.bottom();
+  const int height = std::max(kMainDisplayHeight, PixelsToTwips(needed, this)) + 400;
   host->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(LayoutWidth, this),
                     TwipsToPixels(height, this));
   Q_UNUSED(kMainDisplayShift);

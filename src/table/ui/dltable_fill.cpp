@@ -102,8 +102,11 @@ int dltable::writeGridRows(const RowModel& model) {
 void dltable::sizeAgainstChart(int lastWritten) {
   QWidget* chart = chartWindow();
   QWidget* host = Forms::Host(this);
-  const int frameH = host->height() - height();
-  const int frameW = host->width() - width();
+  // The frame around the table: its sub-window's margins (the sizes of a
+  // window not yet shown say nothing).
+  const QMargins frame = host != this ? host->contentsMargins() : QMargins();
+  const int frameH = frame.top() + frame.bottom();
+  const int frameW = frame.left() + frame.right();
   const int rowH = std::max(grid_->HeaderRowHeight(), grid_->verticalHeader()->defaultSectionSize());
   int h = frameH + grid_->Rows() * rowH;
   // Columns of 1725 twips at the grid's font, wider where a cell's text

@@ -56,7 +56,7 @@ frm_ChanParams::frm_ChanParams(std::int16_t siteIdx, QWidget* parent) : QDialog(
   const FormScale scale(this);
   auto place = [&](QWidget* w, int l, int t, int width, int height) { scale.place(w, l, t, width, height); };
   lbl_channel = new QLabel(QStringLiteral("Channel Type"), this);
-  place(lbl_channel, 120, 120, 1995, 255);
+  place(lbl_channel, 120, 120, 1995, 240);
   cmb_ChanType = new QComboBox(this);
   place(cmb_ChanType, 120, 360, 2295, 315);
   cmb_FlumeType = new QComboBox(this);

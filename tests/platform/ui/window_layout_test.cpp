@@ -20,6 +20,8 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
+#include <QTableWidget>
+#include <QHeaderView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -46,6 +48,7 @@
 #include "logger/ui/frm_datapackrt.h"
 #include "logger/ui/frm_realtime.h"
 #include "logger/ui/frm_setupdp.h"
+#include "logger/ui/frm_setupdp_sideview.h"
 #include "logger/ui/loggerinstall.h"
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
@@ -121,6 +124,9 @@ class LayoutChecker {
       auto* c = qobject_cast<QWidget*>(o);
       if (!c || c->isWindow() || !c->isVisibleTo(window_)) continue;
       if (qobject_cast<QMdiSubWindow*>(c)) continue;
+      // Ruled lines are decoration drawn across what they frame.
+      if (auto* f = qobject_cast<QFrame*>(c); f && (f->frameShape() == QFrame::HLine || f->frameShape() == QFrame::VLine))
+        continue;
       shown.push_back(c);
       if (!container->rect().contains(c->geometry()))
         fail(c, "sticks out of its parent " + Name(container) + " (" + std::to_string(c->geometry().right()) + "," +
@@ -181,6 +187,17 @@ class LayoutChecker {
           fail(c, "entry \"" + box->itemText(i).toStdString() + "\" wider than the box (" +
                       std::to_string(field.width()) + ")");
       if (box->height() < fm.height() + 4) fail(c, "list box too low");
+    } else if (auto* t = qobject_cast<QTableWidget*>(c)) {
+      // Cells show their whole text.
+      for (int col = 0; col < t->columnCount(); ++col) {
+        const int room = t->columnWidth(col) - 6;
+        int need = 0;
+        for (int row = 0; row < t->rowCount(); ++row)
+          if (const QTableWidgetItem* item = t->item(row, col)) need = std::max(need, fm.horizontalAdvance(item->text()));
+        if (const QTableWidgetItem* h = t->horizontalHeaderItem(col))
+          need = std::max(need, QFontMetrics(t->horizontalHeader()->font()).horizontalAdvance(h->text()));
+        if (need > room) fail(c, "column " + std::to_string(col) + " needs " + std::to_string(need) + ", has " + std::to_string(room));
+      }
     } else if (auto* g = qobject_cast<QGroupBox*>(c)) {
       if (!g->title().isEmpty() && fm.horizontalAdvance(g->title()) + 16 > g->width()) fail(c, "group title cut");
     }
@@ -292,7 +309,8 @@ void ChannelSetup(Env& env) {
 void ChartAndTable(Env& env) {
   DLdata* chart = OpenChart();
   QApplication::processEvents();
-  env.check(chart, "chart window");
+  // The zoom and view buttons sit in front of the chart's top right corner.
+  env.check(chart, "chart window", {{"dlgraph", "Picture1"}, {"dlgraph", "Picture2"}, {"dlgraph", "Picture3"}});
   env.main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chart)));
   env.main->mnu_vtable_Click();
   auto* table = qobject_cast<dltable*>(chart->TableOBJ.data());
@@ -340,7 +358,13 @@ void Monitor(Env& env, std::uint16_t model) {
   env.check(status, (m + "status window").c_str(), {{"lbl_clickmess", "lbl_ErrorStat"}});
   env.check(status->RTCalib, (m + "setup panel").c_str());
   for (frm_RealTime* c : {status->RTLevel.data(), status->RTVelocity.data(), status->RTTemperature.data()})
-    if (c && Forms::Host(c)->isVisible()) env.check(c, (m + "strip chart").c_str());
+    if (c && Forms::Host(c)->isVisible()) env.check(c, (m + "strip chart").c_str(), {{"RTGraph", "ssp_RTvalues"}});
+  if (model == 61) {
+    frm_setupDP_SideView* side = OpenSetupSideView(*status);
+    QApplication::processEvents();
+    env.check(side, (m + "tall setup panel").c_str());
+    Forms::Unload(side);
+  }
   status->cmd_Close_Click();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   env.main->comm()->ClosePort();
@@ -357,8 +381,9 @@ void RadioLogging(Env& env) {
            (p < 15 ? "," : "");
   qputenv(PortMap::OverrideVariable, map);
   RadioState() = RadioLoggingState{};
-  auto* w = new frm_CellLogging;
-  w->Form_Load();
+  frm_main::RadioLoggingWindow(true);
+  frm_CellLogging* w = CellLoggingWindow();
+  ASSERT_NE(w, nullptr);
   QApplication::processEvents();
   env.check(w, "radio logging");
   {
@@ -422,7 +447,9 @@ TEST_P(WindowLayoutTest, EveryWindowShowsAllItsControlsWhole) {
     LayoutChecker checker;
     Env env{checker, main, font};
     c.open(env);
-    for (const std::string& p : checker.problems()) ADD_FAILURE() << p;
+    std::string all;
+    for (const std::string& p : checker.problems()) all += "\n  " + p;
+    EXPECT_TRUE(checker.problems().empty()) << all;
     for (QWidget* w : Forms::All())
       if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
     test::CloseTestMainWindow();
