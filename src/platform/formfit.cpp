@@ -39,24 +39,25 @@ double averageLetterWidth(const QFontMetricsF& fm) {
 }
 
 // The size a button's caption needs: the text in its font plus what the style
-// keeps between the button's edge and its contents.
+// keeps between the button's edge and its text (push buttons: the button
+// margin and frame; options and check boxes: the indicator and its gap).
 QSize buttonNeed(QAbstractButton* b) {
-  QStyleOptionButton opt;
-  opt.initFrom(b);
-  opt.text = b->text();
-  opt.icon = b->icon();
-  opt.iconSize = b->iconSize();
-  opt.rect = QRect(QPoint(0, 0), QSize(1000, 1000));
-  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
-  if (qobject_cast<QCheckBox*>(b)) contents = QStyle::SE_CheckBoxContents;
-  else if (qobject_cast<QRadioButton*>(b)) contents = QStyle::SE_RadioButtonContents;
-  const QRect inner = b->style()->subElementRect(contents, &opt, b);
-  const QSize extra = opt.rect.size() - inner.size();
   const QSize text = b->fontMetrics().size(Qt::TextShowMnemonic, b->text());
   QSize icon;
   if (!b->icon().isNull()) icon = b->iconSize() + QSize(4, 0);
-  const int textWidth = text.width() + icon.width() + (b->text().isEmpty() ? 0 : 2);
-  return QSize(textWidth, std::max(text.height(), icon.height()) + 2) + extra;
+  const QSize inner(text.width() + icon.width(), std::max(text.height(), icon.height()));
+  QStyleOptionButton opt;
+  opt.initFrom(b);
+  opt.text = b->text();
+  if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+    opt.rect = QRect(QPoint(0, 0), QSize(1000, 1000));
+    const QRect contents = b->style()->subElementRect(
+        qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+    return inner + QSize(opt.rect.width() - contents.width() + 2, 2);
+  }
+  const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b) +
+                     2 * b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+  return inner + QSize(margin + 2, margin);
 }
 
 }  // namespace

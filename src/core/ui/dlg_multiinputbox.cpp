@@ -44,7 +44,13 @@ multiinputbox::Grid multiinputbox::grid() const {
   Grid g{};
   g.left = scale.x(ColumnLeft);
   g.top = scale.y(FieldTop);
-  g.width = scale.x(FieldWidth);
+  // Fields as wide as the longest item, while three columns fit the desktop.
+  const QFontMetrics fm = fontMetrics();
+  int widest = 0;
+  for (int i = 0; i < std::clamp<int>(MultiBoxCount, 0, MultiBoxFieldCount); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(MultiBoxItems[std::size_t(i)]));
+  const int room = (AvailableDesktop(this).width() - 2 * g.left) / 3 - scale.x(ColumnGap);
+  g.width = std::max(scale.x(FieldWidth), std::min(room, widest + 2 * fm.averageCharWidth() + 8));
   g.height = std::max(scale.y(FieldHeight), fontMetrics().height() + 6);
   g.rowStep = std::max(scale.y(FieldStep), g.height);
   g.columnStep = std::max(scale.x(ColumnStep), g.width + scale.x(ColumnGap));
@@ -121,7 +127,12 @@ void multiinputbox::reshape() {
   const Grid g = grid();
   const int r = std::min<int>(MultiBoxCount + 1, MultiBoxColumnLength - 1);
   const int h = g.y(r) + g.height + scale.y(FieldHeight);
-  int w = std::max(scale.x(DesignWidth), ok_->x() + ok_->width() + g.left);
+  // One column: the buttons right of the fields, as in the design.
+  const int buttonLeft = std::max(scale.x(ButtonLeft), g.x(0) + g.width + scale.x(ButtonLeft - ColumnLeft - FieldWidth));
+  ok_->move(buttonLeft, ok_->y());
+  cancel_->move(buttonLeft, cancel_->y());
+  prompt_->resize(std::max(buttonLeft - prompt_->x() - g.left, 1), prompt_->height());
+  int w = std::max(scale.x(DesignWidth), buttonLeft + ok_->width() + g.left);
   if (MultiBoxCount >= MultiBoxColumnLength) {
     const int columns = MultiBoxCount >= 2 * MultiBoxColumnLength ? 3 : 2;
     w = g.x((columns - 1) * MultiBoxColumnLength) + g.width + 2 * g.left;

@@ -57,8 +57,6 @@ void frm_CellLogging::BuildControls() {
   auto* grid = new QGridLayout(this);
   const auto addLabel = [&](const QString& name, const QString& text, int row, int col) {
     auto* l = new QLabel(text, this);
-    // Captions break between words when the workspace is narrow.
-    l->setWordWrap(name.startsWith(QLatin1String("Label")));
     labels_.insert(name, l);
     grid->addWidget(l, row, col);
     return l;
@@ -166,9 +164,17 @@ void frm_CellLogging::Layout() {
   const int innerW = PixelsToTwips(inner.width(), this), innerH = PixelsToTwips(inner.height(), this);
   const int left = innerW / 100, top = innerH / 100;
   LayoutWidth = std::max(2 * kMarkerLeft + kMarkerLength + 120, innerW - 2 * left);
-  // As tall as the design, or as its controls need at this font.
+  // Captions break between words only when the workspace is too narrow for
+  // them on one line; the window is as tall as the design or as its controls
+  // need at this font.
   const QMargins frame = host != this ? host->contentsMargins() : QMargins();
   const int contentWidth = TwipsToPixels(LayoutWidth, this) - frame.left() - frame.right();
+  for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
+    if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(false);
+  layout()->invalidate();
+  if (layout()->totalMinimumSize().width() > contentWidth)
+    for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
+      if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(true);
   const int needed = std::max(layout()->totalSizeHint().height(), layout()->totalHeightForWidth(contentWidth)) +
                      frame.top() + frame.bottom();
   const int height = std::max(kMainDisplayHeight, PixelsToTwips(needed, this)) + 400;

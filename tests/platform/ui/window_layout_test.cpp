@@ -15,6 +15,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -104,6 +105,12 @@ class LayoutChecker {
     if (top->isWindow() && !top->screen()->availableGeometry().contains(top->frameGeometry()))
       fail(window, "window outside the available desktop");
     walk(window);
+    // ZUROZI_LAYOUT_SHOTS=<folder> keeps a picture of each window checked.
+    if (const QString dir = qEnvironmentVariable("ZUROZI_LAYOUT_SHOTS"); !dir.isEmpty()) {
+      QString file = QString::fromStdString(label);
+      file.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9@]+")), QStringLiteral("_"));
+      top->grab().save(dir + QLatin1Char('/') + file + QStringLiteral(".png"));
+    }
   }
   const std::vector<std::string>& problems() const { return problems_; }
 
@@ -149,10 +156,17 @@ class LayoutChecker {
       opt.initFrom(b);
       opt.text = b->text();
       opt.rect = b->rect();
-      QStyle::SubElement se = QStyle::SE_PushButtonContents;
-      if (qobject_cast<QCheckBox*>(b)) se = QStyle::SE_CheckBoxContents;
-      else if (qobject_cast<QRadioButton*>(b)) se = QStyle::SE_RadioButtonContents;
-      const QRect inner = b->style()->subElementRect(se, &opt, b);
+      // Options and check boxes draw their text in their contents
+      // rectangle; a push button inside its margin and frame.
+      QRect inner;
+      if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+        inner = b->style()->subElementRect(
+            qobject_cast<QCheckBox*>(b) ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+      } else {
+        const int margin = b->style()->pixelMetric(QStyle::PM_ButtonMargin, &opt, b) / 2 +
+                           b->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, b);
+        inner = b->rect().adjusted(margin, margin, -margin, -margin);
+      }
       const QSize text = fm.size(Qt::TextShowMnemonic, b->text());
       if (inner.width() < text.width() || b->height() < fm.height())
         fail(c, "caption needs " + std::to_string(text.width()) + "x" + std::to_string(fm.height()) + ", has " +
