@@ -282,21 +282,30 @@ int frm_DataPackRT::Form_Load() {
   RTCalib = new frm_setupDP;
   RTCalib->MyRTMaster = this;
   AddFixedChild(RTCalib);
-  // The setup panel: two base widths while the workspace has room, never
-  // narrower than its picture box.
+  // The setup panel: beside the status window, two base widths while the
+  // workspace has room, never narrower than its picture box; below it when
+  // the workspace is too narrow for both side by side.
   const QSize calibNeed = needed(RTCalib->Picture1()->size());
-  const int calibLeft = left + width;
+  const bool beside = left + width + calibNeed.width() <= scaleW - left;
+  const int calibLeft = beside ? left + width : left;
   const int calibWidth = std::max(std::min(2 * int(BaseWidth), scaleW - left - calibLeft), calibNeed.width());
-  height = std::max(height, calibNeed.height());
-  BaseHeight = std::int16_t((scaleH - 2 * top - height) / 2);
+  int calibTop = top, rows = height;
+  if (beside) {
+    height = rows = std::max(height, calibNeed.height());
+  } else {
+    calibTop = top + height;
+    rows = height + calibNeed.height();
+  }
+  const int calibHeight = beside ? height : calibNeed.height();
+  BaseHeight = std::int16_t((scaleH - 2 * top - rows) / 2);
   PlaceInTwips(this, left, top, width, height);
-  PlaceInTwips(small, left, top + height, BaseWidth, BaseHeight);
-  PlaceInTwips(RTTemperature, left, top + height + BaseHeight, BaseWidth, BaseHeight);
-  PlaceInTwips(main, layout.mainBesideStatus ? left + BaseWidth : left, top + height,
+  PlaceInTwips(small, left, top + rows, BaseWidth, BaseHeight);
+  PlaceInTwips(RTTemperature, left, top + rows + BaseHeight, BaseWidth, BaseHeight);
+  PlaceInTwips(main, layout.mainBesideStatus ? left + BaseWidth : left, top + rows,
                layout.mainWidthBases * BaseWidth, 2 * BaseHeight);
-  PlaceInTwips(RTCalib, calibLeft, top, calibWidth, height);
+  PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
   RTCalib->Form_Load();
-  PlaceInTwips(RTCalib, calibLeft, top, calibWidth, height);
+  PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
 
   SafeYield();
   Forms::Host(this)->show();

@@ -65,7 +65,7 @@
 #include "table/ui/dltable.h"
 #include "table/ui/tableinstall.h"
 #include "tools/ui/frm_chanparams.h"
-#include "../../table/table_fixtures.h"
+#include "table/table_fixtures.h"
 
 namespace zurozi {
 namespace {
@@ -104,6 +104,9 @@ class LayoutChecker {
                        " larger than the desktop");
     if (top->isWindow() && !top->screen()->availableGeometry().contains(top->frameGeometry()))
       fail(window, "window outside the available desktop");
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(top); sub && sub->mdiArea() &&
+        !sub->mdiArea()->viewport()->rect().contains(sub->geometry()))
+      fail(window, "window outside the workspace");
     walk(window);
     // ZUROZI_LAYOUT_SHOTS=<folder> keeps a picture of each window checked.
     if (const QString dir = qEnvironmentVariable("ZUROZI_LAYOUT_SHOTS"); !dir.isEmpty()) {
