@@ -1,16 +1,15 @@
 #include "platform/formfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
@@ -19,6 +18,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zurozi {
 namespace {
@@ -95,11 +95,8 @@ QRect AvailableDesktop(const QWidget* window) {
 }
 
 QSize ContentSize(const QWidget* window) {
-  if (QLayout* l = window->layout()) {
-    QSize hint = l->totalSizeHint().expandedTo(l->totalMinimumSize());
-    return hint;
-  }
-  int right = 0, bottom = 0, left = INT32_MAX, top = INT32_MAX;
+  if (QLayout* l = window->layout()) return l->totalSizeHint().expandedTo(l->totalMinimumSize());
+  int right = 0, bottom = 0, left = std::numeric_limits<int>::max(), top = std::numeric_limits<int>::max();
   for (const QObject* o : window->children()) {
     const auto* c = qobject_cast<const QWidget*>(o);
     if (!c || c->isWindow() || c->isHidden()) continue;

@@ -56,7 +56,7 @@ QSize FitWindow(QWidget* window, QSize design, bool fixed);
 void KeepOnDesktop(QWidget* window);
 
 // Grows a control that shows text (label, button, option, check box, edit
-// box, list) to the size its text needs in its own font; never shrinks it.
+// box) to the size its text needs in its own font; never shrinks it.
 void GrowToText(QWidget* control);
 
 // A combo box as wide as its widest entry; its drop-down list too.
