@@ -3,12 +3,13 @@
 // control lies inside its parent, no two visible sibling controls overlap
 // (a group holds its contents as children, so they are not siblings), every
 // caption shows whole in the font the control really gets, and the window
-// fits the desktop.
+// fits the desktop (a child window: the workspace).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -20,9 +21,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionGroupBox>
 #include <QTableWidget>
-#include <QHeaderView>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -44,8 +43,6 @@
 #include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
 #include "link/ui/frm_modemstatus.h"
-#include "logger/loggerheader.h"
-#include "logger/loggerstatus.h"
 #include "logger/ui/frm_datapackrt.h"
 #include "logger/ui/frm_realtime.h"
 #include "logger/ui/frm_setupdp.h"
@@ -62,10 +59,10 @@
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
+#include "table/table_fixtures.h"
 #include "table/ui/dltable.h"
 #include "table/ui/tableinstall.h"
 #include "tools/ui/frm_chanparams.h"
-#include "table/table_fixtures.h"
 
 namespace zurozi {
 namespace {
