@@ -19,6 +19,7 @@
 #include <qcustomplot.h>
 
 #include "platform/chartcontrol.h"
+#include "platform/formfit.h"
 #include "platform/prompts.h"
 
 namespace zurozi {
@@ -129,6 +130,11 @@ void ChartControl::launchCustomize() {
   auto line = [&](const QString& name, const QString& label, const QString& text) {
     auto* e = new QLineEdit(text, &dlg);
     e->setObjectName(name);
+    // Wide enough for the title it holds (and for a longer one typed in).
+    const QFontMetrics fm = e->fontMetrics();
+    const int room = AvailableDesktop(window()).width() / 2;
+    const int wanted = std::max(40 * fm.averageCharWidth(), fm.horizontalAdvance(text) + 4 * fm.averageCharWidth());
+    e->setMinimumWidth(std::min(room, wanted));
     form->addRow(label, e);
     return e;
   };

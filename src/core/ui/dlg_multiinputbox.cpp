@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/ui/gradient.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
-#include "platform/twips.h"
 
 namespace zurozi {
 
@@ -24,44 +24,70 @@ bool MultiBoxEditable = false;
 
 namespace {
 // Layout in twips.
-constexpr int DesignWidth = 4770, DesignHeight = 7095;
-constexpr int FieldWidth = 3135, FieldHeight = 285, FieldTop = 1260, FieldStep = 240;
-constexpr int ColumnLeft[3] = {120, 3240, 6360};
+constexpr int DesignWidth = 4770;
+constexpr int FieldWidth = 3135, FieldHeight = 285, FieldTop = 1260, FieldStep = 240, ColumnStep = 3120;
+constexpr int ColumnLeft = 120, ColumnGap = 105;
 constexpr int ButtonWidth = 1215, ButtonHeight = 375, ButtonLeft = 3420;
 constexpr int PromptLeft = 120, PromptTop = 180, PromptWidth = 3195, PromptHeight = 975;
-
-int fieldTop(int index) { return FieldTop + FieldStep * (index % MultiBoxColumnLength); }
-int fieldLeft(int index) { return ColumnLeft[index / MultiBoxColumnLength]; }
 }  // namespace
+
+// Field positions at the dialog's font: rows at least one edit box apart
+// (the design's rows overlap slightly), columns side by side.
+struct multiinputbox::Grid {
+  int left, top, width, height, rowStep, columnStep;
+  int x(int index) const { return left + columnStep * (index / MultiBoxColumnLength); }
+  int y(int index) const { return top + rowStep * (index % MultiBoxColumnLength); }
+};
+
+multiinputbox::Grid multiinputbox::grid() const {
+  const FormScale scale(this);
+  Grid g{};
+  g.left = scale.x(ColumnLeft);
+  g.top = scale.y(FieldTop);
+  // Fields as wide as the longest item, while three columns fit the desktop.
+  const QFontMetrics fm = fontMetrics();
+  int widest = 0;
+  for (int i = 0; i < std::clamp<int>(MultiBoxCount, 0, MultiBoxFieldCount); ++i)
+    widest = std::max(widest, fm.horizontalAdvance(MultiBoxItems[std::size_t(i)]));
+  const int room = (AvailableDesktop(this).width() - 2 * g.left) / 3 - scale.x(ColumnGap);
+  g.width = std::max(scale.x(FieldWidth), std::min(room, widest + 2 * fm.averageCharWidth() + 8));
+  g.height = std::max(scale.y(FieldHeight), fontMetrics().height() + 6);
+  g.rowStep = std::max(scale.y(FieldStep), g.height);
+  g.columnStep = std::max(scale.x(ColumnStep), g.width + scale.x(ColumnGap));
+  return g;
+}
 
 multiinputbox::multiinputbox(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("multiinputbox"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);
-  auto px = [this](int twips) { return TwipsToPixels(twips, this); };
-  setFixedSize(px(DesignWidth), px(DesignHeight));
+  const FormScale scale(this);
 
   prompt_ = new QLabel(this);
   prompt_->setObjectName(QStringLiteral("prompt"));
   prompt_->setWordWrap(true);
   prompt_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   prompt_->setAttribute(Qt::WA_TranslucentBackground);
-  prompt_->setGeometry(px(PromptLeft), px(PromptTop), px(PromptWidth), px(PromptHeight));
+  scale.place(prompt_, PromptLeft, PromptTop, PromptWidth, PromptHeight);
 
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("Ok"));
-  ok_->setGeometry(px(ButtonLeft), px(180), px(ButtonWidth), px(ButtonHeight));
+  scale.place(ok_, ButtonLeft, 180, ButtonWidth, ButtonHeight);
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("Cancel"));
-  cancel_->setGeometry(px(ButtonLeft), px(720), px(ButtonWidth), px(ButtonHeight));
-  for (QPushButton* b : {ok_, cancel_}) b->setAutoDefault(false);
+  scale.place(cancel_, ButtonLeft, 720, ButtonWidth, ButtonHeight);
+  for (QPushButton* b : {ok_, cancel_}) {
+    b->setAutoDefault(false);
+    GrowToText(b);
+  }
   connect(ok_, &QPushButton::clicked, this, &multiinputbox::Ok_Click);
   connect(cancel_, &QPushButton::clicked, this, &multiinputbox::Cancel_Click);
 
+  const Grid g = grid();
   for (int i = 0; i < MultiBoxFieldCount; ++i) {
     auto* f = new QLineEdit(this);
     f->setObjectName(QStringLiteral("txt_items(%1)").arg(i));
-    f->setGeometry(px(fieldLeft(i)), px(fieldTop(i)), px(FieldWidth), px(FieldHeight));
+    f->setGeometry(g.x(i), g.y(i), g.width, g.height);
     f->installEventFilter(this);
     f->hide();
     fields_[std::size_t(i)] = f;
@@ -94,24 +120,32 @@ void multiinputbox::reshape() {
   const int last = LastVisibleField();
   for (int i = 0; i < MultiBoxFieldCount; ++i) fields_[std::size_t(i)]->setVisible(i <= last);
 
+  // The height: to the row below the new-entry field plus a margin; the
+  // width: the design's for one column, the columns in use beyond that, with
+  // the buttons at the right edge.
+  const FormScale scale(this);
+  const Grid g = grid();
   const int r = std::min<int>(MultiBoxCount + 1, MultiBoxColumnLength - 1);
-  const int heightTwips = 2 * FieldHeight + fieldTop(r) + FieldHeight;
-  int widthTwips = PixelsToTwips(width(), this);
+  const int h = g.y(r) + g.height + scale.y(FieldHeight);
+  // One column: the buttons right of the fields, as in the design.
+  const int buttonLeft = std::max(scale.x(ButtonLeft), g.x(0) + g.width + scale.x(ButtonLeft - ColumnLeft - FieldWidth));
+  ok_->move(buttonLeft, ok_->y());
+  cancel_->move(buttonLeft, cancel_->y());
+  prompt_->resize(std::max(buttonLeft - prompt_->x() - g.left, 1), prompt_->height());
+  int w = std::max(scale.x(DesignWidth), buttonLeft + ok_->width() + g.left);
   if (MultiBoxCount >= MultiBoxColumnLength) {
     const int columns = MultiBoxCount >= 2 * MultiBoxColumnLength ? 3 : 2;
-    widthTwips = columns * FieldWidth + 3 * ColumnLeft[0];
-    const int buttonLeft = widthTwips - ButtonWidth - 2 * ColumnLeft[0];
-    ok_->move(TwipsToPixels(buttonLeft, this), ok_->y());
-    cancel_->move(TwipsToPixels(buttonLeft, this), cancel_->y());
-    prompt_->resize(TwipsToPixels(widthTwips - PromptLeft - ButtonWidth - 3 * ColumnLeft[0], this),
-                    prompt_->height());
+    w = g.x((columns - 1) * MultiBoxColumnLength) + g.width + 2 * g.left;
+    const int buttonLeft = w - ok_->width() - 2 * g.left;
+    ok_->move(buttonLeft, ok_->y());
+    cancel_->move(buttonLeft, cancel_->y());
+    prompt_->resize(std::max(buttonLeft - prompt_->x() - g.left, 1), prompt_->height());
   }
-  setFixedSize(TwipsToPixels(widthTwips, this), TwipsToPixels(heightTwips, this));
+  setFixedSize(w, h);
 
-  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = s->geometry();
-    move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-  }
+  const QRect area = AvailableDesktop(this);
+  move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+  KeepOnDesktop(this);
   PaintFormGradient(*this, base_, 0);
 }
 

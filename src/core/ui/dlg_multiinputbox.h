@@ -55,6 +55,8 @@ class multiinputbox : public QDialog {
   void reject() override { Cancel_Click(); }
 
  private:
+  struct Grid;
+  Grid grid() const;
   int fieldOf(const QObject* o) const;
   void focusField(int index);
 

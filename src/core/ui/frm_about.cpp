@@ -12,6 +12,7 @@
 #include "core/types.h"
 #include "core/ui/frm_main.h"
 #include "core/ui/gradient.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
 
@@ -118,10 +119,9 @@ frm_About::frm_About(QWidget* parent) : QDialog(parent) {
 void frm_About::Form_Load() {
   label3_->setText(AboutVersionLine(ZUROZI_VERSION_MAJOR, ZUROZI_VERSION_MINOR));
   adjustSize();
-  if (const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen()) {
-    const QRect area = s->geometry();
-    move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-  }
+  const QRect area = AvailableDesktop(this);
+  move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
+  KeepOnDesktop(this);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
 }
 

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/ui/gradient.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/twips.h"
 
@@ -16,8 +17,6 @@ frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Printing..."));
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(false);
-  setFixedSize(TwipsToPixels(2145, this), TwipsToPixels(1440, this));
-
   auto* layout = new QVBoxLayout(this);
   status_ = new QLabel(QStringLiteral("Printing Page: "), this);
   status_->setObjectName(QStringLiteral("lbl_status"));
@@ -27,11 +26,15 @@ frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
   killit_->setObjectName(QStringLiteral("Cmd_killit"));
   layout->addWidget(killit_, 0, Qt::AlignHCenter);
   connect(killit_, &QPushButton::clicked, this, &frm_printstatus::Cmd_killit_Click);
+  // Room for the longest page line it shows.
+  status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("Printing Page: 0000 to 0000")));
+  FitWindow(this, FormScale(this).size(2145, 1440), true);
 
   // Form_Load
   Forms::Load(this);
   KillPrint = false;
   move(TwipsToPixels(700, this), TwipsToPixels(500, this));
+  KeepOnDesktop(this);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
 }
 

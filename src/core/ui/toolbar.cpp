@@ -40,7 +40,8 @@ constexpr ButtonSpec kButtons[] = {
     {"srb_BTConnect", 5520, "Connect to Bluetooth Instrument", false, "bluetooth", QStyle::SP_DriveNetIcon},
     {"srb_SMSLog", 5940, "Radio Logging ON", false, "mail-message-new", QStyle::SP_MessageBoxInformation},
 };
-constexpr int kButtonWidthTwips = 435;
+// Buttons sit 420 twips apart; each is as wide, so neighbours touch.
+constexpr int kButtonWidthTwips = 420;
 constexpr int kButtonHeightTwips = 375;
 constexpr int kButtonTopTwips = 60;
 constexpr int kLineLengthTwips = 9540;

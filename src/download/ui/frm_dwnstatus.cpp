@@ -10,6 +10,7 @@
 #include "download/ui/downloadlink.h"
 #include "download/ui/serialretrievalhost.h"
 #include "link/ui/linkcommands.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
 
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <utility>
 
 #include <algorithm>
 
@@ -44,10 +46,13 @@ std::shared_ptr<const MemoryImage>& LastImage() {
   return image;
 }
 
+// A label at its design place, as large as the longest text it shows.
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int xTw, int yTw) {
   auto* l = new QLabel(text, parent);
   l->setObjectName(QString::fromLatin1(name));
-  l->move(xTw / Px, yTw / Px);
+  l->move(FormScale(parent).rect(xTw, yTw, 0, 0).topLeft());
+  l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("88:88:88")));
+  l->resize(l->sizeHint().expandedTo(l->minimumSize()));
   return l;
 }
 
@@ -65,30 +70,35 @@ frm_dwnStatus::frm_dwnStatus(const QString& presetLogFile, QWidget* parent)
   setObjectName(QStringLiteral("frm_dwnStatus"));
   setWindowTitle(QStringLiteral("Download Status"));
   setAttribute(Qt::WA_DeleteOnClose, false);
-  setFixedSize(4875 / Px, 1305 / Px);
+  const FormScale scale(this);
   host_ = std::make_unique<SerialRetrievalHost>(*this);
   host_->presetLogFile = presetLogFile;
 
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("cmd_cancel"));
-  cancel_->setGeometry(120 / Px, 660 / Px, 1155 / Px, 495 / Px);
+  scale.place(cancel_, 120, 660, 1155, 495);
   QFont bold = cancel_->font();
   bold.setBold(true);
   cancel_->setFont(bold);
+  GrowToText(cancel_);
   connect(cancel_, &QPushButton::clicked, this, [this] { cmd_Cancel_Click(); });
 
   picture1_ = new QFrame(this);
   picture1_->setObjectName(QStringLiteral("Picture1"));
-  picture1_->setGeometry(120 / Px, 120 / Px, 4635 / Px, 435 / Px);
+  scale.place(picture1_, 120, 120, 4635, 435);
   picture1_->setAutoFillBackground(true);
   total_ = new QLabel(QStringLiteral("0.0Kb of 0.0Kb"), picture1_);
   total_->setObjectName(QStringLiteral("lbl_total"));
   total_->setAlignment(Qt::AlignCenter);
   total_->setGeometry(0, 0, picture1_->width(), picture1_->height());
   est_ = MakeLabel(this, "lbl_est", QStringLiteral("0:00:00"), 2820, 720);
-  MakeLabel(this, "Label1", QStringLiteral("Estimated"), 2820, 900);
+  QLabel* estimated = MakeLabel(this, "Label1", QStringLiteral("Estimated"), 2820, 900);
   runtime_ = MakeLabel(this, "lbl_runtime", QStringLiteral("0:00:00"), 1740, 720);
-  MakeLabel(this, "Label2", QStringLiteral("Elapsed"), 1740, 900);
+  QLabel* elapsed = MakeLabel(this, "Label2", QStringLiteral("Elapsed"), 1740, 900);
+  // Each caption below its time, however tall the font.
+  for (auto [time, caption] : {std::pair{est_, estimated}, std::pair{runtime_, elapsed}})
+    caption->move(caption->x(), std::max(caption->y(), time->geometry().bottom() + 1));
+  FitWindow(this, scale.size(4875, 1305), true);
 
   tmr_simul_ = new QTimer(this);
   tmr_simul_->setInterval(ProgressMs);

@@ -15,6 +15,7 @@
 #include "core/ui/filecommands.h"
 #include "core/ui/frm_main.h"
 #include "platform/chartcontrol.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
@@ -23,13 +24,17 @@
 namespace zurozi {
 namespace {
 
+// The button panels are stacked this far apart at the chart's right edge,
+// each as tall, so that they touch without covering each other.
+constexpr int kPanelStepTwips = 360;
+
 RibbonButton* panelButton(QFrame* panel, const char* name, const QString& text, const QString& tip, int xTwips) {
   auto* b = new RibbonButton(panel);
   b->setObjectName(QLatin1String(name));
   b->setTwoState(false);
   b->setText(text);
   b->setToolTip(tip);
-  b->setGeometry(TwipsToPixels(xTwips, panel), 0, TwipsToPixels(420, panel), TwipsToPixels(375, panel));
+  b->setGeometry(FormScale(panel).rect(xTwips, 0, 420, kPanelStepTwips));
   return b;
 }
 
@@ -39,8 +44,7 @@ QFrame* panel(QWidget* parent, const char* name, int widthTwips, int topTwips) {
   p->setFrameShape(QFrame::Panel);
   p->setFrameShadow(QFrame::Raised);
   p->setAutoFillBackground(true);
-  p->setGeometry(0, TwipsToPixels(topTwips, parent), TwipsToPixels(widthTwips, parent),
-                 TwipsToPixels(375, parent));
+  p->setGeometry(FormScale(parent).rect(0, topTwips, widthTwips, kPanelStepTwips));
   return p;
 }
 

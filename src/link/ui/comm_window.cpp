@@ -13,6 +13,7 @@
 #include "core/ui/helpviewer.h"
 #include "link/commoptions.h"
 #include "platform/commerrors.h"
+#include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
 
@@ -97,7 +98,6 @@ void Uncheck(QAbstractButton* b) {
 
 void Comm::buildWindow() {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-  setFixedSize(TwipsToPixels(kWidthTw), TwipsToPixels(kHeightTw));
   auto* grid = new QGridLayout(this);
 
   auto* typeLabel = Heading("Label3", "Connection Type", this);
@@ -179,6 +179,8 @@ void Comm::buildWindow() {
   buttons->addWidget(Button("cmd_help", "help", this));
   grid->addLayout(buttons, 5, 0, 1, 3);
 
+  // A fixed size: the design size at this font, or what the groups need.
+  FitWindow(this, FormScale(this).size(kWidthTw, kHeightTw), true);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
   move(TwipsToPixels(kOffsetXTw), TwipsToPixels(kOffsetYTw));
   CommEvent = 0;
@@ -436,6 +438,7 @@ void Comm::Form_Activate() {
   showStoredSettings();
   if (frm_main* main = MainForm())
     move(main->geometry().topLeft() + QPoint(TwipsToPixels(kOffsetXTw), TwipsToPixels(kOffsetYTw)));
+  KeepOnDesktop(this);
   snapshot_.link = cfg();
   snapshot_.phoneList = CurrentSettings().PhoneList;
 }

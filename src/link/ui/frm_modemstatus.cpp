@@ -5,6 +5,7 @@
 #include "core/ui/gradient.h"
 #include "link/ui/comm.h"
 #include "platform/commerrors.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
@@ -27,9 +28,6 @@ constexpr int kWidthTw = 3645, kHeightTw = 1200;
 constexpr int kDesignIntervalMs = 500;
 constexpr int kMinimisedIntervalMs = 3000;
 
-QRect Twips(int x, int y, int w, int h) {
-  return {TwipsToPixels(x), TwipsToPixels(y), TwipsToPixels(w), TwipsToPixels(h)};
-}
 
 // The modem picture: a box with its lights off (0) or on (1).
 QPixmap ModemPicture(int state, QSize size) {
@@ -58,27 +56,29 @@ int ModemPictureIntervalMs(double r1, double r2, double r3) {
 frm_modemstatus::frm_modemstatus(Comm* comm, QWidget* parent) : QWidget(parent), comm_(comm) {
   setObjectName(QStringLiteral("frm_modemstatus"));
   setWindowTitle(QStringLiteral("Modem Status"));
-  setFixedSize(TwipsToPixels(kWidthTw), TwipsToPixels(kHeightTw));
+  const FormScale scale(this);
   image_ = new QLabel(this);
   image_->setObjectName(QStringLiteral("Image1"));
   image_->setFrameShape(QFrame::Box);
-  image_->setGeometry(Twips(60, 60, 795, 690));
+  image_->setGeometry(scale.rect(60, 60, 795, 690));
   label1_ = new QLabel(this);
   label1_->setObjectName(QStringLiteral("Label1"));
-  label1_->setGeometry(Twips(900, 120, 2655, 495));
+  label1_->setGeometry(scale.rect(900, 120, 2655, 495));
   label1_->setWordWrap(true);
   label1_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   label2_ = new QLabel(this);
   label2_->setObjectName(QStringLiteral("Label2"));
-  label2_->setGeometry(Twips(900, 780, 2655, 255));
+  label2_->setGeometry(scale.rect(900, 780, 2655, 255));
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("cancel"));
-  cancel_->setGeometry(Twips(60, 780, 795, 315));
+  cancel_->setGeometry(scale.rect(60, 780, 795, 315));
   timer1_ = new QTimer(this);
   timer1_->setObjectName(QStringLiteral("Timer1"));
   timer1_->setInterval(kDesignIntervalMs);
   connect(timer1_, &QTimer::timeout, this, &frm_modemstatus::Timer1_Timer);
   connect(cancel_, &QPushButton::clicked, this, &frm_modemstatus::cancel_Click);
+  GrowToText(cancel_);
+  FitWindow(this, scale.size(kWidthTw, kHeightTw), true);
   showPicture(0);
   timer1_->start();
   Form_Load();

@@ -13,6 +13,7 @@
 #include "core/waits.h"
 #include "link/linktexts.h"
 #include "link/ui/comm.h"
+#include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
 
@@ -31,6 +32,11 @@ constexpr int kFirstDeviceEntry = 2;
 void PlaceList(frm_main& main, QComboBox* list) {
   list->setFixedWidth(TwipsToPixels(kListWidthTwips, &main));
   list->move(TwipsToPixels(kListLeftTwips, &main), TwipsToPixels(kListTopTwips, &main));
+  // The toolbar holds the list whole at the list's font.
+  QWidget* bar = main.toolbarPanel();
+  const int height = list->y() + list->sizeHint().height() + list->y();
+  if (bar->maximumHeight() < height) bar->setFixedHeight(height);
+  list->resize(list->width(), list->sizeHint().height());
 }
 
 void ShowNoUsbDevice() {
@@ -108,6 +114,7 @@ void RefreshUSBList(frm_main& main) {
     }
     list->setCurrentIndex(select);
   }
+  WidenToEntries(list);
   cmb_USBList_Click(main);
 }
 

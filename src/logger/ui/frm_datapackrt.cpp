@@ -17,6 +17,7 @@
 #include "logger/ui/loggerlink.h"
 #include "logger/ui/loggerservicelink.h"
 #include "platform/chartcontrol.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/palette.h"
 #include "platform/prompts.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -93,7 +95,6 @@ frm_DataPackRT::~frm_DataPackRT() = default;
 void frm_DataPackRT::buildWindow() {
   picture1_ = new QWidget(this);
   picture1_->setObjectName(QStringLiteral("Picture1"));
-  picture1_->setFixedSize(TwipsToPixels(kPicture1Width, this), TwipsToPixels(kPicture1Height, this));
   auto* g = new QGridLayout(picture1_);
   g->setContentsMargins(2, 2, 2, 2);
   g->addWidget(new QLabel(QStringLiteral("Site Name:"), picture1_), 0, 0);
@@ -107,7 +108,6 @@ void frm_DataPackRT::buildWindow() {
   g->addWidget(datLife_, 1, 1);
   dataCap_ = new QWidget(picture1_);
   dataCap_->setObjectName(QStringLiteral("pct_datacap"));
-  dataCap_->setMinimumHeight(18);
   usedSpace_ = new QLabel(QStringLiteral("500.0KB"), dataCap_);
   g->addWidget(dataCap_, 1, 2, 1, 2);
   g->addWidget(new QLabel(QStringLiteral("Battery:"), picture1_), 2, 0);
@@ -116,24 +116,54 @@ void frm_DataPackRT::buildWindow() {
   batteries_ = new QWidget(picture1_);
   batteries_->setObjectName(QStringLiteral("pct_Batteries"));
   batteries_->setToolTip(QStringLiteral("Main Battery"));
-  batteries_->setMinimumHeight(18);
   batteryPercent_ = new QLabel(QStringLiteral("0%"), batteries_);
   g->addWidget(batteries_, 2, 2, 1, 2);
   clickMess_ = new QLabel(QStringLiteral("Double click a graph to display in the main view"), picture1_);
+  clickMess_->setObjectName(QStringLiteral("lbl_clickmess"));
   g->addWidget(clickMess_, 3, 0, 1, 3);
   banner_ = new QLabel(picture1_);
+  banner_->setObjectName(QStringLiteral("lbl_ErrorStat"));
   banner_->setAlignment(Qt::AlignCenter);
   banner_->setFrameShape(QFrame::Box);
   SetColours(banner_, 14, 0);
   banner_->hide();
   g->addWidget(banner_, 3, 0, 1, 3);
   close_ = new QPushButton(QStringLiteral("Close"), picture1_);
+  close_->setObjectName(QStringLiteral("cmd_close"));
   g->addWidget(close_, 3, 3);
+  sizeToTexts();
   connect(close_, &QPushButton::clicked, this, &frm_DataPackRT::cmd_Close_Click);
   setMouseTracking(true);
   picture1_->setMouseTracking(true);
   installEventFilter(this);
   picture1_->installEventFilter(this);
+}
+
+// Room for the longest texts the labels and gauges take while the monitor
+// runs, so that the picture box is laid out once and nothing is cut later.
+void frm_DataPackRT::sizeToTexts() {
+  const QFontMetrics fm = fontMetrics();
+  auto least = [&](QWidget* w, const QString& widest, int lines = 1) {
+    w->setMinimumSize(std::max(w->minimumWidth(), fm.horizontalAdvance(widest) + fm.averageCharWidth()),
+                      std::max(w->minimumHeight(), lines * fm.lineSpacing() + 4));
+  };
+  for (QLabel* gauge : {usedSpace_, batteryPercent_}) gauge->setAlignment(Qt::AlignCenter);
+  least(usedSpace_, QStringLiteral("100% Full"));
+  least(batteryPercent_, QStringLiteral("100%"));
+  for (QWidget* gauge : {dataCap_, batteries_}) {
+    auto* box = new QHBoxLayout(gauge);
+    box->setContentsMargins(0, 0, 0, 0);
+    box->addWidget(gauge == dataCap_ ? usedSpace_ : batteryPercent_);
+  }
+  least(id_, LoggerIdText(8.88f, 88888888));
+  least(datLife_, QStringLiteral("<1 Day Left"));
+  least(datLife_, QStringLiteral("888 Days Left"));
+  least(batLife_, QStringLiteral("8888 D"));
+  least(batLife_, QStringLiteral("888 Days"));
+  least(banner_, QStringLiteral("Check Serial Connection/Connection Setup"), 2);
+  least(siteName_, QStringLiteral("Site name of the logger"));
+  const QSize design = FormScale(this).size(kPicture1Width, kPicture1Height);
+  picture1_->setFixedSize(design.expandedTo(picture1_->layout()->sizeHint()));
 }
 
 Comm* frm_DataPackRT::comm() const { return MainForm() ? MainForm()->comm() : nullptr; }
@@ -221,11 +251,16 @@ int frm_DataPackRT::Form_Load() {
   const int scaleW = PixelsToTwips(client.width(), this), scaleH = PixelsToTwips(client.height(), this);
   const int left = scaleW / 100, top = scaleH / 100;
   BaseWidth = std::int16_t((scaleW - 2 * left) / 3);
-  const int width = std::max(kPicture1Width + 120, int(BaseWidth));
-  const int height = kWindowHeightTwips;
-  BaseHeight = std::int16_t((scaleH - 2 * top - height) / 2);
-  AddFixedChild(this);
-  PlaceInTwips(this, left, top, width, height);
+  // The status window holds its picture box whole, however large the font;
+  // the setup panel beside it is as tall, and the charts start below both.
+  QMdiSubWindow* host = AddFixedChild(this);
+  const QMargins frame = host ? host->contentsMargins() : QMargins();
+  auto needed = [&](const QSize& picture) {
+    return QSize(PixelsToTwips(picture.width() + frame.left() + frame.right(), this) + 120,
+                 PixelsToTwips(picture.height() + frame.top() + frame.bottom(), this) + 120);
+  };
+  const int width = std::max({kPicture1Width + 120, int(BaseWidth), needed(picture1_->size()).width()});
+  int height = std::max(kWindowHeightTwips, needed(picture1_->size()).height());
 
   RTVelocity = new frm_RealTime;
   RTLevel = new frm_RealTime;
@@ -240,21 +275,37 @@ int frm_DataPackRT::Form_Load() {
   frm_RealTime* small = chartFor(int(layout.smallView));
   frm_RealTime* main = chartFor(int(layout.mainView));
   setupChart(small, layout.smallMeasure, true, 0.0f, 2.0f);
-  PlaceInTwips(small, left, top + height, BaseWidth, BaseHeight);
   setupChart(RTTemperature, measure::DeltaTemp, true, frm_RealTime::AutoMinimum, 12.0f);
-  PlaceInTwips(RTTemperature, left, top + height + BaseHeight, BaseWidth, BaseHeight);
   MainView = main;
   setupChart(main, layout.mainMeasure, false, 0.0f, 0.3333f);
-  PlaceInTwips(main, layout.mainBesideStatus ? left + BaseWidth : left, top + height,
-               layout.mainWidthBases * BaseWidth, 2 * BaseHeight);
 
   RTCalib = new frm_setupDP;
   RTCalib->MyRTMaster = this;
   AddFixedChild(RTCalib);
-  const int calibWidth = std::max(2 * int(BaseWidth), PixelsToTwips(RTCalib->Picture1()->width(), this) + 120);
-  PlaceInTwips(RTCalib, left + BaseWidth, top, calibWidth, kWindowHeightTwips);
+  // The setup panel: beside the status window, two base widths while the
+  // workspace has room, never narrower than its picture box; below it when
+  // the workspace is too narrow for both side by side.
+  const QSize calibNeed = needed(RTCalib->Picture1()->size());
+  const bool beside = left + width + calibNeed.width() <= scaleW - left;
+  const int calibLeft = beside ? left + width : left;
+  const int calibWidth = std::max(std::min(2 * int(BaseWidth), scaleW - left - calibLeft), calibNeed.width());
+  int calibTop = top, rows = height;
+  if (beside) {
+    height = rows = std::max(height, calibNeed.height());
+  } else {
+    calibTop = top + height;
+    rows = height + calibNeed.height();
+  }
+  const int calibHeight = beside ? height : calibNeed.height();
+  BaseHeight = std::int16_t((scaleH - 2 * top - rows) / 2);
+  PlaceInTwips(this, left, top, width, height);
+  PlaceInTwips(small, left, top + rows, BaseWidth, BaseHeight);
+  PlaceInTwips(RTTemperature, left, top + rows + BaseHeight, BaseWidth, BaseHeight);
+  PlaceInTwips(main, layout.mainBesideStatus ? left + BaseWidth : left, top + rows,
+               layout.mainWidthBases * BaseWidth, 2 * BaseHeight);
+  PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
   RTCalib->Form_Load();
-  PlaceInTwips(RTCalib, left + BaseWidth, top, calibWidth, kWindowHeightTwips);
+  PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
 
   SafeYield();
   Forms::Host(this)->show();

@@ -94,6 +94,7 @@ class frm_DataPackRT : public QWidget {
 
  private:
   void buildWindow();
+  void sizeToTexts();
   Comm* comm() const;
   std::int16_t firmware() const;
   void chooseSite(std::int32_t sensorId);

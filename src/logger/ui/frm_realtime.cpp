@@ -45,7 +45,6 @@ frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
   graph_->hide();
   values_ = new QFrame(this);
   values_->setObjectName(QStringLiteral("ssp_RTvalues"));
-  values_->setFixedSize(TwipsToPixels(2595, this), TwipsToPixels(795, this));
   auto* grid = new QGridLayout(values_);
   grid->setContentsMargins(4, 2, 4, 2);
   grid->setSpacing(1);
@@ -63,6 +62,13 @@ frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
     grid->addWidget(valueLabels_[row], row, 1);
     grid->addWidget(unitLabels_[row], row, 2);
   }
+  // Room for a value and a unit of the widest kind.
+  const QFontMetrics fm(bold);
+  for (int row = 0; row < 3; ++row) {
+    valueLabels_[row]->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("-8888.888")));
+    unitLabels_[row]->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("USG/min")));
+  }
+  values_->setFixedSize(QSize(TwipsToPixels(2595, this), TwipsToPixels(795, this)).expandedTo(grid->sizeHint()));
   connect(graph_, &ChartControl::DblClick, this, &frm_RealTime::RTGraph_DblClick);
   connect(graph_, &ChartControl::MouseMove, this, &frm_RealTime::RTGraph_MouseMove);
   setFocusPolicy(Qt::StrongFocus);
@@ -203,7 +209,8 @@ void frm_RealTime::Update() {
   MyLeftAxisLabel = UnitsLabel;
   ChartControl& g = *graph_;
   if (SmallView) {
-    g.setMainTitle({});
+    // A small view names what it shows and its unit in a one-line title.
+    g.setMainTitle(MeasureLabel + QStringLiteral(" (") + UnitsLabel + QLatin1Char(')'));
     g.setYAxisLabel({});
     g.setXAxisLabel({});
     g.setSubTitle({});

@@ -12,6 +12,7 @@
 #include "logger/loggerstatus.h"
 #include "logger/ui/frm_datapackrt.h"
 #include "logger/ui/loggerservicelink.h"
+#include "platform/formfit.h"
 #include "platform/palette.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -142,7 +144,6 @@ void frm_setupDP::buildControls() {
 // The settings on the left, the status, start and end beside them with Read
 // and Write below, the sensor-ID button tall at the right edge.
 void frm_setupDP::layOutWide() {
-  picture1_->setFixedSize(TwipsToPixels(kPicture1Width, this), TwipsToPixels(kPicture1Height, this));
   auto* g = new QGridLayout(picture1_);
   g->setContentsMargins(2, 2, 2, 2);
   auto* fg = new QGridLayout(frame1_);
@@ -160,6 +161,30 @@ void frm_setupDP::layOutWide() {
   g->addWidget(read_, 3, 2);
   g->addWidget(write_, 3, 3);
   g->addWidget(sensorId_, 0, 4, 4, 1);
+  reserveTextRoom();
+  const QSize design = FormScale(this).size(kPicture1Width, kPicture1Height);
+  picture1_->setFixedSize(design.expandedTo(g->sizeHint()));
+}
+
+// The status, start and end boxes hold the longest texts they show: the
+// longest status line and a date and time in the locale's long form.
+void frm_setupDP::reserveTextRoom() {
+  const QFontMetrics fm = fontMetrics();
+  // The interval list as wide as the longest interval any firmware offers.
+  {
+    const QSignalBlocker quiet(interval_);
+    for (const IntervalItem& i : IntervalItems(99.0f)) interval_->addItem(i.caption);
+    WidenToEntries(interval_);
+    interval_->clear();
+  }
+  const QString longestDate = LongDateTimeText(QDateTime(QDate(2026, 9, 30), QTime(12, 59, 59)), 5);
+  const int longestStatus = std::max(fm.horizontalAdvance(QStringLiteral("Check Serial Connection/Connection Setup")),
+                                     fm.horizontalAdvance(QStringLiteral("Logging OK. Battery Profile not avaliable")));
+  for (QLabel* box : {start_, end_, status_}) {
+    const int text = box == status_ ? longestStatus : fm.horizontalAdvance(longestDate);
+    box->setMinimumSize(text + 2 * fm.averageCharWidth() + 2 * box->frameWidth(),
+                        fm.lineSpacing() + 4 + 2 * box->frameWidth());
+  }
 }
 
 void frm_setupDP::Form_Load() {

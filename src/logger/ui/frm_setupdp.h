@@ -87,6 +87,8 @@ class frm_setupDP : public QWidget {
   const SetupPanelForm& form() const { return form_; }
 
  protected:
+  // Minimum sizes of the status, start and end boxes for their longest texts.
+  void reserveTextRoom();
   // The controls are made here; the wide form lays them out itself, the tall
   // one leaves their places to its own class.
   frm_setupDP(const SetupPanelForm& form, QWidget* parent);

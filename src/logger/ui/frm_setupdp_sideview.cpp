@@ -2,6 +2,7 @@
 
 #include "core/ui/frm_main.h"
 #include "logger/ui/frm_datapackrt.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/twips.h"
 
@@ -39,7 +40,7 @@ constexpr Place kPicture2{60, 3900, 3855, 165};
 constexpr Place kRead{60, 4140, 1875, 495};
 constexpr Place kWrite{2040, 4140, 1875, 495};
 
-void Put(QWidget* w, const Place& p) { PlaceInTwips(w, p.left, p.top, p.width, p.height); }
+void Put(const FormScale& scale, QWidget* w, const Place& p) { scale.place(w, p.left, p.top, p.width, p.height); }
 
 }  // namespace
 
@@ -51,24 +52,36 @@ frm_setupDP_SideView::frm_setupDP_SideView(QWidget* parent) : frm_setupDP(TallSe
 }
 
 void frm_setupDP_SideView::layOutTall() {
-  Picture1()->setFixedSize(TwipsToPixels(kPicture1.width, this), TwipsToPixels(kPicture1.height, this));
-  Put(Label1(), kLabel1);
-  Put(cmb_Interval(), kInterval);
-  Put(chk_BatProfile(), kProfile);
-  Put(chk_Wrapping(), kWrapping);
-  Put(Frame1(), kFrame1);
-  Put(Label3(), kLabel3);
-  Put(lbl_CurrentStat(), kStatus);
+  const FormScale scale(this);
+  reserveTextRoom();
+  Put(scale, Label1(), kLabel1);
+  Put(scale, cmb_Interval(), kInterval);
+  Put(scale, chk_BatProfile(), kProfile);
+  Put(scale, chk_Wrapping(), kWrapping);
+  Put(scale, Frame1(), kFrame1);
+  Put(scale, Label3(), kLabel3);
+  Put(scale, lbl_CurrentStat(), kStatus);
   lbl_CurrentStat()->setWordWrap(true);
-  Put(lbl_start(), kStartCaption);
-  Put(lbl_StartTime(), kStart);
-  Put(lbl_estimate(), kEstimate);
-  Put(lbl_EndTime(), kEnd);
-  Put(cmd_Close(), kSensorId);
-  Put(cmd_TestEEP(), kTestEep);
-  Put(Picture2(), kPicture2);
-  Put(cmd_ReadDPSetup(), kRead);
-  Put(cmd_WriteDPsetup(), kWrite);
+  Put(scale, lbl_start(), kStartCaption);
+  Put(scale, lbl_StartTime(), kStart);
+  Put(scale, lbl_estimate(), kEstimate);
+  Put(scale, lbl_EndTime(), kEnd);
+  Put(scale, cmd_Close(), kSensorId);
+  Put(scale, cmd_TestEEP(), kTestEep);
+  Put(scale, Picture2(), kPicture2);
+  Put(scale, cmd_ReadDPSetup(), kRead);
+  Put(scale, cmd_WriteDPsetup(), kWrite);
+  // Boxes grown to their texts push the picture box wider; the buttons
+  // below share its width.
+  const QSize content = ContentSize(Picture1());
+  const int width = std::max(scale.x(kPicture1.width), content.width());
+  Picture1()->setFixedSize(width, std::max(scale.y(kPicture1.height), content.height()));
+  const int inner = width - 2 * scale.x(kFrame1.left);
+  for (QWidget* w : {static_cast<QWidget*>(Frame1()), static_cast<QWidget*>(Label3()),
+                     static_cast<QWidget*>(lbl_CurrentStat()), static_cast<QWidget*>(lbl_start()),
+                     static_cast<QWidget*>(lbl_StartTime()), static_cast<QWidget*>(lbl_estimate()),
+                     static_cast<QWidget*>(lbl_EndTime())})
+    w->resize(std::max(w->width(), inner), w->height());
 }
 
 frm_setupDP_SideView* OpenSetupSideView(frm_DataPackRT& master) {
@@ -81,8 +94,11 @@ frm_setupDP_SideView* OpenSetupSideView(frm_DataPackRT& master) {
     Forms::Load(panel);
   }
   QWidget* host = Forms::Host(panel);
-  host->resize(TwipsToPixels(frm_setupDP_SideView::WidthTwips, host),
-               TwipsToPixels(frm_setupDP_SideView::HeightTwips, host));
+  const QMargins frame = host != panel ? host->contentsMargins() : QMargins();
+  host->resize(QSize(TwipsToPixels(frm_setupDP_SideView::WidthTwips, host),
+                     TwipsToPixels(frm_setupDP_SideView::HeightTwips, host))
+                   .expandedTo(panel->Picture1()->size() + QSize(frame.left() + frame.right() + 8,
+                                                                  frame.top() + frame.bottom() + 8)));
   panel->Form_Load();  // places it below the status window
   Forms::Host(panel)->show();
   return panel;

@@ -5,6 +5,7 @@
 #include "platform/beep.h"
 #include "platform/commcontrol.h"
 #include "platform/commerrors.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
@@ -115,10 +116,8 @@ frm_CellConfig::frm_CellConfig(frm_CellLogging& owner)
 }
 
 void frm_CellConfig::BuildControls() {
-  auto place = [this](QWidget* w, int l, int t, int width, int height) {
-    w->setGeometry(TwipsToPixels(l, this), TwipsToPixels(t, this), TwipsToPixels(width, this),
-                   TwipsToPixels(height, this));
-  };
+  const FormScale scale(this);
+  auto place = [&](QWidget* w, int l, int t, int width, int height) { scale.place(w, l, t, width, height); };
   auto label = [&](const QString& text, int l, int t, int width, int height) {
     auto* lbl = new QLabel(text, this);
     place(lbl, l, t, width, height);
@@ -128,17 +127,17 @@ void frm_CellConfig::BuildControls() {
                                 "the Instrument"),
                  120, 60, 4515, 435);
   Label4->setWordWrap(true);
-  const int icon = TwipsToPixels(480, this);
+  const int icon = std::min(scale.x(480), scale.y(480));
   pct_Computer = label({}, 120, 660, 480, 480);
   pct_Computer->setPixmap(style()->standardIcon(QStyle::SP_ComputerIcon).pixmap(icon, icon));
   pct_Instrument = label({}, 120, 1380, 480, 480);
   pct_Instrument->setPixmap(style()->standardIcon(QStyle::SP_DriveNetIcon).pixmap(icon, icon));
 
-  numberLabels_[0] = label(QStringLiteral("Computer Phone number"), 720, 600, 1935, 255);
-  Label2 = label(QStringLiteral("Instrument Phone number"), 720, 1320, 1935, 255);
+  numberLabels_[0] = label(QStringLiteral("Computer Phone number"), 720, 600, 1935, 240);
+  Label2 = label(QStringLiteral("Instrument Phone number"), 720, 1320, 1935, 240);
   lbl_InstNum = label(QStringLiteral("---"), 720, 1560, 1935, 315);
   lbl_InstNum->setFrameStyle(QFrame::Box | QFrame::Plain);
-  numberLabels_[1] = label(QStringLiteral("Reporting Cellphone number"), 720, 1980, 1935, 255);
+  numberLabels_[1] = label(QStringLiteral("Reporting Cellphone number"), 720, 1980, 1935, 240);
   numberLabels_[1]->hide();
   for (int i = 0; i < 2; ++i) {
     auto* box = new QLineEdit(this);
@@ -152,6 +151,7 @@ void frm_CellConfig::BuildControls() {
   auto button = [&](const QString& caption, int t, void (frm_CellConfig::*handler)()) {
     auto* b = new QPushButton(caption, this);
     place(b, 2820, t, 1815, 375);
+    GrowToText(b);
     connect(b, &QPushButton::clicked, this, handler);
     return b;
   };
@@ -159,7 +159,11 @@ void frm_CellConfig::BuildControls() {
   Command1 = button(QStringLiteral("Switch "), 1080, &frm_CellConfig::Command1_Click);
   cmd_Write = button(QStringLiteral("Write to Instrument Modem"), 1560, &frm_CellConfig::cmd_Write_Click);
   cmd_Close = button(QStringLiteral("Close"), 2100, &frm_CellConfig::cmd_Close_Click);
-  setFixedSize(TwipsToPixels(kWidth, this), TwipsToPixels(kHeight, this));
+  // The buttons share the widest caption's width.
+  int buttonWidth = 0;
+  for (QPushButton* b : {cmd_Scan, Command1, cmd_Write, cmd_Close}) buttonWidth = std::max(buttonWidth, b->width());
+  for (QPushButton* b : {cmd_Scan, Command1, cmd_Write, cmd_Close}) b->resize(buttonWidth, b->height());
+  FitWindow(this, scale.size(kWidth, kHeight), true);
 }
 
 // Left edge two thirds of the way into the spare width of the main window's

@@ -164,7 +164,20 @@ void frm_CellLogging::Layout() {
   const int innerW = PixelsToTwips(inner.width(), this), innerH = PixelsToTwips(inner.height(), this);
   const int left = innerW / 100, top = innerH / 100;
   LayoutWidth = std::max(2 * kMarkerLeft + kMarkerLength + 120, innerW - 2 * left);
-  const int height = kMainDisplayHeight + 400;
+  // Captions break between words only when the workspace is too narrow for
+  // them on one line; the window is as tall as the design or as its controls
+  // need at this font.
+  const QMargins frame = host != this ? host->contentsMargins() : QMargins();
+  const int contentWidth = TwipsToPixels(LayoutWidth, this) - frame.left() - frame.right();
+  for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
+    if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(false);
+  layout()->invalidate();
+  if (layout()->totalMinimumSize().width() > contentWidth)
+    for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
+      if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(true);
+  const int needed = std::max(layout()->totalSizeHint().height(), layout()->totalHeightForWidth(contentWidth)) +
+                     frame.top() + frame.bottom();
+  const int height = std::max(kMainDisplayHeight, PixelsToTwips(needed, this)) + 400;
   host->setGeometry(TwipsToPixels(left, this), TwipsToPixels(top, this), TwipsToPixels(LayoutWidth, this),
                     TwipsToPixels(height, this));
   Q_UNUSED(kMainDisplayShift);

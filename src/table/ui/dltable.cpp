@@ -16,6 +16,7 @@
 #include "graph/ui/dldata.h"
 #include "platform/beep.h"
 #include "platform/chartcontrol.h"
+#include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
@@ -32,7 +33,7 @@ QFrame* buttonPanel(QWidget* parent, const char* name) {
   p->setFrameShape(QFrame::Panel);
   p->setFrameShadow(QFrame::Raised);
   p->setAutoFillBackground(true);
-  p->resize(TwipsToPixels(420, parent), TwipsToPixels(375, parent));
+  p->resize(FormScale(parent).size(420, 375));
   return p;
 }
 
@@ -80,7 +81,7 @@ void dltable::createControls() {
   scroll_ = new QScrollBar(Qt::Vertical, this);
   scroll_->setObjectName(QStringLiteral("VScroll1"));
   scroll_->setRange(0, kScrollMax);
-  scroll_->resize(TwipsToPixels(255, this), scroll_->height());
+  scroll_->resize(std::max(TwipsToPixels(255, this), scroll_->sizeHint().width()), scroll_->height());
   scroll_->installEventFilter(this);
 
   picture1_ = buttonPanel(this, "Picture1");
@@ -115,13 +116,17 @@ const DataLog* dltable::log() const { return DataLogs().Find(Myidx); }
 void dltable::Form_Resize() {
   const QList<QWidget*> parts = {scroll_, grid_, picture1_, pctExcel_, pctCopy_};
   for (QWidget* w : parts) w->hide();
+  // The scroll bar at the right edge, the three buttons in a column beside
+  // it from below the header row down, the grid filling the rest: the
+  // buttons never cover a cell.
   const int w = width(), h = height();
   const int one = TwipsToPixels(15, this);
+  const int buttons = picture1_->width();
   scroll_->setGeometry(w - scroll_->width(), 0, scroll_->width(), std::max(0, h));
-  grid_->setGeometry(0, 0, std::max(0, w - scroll_->width() + one), std::max(0, h));
-  picture1_->move(w - scroll_->width() - picture1_->width() + one, grid_->HeaderRowHeight());
-  pctExcel_->move(picture1_->x(), picture1_->y() + picture1_->height() - TwipsToPixels(45, this));
-  pctCopy_->move(pctExcel_->x(), pctExcel_->y() + pctExcel_->height() - TwipsToPixels(45, this));
+  grid_->setGeometry(0, 0, std::max(0, w - scroll_->width() - buttons), std::max(0, h));
+  picture1_->move(w - scroll_->width() - buttons, grid_->HeaderRowHeight());
+  pctExcel_->move(picture1_->x(), picture1_->y() + picture1_->height());
+  pctCopy_->move(pctExcel_->x(), pctExcel_->y() + pctExcel_->height());
   if (grid_->Cols() > 0) {
     const int colWidth = (grid_->width() - one) / grid_->Cols();
     for (int c = 0; c < grid_->Cols(); ++c) grid_->setColumnWidth(c, std::max(0, colWidth));

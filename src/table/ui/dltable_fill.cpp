@@ -10,6 +10,7 @@
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
+#include "platform/formfit.h"
 #include "platform/twips.h"
 #include "table/clipboardtext.h"
 #include "table/rowmodel.h"
@@ -101,11 +102,22 @@ int dltable::writeGridRows(const RowModel& model) {
 void dltable::sizeAgainstChart(int lastWritten) {
   QWidget* chart = chartWindow();
   QWidget* host = Forms::Host(this);
-  const int frameH = host->height() - height();
-  const int frameW = host->width() - width();
+  // The frame around the table: its sub-window's margins (the sizes of a
+  // window not yet shown say nothing).
+  const QMargins frame = host != this ? host->contentsMargins() : QMargins();
+  const int frameH = frame.top() + frame.bottom();
+  const int frameW = frame.left() + frame.right();
   const int rowH = std::max(grid_->HeaderRowHeight(), grid_->verticalHeader()->defaultSectionSize());
   int h = frameH + grid_->Rows() * rowH;
-  int w = grid_->Cols() * TwipsToPixels(1725, this) + scroll_->width() + frameW;
+  // Columns of 1725 twips at the grid's font, wider where a cell's text
+  // needs it; the button column and the scroll bar beside them.
+  const QFontMetrics fm = grid_->fontMetrics();
+  int column = FormScale(grid_).x(1725);
+  for (int r = 0; r < grid_->Rows(); ++r)
+    for (int c = 0; c < grid_->Cols(); ++c)
+      column = std::max(column, fm.horizontalAdvance(grid_->TextMatrix(r, c)) + 2 * fm.averageCharWidth());
+  const int least = std::min(grid_->Cols(), 2) * column + scroll_->width() + picture1_->width() + frameW;
+  int w = grid_->Cols() * column + scroll_->width() + picture1_->width() + frameW;
   if (chart) {
     QWidget* chartHost = Forms::Host(chart);
     if (GraphOBJ && h > GraphOBJ->height() - TwipsToPixels(360, this))
@@ -114,7 +126,10 @@ void dltable::sizeAgainstChart(int lastWritten) {
       w = chartHost->width() - TwipsToPixels(60, this);
     host->move(chartHost->x() + TwipsToPixels(60, this), chartHost->y() + TwipsToPixels(450, this));
   }
-  host->resize(std::max(w, 100), std::max(h, 80));
+  // However small the chart, the dates and a first column of values show
+  // whole, with the header, a few rows and the three buttons.
+  const int leastH = frameH + rowH + std::max(4 * rowH, 3 * picture1_->height());
+  host->resize(std::max(w, least), std::max(h, leastH));
 }
 
 void dltable::markSelection() {

@@ -10,7 +10,7 @@
 #include "core/sensorregistry.h"
 #include "core/units.h"
 #include "platform/prompts.h"
-#include "platform/twips.h"
+#include "platform/formfit.h"
 #include "tools/hydraulics.h"
 
 namespace zurozi {
@@ -53,11 +53,10 @@ QStringList sizeList(int kind) {
 frm_ChanParams::frm_ChanParams(std::int16_t siteIdx, QWidget* parent) : QDialog(parent), SiteIDX(siteIdx) {
   setWindowTitle(QStringLiteral("Channel Setup"));
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  auto place = [this](QWidget* w, int l, int t, int width, int height) {
-    w->setGeometry(TwipsToPixels(l, this), TwipsToPixels(t, this), TwipsToPixels(width, this), TwipsToPixels(height, this));
-  };
+  const FormScale scale(this);
+  auto place = [&](QWidget* w, int l, int t, int width, int height) { scale.place(w, l, t, width, height); };
   lbl_channel = new QLabel(QStringLiteral("Channel Type"), this);
-  place(lbl_channel, 120, 120, 1995, 255);
+  place(lbl_channel, 120, 120, 1995, 240);
   cmb_ChanType = new QComboBox(this);
   place(cmb_ChanType, 120, 360, 2295, 315);
   cmb_FlumeType = new QComboBox(this);
@@ -79,7 +78,7 @@ frm_ChanParams::frm_ChanParams(std::int16_t siteIdx, QWidget* parent) : QDialog(
   place(cmd_CreateChan, 2580, 1080, 1035, 375);
   cmd_CreateChan->hide();
   cmd_CreateChan->setEnabled(false);
-  setFixedSize(TwipsToPixels(3780, this), TwipsToPixels(2610, this));
+  setFixedSize(scale.size(3780, 2610));
   connect(cmd_OK, &QPushButton::clicked, this, &frm_ChanParams::cmd_OK_Click);
   connect(cmd_Cancel, &QPushButton::clicked, this, &frm_ChanParams::cmd_Cancel_Click);
   connect(cmb_ChanType, &QComboBox::currentIndexChanged, this, [this] { cmb_ChanType_Click(); });
@@ -136,15 +135,22 @@ void frm_ChanParams::Form_Load() {
     lbl_ParamLabels[2]->setText((site.LevelSource == 20 ? QStringLiteral("Maximum Range (") : QStringLiteral("Level Offset (")) +
                                 unit_ + QLatin1Char(')'));
     showParam(2, storedParam(2), true);
-    const int shift = TwipsToPixels(600, this);
+    const int shift = FormScale(this).y(600);
     for (QWidget* w : {static_cast<QWidget*>(lbl_channel), static_cast<QWidget*>(cmb_ChanType),
                        static_cast<QWidget*>(lbl_ParamLabels[0]), static_cast<QWidget*>(txt_Parameters[0]),
                        static_cast<QWidget*>(lbl_ParamLabels[1]), static_cast<QWidget*>(txt_Parameters[1])})
       w->move(w->x(), w->y() + shift);
     InitChannelList();
   }
-  if (QScreen* screen = this->screen())
-    move((screen->geometry().width() - width()) / 2, (screen->geometry().height() - height()) / 2);
+  // Captions set above show whole; the window holds what it shows.
+  for (QWidget* w : {static_cast<QWidget*>(lbl_channel), static_cast<QWidget*>(lbl_ParamLabels[0]),
+                     static_cast<QWidget*>(lbl_ParamLabels[1]), static_cast<QWidget*>(lbl_ParamLabels[2]),
+                     static_cast<QWidget*>(cmd_OK), static_cast<QWidget*>(cmd_Cancel),
+                     static_cast<QWidget*>(cmd_CreateChan)})
+    GrowToText(w);
+  FitWindow(this, size(), true);
+  const QRect area = AvailableDesktop(this);
+  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
   Cancelled = true;
   loading_ = false;
 }

@@ -108,7 +108,10 @@ TEST_F(SideViewTest, ServiceAnswersAndTries) {
 TEST_F(SideViewTest, TallLayoutBelowTheStatusWindow) {
   const QWidget* host = Forms::Host(panel);
   const QWidget* status = Forms::Host(window);
-  EXPECT_EQ(host->size(), QSize(TwipsToPixels(4185, host), TwipsToPixels(5265, host)));
+  // The design size, or larger where the picture box needs it at this font.
+  EXPECT_GE(host->width(), TwipsToPixels(4185, host));
+  EXPECT_GE(host->height(), TwipsToPixels(5265, host));
+  EXPECT_TRUE(panel->rect().contains(panel->Picture1()->geometry())) << "the picture box whole";
   EXPECT_EQ(host->pos(), QPoint(status->x(), status->y() + status->height()));
   EXPECT_EQ(panel->cmd_ShowSerials(), nullptr);
   EXPECT_EQ(panel->List1(), nullptr);
