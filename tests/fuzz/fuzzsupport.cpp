@@ -129,8 +129,9 @@ bool SameSingle(float written, float readBack) {
 
 bool SameDay(double written, double readBack) {
   if (!std::isfinite(written)) return false;
-  // Half a second of rounding, and the double's own precision far from day 0.
-  const double tolerance = 0.5001 / 86400.0 + std::fabs(written) * 1e-15;
+  // Half a second of rounding (after the time is taken to the millisecond),
+  // and the double's own precision far from day 0.
+  const double tolerance = 0.5006 / 86400.0 + std::fabs(written) * 1e-15;
   return std::fabs(written - readBack) <= tolerance;
 }
 

@@ -5,7 +5,9 @@
 // the site's level, volume, time and temperature units (a byte each), the
 // length of the extra-bytes reply (a byte, at most 16) and its bytes, the
 // 256 header bytes, then the logger memory from address 0 (the rest of the
-// memory erased, FFh).
+// memory erased, FFh). The addresses are taken modulo the memory given plus
+// 64 bytes, as a download reads the memory up to its end address: the
+// decoding stays as long as the input.
 #include "download/decoders/zurozirecord_decoder.h"
 #include "fuzzsupport.h"
 
@@ -28,9 +30,7 @@ inline LoggerInput LoggerInputOf(const std::uint8_t* data, std::size_t size, std
   const std::uint8_t flags = in.Byte();
   im.DownloadTime = (flags & 1) ? LoggerNowDay - 0.01 : 0;
   im.InfoFirmware = std::int16_t(in.Bytes(2));
-  im.StartAddress = std::int32_t(in.Bytes(3));
-  im.EndAddress = std::int32_t(in.Bytes(3));
-  im.EndBeforeWrap = std::int32_t(in.Bytes(3));
+  const std::uint32_t start = in.Bytes(3), end = in.Bytes(3), endBeforeWrap = in.Bytes(3);
   im.SensorSerial = 66770;
   im.Complete = true;
   li.site.Name = QStringLiteral("Quillfin SN 66770");
@@ -45,8 +45,12 @@ inline LoggerInput LoggerInputOf(const std::uint8_t* data, std::size_t size, std
   for (int i = 0; i < extra; ++i) im.ExtraBytes.append(char(in.Byte()));
   for (std::uint8_t& b : im.LogHeader) b = in.Byte();
   std::fill(im.LogMemory.begin(), im.LogMemory.end(), std::uint8_t(0xFF));
-  const std::size_t n = std::min(in.RestSize(), im.LogMemory.size());
+  const std::size_t n = std::min(in.RestSize(), im.LogMemory.size() - 64);
   std::copy(in.Rest(), in.Rest() + n, im.LogMemory.begin());
+  const std::uint32_t reach = std::uint32_t(n) + 65;
+  im.StartAddress = std::int32_t(start % reach);
+  im.EndAddress = std::int32_t(end % reach);
+  im.EndBeforeWrap = std::int32_t(endBeforeWrap % reach);
   im.CurrentAddress = std::max<std::int32_t>(im.EndAddress, std::int32_t(n));
   return li;
 }
