@@ -1,10 +1,13 @@
 // Zoomed redraw and one scroll step of the chart window on a log of 1,000,000
 // points (one a minute), zoomed to a quarter of its width: the view's stretch
 // of 250,000 points is visited once per redraw and thinned to ~300 points.
+// And the way back: zoom-out to the full view, goal under 15 ms.
 #include <QApplication>
 #include <QScrollBar>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "core/datalog.h"
 #include "core/settings.h"
@@ -101,6 +104,40 @@ void BM_ScrollStep(benchmark::State& state) {
   state.counters["small_change"] = bar->singleStep();
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
+
+// Zoom-out from a zoomed view back to the full view, until the full view is
+// built and painted. Its baseline is the goal itself, 15 ms: ratio = mean
+// time / 15 ms, goal below 1.
+void BM_ZoomOutToFullView(benchmark::State& state) {
+  constexpr double kGoalMs = 15.0;
+  DLdata* w = Window().w;
+  ChartControl* g = w->dlgraph();
+  auto settle = [&] {
+    while (w->tmr_BuildGraph()->isActive())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
+  settle();
+  double total = 0;
+  for (auto _ : state) {
+    if (w->Zoom == 0) {
+      g->setCursorPoint(g->subsetPoints(0) / 2);
+      w->ZoomIn();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    w->ZoomOut();
+    settle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    total += seconds;
+    state.SetIterationTime(seconds);
+  }
+  const double meanMs = state.iterations() ? total / double(state.iterations()) * 1000 : 0;
+  state.counters["ratio"] = meanMs / kGoalMs;
+  state.counters["goal_ms"] = kGoalMs;
+  state.counters["chart_points"] = g->subsetPoints(0);
+  g->setCursorPoint(g->subsetPoints(0) / 2);
+  w->ZoomIn();  // back to the zoomed view the other benchmarks expect
+}
+BENCHMARK(BM_ZoomOutToFullView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zurozi

@@ -1,6 +1,6 @@
 #include "core/datfile.h"
 
-#include "core/daynumber.h"
+#include "core/civildate.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
 
@@ -33,7 +33,8 @@ bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
 }
 
 // The two forms the writer produces, "#yyyy-mm-dd hh:mm:ss#" and
-// "#yyyy-mm-dd#", read without the general parser; false for any other form.
+// "#yyyy-mm-dd#", read without the general parser for a date of the ordinary
+// range; false for any other form or date (the general parser decides).
 bool quickDate(std::string_view s, double& day) {
   const bool withTime = s.size() == 21;
   if (!(withTime || s.size() == 12) || s.front() != '#' || s.back() != '#' || s[5] != '-' ||
@@ -44,10 +45,36 @@ bool quickDate(std::string_view s, double& day) {
   if (withTime && (s[11] != ' ' || s[14] != ':' || s[17] != ':' || !digitsAt(s, 12, 2, h) ||
                    !digitsAt(s, 15, 2, mi) || !digitsAt(s, 18, 2, sec)))
     return false;
-  if (h > 23 || mi > 59 || sec > 59) return false;
-  const QDate date(y, mo, d);
-  if (!date.isValid()) return false;
-  day = toDayNumber(date, QTime(h, mi, sec));
+  return civil::DayNumberOf(y, mo, d, h, mi, sec, day);
+}
+
+// A plain decimal number of at most 15 digits without exponent ("1.25",
+// "-.5", "12"): its digits as a whole number over a power of ten, both exact
+// in a double, so the one division rounds as a full conversion does.
+bool shortDecimal(std::string_view s, double& out) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (isDigit(c)) {
+      digits = digits * 10 + std::uint64_t(c - '0');
+      ++count;
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  const double v = double(digits) / kTens[decimals];
+  out = negative ? -v : v;
   return true;
 }
 
@@ -55,8 +82,10 @@ bool quickDate(std::string_view s, double& day) {
 bool quickSingle(std::string_view s, float& out) {
   if (s.empty() || !(isDigit(s.front()) || s.front() == '-' || s.front() == '.')) return false;
   double d = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if (!shortDecimal(s, d)) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  }
   const float f = float(d);
   if (!std::isfinite(f)) return false;
   out = f;

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <limits>
 
 namespace zurozi {
 namespace {
@@ -38,16 +39,26 @@ int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec
   return port.Output(request);
 }
 
+// One wait of step 5: sleeps until something happens or `leftMs` pass. The
+// message loop runs (it takes in the port's bytes through the port's own
+// readiness notice, raising the receive event) unless this is a safe wait
+// nested inside another yield: there the loop must not run, and the wait
+// sleeps on the port itself until its first bytes.
+void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
+  if (kind == YieldKind::Plain) YieldWaiting(leftMs);
+  else if (!SafeYieldWaiting(leftMs))
+    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(leftMs), std::numeric_limits<int>::max())));
+}
+
 // Step 5: waits until the deadline (or the reply, without a full wait),
-// yielding and taking in what the system holds for the port. The short poll
-// also keeps a wait nested inside another yield from spinning.
+// waking for every event and every arrival of bytes on the port rather than
+// at a fixed tick.
 void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
   for (;;) {
-    YieldOnce(rules.yield);
-    const std::int64_t left = deadline - monotonicMs();
-    port.Poll(int(std::clamp<std::int64_t>(left, 0, 1)));
+    // One millisecond past the deadline: the wait ends once it has passed.
+    WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
     if (!port.PortOpen()) return;
     if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) return;
     if (monotonicMs() > deadline) return;
