@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 #include <string_view>
+
+#include <sys/mman.h>
 
 namespace zurozi {
 namespace {
@@ -21,6 +24,19 @@ constexpr std::int16_t kMaxSeries = 6;
 constexpr std::int64_t kMinPointBytes = 2;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A large point array is filled through 2 MB pages where the system offers
+// them: one page fault per 2 MB instead of one per 4 KB, which on a virtual
+// machine costs more than reading the points. A hint only.
+void adviseLargePages(std::span<const std::byte> storage) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+  const auto first = std::uintptr_t(storage.data());
+  const std::uintptr_t begin = (first + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (first + storage.size()) & ~(kLarge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 // Digits at s[at..at+n) as a number; false when any is not a digit.
 bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
@@ -143,22 +159,51 @@ class DatReader {
     // The declared count sizes nothing beyond what the input can hold; a file
     // that ends before its last point fails below with 62.
     const std::int64_t room = inputBytes_ / kMinPointBytes + 1;
-    s.SetPointCount(std::int32_t(std::min<std::int64_t>(count, room)));
-    std::int32_t n = 0;
+    s.SetPointCount(0);
+    s.PointList.Reserve(std::int32_t(std::min<std::int64_t>(count, room)));
+    adviseLargePages(s.PointList.ReservedBytes());
     for (std::int32_t i = 0; i < count; ++i) {
       LogPoint p;
-      if (int e = readTime(p.Time)) return e;
-      if (int e = readValue(p.Value)) return e;
+      if (!quickPoint(p)) {
+        if (int e = readTime(p.Time)) return e;
+        if (int e = readValue(p.Value)) return e;
+      }
       if (p.Time == 0) {
         dropped_ = true;
         continue;
       }
-      ++n;
-      if (n > s.PointCount()) s.SetPointCount(std::int32_t(std::min<std::int64_t>(count, 2LL * n)));
-      s.PointList[n] = p;
+      s.PointList.Append(p);
     }
-    if (n != s.PointCount()) s.SetPointCount(n);
     return 0;
+  }
+
+  // A point whose two lines the writer's own forms hold (a date of the
+  // ordinary range, a plain decimal value), read straight from the buffered
+  // bytes; false, with nothing taken, for anything else.
+  bool quickPoint(LogPoint& p) {
+    constexpr qsizetype kLongestQuickPoint = 21 + 2 + 16 + 2;
+    const std::string_view b = r_.buffered(kLongestQuickPoint);
+    const char* const data = b.data();
+    const std::size_t size = b.size();
+    // The time line: "#yyyy-mm-dd hh:mm:ss#" or "#yyyy-mm-dd#", ended by CR LF or LF.
+    std::size_t at = 0;
+    if (size >= 23 && data[20] == '#' && (data[21] == '\r' || data[21] == '\n')) at = 21;
+    else if (size >= 14 && data[11] == '#' && (data[12] == '\r' || data[12] == '\n')) at = 12;
+    else return false;
+    if (!quickDate(b.substr(0, at), p.Time)) return false;
+    at += data[at] == '\r' ? 1 : 0;
+    if (at >= size || data[at] != '\n') return false;
+    ++at;
+    // The value line: a plain decimal number.
+    const std::size_t start = at;
+    while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    double v = 0;
+    if (at >= size || at == start || !shortDecimal(b.substr(start, at - start), v)) return false;
+    at += data[at] == '\r' ? 1 : 0;
+    if (at >= size || data[at] != '\n') return false;
+    p.Value = float(v);
+    r_.take(qsizetype(at + 1), 2);
+    return true;
   }
 
   int readTime(double& day) {

@@ -46,6 +46,7 @@ LineReader::LineReader(const QString& path) {
     return;
   }
   device_ = std::move(file);
+  buf_.reserve(2 * kChunk);
 }
 
 LineReader::LineReader(QByteArray bytes) : buf_(std::move(bytes)), eof_(true) {}
@@ -54,11 +55,15 @@ LineReader::~LineReader() = default;
 
 bool LineReader::fill() {
   if (eof_) return false;
+  // The rest moves to the front of the same buffer, and the next chunk is
+  // read in behind it: the buffer stays where it is, warm in the cache.
+  const qsizetype old = buf_.size() - pos_;
   if (pos_ > 0) {
-    buf_.remove(0, pos_);
+    char* data = buf_.data();
+    std::memmove(data, data + pos_, std::size_t(old));
+    buf_.resize(old);
     pos_ = 0;
   }
-  const qsizetype old = buf_.size();
   buf_.resize(old + kChunk);
   const qint64 n = device_->read(buf_.data() + old, kChunk);
   buf_.resize(old + std::max<qint64>(n, 0));
@@ -74,6 +79,11 @@ bool LineReader::atEnd() {
   while (pos_ >= buf_.size())
     if (!fill()) return true;
   return false;
+}
+
+std::string_view LineReader::buffered(qsizetype atLeast) {
+  while (buf_.size() - pos_ < atLeast && fill()) {}
+  return std::string_view(buf_.constData() + pos_, std::size_t(buf_.size() - pos_));
 }
 
 int LineReader::readRaw(std::string_view& line) {
