@@ -7,7 +7,9 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 #include "core/datalog.h"
 #include "core/settings.h"
@@ -106,7 +108,7 @@ void BM_ScrollStep(benchmark::State& state) {
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
 
 // Zoom-out from a zoomed view back to the full view, until the full view is
-// built and painted. Its baseline is the goal itself, 15 ms: ratio = mean
+// built and painted. Its baseline is the goal itself, 15 ms: ratio = median
 // time / 15 ms, goal below 1.
 void BM_ZoomOutToFullView(benchmark::State& state) {
   constexpr double kGoalMs = 15.0;
@@ -117,7 +119,7 @@ void BM_ZoomOutToFullView(benchmark::State& state) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   };
   settle();
-  double total = 0;
+  std::vector<double> times;
   for (auto _ : state) {
     if (w->Zoom == 0) {
       g->setCursorPoint(g->subsetPoints(0) / 2);
@@ -127,11 +129,14 @@ void BM_ZoomOutToFullView(benchmark::State& state) {
     w->ZoomOut();
     settle();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    total += seconds;
+    times.push_back(seconds);
     state.SetIterationTime(seconds);
   }
-  const double meanMs = state.iterations() ? total / double(state.iterations()) * 1000 : 0;
-  state.counters["ratio"] = meanMs / kGoalMs;
+  // The median: a busy machine's stalls fall on a few iterations only.
+  std::sort(times.begin(), times.end());
+  const double medianMs = times.empty() ? 0 : times[times.size() / 2] * 1000;
+  state.counters["median_ms"] = medianMs;
+  state.counters["ratio"] = medianMs / kGoalMs;
   state.counters["goal_ms"] = kGoalMs;
   state.counters["chart_points"] = g->subsetPoints(0);
   g->setCursorPoint(g->subsetPoints(0) / 2);

@@ -56,13 +56,17 @@ void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
 void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
+  // The bytes that make a reply: the system need not wake the wait for fewer.
+  const int replyBytes = rules.awaitBytes > 0 ? rules.awaitBytes : std::max(rules.receiveThreshold, 1);
   for (;;) {
+    port.setWakeThreshold(replyBytes - port.BytesHeld());
     // One millisecond past the deadline: the wait ends once it has passed.
     WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
-    if (!port.PortOpen()) return;
-    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) return;
-    if (monotonicMs() > deadline) return;
+    if (!port.PortOpen()) break;
+    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) break;
+    if (monotonicMs() > deadline) break;
   }
+  port.setWakeThreshold(0);
 }
 
 }  // namespace
