@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -48,20 +49,41 @@ bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
   return true;
 }
 
+// The day of "#yyyy-mm-dd..." (s[1] to s[10]), when it lies in the ordinary
+// range: its whole day number.
+bool quickDay(const char* s, double& whole) {
+  if (s[0] != '#' || s[5] != '-' || s[8] != '-') return false;
+  const std::string_view v(s, 11);
+  int y = 0, mo = 0, d = 0;
+  if (!digitsAt(v, 1, 4, y) || !digitsAt(v, 6, 2, mo) || !digitsAt(v, 9, 2, d)) return false;
+  return civil::DayNumberOf(y, mo, d, 0, 0, 0, whole);
+}
+
+// The time of " hh:mm:ss" (s[0] to s[8]) in milliseconds since midnight.
+bool quickTime(const char* s, std::int64_t& ms) {
+  if (s[0] != ' ' || s[3] != ':' || s[6] != ':') return false;
+  const std::string_view v(s, 9);
+  int h = 0, mi = 0, sec = 0;
+  if (!digitsAt(v, 1, 2, h) || !digitsAt(v, 4, 2, mi) || !digitsAt(v, 7, 2, sec)) return false;
+  if (h > 23 || mi > 59 || sec > 59) return false;
+  ms = (std::int64_t(h) * 3600 + mi * 60 + sec) * 1000;
+  return true;
+}
+
+// The day number of a whole day and a time, as toDayNumber works it out.
+double dayAt(double whole, std::int64_t ms) { return whole + double(ms) / 86400000.0; }
+
 // The two forms the writer produces, "#yyyy-mm-dd hh:mm:ss#" and
 // "#yyyy-mm-dd#", read without the general parser for a date of the ordinary
 // range; false for any other form or date (the general parser decides).
 bool quickDate(std::string_view s, double& day) {
   const bool withTime = s.size() == 21;
-  if (!(withTime || s.size() == 12) || s.front() != '#' || s.back() != '#' || s[5] != '-' ||
-      s[8] != '-')
-    return false;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-  if (!digitsAt(s, 1, 4, y) || !digitsAt(s, 6, 2, mo) || !digitsAt(s, 9, 2, d)) return false;
-  if (withTime && (s[11] != ' ' || s[14] != ':' || s[17] != ':' || !digitsAt(s, 12, 2, h) ||
-                   !digitsAt(s, 15, 2, mi) || !digitsAt(s, 18, 2, sec)))
-    return false;
-  return civil::DayNumberOf(y, mo, d, h, mi, sec, day);
+  if (!(withTime || s.size() == 12) || s.back() != '#') return false;
+  double whole = 0;
+  std::int64_t ms = 0;
+  if (!quickDay(s.data(), whole) || (withTime && !quickTime(s.data() + 11, ms))) return false;
+  day = dayAt(whole, ms);
+  return true;
 }
 
 // A plain decimal number of at most 15 digits without exponent ("1.25",
@@ -162,7 +184,11 @@ class DatReader {
     s.SetPointCount(0);
     s.PointList.Reserve(std::int32_t(std::min<std::int64_t>(count, room)));
     adviseLargePages(s.PointList.ReservedBytes());
+    const std::span<const std::byte> storage = s.PointList.ReservedBytes();
     for (std::int32_t i = 0; i < count; ++i) {
+      // The array's memory is asked for well before the points reach it.
+      const std::size_t ahead = (std::size_t(i) + 64) * sizeof(LogPoint);
+      if (ahead < storage.size()) __builtin_prefetch(storage.data() + ahead, 1);
       LogPoint p;
       if (!quickPoint(p)) {
         if (int e = readTime(p.Time)) return e;
@@ -190,7 +216,15 @@ class DatReader {
     if (size >= 23 && data[20] == '#' && (data[21] == '\r' || data[21] == '\n')) at = 21;
     else if (size >= 14 && data[11] == '#' && (data[12] == '\r' || data[12] == '\n')) at = 12;
     else return false;
-    if (!quickDate(b.substr(0, at), p.Time)) return false;
+    // Points follow each other within a day: the day of the last one is kept.
+    if (!(dayKnown_ && std::memcmp(data, dayText_, sizeof dayText_) == 0)) {
+      dayKnown_ = quickDay(data, dayWhole_);
+      if (!dayKnown_) return false;
+      std::memcpy(dayText_, data, sizeof dayText_);
+    }
+    std::int64_t ms = 0;
+    if (at == 21 && !quickTime(data + 11, ms)) return false;
+    p.Time = dayAt(dayWhole_, ms);
     at += data[at] == '\r' ? 1 : 0;
     if (at >= size || data[at] != '\n') return false;
     ++at;
@@ -221,6 +255,10 @@ class DatReader {
   LineReader& r_;
   std::int64_t inputBytes_;
   bool dropped_ = false;
+  // The day text ("#yyyy-mm-dd") of the last quick point and its day number.
+  char dayText_[11] = {};
+  double dayWhole_ = 0;
+  bool dayKnown_ = false;
 };
 
 DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {

@@ -56,17 +56,21 @@ void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
 void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
-  // The bytes that make a reply: the system need not wake the wait for fewer.
-  const int replyBytes = rules.awaitBytes > 0 ? rules.awaitBytes : std::max(rules.receiveThreshold, 1);
+  // A wait for a reply of known length that ends with it: the system need not
+  // wake it before the reply is in.
+  const bool wholeReply = rules.awaitBytes > 0 && !rules.fullWait;
   for (;;) {
-    port.setWakeThreshold(replyBytes - port.BytesHeld());
+    if (wholeReply) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
     // One millisecond past the deadline: the wait ends once it has passed.
     WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
-    if (!port.PortOpen()) break;
+    if (!port.PortOpen()) {
+      port.Poll();  // a lost line is closed, and its loss announced, now
+      break;
+    }
     if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) break;
     if (monotonicMs() > deadline) break;
   }
-  port.setWakeThreshold(0);
+  if (wholeReply) port.setWakeThreshold(0);
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ namespace {
 constexpr int Px = TwipsPerPixel;
 constexpr std::int32_t InitInterval = 200, TransferInterval = 2, DecoderInterval = 5;
 constexpr int ProgressMs = 50;
-constexpr std::int64_t TransferSliceMs = 1000;
+constexpr std::int64_t TransferSliceMs = 100;
 constexpr std::uint16_t CancelBit = 1;
 constexpr int NoFreeTask = 7;  // out of memory: no task slot left
 
@@ -169,11 +169,12 @@ void frm_dwnStatus::stepInit() {
 }
 
 void frm_dwnStatus::stepTransfer() {
-  // Requests follow each other within one tick for a slice of a second, so
-  // the line does not wait for the next tick between blocks; each exchange
-  // lets the message loop run while it waits, and Cancel is looked at before
-  // each. The task's own ticks pause meanwhile: they would only wake the
-  // waits to find the step still running.
+  // Requests follow each other within one tick for a short slice, so the line
+  // does not wait for the next tick between blocks; each exchange lets the
+  // message loop run while it waits, and Cancel is looked at before each. The
+  // task's own ticks pause meanwhile (they would only wake the waits to find
+  // the step still running), and the next slice follows at the next turn of
+  // the message loop rather than at the next tick.
   StopTask(TransferTaskId);
   const std::int64_t t0 = monotonicMs();
   bool done = false;
@@ -181,6 +182,10 @@ void frm_dwnStatus::stepTransfer() {
          monotonicMs() - t0 < TransferSliceMs) {}
   if (!done) {
     StartTask(TransferTaskId);
+    QTimer::singleShot(0, this, [this, id = TransferTaskId] {
+      const int k = FindTaskSlot(id);
+      if (k >= 0 && TaskSlotAt(k).Running) Task_LinkNotify(1);
+    });
     return;
   }
   tmr_simul_Timer();
