@@ -50,9 +50,10 @@ void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
     port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(leftMs), std::numeric_limits<int>::max())));
 }
 
-// Step 5: waits until the deadline (or the reply, without a full wait),
-// waking for every event and every arrival of bytes on the port rather than
-// at a fixed tick.
+// Step 5: waits until the deadline (or the reply, without a full wait). A
+// wait that ends with its reply sleeps until an event or the port's bytes
+// wake it; a wait that runs its whole time yields and polls the port in
+// steps of a millisecond.
 void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
@@ -61,8 +62,14 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
   const bool wholeReply = rules.awaitBytes > 0 && !rules.fullWait;
   for (;;) {
     if (wholeReply) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
-    // One millisecond past the deadline: the wait ends once it has passed.
-    WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
+    if (rules.fullWait) {
+      // A wait that runs its whole time keeps its short steps.
+      YieldOnce(rules.yield);
+      port.Poll(int(std::clamp<std::int64_t>(deadline - monotonicMs(), 0, 1)));
+    } else {
+      // One millisecond past the deadline: the wait ends once it has passed.
+      WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
+    }
     if (!port.PortOpen()) {
       port.Poll();  // a lost line is closed, and its loss announced, now
       break;
