@@ -205,7 +205,14 @@ int plainSingleText(float value, char* out) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
   const double a = std::fabs(double(value));
   if (!(a >= 5e-5 && a < 1e7)) return 0;
-  int x = int(std::floor(std::log10(a)));
+  // The decimal exponent, by comparison (the check below corrects it by one
+  // where a power of ten is not exact in binary).
+  static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  int x = -5;
+  for (const double p : kPowers) {
+    if (a < p) break;
+    ++x;
+  }
   std::uint64_t digits = 0;
   for (int attempt = 0;; ++attempt) {
     if (x < -4 || x > 6 || attempt == 3) return 0;

@@ -164,6 +164,7 @@ LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(
   file_->setDirectWriteFallback(false);
   if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly))
     error_ = OpenErrorNumber(path, true);
+  buf_.reserve(kFlushAt + 4096);
 }
 
 LineWriter::~LineWriter() {
@@ -178,7 +179,7 @@ void LineWriter::endLine() {
 void LineWriter::flush() {
   if (!file_ || buf_.isEmpty()) return;
   if (error_ == 0 && file_->write(buf_) != buf_.size()) error_ = writeErrorNumber(file_->error());
-  buf_.clear();
+  buf_.resize(0);  // the buffer keeps its room for the next chunk
 }
 
 void LineWriter::writeText(QStringView text) {
