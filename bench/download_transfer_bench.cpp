@@ -1,7 +1,17 @@
 // A memory transfer through the download window against the simulated
-// instrument on a pseudo-terminal, its replies paced at 38400 baud. Reports
-// the share of the transfer time in which the line carries memory bytes and
-// the time the program adds per block beyond what the line needs.
+// instrument on a pseudo-terminal, its replies paced at 38400 baud.
+//
+// Baseline, from the same run: the line time of the replies (10 bits a byte)
+// plus the protocol's own waits, which in a memory transfer are nil between
+// blocks: each request goes out as soon as the reply before it is in. What the
+// program adds is measured at the instrument's end: from the last byte of one
+// block's reply to the first byte of the next request (the simulator's own
+// pacing, a millisecond at a time, is not the program's). Goals: the program
+// adds under 1 % (added_share < 0.01) and the window thread's CPU time stays
+// under 5 % of the transfer's wall time (cpu_share < 0.05).
+//
+// The machine may be busy with other work: the shares are ratios to the line
+// time of the same transfer, not absolute times.
 #include "core/taskscheduler.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/frm_dwnstatus.h"
@@ -10,10 +20,10 @@
 #include "sim/memorycases.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 
 namespace zurozi {
 namespace {
@@ -21,6 +31,16 @@ namespace {
 constexpr int kPort = 41;
 constexpr int kBaud = 38400;
 constexpr int kBitsPerByte = 10;
+
+double ThreadCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+bool IsBlockRequest(const sim::Bytes& request) {
+  return request.size() >= 4 && request[0] == 0x24 && request[1] == 0x21 && request[2] == 0x4D && request[3] == 0x42;
+}
 
 void BM_TransferAt38400(benchmark::State& state) {
   const int blocks = int(state.range(0));
@@ -49,27 +69,52 @@ void BM_TransferAt38400(benchmark::State& state) {
     return true;
   };
 
-  double share = 0, addedMs = 0;
+  double addedShare = 0, addedMs = 0, cpuShare = 0, wallShare = 0, lineMs = 0;
   for (auto _ : state) {
     bool ended = false;
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
     OpenDownloadWindow(true, {});
     frm_dwnStatus* w = nullptr;
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<frm_dwnStatus*>(top)) w = d;
     QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
-    while (!ended) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    while (!ended) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     QApplication::processEvents();
+
+    // The turns that precede a block request, but the first (it follows the
+    // information reply and the protocol's quiet time after it).
+    const std::vector<sim::Bytes> requests = device.requests();
+    double turns = 0;
+    int counted = 0;
+    bool first = true;
+    for (const sim::SimDevice::Turn& t : device.turns()) {
+      if (t.request >= requests.size() || !IsBlockRequest(requests[t.request])) continue;
+      if (first) {
+        first = false;
+        continue;
+      }
+      turns += std::chrono::duration<double>(t.length).count();
+      ++counted;
+    }
+    const int replyBytes = 2 + 128 + 2 + 1;  // FE FE, the block, its sum, FE
+    const double line = double(replyBytes) * kBitsPerByte / kBaud;
+    lineMs = line * 1000;
+    addedMs = counted ? turns / counted * 1000 : 0;
+    addedShare = counted ? turns / (counted * line) : 0;
+    cpuShare = cpu / wall;
     const double seconds = std::chrono::duration<double>(end - server.firstBlockTime()).count();
-    const double memoryLine = double(blocks) * 128 * kBitsPerByte / kBaud;
-    // The simulator paces its replies only; a request reaches it at once.
-    const double requestAndFrame = double(blocks) * 5 * kBitsPerByte / kBaud;
-    share = memoryLine / seconds;
-    addedMs = (seconds - memoryLine - requestAndFrame) / blocks * 1000;
+    wallShare = seconds / (double(blocks) * line) - 1;
     state.SetIterationTime(seconds);
+    if (counted < blocks - 2) state.SkipWithError("the transfer did not run block by block");
   }
-  state.counters["memory_share"] = share;
+  state.counters["line_ms_per_block"] = lineMs;
   state.counters["added_ms_per_block"] = addedMs;
-  state.counters["line_ms_per_block"] = (128.0 + 5) * kBitsPerByte / kBaud * 1000;
+  state.counters["added_share"] = addedShare;  // goal < 0.01
+  state.counters["cpu_share"] = cpuShare;      // goal < 0.05
+  state.counters["wall_share_over_line"] = wallShare;  // the simulator's pacing included
   frm_dwnStatus::DecoderStep = nullptr;
 }
 BENCHMARK(BM_TransferAt38400)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

@@ -1,10 +1,15 @@
 // Zoomed redraw and one scroll step of the chart window on a log of 1,000,000
 // points (one a minute), zoomed to a quarter of its width: the view's stretch
 // of 250,000 points is visited once per redraw and thinned to ~300 points.
+// And the way back: zoom-out to the full view, goal under 15 ms.
 #include <QApplication>
 #include <QScrollBar>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
 
 #include "core/datalog.h"
 #include "core/settings.h"
@@ -101,6 +106,43 @@ void BM_ScrollStep(benchmark::State& state) {
   state.counters["small_change"] = bar->singleStep();
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
+
+// Zoom-out from a zoomed view back to the full view, until the full view is
+// built and painted. Its baseline is the goal itself, 15 ms: ratio = median
+// time / 15 ms, goal below 1.
+void BM_ZoomOutToFullView(benchmark::State& state) {
+  constexpr double kGoalMs = 15.0;
+  DLdata* w = Window().w;
+  ChartControl* g = w->dlgraph();
+  auto settle = [&] {
+    while (w->tmr_BuildGraph()->isActive())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  };
+  settle();
+  std::vector<double> times;
+  for (auto _ : state) {
+    if (w->Zoom == 0) {
+      g->setCursorPoint(g->subsetPoints(0) / 2);
+      w->ZoomIn();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    w->ZoomOut();
+    settle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    times.push_back(seconds);
+    state.SetIterationTime(seconds);
+  }
+  // The median: a busy machine's stalls fall on a few iterations only.
+  std::sort(times.begin(), times.end());
+  const double medianMs = times.empty() ? 0 : times[times.size() / 2] * 1000;
+  state.counters["median_ms"] = medianMs;
+  state.counters["ratio"] = medianMs / kGoalMs;
+  state.counters["goal_ms"] = kGoalMs;
+  state.counters["chart_points"] = g->subsetPoints(0);
+  g->setCursorPoint(g->subsetPoints(0) / 2);
+  w->ZoomIn();  // back to the zoomed view the other benchmarks expect
+}
+BENCHMARK(BM_ZoomOutToFullView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zurozi

@@ -1,6 +1,6 @@
 #include "core/datfile.h"
 
-#include "core/daynumber.h"
+#include "core/civildate.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
 
@@ -9,7 +9,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <span>
 #include <string_view>
+
+#include <sys/mman.h>
 
 namespace zurozi {
 namespace {
@@ -22,6 +26,19 @@ constexpr std::int64_t kMinPointBytes = 2;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// A large point array is filled through 2 MB pages where the system offers
+// them: one page fault per 2 MB instead of one per 4 KB, which on a virtual
+// machine costs more than reading the points. A hint only.
+void adviseLargePages(std::span<const std::byte> storage) {
+#ifdef MADV_HUGEPAGE
+  constexpr std::uintptr_t kLarge = std::uintptr_t(2) << 20;
+  const auto first = std::uintptr_t(storage.data());
+  const std::uintptr_t begin = (first + kLarge - 1) & ~(kLarge - 1);
+  const std::uintptr_t end = (first + storage.size()) & ~(kLarge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
 // Digits at s[at..at+n) as a number; false when any is not a digit.
 bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
   out = 0;
@@ -32,22 +49,70 @@ bool digitsAt(std::string_view s, std::size_t at, std::size_t n, int& out) {
   return true;
 }
 
+// The day of "#yyyy-mm-dd..." (s[1] to s[10]), when it lies in the ordinary
+// range: its whole day number.
+bool quickDay(const char* s, double& whole) {
+  if (s[0] != '#' || s[5] != '-' || s[8] != '-') return false;
+  const std::string_view v(s, 11);
+  int y = 0, mo = 0, d = 0;
+  if (!digitsAt(v, 1, 4, y) || !digitsAt(v, 6, 2, mo) || !digitsAt(v, 9, 2, d)) return false;
+  return civil::DayNumberOf(y, mo, d, 0, 0, 0, whole);
+}
+
+// The time of " hh:mm:ss" (s[0] to s[8]) in milliseconds since midnight.
+bool quickTime(const char* s, std::int64_t& ms) {
+  if (s[0] != ' ' || s[3] != ':' || s[6] != ':') return false;
+  const std::string_view v(s, 9);
+  int h = 0, mi = 0, sec = 0;
+  if (!digitsAt(v, 1, 2, h) || !digitsAt(v, 4, 2, mi) || !digitsAt(v, 7, 2, sec)) return false;
+  if (h > 23 || mi > 59 || sec > 59) return false;
+  ms = (std::int64_t(h) * 3600 + mi * 60 + sec) * 1000;
+  return true;
+}
+
+// The day number of a whole day and a time, as toDayNumber works it out.
+double dayAt(double whole, std::int64_t ms) { return whole + double(ms) / 86400000.0; }
+
 // The two forms the writer produces, "#yyyy-mm-dd hh:mm:ss#" and
-// "#yyyy-mm-dd#", read without the general parser; false for any other form.
+// "#yyyy-mm-dd#", read without the general parser for a date of the ordinary
+// range; false for any other form or date (the general parser decides).
 bool quickDate(std::string_view s, double& day) {
   const bool withTime = s.size() == 21;
-  if (!(withTime || s.size() == 12) || s.front() != '#' || s.back() != '#' || s[5] != '-' ||
-      s[8] != '-')
-    return false;
-  int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-  if (!digitsAt(s, 1, 4, y) || !digitsAt(s, 6, 2, mo) || !digitsAt(s, 9, 2, d)) return false;
-  if (withTime && (s[11] != ' ' || s[14] != ':' || s[17] != ':' || !digitsAt(s, 12, 2, h) ||
-                   !digitsAt(s, 15, 2, mi) || !digitsAt(s, 18, 2, sec)))
-    return false;
-  if (h > 23 || mi > 59 || sec > 59) return false;
-  const QDate date(y, mo, d);
-  if (!date.isValid()) return false;
-  day = toDayNumber(date, QTime(h, mi, sec));
+  if (!(withTime || s.size() == 12) || s.back() != '#') return false;
+  double whole = 0;
+  std::int64_t ms = 0;
+  if (!quickDay(s.data(), whole) || (withTime && !quickTime(s.data() + 11, ms))) return false;
+  day = dayAt(whole, ms);
+  return true;
+}
+
+// A plain decimal number of at most 15 digits without exponent ("1.25",
+// "-.5", "12"): its digits as a whole number over a power of ten, both exact
+// in a double, so the one division rounds as a full conversion does.
+bool shortDecimal(std::string_view s, double& out) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const bool negative = !s.empty() && s[0] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  int count = 0, decimals = 0;
+  bool point = false;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (isDigit(c)) {
+      digits = digits * 10 + std::uint64_t(c - '0');
+      ++count;
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  const double v = double(digits) / kTens[decimals];
+  out = negative ? -v : v;
   return true;
 }
 
@@ -55,8 +120,10 @@ bool quickDate(std::string_view s, double& day) {
 bool quickSingle(std::string_view s, float& out) {
   if (s.empty() || !(isDigit(s.front()) || s.front() == '-' || s.front() == '.')) return false;
   double d = 0;
-  const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  if (!shortDecimal(s, d)) {
+    const auto r = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (r.ec != std::errc() || r.ptr != s.data() + s.size()) return false;
+  }
   const float f = float(d);
   if (!std::isfinite(f)) return false;
   out = f;
@@ -114,22 +181,63 @@ class DatReader {
     // The declared count sizes nothing beyond what the input can hold; a file
     // that ends before its last point fails below with 62.
     const std::int64_t room = inputBytes_ / kMinPointBytes + 1;
-    s.SetPointCount(std::int32_t(std::min<std::int64_t>(count, room)));
-    std::int32_t n = 0;
+    s.SetPointCount(0);
+    s.PointList.Reserve(std::int32_t(std::min<std::int64_t>(count, room)));
+    adviseLargePages(s.PointList.ReservedBytes());
+    const std::span<const std::byte> storage = s.PointList.ReservedBytes();
     for (std::int32_t i = 0; i < count; ++i) {
+      // The array's memory is asked for well before the points reach it.
+      const std::size_t ahead = (std::size_t(i) + 64) * sizeof(LogPoint);
+      if (ahead < storage.size()) __builtin_prefetch(storage.data() + ahead, 1);
       LogPoint p;
-      if (int e = readTime(p.Time)) return e;
-      if (int e = readValue(p.Value)) return e;
+      if (!quickPoint(p)) {
+        if (int e = readTime(p.Time)) return e;
+        if (int e = readValue(p.Value)) return e;
+      }
       if (p.Time == 0) {
         dropped_ = true;
         continue;
       }
-      ++n;
-      if (n > s.PointCount()) s.SetPointCount(std::int32_t(std::min<std::int64_t>(count, 2LL * n)));
-      s.PointList[n] = p;
+      s.PointList.Append(p);
     }
-    if (n != s.PointCount()) s.SetPointCount(n);
     return 0;
+  }
+
+  // A point whose two lines the writer's own forms hold (a date of the
+  // ordinary range, a plain decimal value), read straight from the buffered
+  // bytes; false, with nothing taken, for anything else.
+  bool quickPoint(LogPoint& p) {
+    constexpr qsizetype kLongestQuickPoint = 21 + 2 + 16 + 2;
+    const std::string_view b = r_.buffered(kLongestQuickPoint);
+    const char* const data = b.data();
+    const std::size_t size = b.size();
+    // The time line: "#yyyy-mm-dd hh:mm:ss#" or "#yyyy-mm-dd#", ended by CR LF or LF.
+    std::size_t at = 0;
+    if (size >= 23 && data[20] == '#' && (data[21] == '\r' || data[21] == '\n')) at = 21;
+    else if (size >= 14 && data[11] == '#' && (data[12] == '\r' || data[12] == '\n')) at = 12;
+    else return false;
+    // Points follow each other within a day: the day of the last one is kept.
+    if (!(dayKnown_ && std::memcmp(data, dayText_, sizeof dayText_) == 0)) {
+      dayKnown_ = quickDay(data, dayWhole_);
+      if (!dayKnown_) return false;
+      std::memcpy(dayText_, data, sizeof dayText_);
+    }
+    std::int64_t ms = 0;
+    if (at == 21 && !quickTime(data + 11, ms)) return false;
+    p.Time = dayAt(dayWhole_, ms);
+    at += data[at] == '\r' ? 1 : 0;
+    if (at >= size || data[at] != '\n') return false;
+    ++at;
+    // The value line: a plain decimal number.
+    const std::size_t start = at;
+    while (at < size && data[at] != '\n' && data[at] != '\r') ++at;
+    double v = 0;
+    if (at >= size || at == start || !shortDecimal(b.substr(start, at - start), v)) return false;
+    at += data[at] == '\r' ? 1 : 0;
+    if (at >= size || data[at] != '\n') return false;
+    p.Value = float(v);
+    r_.take(qsizetype(at + 1), 2);
+    return true;
   }
 
   int readTime(double& day) {
@@ -147,6 +255,10 @@ class DatReader {
   LineReader& r_;
   std::int64_t inputBytes_;
   bool dropped_ = false;
+  // The day text ("#yyyy-mm-dd") of the last quick point and its day number.
+  char dayText_[11] = {};
+  double dayWhole_ = 0;
+  bool dayKnown_ = false;
 };
 
 DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {

@@ -1,5 +1,6 @@
 #include "core/linecodec.h"
 
+#include "core/civildate.h"
 #include "core/daynumber.h"
 #include "core/errors.h"
 
@@ -194,6 +195,63 @@ std::string formatGeneral(double v, int precision) {
   return s;
 }
 
+// The text of formatGeneral(v, 7) for a single of plain form (a decimal
+// exponent of -4 to 6 after rounding to 7 digits), worked out on whole
+// numbers: |v| x 10^(6 - X) is exact in a double for every single, and
+// rounding it to a whole number (halves to the even neighbour, as the full
+// conversion rounds an exact tie) gives the 7 digits. Returns the length, or
+// 0 when the value needs the exponent form or the scaling is not exact.
+int plainSingleText(float value, char* out) {
+  static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+  const double a = std::fabs(double(value));
+  if (!(a >= 5e-5 && a < 1e7)) return 0;
+  // The decimal exponent, by comparison (the check below corrects it by one
+  // where a power of ten is not exact in binary).
+  static constexpr double kPowers[] = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6};
+  int x = -5;
+  for (const double p : kPowers) {
+    if (a < p) break;
+    ++x;
+  }
+  std::uint64_t digits = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (x < -4 || x > 6 || attempt == 3) return 0;
+    const double m = kTens[6 - x];
+    const double scaled = a * m;
+    if (std::fma(a, m, -scaled) != 0.0) return 0;
+    const double q = std::nearbyint(scaled);
+    if (q >= 1e7) {
+      ++x;
+    } else if (q < 1e6) {
+      --x;
+    } else {
+      digits = std::uint64_t(q);
+      break;
+    }
+  }
+  char d[7];
+  for (int i = 6; i >= 0; --i) {
+    d[i] = char('0' + digits % 10);
+    digits /= 10;
+  }
+  int last = 6;  // the last digit kept: trailing zeros of the fraction go
+  while (last > x && last > 0 && d[last] == '0') --last;
+  char* p = out;
+  if (value < 0) *p++ = '-';
+  if (x >= 0) {
+    for (int i = 0; i <= x; ++i) *p++ = d[i];
+    if (last > x) {
+      *p++ = '.';
+      for (int i = x + 1; i <= last; ++i) *p++ = d[i];
+    }
+  } else {
+    *p++ = '.';  // no zero before the point
+    for (int i = -1; i > x; --i) *p++ = '0';
+    for (int i = 0; i <= last; ++i) *p++ = d[i];
+  }
+  return int(p - out);
+}
+
 void appendTwo(std::string& s, int v) {
   s.push_back(char('0' + v / 10 % 10));
   s.push_back(char('0' + v % 10));
@@ -312,6 +370,8 @@ int LineToBool(std::string_view line, bool& out) {
 std::string FormatSingle(float v) {
   if (!std::isfinite(v)) v = -9999.0f;
   if (v == 0) return "0";
+  char plain[24];
+  if (const int n = plainSingleText(v, plain)) return std::string(plain, std::size_t(n));
   // The float's exact value rounded to 7 digits: the same through a double.
   return formatGeneral(double(v), 7);
 }
@@ -323,6 +383,12 @@ std::string FormatDouble(double v) {
 }
 
 std::string FormatDate(double day) {
+  char quick[24];
+  quick[0] = '#';
+  if (const int n = civil::FormatDayNumber(day, quick + 1)) {
+    quick[n + 1] = '#';
+    return std::string(quick, std::size_t(n + 2));
+  }
   if (!std::isfinite(day)) day = 0;
   QDateTime dt = fromDayNumber(day);
   const int ms = dt.time().msec();

@@ -108,6 +108,16 @@ class LineReader {
   int readDate(double& day);
   int readBool(bool& out);
 
+  // For a reader that recognises its own lines in bulk: the buffered bytes
+  // from the reading position on, at least `atLeast` of them unless the input
+  // ends first; take() then takes `bytes` of them, which must be `lines`
+  // whole lines with their line ends.
+  std::string_view buffered(qsizetype atLeast);
+  void take(qsizetype bytes, int lines) {
+    pos_ += bytes;
+    lineNumber_ += lines;
+  }
+
  private:
   template <typename T, typename Fn>
   int readAs(T& out, Fn convert);

@@ -1,4 +1,5 @@
 // Reading and writing line-value files.
+#include "core/civildate.h"
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
@@ -46,6 +47,7 @@ LineReader::LineReader(const QString& path) {
     return;
   }
   device_ = std::move(file);
+  buf_.reserve(2 * kChunk);
 }
 
 LineReader::LineReader(QByteArray bytes) : buf_(std::move(bytes)), eof_(true) {}
@@ -54,11 +56,15 @@ LineReader::~LineReader() = default;
 
 bool LineReader::fill() {
   if (eof_) return false;
+  // The rest moves to the front of the same buffer, and the next chunk is
+  // read in behind it: the buffer stays where it is, warm in the cache.
+  const qsizetype old = buf_.size() - pos_;
   if (pos_ > 0) {
-    buf_.remove(0, pos_);
+    char* data = buf_.data();
+    std::memmove(data, data + pos_, std::size_t(old));
+    buf_.resize(old);
     pos_ = 0;
   }
-  const qsizetype old = buf_.size();
   buf_.resize(old + kChunk);
   const qint64 n = device_->read(buf_.data() + old, kChunk);
   buf_.resize(old + std::max<qint64>(n, 0));
@@ -76,40 +82,60 @@ bool LineReader::atEnd() {
   return false;
 }
 
+std::string_view LineReader::buffered(qsizetype atLeast) {
+  while (buf_.size() - pos_ < atLeast && fill()) {}
+  return std::string_view(buf_.constData() + pos_, std::size_t(buf_.size() - pos_));
+}
+
 int LineReader::readRaw(std::string_view& line) {
   if (atEnd()) return err::InputPastEnd;
   // Find the end of the line; a line that opens a quote without closing it
-  // runs on to the line holding the closing quote.
-  qsizetype scan = pos_;
-  bool inQuote = false;
-  bool seenValue = false;
+  // runs on to the line holding the closing quote. A quote opens only as the
+  // first character after leading blanks, and once closed nothing on the line
+  // opens another.
+  enum class Look { Blanks, Quote, End } look = Look::Blanks;
+  qsizetype scan = 0;  // from pos_: what is looked at so far
   qsizetype end = -1;
   for (;;) {
-    const char* data = buf_.constData();
-    for (; scan < buf_.size(); ++scan) {
-      const char c = data[scan];
-      if (c == '"' && (inQuote || !seenValue)) inQuote = !inQuote;
-      if (c == '\n' && !inQuote) break;
-      if (c != ' ' && c != '\t') seenValue = true;
+    const char* data = buf_.constData() + pos_;
+    const qsizetype size = buf_.size() - pos_;
+    if (look == Look::Blanks) {
+      while (scan < size && (data[scan] == ' ' || data[scan] == '\t')) ++scan;
+      if (scan < size) {
+        look = data[scan] == '"' ? Look::Quote : Look::End;
+        if (look == Look::Quote) ++scan;
+      }
     }
-    if (scan < buf_.size()) {
-      end = scan;
-      break;
+    if (look == Look::Quote) {
+      const void* close = std::memchr(data + scan, '"', std::size_t(size - scan));
+      if (close) {
+        scan = static_cast<const char*>(close) - data + 1;
+        look = Look::End;
+      } else {
+        scan = size;
+      }
     }
-    const qsizetype offset = scan - pos_;
+    if (look == Look::End) {
+      const void* nl = std::memchr(data + scan, '\n', std::size_t(size - scan));
+      if (nl) {
+        end = pos_ + (static_cast<const char*>(nl) - data);
+        break;
+      }
+      scan = size;
+    }
+    // The line runs on past what is buffered: read more and look on.
     if (!fill()) {
       end = buf_.size();
-      scan = end;
       break;
     }
-    scan = pos_ + offset;
   }
   const char* data = buf_.constData();
   qsizetype len = end - pos_;
   if (len > 0 && data[pos_ + len - 1] == '\r') --len;
   line = std::string_view(data + pos_, std::size_t(len));
-  for (qsizetype i = pos_; i < end; ++i)
-    if (data[i] == '\n') ++lineNumber_;
+  if (len > 0 && std::memchr(data + pos_, '\n', std::size_t(len)) != nullptr)
+    for (qsizetype i = pos_; i < end; ++i)
+      if (data[i] == '\n') ++lineNumber_;
   ++lineNumber_;
   pos_ = end < buf_.size() ? end + 1 : end;
   return 0;
@@ -139,6 +165,7 @@ LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(
   file_->setDirectWriteFallback(false);
   if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly))
     error_ = OpenErrorNumber(path, true);
+  buf_.reserve(kFlushAt + 4096);
 }
 
 LineWriter::~LineWriter() {
@@ -153,7 +180,7 @@ void LineWriter::endLine() {
 void LineWriter::flush() {
   if (!file_ || buf_.isEmpty()) return;
   if (error_ == 0 && file_->write(buf_) != buf_.size()) error_ = writeErrorNumber(file_->error());
-  buf_.clear();
+  buf_.resize(0);  // the buffer keeps its room for the next chunk
 }
 
 void LineWriter::writeText(QStringView text) {
@@ -181,6 +208,14 @@ void LineWriter::writeDouble(double v) {
 }
 
 void LineWriter::writeDate(double day) {
+  char tmp[24];
+  tmp[0] = '#';
+  if (const int n = civil::FormatDayNumber(day, tmp + 1)) {
+    tmp[n + 1] = '#';
+    buf_.append(tmp, n + 2);
+    endLine();
+    return;
+  }
   // A date the form cannot carry would not read back: the file fails.
   if (!IsFileDay(day) && error_ == 0) error_ = err::Overflow;
   const std::string s = FormatDate(day);

@@ -32,6 +32,15 @@ class OneBasedArray {
     if (n < 0) n = 0;
     items_.resize(std::size_t(n) + 1);
   }
+  // Makes room for elements up to n without sizing the array, so that
+  // appending up to n elements moves nothing.
+  void Reserve(Index n) {
+    if (n > 0) items_.reserve(std::size_t(n) + 1);
+  }
+  // The storage reserved so far, element 0 included (for memory hints).
+  std::span<const std::byte> ReservedBytes() const noexcept {
+    return std::as_bytes(std::span<const T>(items_.data(), items_.capacity()));
+  }
   // Adds one element after the last and returns it; nullptr (nothing added)
   // when the count is already at the largest value its index type holds.
   T* Append(T value = T()) {

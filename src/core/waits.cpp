@@ -1,6 +1,10 @@
 #include "core/waits.h"
 
 #include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace zurozi {
 
@@ -49,6 +53,30 @@ bool SafeYield() {
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   return true;
 }
+
+namespace {
+
+// One turn of the message loop that sleeps until an event is pending; a
+// precise timer bounds the sleep.
+void waitingTurn(std::int64_t ms) {
+  const std::int64_t real = monotonicClock().realSleepMs(ms);
+  QTimer bound;
+  bound.setTimerType(Qt::PreciseTimer);
+  bound.setSingleShot(true);
+  bound.start(int(std::min<std::int64_t>(real, std::numeric_limits<int>::max())));
+  QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+}  // namespace
+
+bool SafeYieldWaiting(std::int64_t ms) {
+  if (inYield) return false;
+  const YieldGuard guard;
+  waitingTurn(ms);
+  return true;
+}
+
+void YieldWaiting(std::int64_t ms) { waitingTurn(ms); }
 
 void YieldPause(int n) {
   // 64-bit milliseconds: the deadline can neither overflow nor be passed by

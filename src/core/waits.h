@@ -13,6 +13,10 @@ class MonotonicClock {
  public:
   virtual ~MonotonicClock() = default;
   virtual std::int64_t nowMs() = 0;
+  // How long a wait may sleep, in real milliseconds, before it reads the
+  // clock again when `ms` of this clock are left. A clock that does not
+  // follow real time (tests) is read again after at most 1 ms.
+  virtual std::int64_t realSleepMs(std::int64_t ms) { return ms < 0 ? 0 : ms > 1 ? 1 : ms; }
 };
 
 // The system's monotonic clock.
@@ -20,6 +24,7 @@ class SystemMonotonicClock final : public MonotonicClock {
  public:
   SystemMonotonicClock();
   std::int64_t nowMs() override;
+  std::int64_t realSleepMs(std::int64_t ms) override { return ms < 0 ? 0 : ms; }
 
  private:
   QElapsedTimer timer_;
@@ -61,6 +66,14 @@ bool InYield();
 // nothing, so the loop is never pumped inside itself. Returns true when it
 // delivered events, false when it returned at once.
 bool SafeYield();
+
+// Like SafeYield, but when nothing is pending it first sleeps until an event
+// comes (a port's or socket's data, a timer, input, a posted event) or `ms`
+// milliseconds of the monotonic clock have passed. Returns false at once,
+// delivering nothing, when called inside a SafeYield.
+bool SafeYieldWaiting(std::int64_t ms);
+// The same for a wait that lets the message loop run even inside a yield.
+void YieldWaiting(std::int64_t ms);
 
 // Yields (at least once) until a little more than 2 x n milliseconds have
 // passed on the monotonic clock. A negative n yields once.

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QTimer>
+#include <algorithm>
 #include <termios.h>
 
 namespace zurozi {
@@ -103,6 +104,7 @@ int CommControl::setPortOpen(bool open) {
   if (PortOpen()) return commerr::PortAlreadyOpen;
   if (port_.isOpen()) port_.close();  // a lost line not yet closed
   lineLost_ = false;
+  savedVmin_ = -1;
   const QString device = DevicePath();
   if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
   port_.setPortName(device);
@@ -211,6 +213,27 @@ int CommControl::SetBaudRate(qint32 rate) {
     return commerr::SetStateFailed;
   }
   return 0;
+}
+
+void CommControl::setWakeThreshold(int bytes) {
+  if (!PortOpen()) {
+    savedVmin_ = -1;
+    return;
+  }
+  const int fd = int(port_.handle());
+  termios state{};
+  if (::tcgetattr(fd, &state) != 0) return;
+  if (bytes <= 0) {
+    if (savedVmin_ < 0) return;
+    state.c_cc[VMIN] = cc_t(savedVmin_);
+    savedVmin_ = -1;
+  } else {
+    if (savedVmin_ < 0) savedVmin_ = state.c_cc[VMIN];
+    const auto vmin = cc_t(std::min(bytes, 255));
+    if (state.c_cc[VMIN] == vmin) return;
+    state.c_cc[VMIN] = vmin;
+  }
+  ::tcsetattr(fd, TCSANOW, &state);
 }
 
 void CommControl::Poll(int waitMs) {

@@ -56,6 +56,8 @@ class CommControl : public QObject {
   // Bytes waiting to be read (polls the system first) / to be sent.
   int InBufferCount();
   int OutBufferCount() const;
+  // Bytes the port object has taken in already, without asking the system.
+  int BytesHeld() const { return PortOpen() ? int(port_.bytesAvailable()) : 0; }
   // Only 0 is meaningful: it empties the buffer. 8018 while closed.
   int setInBufferCount(int count);
   int setOutBufferCount(int count);
@@ -93,6 +95,13 @@ class CommControl : public QObject {
   // cannot be read, 8015 the rate is refused.
   int SetBaudRate(qint32 rate);
 
+  // While a reply of known length is awaited: the system reports the port
+  // readable only once it holds `bytes` bytes (at most 255; VMIN of the line
+  // discipline), so the wait is not woken for every piece of the reply. 0
+  // gives the port its own setting back. A line that cannot take it is no
+  // error: the wait is then woken more often, nothing else.
+  void setWakeThreshold(int bytes);
+
   // Takes in what the system holds for the port, waiting up to waitMs for
   // the first byte, and raises the events that are due.
   void Poll(int waitMs = 0);
@@ -129,6 +138,7 @@ class CommControl : public QObject {
   bool rts_ = false;
   bool lineLost_ = false;
   bool polling_ = false;
+  int savedVmin_ = -1;  // the port's own VMIN while a wake threshold is set
 };
 
 }  // namespace zurozi

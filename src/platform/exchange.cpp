@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <algorithm>
+#include <limits>
 
 namespace zurozi {
 namespace {
@@ -38,20 +39,45 @@ int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec
   return port.Output(request);
 }
 
-// Step 5: waits until the deadline (or the reply, without a full wait),
-// yielding and taking in what the system holds for the port. The short poll
-// also keeps a wait nested inside another yield from spinning.
+// One wait of step 5: sleeps until something happens or `leftMs` pass. The
+// message loop runs (it takes in the port's bytes through the port's own
+// readiness notice, raising the receive event) unless this is a safe wait
+// nested inside another yield: there the loop must not run, and the wait
+// sleeps on the port itself until its first bytes.
+void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
+  if (kind == YieldKind::Plain) YieldWaiting(leftMs);
+  else if (!SafeYieldWaiting(leftMs))
+    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(leftMs), std::numeric_limits<int>::max())));
+}
+
+// Step 5: waits until the deadline (or the reply, without a full wait). A
+// wait that ends with its reply sleeps until an event or the port's bytes
+// wake it; a wait that runs its whole time yields and polls the port in
+// steps of a millisecond.
 void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
+  // A wait for a reply of known length that ends with it: the system need not
+  // wake it before the reply is in.
+  const bool wholeReply = rules.awaitBytes > 0 && !rules.fullWait;
   for (;;) {
-    YieldOnce(rules.yield);
-    const std::int64_t left = deadline - monotonicMs();
-    port.Poll(int(std::clamp<std::int64_t>(left, 0, 1)));
-    if (!port.PortOpen()) return;
-    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) return;
-    if (monotonicMs() > deadline) return;
+    if (wholeReply) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
+    if (rules.fullWait) {
+      // A wait that runs its whole time keeps its short steps.
+      YieldOnce(rules.yield);
+      port.Poll(int(std::clamp<std::int64_t>(deadline - monotonicMs(), 0, 1)));
+    } else {
+      // One millisecond past the deadline: the wait ends once it has passed.
+      WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
+    }
+    if (!port.PortOpen()) {
+      port.Poll();  // a lost line is closed, and its loss announced, now
+      break;
+    }
+    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) break;
+    if (monotonicMs() > deadline) break;
   }
+  if (wholeReply) port.setWakeThreshold(0);
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ int WriteDelimitedExport(const QString& path, const DataLog& log, std::int16_t p
   buf.reserve(kChunk + 4096);
   auto flush = [&file](QByteArray& b) {
     const bool ok = file.write(b) == b.size();
-    b.clear();
+    b.resize(0);  // the buffer keeps its room for the next chunk
     return ok;
   };
   if (const int e = AppendDelimitedExport(buf, log, pane, channel, series, delimiter, flush)) {

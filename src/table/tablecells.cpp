@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/civildate.h"
 #include "core/daynumber.h"
 #include "core/linecodec.h"
 
@@ -27,6 +28,31 @@ void appendTwo(std::string& out, int v) {
   out.push_back(char('0' + v % 10));
 }
 
+// A value with exactly three decimals. When v x 1000 is exact in a double
+// (every single-precision value of the logs up to 2^43), the whole number it
+// rounds to (halves to the even neighbour, as the full conversion rounds an
+// exact tie) gives the digits directly.
+bool appendThreeDecimals(std::string& out, double v) {
+  const double scaled = v * 1000.0;
+  if (!(std::fabs(scaled) < 9.0e15) || std::fma(v, 1000.0, -scaled) != 0.0) return false;
+  auto units = std::uint64_t(std::fabs(std::nearbyint(scaled)));
+  char buf[24];
+  char* end = buf + sizeof buf;
+  char* p = end;
+  for (int k = 0; k < 3; ++k) {
+    *--p = char('0' + units % 10);
+    units /= 10;
+  }
+  *--p = '.';
+  do {
+    *--p = char('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (std::signbit(v)) *--p = '-';
+  out.append(p, end);
+  return true;
+}
+
 void appendFixed(std::string& out, double v, int decimals) {
   char buf[400];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
@@ -44,6 +70,11 @@ QString fixedText(double v, int decimals) {
 QString DateCellText(double day) { return QString::fromLatin1(plainDate(day).c_str()); }
 
 void AppendDateText(std::string& out, double day) {
+  char quick[24];
+  if (const int n = civil::FormatDayNumber(day, quick)) {
+    out.append(quick, std::size_t(n));
+    return;
+  }
   const std::string s = FormatDate(day);
   if (s.size() >= 2) out.append(s, 1, s.size() - 2);
 }
@@ -81,9 +112,15 @@ std::optional<double> ParseDateCell(const QString& text) {
   return std::nullopt;
 }
 
-QString ValueText(double v) { return fixedText(v, 3); }
+QString ValueText(double v) {
+  std::string s;
+  AppendValueText(s, v);
+  return QString::fromLatin1(s.data(), qsizetype(s.size()));
+}
 
-void AppendValueText(std::string& out, double v) { appendFixed(out, v, 3); }
+void AppendValueText(std::string& out, double v) {
+  if (!appendThreeDecimals(out, v)) appendFixed(out, v, 3);
+}
 
 QString TotalSumText(double sum) {
   if (sum >= 10000) return fixedText(sum, 0);

@@ -77,6 +77,11 @@ bool SimDevice::waitForRequests(std::size_t n, int timeoutMs) const {
                                   [&] { return requests_.size() >= n; });
 }
 
+std::vector<SimDevice::Turn> SimDevice::turns() const {
+  std::lock_guard lock(mutex_);
+  return turns_;
+}
+
 bool SimDevice::lineDropped() const {
   std::lock_guard lock(mutex_);
   return dropped_;
@@ -127,6 +132,10 @@ void SimDevice::takeInput() {
     const ssize_t n = ::read(pty_.masterFd(), buffer, sizeof buffer);
     if (n <= 0) break;
     std::lock_guard lock(mutex_);
+    if (idleAfterReply_ && outgoing_.empty()) {
+      turns_.push_back({requests_.size(), Clock::now() - idleSince_});
+      idleAfterReply_ = false;
+    }
     pending_.insert(pending_.end(), buffer, buffer + n);
   }
   answerPending();
@@ -210,6 +219,10 @@ void SimDevice::sendDue() {
     }
     if (out.sent < out.bytes.size()) return;
     outgoing_.pop_front();
+    if (outgoing_.empty()) {
+      idleSince_ = Clock::now();
+      idleAfterReply_ = true;
+    }
   }
 }
 

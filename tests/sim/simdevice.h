@@ -68,6 +68,15 @@ class SimDevice {
   bool waitForRequests(std::size_t n, int timeoutMs) const;
   bool lineDropped() const;
 
+  // A turn of the other end: from the last byte of a reply (the device idle
+  // again) to the first byte of the next request, which gets index `request`
+  // in requests(). Its length is what the other end took to answer.
+  struct Turn {
+    std::size_t request = 0;
+    std::chrono::nanoseconds length{0};
+  };
+  std::vector<Turn> turns() const;
+
  private:
   struct Outgoing {
     std::chrono::steady_clock::time_point due;
@@ -99,6 +108,9 @@ class SimDevice {
   bool dropRequested_ = false;
   bool dropped_ = false;
   std::uint32_t garbageSeed_ = 0x2545F491u;
+  std::vector<Turn> turns_;
+  std::chrono::steady_clock::time_point idleSince_{};
+  bool idleAfterReply_ = false;
   std::thread thread_;
 };
 

@@ -202,13 +202,24 @@ void frm_dwnStatus::stepInit() {
 
 void frm_dwnStatus::stepTransfer() {
   // Requests follow each other within one tick for a short slice, so the line
-  // does not wait for the next tick between blocks; each exchange yields to
-  // the message loop while it waits, and Cancel is looked at before each.
+  // does not wait for the next tick between blocks; each exchange lets the
+  // message loop run while it waits, and Cancel is looked at before each. The
+  // task's own ticks pause meanwhile (they would only wake the waits to find
+  // the step still running), and the next slice follows at the next turn of
+  // the message loop rather than at the next tick.
+  StopTask(TransferTaskId);
   const std::int64_t t0 = monotonicMs();
   bool done = false;
   while (!(done = retrieval_->TransferStep(takeCancel(TransferTaskId))) && !closePending_ &&
          monotonicMs() - t0 < TransferSliceMs) {}
-  if (!done) return;
+  if (!done) {
+    StartTask(TransferTaskId);
+    QTimer::singleShot(0, this, [this, id = TransferTaskId] {
+      const int k = FindTaskSlot(id);
+      if (k >= 0 && TaskSlotAt(k).Running) Task_LinkNotify(1);
+    });
+    return;
+  }
   tmr_simul_Timer();
   DeleteTask(TransferTaskId);
   if (!retrieval_->Proceed()) {

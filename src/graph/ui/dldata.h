@@ -154,6 +154,9 @@ class DLdata : public QWidget {
   bool ZoomAxes(const DataLog& log, const ZoomedView& v, std::vector<std::pair<double, double>>& yRanges) const;
   void WriteZoomPoints(const ZoomedView& v);
   void PlaceCursor(std::int32_t index);
+  // the full view's loaded points, kept for the way back from a zoom
+  void KeepFullView(const DataLog& log);
+  bool ReuseFullView(const DataLog& log);
   // renaming
   bool RenameRegion(DataLog& log, std::int16_t region);
   void SetHotPointer(bool on);
@@ -194,6 +197,21 @@ class DLdata : public QWidget {
   EventsSeen seen_;
   PaneSeriesTable<double> viewTotal_{}, totalLastTime_{};
   PaneSeriesTable<float> totalLastValue_{};
+  // The last full view's loading (its points and what it gathered), kept
+  // while the log it came from stays the same: building the full view again
+  // (a zoom-out back to it) takes it instead of walking every sample.
+  struct FullViewLoad {
+    bool Valid = false;
+    std::uint64_t Fingerprint = 0;  // of the log and the set-up it was loaded from
+    std::vector<std::vector<LoadedPoint>> Points;
+    PaneSeriesTable<float> RunMax{}, RunMin{};
+    PaneSeriesTable<std::int32_t> PlotIndex{};
+    bool HasNegative = false;
+    EventsSeen Seen;
+    double MinTime = 0.0, MaxTime = 0.0;
+    PaneSeriesTable<double> ViewTotal{}, TotalLastTime{};
+    PaneSeriesTable<float> TotalLastValue{};
+  } fullView_;
 };
 
 // Creation protocol, window side: a new loaded chart window as an MDI child of

@@ -234,7 +234,9 @@ DLdata::Flow DLdata::SetUpPanes(DataLog& log, bool hc) {
 // ---- point loading -----------------------------------------------------------------
 
 DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
+  if (!skip && ReuseFullView(log)) return Flow::Go;
   QPointer<DLdata> self(this);
+  const int errorsBefore = BuildErrorCount_;
   PointLoader loader(log, CurrentSettings().GraphSmoothing, subsetOf_);
   loaded_.assign(std::size_t(dlgraph_->subsets()), {});
 
@@ -263,6 +265,8 @@ DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
   GraphMinTime = loader.GraphMinTime();
   GraphMaxTime = loader.GraphMaxTime();
   loader.CopyTotals(viewTotal_, totalLastTime_, totalLastValue_);
+  fullView_.Valid = false;
+  if (!skip && BuildErrorCount_ == errorsBefore) KeepFullView(log);
   return Flow::Go;
 }
 

@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QScrollBar>
 #include <QTimer>
+#include <array>
+#include <bit>
 #include <limits>
 
 #include "core/axisrange.h"
@@ -19,6 +21,57 @@ namespace zurozi {
 namespace {
 
 constexpr double kZoomInShare = 0.125;  // half of the quarter width a zoom-in keeps
+
+// A fingerprint of everything the full view's loading reads: the settings
+// and subsets it loads with, the tree's counts and codes and every sample.
+// Equal fingerprints: the loading would give the same points again.
+class Fingerprint {
+ public:
+  void add(std::uint64_t v) { h_ = (h_ ^ v) * 0x100000001B3ULL + 0x9E3779B97F4A7C15ULL; }
+  void add(const LogPointArray& points) {
+    // Four independent lanes so that the walk is not held up by one chain.
+    std::array<std::uint64_t, 4> lane{1, 2, 3, 4};
+    const std::span<const LogPoint> p = points.Items();
+    const std::size_t n = p.size();
+    std::size_t i = 0;
+    for (; i + 2 <= n; i += 2) {
+      lane[0] = (lane[0] ^ std::bit_cast<std::uint64_t>(p[i].Time)) * 0x9E3779B97F4A7C15ULL;
+      lane[1] = (lane[1] ^ std::bit_cast<std::uint32_t>(p[i].Value)) * 0xC2B2AE3D27D4EB4FULL;
+      lane[2] = (lane[2] ^ std::bit_cast<std::uint64_t>(p[i + 1].Time)) * 0x9E3779B97F4A7C15ULL;
+      lane[3] = (lane[3] ^ std::bit_cast<std::uint32_t>(p[i + 1].Value)) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    for (; i < n; ++i) {
+      lane[0] = (lane[0] ^ std::bit_cast<std::uint64_t>(p[i].Time)) * 0x9E3779B97F4A7C15ULL;
+      lane[1] = (lane[1] ^ std::bit_cast<std::uint32_t>(p[i].Value)) * 0xC2B2AE3D27D4EB4FULL;
+    }
+    add(n);
+    for (std::uint64_t v : lane) add(v ^ (v >> 29));
+  }
+  std::uint64_t value() const { return h_; }
+
+ private:
+  std::uint64_t h_ = 0xCBF29CE484222325ULL;
+};
+
+std::uint64_t LoadFingerprint(const DataLog& log, bool smoothing, const PaneSeriesTable<int>& subsetOf) {
+  Fingerprint f;
+  f.add(smoothing);
+  for (const auto& row : subsetOf)
+    for (int sid : row) f.add(std::uint64_t(std::int64_t(sid)));
+  f.add(std::uint64_t(log.PaneCount()));
+  for (const LogPane& pane : log.Panes) {
+    f.add(std::uint64_t(pane.ChannelCount()));
+    for (const LogChannel& ch : pane.Channels) {
+      f.add(std::uint64_t(std::uint16_t(ch.MeasureCode)) << 16 | std::uint16_t(ch.UnitCode));
+      f.add(std::uint64_t(ch.SeriesCount()));
+      for (const LogSeries& series : ch.Series) {
+        f.add(std::uint64_t(std::uint16_t(series.SeriesKind)) << 16 | std::uint16_t(series.IntervalCode));
+        f.add(series.PointList);
+      }
+    }
+  }
+  return f.value();
+}
 
 double variantDay(const QVariant& v) {
   if (v.metaType().id() == QMetaType::QDateTime) return toDayNumber(v.toDateTime());
@@ -84,14 +137,57 @@ void DLdata::dlgraph_ZoomIn() {
 
 void DLdata::dlgraph_ZoomOut() { ZoomOut(); }
 
-// One level back; at level 0 the next timer tick rebuilds the full view, and
-// so it does when the level below cannot be drawn.
+// One level back; at level 0 the build timer rebuilds the full view, and so
+// it does when the level below cannot be drawn. The build runs at the next
+// turn of the message loop rather than a whole tick later: it takes the full
+// view's kept points, so the way back costs no walk over the samples.
 void DLdata::ZoomOut() {
   Zoom = std::int16_t(Zoom - 1);
   if (Zoom <= 0 || DoZoom() == -1) {
     Zoom = 0;
     tmr_BuildGraph_->start();
+    QTimer::singleShot(0, this, [this] {
+      if (tmr_BuildGraph_->isActive()) tmr_BuildGraph_Timer();
+    });
   }
+}
+
+void DLdata::KeepFullView(const DataLog& log) {
+  FullViewLoad& k = fullView_;
+  k.Fingerprint = LoadFingerprint(log, CurrentSettings().GraphSmoothing, subsetOf_);
+  k.Points = loaded_;
+  k.RunMax = runMax_;
+  k.RunMin = runMin_;
+  k.PlotIndex = plotIndex_;
+  k.HasNegative = hasNegative_;
+  k.Seen = seen_;
+  k.MinTime = GraphMinTime;
+  k.MaxTime = GraphMaxTime;
+  k.ViewTotal = viewTotal_;
+  k.TotalLastTime = totalLastTime_;
+  k.TotalLastValue = totalLastValue_;
+  k.Valid = true;
+}
+
+// Takes the kept loading when it came from the same log and set-up; false
+// (nothing changed) when the samples must be walked again.
+bool DLdata::ReuseFullView(const DataLog& log) {
+  const FullViewLoad& k = fullView_;
+  if (!k.Valid || k.Points.size() != std::size_t(dlgraph_->subsets()) ||
+      k.Fingerprint != LoadFingerprint(log, CurrentSettings().GraphSmoothing, subsetOf_))
+    return false;
+  loaded_ = k.Points;
+  runMax_ = k.RunMax;
+  runMin_ = k.RunMin;
+  plotIndex_ = k.PlotIndex;
+  hasNegative_ = k.HasNegative;
+  seen_ = k.Seen;
+  GraphMinTime = k.MinTime;
+  GraphMaxTime = k.MaxTime;
+  viewTotal_ = k.ViewTotal;
+  totalLastTime_ = k.TotalLastTime;
+  totalLastValue_ = k.TotalLastValue;
+  return true;
 }
 
 void DLdata::Set_Customs() {

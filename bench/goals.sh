@@ -1,0 +1,17 @@
+#!/bin/sh
+# Runs the four data-path benchmarks one after the other and prints each
+# one's ratio to its baseline of the same run, beside its goal:
+#   .Dat reading       ratio to a memchr count of the line ends     <= 5, and >= 1 GB/s
+#   .Dat saving        ratio to one write + fdatasync of the bytes  <= 1.5
+#   delimited export   ratio to one write + fdatasync of the bytes  <= 1.5
+#   transfer           time added to the line time, CPU share       < 0.01, < 0.05
+#   zoom-out           median time / 15 ms                          < 1
+# Usage: bench/goals.sh [build folder]   (default: build)
+set -e
+b=${1:-build}/bench
+export QT_QPA_PLATFORM=offscreen
+run() { "$@" --benchmark_counters_tabular=false 2>/dev/null | grep -E '^BM_'; }
+run "$b/datfile_bench"
+run "$b/export_bench"
+run "$b/download_transfer_bench"
+run "$b/graph_zoom_bench" --benchmark_filter=ZoomOut

@@ -1,0 +1,59 @@
+// Value and date cell texts against the full conversions they stand for.
+#include "table/tablecells.h"
+
+#include "core/linecodec.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace zurozi {
+namespace {
+
+std::string FixedThree(double v) {
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  return std::string(buf, r.ptr);
+}
+
+std::string Appended(double v) {
+  std::string s;
+  AppendValueText(s, v);
+  return s;
+}
+
+TEST(ValueText, ThreeDecimalsAsTheFullConversionForEveryKindOfValue) {
+  const double table[] = {0.0, -0.0, 0.5, 0.0625, 0.1875, -0.0625, 2.0005, 1.0005f, 0.0005, 0.0015, -0.0004,
+                          -0.0005, 123.4565, 9999.9995, -9999.0, 1e9, 8.7e12, 9.1e12, 1e15, 3.4028235e38,
+                          1e-300, 0.1 + 0.2, 1.0 / 3.0, std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), std::nan("")};
+  for (const double v : table) EXPECT_EQ(Appended(v), FixedThree(v)) << v;
+  // Single-precision values of every size, as the logs hold them.
+  std::uint32_t seed = 99;
+  for (int k = 0; k < 200000; ++k) {
+    seed = seed * 1664525u + 1013904223u;
+    const float f = std::bit_cast<float>(seed);
+    if (!std::isfinite(f)) continue;
+    ASSERT_EQ(Appended(f), FixedThree(f)) << f;
+    const float g = float(int(seed % 2000001) - 1000000) / 1024.0f;  // ties at the fourth decimal
+    ASSERT_EQ(Appended(g), FixedThree(g)) << g;
+  }
+  EXPECT_EQ(ValueText(2.5).toStdString(), "2.500");
+}
+
+TEST(ValueText, DateCellsAreTheFileDatesWithoutTheirMarks) {
+  for (double day = -3.3; day < 450000; day += 97.123456789) {
+    std::string cell;
+    AppendDateText(cell, day);
+    const std::string file = FormatDate(day);
+    ASSERT_EQ("#" + cell + "#", file) << day;
+    ASSERT_EQ(DateCellText(day).toStdString(), cell) << day;
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
