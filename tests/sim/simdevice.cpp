@@ -158,6 +158,8 @@ void SimDevice::answerPending() {
       dropRequested_ = true;
       return;
     }
+    if (answer.dropUnsent)
+      std::erase_if(outgoing_, [](const Outgoing& out) { return out.sent == 0; });
     if (!reply.empty())
       outgoing_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), std::move(reply), 0});
   }

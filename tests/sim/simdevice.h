@@ -35,6 +35,7 @@ struct SimAnswer {
   std::size_t consumed = 0;
   Bytes reply;
   int delayMs = 0;
+  bool dropUnsent = false;  // replies queued earlier and not yet begun are withdrawn
 };
 using SimResponder = std::function<SimAnswer(std::span<const std::uint8_t> pending)>;
 
