@@ -97,6 +97,7 @@ std::string SimModem::lastDialled() const {
 
 // Runs on the device's thread.
 SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
+  if (pending.empty()) return {};
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();
   const bool quietBefore = now - lastByte_ >= std::chrono::milliseconds(setup_.guardMs);

@@ -69,6 +69,12 @@ class SimDevice {
   bool waitForRequests(std::size_t n, int timeoutMs) const;
   bool lineDropped() const;
 
+  // Whether an exchange is under way on the line: bytes the device has not
+  // read yet, a request being answered, a reply due or being paced out, bytes
+  // the program has not taken in yet, or a reply written a moment ago that
+  // the terminal may still be carrying. Any thread may ask.
+  bool lineBusy() const;
+
  private:
   struct Outgoing {
     std::chrono::steady_clock::time_point due;
@@ -99,6 +105,8 @@ class SimDevice {
   bool stop_ = false;
   bool dropRequested_ = false;
   bool dropped_ = false;
+  bool inHand_ = false;  // input read and not yet answered
+  std::chrono::steady_clock::time_point lastWrite_{};
   std::uint32_t garbageSeed_ = 0x2545F491u;
   std::thread thread_;
 };

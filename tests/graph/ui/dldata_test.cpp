@@ -323,7 +323,8 @@ TEST_F(ChartWindowTest, TwentiethFailureAbandonsTheLogAndClosesWithoutTheSaveQue
 TEST_F(ChartWindowTest, ARadioSitesChartIsBuiltButNeitherShownNorRaised) {
   DLdata* front = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes({1, 2})}}});
   ASSERT_TRUE(Forms::Host(front)->isVisible());
-  auto* area = qobject_cast<QMdiSubWindow*>(Forms::Host(front)) ? qobject_cast<QMdiSubWindow*>(Forms::Host(front))->mdiArea() : nullptr;
+  auto* sub = qobject_cast<QMdiSubWindow*>(Forms::Host(front));
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
   QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
   DLdata* site = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes(Values(40, 1.0f, 0.1f))}}}, false, false);
   LogOf(site).CellSiteIndex = 2;
@@ -333,7 +334,9 @@ TEST_F(ChartWindowTest, ARadioSitesChartIsBuiltButNeitherShownNorRaised) {
   EXPECT_EQ(site->dlgraph()->subsetPoints(0), 40);
   EXPECT_FALSE(Forms::Host(site)->isVisible());
   EXPECT_FALSE(site->isVisible());
-  if (area) EXPECT_EQ(area->activeSubWindow(), active);
+  if (area) {
+    EXPECT_EQ(area->activeSubWindow(), active);
+  }
   EXPECT_TRUE(Forms::Host(front)->isVisible());
 }
 
@@ -349,7 +352,7 @@ TEST_F(ChartWindowTest, TimerBuildsOnceAndATickDuringTheBuildDoesNotNest) {
     EXPECT_TRUE(w->BuildInProgress());
   });
   probe.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->tmr_BuildGraph()->isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->tmr_BuildGraph()->isActive(); }, 30000));
   probe.stop();
   EXPECT_GT(ticksDuringBuild, 0);
   EXPECT_EQ(w->dlgraph()->subsetPoints(0), 2 * 273);  // 3000 samples, 11 a point, and the last

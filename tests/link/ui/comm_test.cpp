@@ -7,6 +7,7 @@
 #include "platform/commerrors.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "sim/quietclock.h"
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@ constexpr int kPort = 5;
 class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setMonotonicClock(&clock_);
     saved_ = qgetenv(PortMap::OverrideVariable);
     start(InstrumentSetup{});
     LinkSettings& link = comm_.cfg();
@@ -36,18 +38,22 @@ class CommTest : public ::testing::Test {
     comm_.ClosePort();
     comm_.cfg() = LinkSettings{};
     if (sim_) CommControl::SetTestCarrier(QString::fromStdString(sim_->devicePath()), {});
+    setMonotonicClock(nullptr);
     qputenv(PortMap::OverrideVariable, saved_);
   }
   void start(const InstrumentSetup& setup) {
     comm_.ClosePort();
+    if (sim_) clock_.unwatch(&sim_->device());
     sim_ = std::make_unique<SimInstrument>(setup);
     ASSERT_TRUE(sim_->ok());
+    clock_.watch(&sim_->device());
     qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_->devicePath()));
   }
   QString device() const { return QString::fromStdString(sim_->devicePath()); }
 
   test::TestHome home_;
   QByteArray saved_;
+  sim::QuietLineClock clock_;  // the tries' clock stands still while the simulator is answering
   std::unique_ptr<SimInstrument> sim_;
   Comm comm_;
 };

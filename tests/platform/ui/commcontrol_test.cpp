@@ -7,6 +7,7 @@
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
 #include "platform/portmap.h"
+#include "sim/quietclock.h"
 #include "sim/simdevice.h"
 
 #include <QElapsedTimer>
@@ -49,6 +50,8 @@ class CommControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim_.ok());
+    clock_.watch(&sim_);
+    setMonotonicClock(&clock_);
     saved_ = qgetenv(PortMap::OverrideVariable);
     qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_.devicePath()));
     sim_.addRule(sim::IdentifyRequest(), reply_);
@@ -56,6 +59,7 @@ class CommControlTest : public ::testing::Test {
   }
   void TearDown() override {
     port_.setPortOpen(false);
+    setMonotonicClock(nullptr);
     qputenv(PortMap::OverrideVariable, saved_);
   }
   void Open() {
@@ -67,6 +71,7 @@ class CommControlTest : public ::testing::Test {
   }
 
   SimDevice sim_;
+  sim::QuietLineClock clock_;  // the tries' clock stands still while the simulator is answering
   CommControl port_;
   QByteArray saved_;
   const Bytes reply_ = sim::IdentifyReplyModelForm(60, 121, 3, 42);

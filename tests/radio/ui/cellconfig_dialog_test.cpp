@@ -42,6 +42,8 @@ class CellConfigDialogTest : public test::RadioWindowTest {
     RadioWindowTest::SetUp();
     pc_ = std::make_unique<sim::SimCellModem>(WithImsi(kPcImsi));
     inst_ = std::make_unique<sim::SimCellModem>(WithImsi(kInstImsi));
+    watch(pc_->device());
+    watch(inst_->device());
     ASSERT_TRUE(pc_->ok() && inst_->ok());
   }
   // Loads the radio-logging window (on the PC's modem) and then knows both SIM cards.

@@ -4,8 +4,8 @@
 //
 // Ports: TORVIK_ZUROZI_PORTS points port 2 at the simulator and every other
 // port the search may try (1, 3 to 15) at a device that does not exist, so no
-// real serial port of the machine is touched. The waits run on a clock five
-// times faster than real time; the simulator answers within milliseconds.
+// real serial port of the machine is touched. The waits run on the fixture's
+// clock (radio_fixture.h).
 #include "core/daynumber.h"
 #include "radio/ui/picturestrip.h"
 #include "sim/cellmodem.h"
@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +34,7 @@ class CellLoggingTest : public test::RadioWindowTest {
     frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
     modem_ = std::make_unique<sim::SimCellModem>();
     ASSERT_TRUE(modem_->ok());
+    watch(modem_->device());
     test::MapPorts(modem_->devicePath(), {});
   }
   void Open() {
