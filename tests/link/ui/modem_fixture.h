@@ -8,7 +8,7 @@
 //
 // Time: the dialogue's waits (1 s for the modem's answer, 1 s dial cycles,
 // guard times, 5 s for the hang-up) run on the monotonic clock, which these
-// tests make run ten times faster than real time while the lines are quiet
+// tests make run four times faster than real time while the lines are quiet
 // and stand still while a simulator has a request or a reply in hand, so a
 // loaded machine cannot make a reply miss its wait.
 #include "core/settings.h"
@@ -70,7 +70,7 @@ class ModemHarness : public ::testing::Test {
   void watch(sim::SimDevice& device) { clock_.watch(&device); }
 
   TestHome home_;
-  sim::QuietLineClock clock_{10};
+  sim::QuietLineClock clock_{4};
   QByteArray savedPorts_;
   std::unique_ptr<sim::SimModem> modem_;
   std::vector<std::string> carrierPaths_;

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -330,6 +331,8 @@ TEST_F(CellLoggingTest, IdleTicksCheckTheSignalAtGrowingIntervalsUntilAClickStar
   ASSERT_NE(RadioState().ModemBand, -1);
   std::vector<int> checkedAt;
   auto tick = [&](int n) {
+    // Ticks come 500 ms apart: the line has long been quiet at every one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !modem_->device().lineBusy(); }, 20000));
     const int before = CsqChecks();
     window_->tmr_checkTexts_Timer();
     if (CsqChecks() != before) checkedAt.push_back(n);

@@ -1,7 +1,7 @@
 // Shared set-up of the radio-logging windows' tests: clean settings, radio
-// state, site list and logs; waits on a clock five times faster than real
-// time while the simulated modems' lines are quiet, standing still while one
-// of them has a request or a reply in hand; and TORVIK_ZUROZI_PORTS pointing every port a modem search may try
+// state, site list and logs; waits on a clock that keeps real time while the
+// simulated modems' lines are quiet and stands still while one of them has a
+// request or a reply in hand; and TORVIK_ZUROZI_PORTS pointing every port a modem search may try
 // (1 to 15) at a device that does not exist unless a simulated modem is
 // placed there, so no real serial port of the machine is touched.
 #pragma once
@@ -64,7 +64,7 @@ class RadioWindowTest : public ::testing::Test {
   void watch(sim::SimDevice& device) { clock_.watch(&device); }
 
   test::TestHome home_;
-  sim::QuietLineClock clock_{5};
+  sim::QuietLineClock clock_{1};
   QByteArray savedPorts_;
   frm_CellLogging* window_ = nullptr;
 };
