@@ -64,7 +64,7 @@ class MonitorTest : public ::testing::Test {
     return qobject_cast<frm_DataPackRT*>(main->RealTimeWindow.data());
   }
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  // Waits run twenty times faster than real time while the logger's line is
+  // Waits run four times faster than real time while the logger's line is
   // quiet and stand still while the logger has a request in hand: exchanges
   // that get no reply run through their tries quickly, yet every request
   // reaches the logger before the next try empties the line.
@@ -76,7 +76,7 @@ class MonitorTest : public ::testing::Test {
   TestHome home_;
   std::unique_ptr<sim::SimLogger> sim_ = std::make_unique<sim::SimLogger>(LoggerAt());
   QByteArray savedPorts_;
-  sim::QuietLineClock clock_{20};
+  sim::QuietLineClock clock_{4};
   frm_main* main = nullptr;
 };
 
