@@ -100,9 +100,7 @@ case "$cmd" in
     setup
     build
     cd build
-    # Tests that talk to simulated instruments in real time get a second try
-    # when a loaded machine makes one miss its wait.
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300 --repeat until-pass:2
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 300
     ;;
   fuzz)
     fuzz_setup

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -25,11 +26,27 @@ class Owner : public QObject {
   }
 };
 
-// Runs the event loop for about ms milliseconds.
-void RunFor(int ms) {
+// Timers tick in real time, which a loaded machine stretches: a test waits for
+// the ticks it expects, with a bound far beyond any delay of scheduling, and
+// never counts the ticks of a fixed stretch of time.
+constexpr int kGenerousMs = 20000;
+
+// Runs the event loop until done() holds; false when the bound passed first.
+bool RunUntil(const std::function<bool()>& done) {
   QElapsedTimer t;
   t.start();
-  while (t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (!done()) {
+    if (t.elapsed() > kGenerousMs) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+// Runs the event loop until `witness` has ticked n more times: long enough for
+// any task of a shorter interval to have ticked had it been running.
+bool RunForTicksOf(const std::vector<qint16>& witness, std::size_t n) {
+  const std::size_t target = witness.size() + n;
+  return RunUntil([&] { return witness.size() >= target; });
 }
 
 class TaskSchedulerTest : public ::testing::Test {
@@ -70,22 +87,30 @@ TEST_F(TaskSchedulerTest, IntervalIsClampedAndModeDefaultsToOneShot) {
 
 TEST_F(TaskSchedulerTest, OneShotTicksOncePerStartAndRepeatingKeepsTicking) {
   Owner once, again;
-  const auto a = CreateTask(&once, 7);
+  const auto a = CreateTask(&once, 7);  // 2 ms
   const auto b = CreateTask(&again, 3, taskmode::Repeating, 5);
   EXPECT_EQ(StartTask(a), 0);
   EXPECT_EQ(StartTask(a), 1);  // already running: nothing changes
   EXPECT_EQ(StartTask(b), 0);
-  RunFor(120);
-  EXPECT_EQ(once.calls, std::vector<qint16>{7});
+  ASSERT_TRUE(RunUntil([&] { return !once.calls.empty(); }));
   EXPECT_EQ(TaskSlotAt(FindTaskSlot(a)).Running, 0);
   EXPECT_EQ(StopTask(a), 1);
-  EXPECT_GE(again.calls.size(), 5u);
+  ASSERT_TRUE(RunForTicksOf(again.calls, 5));  // the one-shot would have ticked again by now
+  EXPECT_EQ(once.calls, std::vector<qint16>{7});
+  EXPECT_TRUE(std::all_of(again.calls.begin(), again.calls.end(), [](qint16 i) { return i == 3; }));
+
   EXPECT_EQ(StartTask(a), 0);
-  RunFor(30);
+  ASSERT_TRUE(RunUntil([&] { return once.calls.size() == 2; }));
+  ASSERT_TRUE(RunForTicksOf(again.calls, 3));
   EXPECT_EQ(once.calls.size(), 2u);
+
+  // A stopped task stays silent while a running one of the same interval ticks.
+  Owner witness;
+  const auto c = CreateTask(&witness, 0, taskmode::Repeating, 5);
   EXPECT_EQ(StopTask(b), 0);
   const auto seen = again.calls.size();
-  RunFor(30);
+  StartTask(c);
+  ASSERT_TRUE(RunForTicksOf(witness.calls, 5));
   EXPECT_EQ(again.calls.size(), seen);
 }
 
@@ -128,10 +153,17 @@ TEST_F(TaskSchedulerTest, PostWithWaitReturnsWhenTheRunningTaskTakesItsBits) {
   owner.step = [&](qint16) { taken |= TaskTakeMessages(id); };
   id = CreateTask(&owner, 1, taskmode::Repeating, 5);
   StartTask(id);
-  QElapsedTimer t;
-  t.start();
+  // The wait's clock stands still: only the task's taking of the bits can end
+  // it. Should it not, a real-time bound far beyond any tick moves the clock
+  // past the wait's second and the post reports its bits still pending.
+  FakeMonotonicClock clock;
+  setMonotonicClock(&clock);
+  QTimer bound;
+  bound.setSingleShot(true);
+  QObject::connect(&bound, &QTimer::timeout, [&] { clock.advanceMs(10 * TaskMessageWaitMs); });
+  bound.start(kGenerousMs);
   EXPECT_EQ(PostTaskMessage(id, 1), 0);
-  EXPECT_LT(t.elapsed(), 500);
+  setMonotonicClock(nullptr);
   EXPECT_EQ(taken, 1);
 }
 
@@ -173,7 +205,11 @@ TEST_F(TaskSchedulerTest, ATaskMayDeleteItselfAndCreateItsSuccessorFromItsTick) 
   };
   id = CreateTask(&owner, 0, taskmode::Repeating, 2);
   StartTask(id);
-  RunFor(60);
+  ASSERT_TRUE(RunUntil([&] { return owner.calls.size() >= 2; }));
+  Owner witness;  // the deleted successor would have ticked again by its fifth tick
+  const auto w = CreateTask(&witness, 0, taskmode::Repeating, 2);
+  StartTask(w);
+  ASSERT_TRUE(RunForTicksOf(witness.calls, 5));
   EXPECT_EQ(owner.calls, (std::vector<qint16>{0, 1}));
   EXPECT_EQ(FindTaskSlot(next), -1);
 }
@@ -183,7 +219,10 @@ TEST_F(TaskSchedulerTest, AnOwnerThatGoesAwayIsNoLongerNotified) {
   const auto id = CreateTask(owner, 0, taskmode::Repeating, 2);
   StartTask(id);
   delete owner;
-  RunFor(20);  // no call into the destroyed owner
+  Owner witness;  // ticks of the same interval: the orphaned task ticked too
+  const auto w = CreateTask(&witness, 0, taskmode::Repeating, 2);
+  StartTask(w);
+  ASSERT_TRUE(RunForTicksOf(witness.calls, 5));  // no call into the destroyed owner
   EXPECT_EQ(DeleteTask(id), 0);
 }
 

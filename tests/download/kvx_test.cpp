@@ -28,11 +28,9 @@ SensorSite Site() {
   return s;
 }
 
-float Expected(int raw, int firmware = 121) {
-  double l = 0, v = raw, t = 0;
-  ScaleLoggerReadings(Site(), l, v, t, 10, firmware);
-  return float(v);
-}
+// A KVX sample is a velocity count of 1/82.5 ft/s (1/123.75 up to firmware
+// 1.12); the site is in feet per second.
+float Expected(int raw, int firmware = 121) { return float(raw / (firmware > 112 ? 82.5 : 123.75)); }
 
 const LogPointArray& Points(const DataLog& log) { return log.Panes[1].Channels[1].Series[1].PointList; }
 

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDateTime>
 
 namespace zurozi {
@@ -32,11 +34,30 @@ struct Raw {
   int level, velocity, temperature;
 };
 
-// The values of a declared sample in the site's units.
-std::array<float, 3> Expected(const Raw& r, int sensorType = 10, int firmware = 121) {
-  double l = r.level, v = r.velocity, t = r.temperature;
-  ScaleLoggerReadings(Site(), l, v, t, sensorType, firmware);
-  return {float(l), float(v), float(t)};
+// The values of a declared sample, worked out here from the logger's scaling:
+// temperature in half degrees from a count of half degrees above -24 C;
+// velocity in counts of 1/82.5 ft/s (1/123.75 up to firmware 1.12); level as
+// the echo's time of flight at the speed of sound of that temperature, with
+// the sensor type's constants; then the site's units (feet, seconds and
+// Celsius for a site left at its defaults).
+std::array<float, 3> Expected(const Raw& r, int sensorType = 10, int firmware = 121,
+                              const SensorSite& site = Site()) {
+  const double celsius = std::floor((r.temperature * 0.5 - 24.0) * 2.0) / 2.0;
+  const double temperature = site.TemperatureUnit == 1 ? std::floor(celsius * 9.0 / 5.0 + 32.0) : celsius;
+  const double perFoot[] = {1.0, 12.0, 0.3048, 304.8, 1.0};  // ft, in, m, mm, %
+  const double secondsPer[] = {1.0, 60.0, 3600.0, 86400.0};   // s, min, h, d
+  const double distance = perFoot[site.LevelUnit];
+  const double velocity = r.velocity / (firmware > 112 ? 82.5 : 123.75) * distance * secondsPer[site.TimeUnit];
+  double feet = 0.0;
+  if (r.level != 0) {
+    const bool range = sensorType == 20;
+    const double c0 = range ? 1086.254 : 4914.698, c1 = range ? -1.9140167 : 7.874016;
+    const double t0 = range ? 0.0 : 25.0, f = range ? 320000.0 : 1280000.0, k = range ? -16.0 : -4.0;
+    feet = (r.level + k) * (c0 + c1 * (celsius - t0)) / 2.0 / f;
+    if (feet < 0.975 / 12.0) feet = 0.0;
+    else if (feet < 1.0 / 12.0) feet = 1.0 / 12.0;
+  }
+  return {float(feet * distance), float(velocity), float(temperature)};
 }
 
 const LogPointArray& PointsOf(const DataLog& log, int pane) { return log.Panes[std::int16_t(pane)].Channels[1].Series[1].PointList; }
@@ -92,6 +113,31 @@ TEST(QuillfinDecoder, ThreePanesOfDeclaredSamples) {
   EXPECT_EQ(d.LogSubtitle, LogRangeSubtitle(toDayNumber(TimeOf(log, 0)), toDayNumber(TimeOf(log, 5))));
   EXPECT_EQ(QuillfinLogTitle(QStringLiteral("North Weir"), 3), QStringLiteral("Torvik North Weir Log 3"));
   EXPECT_EQ(QuillfinLogCaption(3), QStringLiteral("Quillfin Log 3"));
+}
+
+TEST(QuillfinDecoder, ReadingsTakeTheSitesUnitsAndTheSensorsConstants) {
+  // A worked reading: count 1000 at 21 C (count 90) is 996 counts of
+  // 1/1280000 s at 4883.2 ft/s there and back: 1.89987 ft.
+  EXPECT_NEAR(Expected({1000, 100, 90})[0], 1.89987, 1e-5);
+  EXPECT_NEAR(Expected({1000, 165, 90})[1], 2.0, 1e-6);
+  EXPECT_FLOAT_EQ(Expected({1000, 100, 90})[2], 21.0f);
+  SensorSite site = Site();
+  site.LevelUnit = 2;        // metres
+  site.TimeUnit = 1;         // per minute
+  site.TemperatureUnit = 1;  // Fahrenheit
+  DeclaredLoggerLog log = Samples(3);
+  for (const int sensor : {10, 20}) {
+    log.SensorType = sensor;
+    const LoggerDecodeResult r = DecodeQuillfinLog(sim::BuildLoggerImage(log), site, toDayNumber(At(2020, 1, 1, 0, 0, 0)));
+    ASSERT_TRUE(r.Log) << sensor;
+    for (int i = 0; i < 3; ++i) {
+      const auto want = Expected(RawOf(i), sensor, 121, site);
+      for (int p = 1; p <= 3; ++p)
+        EXPECT_FLOAT_EQ(PointsOf(*r.Log, p)[i + 1].Value, want[std::size_t(p - 1)]) << sensor << " pane " << p;
+    }
+  }
+  EXPECT_NEAR(Expected({1000, 100, 90}, 10, 121, site)[0], 0.57908, 1e-5);
+  EXPECT_FLOAT_EQ(Expected({1000, 100, 90}, 10, 121, site)[2], 69.0f);  // 21 C: 69.8 F, whole degrees down
 }
 
 TEST(QuillfinDecoder, RangeSensorAndHalfHourInterval) {

@@ -80,6 +80,16 @@ std::vector<std::string> SimModem::taken() const {
   return taken_;
 }
 
+int SimModem::escapesTaken() const {
+  std::lock_guard lock(mutex_);
+  return escapesTaken_;
+}
+
+int SimModem::escapesCancelled() const {
+  std::lock_guard lock(mutex_);
+  return escapesCancelled_;
+}
+
 std::string SimModem::lastDialled() const {
   std::lock_guard lock(mutex_);
   return lastDialled_;
@@ -87,6 +97,7 @@ std::string SimModem::lastDialled() const {
 
 // Runs on the device's thread.
 SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
+  if (pending.empty()) return {};
   std::lock_guard lock(mutex_);
   const auto now = Clock::now();
   const bool quietBefore = now - lastByte_ >= std::chrono::milliseconds(setup_.guardMs);
@@ -95,6 +106,8 @@ SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
     if (text == kEscape && quietBefore) {
       lastByte_ = now;
       onLine_ = false;  // command mode, the call still up
+      escapeGuard_ = true;
+      ++escapesTaken_;
       taken_.push_back(text);
       if (setup_.silent || !setup_.escapeOk) return {pending.size(), {}, 0};
       return {pending.size(), Text("\r\nOK\r\n"), setup_.guardMs};
@@ -104,6 +117,18 @@ SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
     lastByte_ = now;
     return dataMode(pending);
   }
+  if (escapeGuard_ && callUp_ && !quietBefore) {
+    // A byte inside the guard time after the escape code: no escape after all.
+    escapeGuard_ = false;
+    --escapesTaken_;
+    ++escapesCancelled_;
+    onLine_ = true;
+    lastByte_ = now;
+    SimAnswer a = dataMode(pending);
+    a.dropUnsent = true;  // the "OK" that was due
+    return a;
+  }
+  escapeGuard_ = false;
   lastByte_ = now;
   const auto cr = std::find(pending.begin(), pending.end(), std::uint8_t('\r'));
   if (cr == pending.end()) {

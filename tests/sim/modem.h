@@ -5,9 +5,11 @@
 // (CONNECT, BUSY, NO DIALTONE, NO CARRIER, or silence) and hangs up on "ATH".
 // Once connected it is on line: bytes go to the far end (a responder, or a
 // device relayed by path, such as a simulated instrument's pseudo-terminal)
-// until the escape code "+++" comes alone after the guard time of silence;
-// it then answers "OK" after the guard time and takes commands again, the
-// call still up.
+// until the escape code "+++" comes alone after the guard time of silence
+// and is followed by the guard time of silence; it then answers "OK" and
+// takes commands again, the call still up. A byte within the guard time after
+// the escape code cancels it: the modem stays on line, "+++" and that byte
+// having gone to the far end, and no "OK" comes.
 //
 // A pseudo-terminal has no carrier line: carrier() tells whether a call is
 // up, and a test hands it to the port layer's test carrier seam.
@@ -60,6 +62,10 @@ class SimModem {
   // Every command line and escape code taken, as sent (CR included).
   std::vector<std::string> taken() const;
   std::string lastDialled() const;
+  // Escape codes that took the modem to command mode / that a byte within the
+  // guard time after them cancelled.
+  int escapesTaken() const;
+  int escapesCancelled() const;
 
  private:
   SimAnswer answer(std::span<const std::uint8_t> pending);
@@ -77,6 +83,9 @@ class SimModem {
   bool onLine_ = false;
   Clock::time_point carrierFrom_{};
   Clock::time_point lastByte_{};
+  bool escapeGuard_ = false;  // an escape code's trailing guard time is running
+  int escapesTaken_ = 0;
+  int escapesCancelled_ = 0;
   std::string lastDialled_;
   std::vector<std::string> taken_;
   SimDevice device_;  // last: its thread stops before the state goes

@@ -16,6 +16,7 @@ class PtyPair {
 
   bool ok() const { return master_ >= 0; }
   int masterFd() const { return master_; }
+  int slaveFd() const { return slave_; }
   const std::string& slavePath() const { return slavePath_; }
 
   // Closes the master: the other end sees the line drop.

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,17 @@ using Clock = std::chrono::steady_clock;
 constexpr int kIdlePollMs = 20;
 constexpr std::size_t kReadChunk = 4096;
 constexpr int kBitsPerByte = 10;  // start, eight data bits, stop
+// How long a reply just written counts as still on its way: the terminal
+// hands bytes over to the other side on a kernel worker, which a loaded
+// machine may run late.
+constexpr int kSettleMs = 50;
+// How long bytes written to the program count as not yet taken in.
+constexpr int kTakeInMs = 2000;
+
+int Unread(int fd) {
+  int n = 0;
+  return fd >= 0 && ::ioctl(fd, FIONREAD, &n) == 0 ? n : 0;
+}
 
 }  // namespace
 
@@ -127,6 +139,10 @@ int SimDevice::pollTimeoutMs() const {
 }
 
 void SimDevice::takeInput() {
+  {
+    std::lock_guard lock(mutex_);
+    inHand_ = true;
+  }
   std::uint8_t buffer[kReadChunk];
   for (;;) {
     const ssize_t n = ::read(pty_.masterFd(), buffer, sizeof buffer);
@@ -139,6 +155,20 @@ void SimDevice::takeInput() {
     pending_.insert(pending_.end(), buffer, buffer + n);
   }
   answerPending();
+  std::lock_guard lock(mutex_);
+  inHand_ = false;
+}
+
+bool SimDevice::lineBusy() const {
+  std::lock_guard lock(mutex_);
+  if (dropped_) return false;
+  if (inHand_ || Unread(pty_.masterFd()) > 0) return true;
+  const auto now = Clock::now();
+  const auto sinceWrite = now - lastWrite_;
+  if (sinceWrite < std::chrono::milliseconds(kSettleMs)) return true;
+  // Bytes left unread long after they came belong to a port nobody reads.
+  if (sinceWrite < std::chrono::milliseconds(kTakeInMs) && Unread(pty_.slaveFd()) > 0) return true;
+  return !outgoing_.empty() && outgoing_.front().due <= now;
 }
 
 SimAnswer SimDevice::matchRules(std::span<const std::uint8_t> pending) const {
@@ -167,6 +197,8 @@ void SimDevice::answerPending() {
       dropRequested_ = true;
       return;
     }
+    if (answer.dropUnsent)
+      std::erase_if(outgoing_, [](const Outgoing& out) { return out.sent == 0; });
     if (!reply.empty())
       outgoing_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), std::move(reply), 0});
   }
@@ -216,6 +248,7 @@ void SimDevice::sendDue() {
       const ssize_t n = ::write(pty_.masterFd(), out.bytes.data() + out.sent, allowed - out.sent);
       if (n < 0) return;  // the terminal's buffer is full; try again after the next poll
       out.sent += std::size_t(n);
+      lastWrite_ = Clock::now();
     }
     if (out.sent < out.bytes.size()) return;
     outgoing_.pop_front();

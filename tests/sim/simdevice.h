@@ -35,6 +35,7 @@ struct SimAnswer {
   std::size_t consumed = 0;
   Bytes reply;
   int delayMs = 0;
+  bool dropUnsent = false;  // replies queued earlier and not yet begun are withdrawn
 };
 using SimResponder = std::function<SimAnswer(std::span<const std::uint8_t> pending)>;
 
@@ -77,6 +78,12 @@ class SimDevice {
   };
   std::vector<Turn> turns() const;
 
+  // Whether an exchange is under way on the line: bytes the device has not
+  // read yet, a request being answered, a reply due or being paced out, bytes
+  // the program has not taken in yet, or a reply written a moment ago that
+  // the terminal may still be carrying. Any thread may ask.
+  bool lineBusy() const;
+
  private:
   struct Outgoing {
     std::chrono::steady_clock::time_point due;
@@ -107,6 +114,8 @@ class SimDevice {
   bool stop_ = false;
   bool dropRequested_ = false;
   bool dropped_ = false;
+  bool inHand_ = false;  // input read and not yet answered
+  std::chrono::steady_clock::time_point lastWrite_{};
   std::uint32_t garbageSeed_ = 0x2545F491u;
   std::vector<Turn> turns_;
   std::chrono::steady_clock::time_point idleSince_{};

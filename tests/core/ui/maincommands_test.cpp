@@ -131,9 +131,9 @@ TEST_F(MainCommandsTest, InstrumentLogDisablesTheDownloadCommands) {
   script.cancelDialog(test::PromptAnswer::Open).whileShown([&] { lockedWhileAsking = locked(); });
   // (The window may ask for its file before the command returns.)
   main->menuItem("mnu_FOintlog")->trigger();
-  EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return script.pending() == 0; }, 30000));
   EXPECT_TRUE(lockedWhileAsking) << "the download commands are off while the download window is open";
-  EXPECT_TRUE(QTest::qWaitFor([&] { return main->menuItem("mnu_dlog")->isEnabled(); }, 5000))
+  EXPECT_TRUE(QTest::qWaitFor([&] { return main->menuItem("mnu_dlog")->isEnabled(); }, 30000))
       << "closing the download window enables them again";
 }
 

@@ -101,7 +101,7 @@ TEST_F(DecoderTaskTest, AttendedRetrievalBuildsAChartForEachSession) {
   test::ScriptedPrompts prompts;
   Retrieve(false);
   const QElapsedTimer since = [] { QElapsedTimer t; t.start(); return t; }();
-  while (since.elapsed() < 3000 && !(Charts().size() == 2 && Charts()[0]->isVisible() && Charts()[1]->isVisible()))
+  while (since.elapsed() < 30000 && !(Charts().size() == 2 && Charts()[0]->isVisible() && Charts()[1]->isVisible()))
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_EQ(Charts().size(), 2u);
   for (DLdata* chart : Charts()) {

@@ -1,7 +1,9 @@
 #include "graph/ui/dldata.h"
 
 #include <QApplication>
+#include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -291,6 +293,53 @@ TEST_F(ChartWindowTest, TenFailuresEndTheLoadingAndTheChartShowsWhatWasLoaded) {
   EXPECT_TRUE(Forms::Host(w)->isVisible());
 }
 
+TEST_F(ChartWindowTest, TwentiethFailureAbandonsTheLogAndClosesWithoutTheSaveQuestion) {
+  // Pane 1 drives two passes. Panes 2 to 4 are triples of one sample in a
+  // unit whose time part has no entry: nine failures in the first pass.
+  // Panes 2 to 6 run out in the second pass, three series each: fifteen
+  // more, the tenth among them at the last pass, so the loading goes on.
+  const std::int16_t badTime = 10 * 8;
+  std::vector<PaneSpec> panes{PaneSpec{"Level (ft)", 1, 0, {Minutes({1.0f, 2.0f})}, {"Level"}}};
+  for (int p = 2; p <= 6; ++p)
+    panes.push_back(PaneSpec{"Level (ft)", 1, std::int16_t(p <= 4 ? badTime : 0),
+                             {Minutes({1.0f}), Minutes({1.0f}), Minutes({1.0f})}});
+  test::ScriptedPrompts prompts;  // any other question, the save question among them, fails the test
+  prompts.answer(mb::Ok, QStringLiteral("occurred while trying to plot the data of Level"))
+      .answer(mb::Ok, QStringLiteral("too corrupt"))
+      .answer(mb::Ok, QStringLiteral("Too many errors found. Log data can not be plotted"));
+  QPointer<DLdata> w = Open(panes, true, false);
+  const std::int16_t slot = w->Myidx;
+  w->tmr_BuildGraph_Timer();
+  EXPECT_EQ(prompts.pending(), 0u);
+  ASSERT_EQ(prompts.shown().size(), 3u);
+  EXPECT_EQ(prompts.shown()[2].title, QStringLiteral("Error Plotting Data"));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(w.isNull() || !Forms::IsLoaded(w));
+  EXPECT_TRUE(DataLogs().IsFree(slot));
+  EXPECT_FALSE(MainForm()->SaveCancelled);
+  EXPECT_EQ(MainForm()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(ChartWindowTest, ARadioSitesChartIsBuiltButNeitherShownNorRaised) {
+  DLdata* front = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes({1, 2})}}});
+  ASSERT_TRUE(Forms::Host(front)->isVisible());
+  auto* sub = qobject_cast<QMdiSubWindow*>(Forms::Host(front));
+  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
+  QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+  DLdata* site = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes(Values(40, 1.0f, 0.1f))}}}, false, false);
+  LogOf(site).CellSiteIndex = 2;
+  site->tmr_BuildGraph_Timer();
+  EXPECT_FALSE(site->BuildInProgress());
+  EXPECT_FALSE(site->tmr_BuildGraph()->isActive());
+  EXPECT_EQ(site->dlgraph()->subsetPoints(0), 40);
+  EXPECT_FALSE(Forms::Host(site)->isVisible());
+  EXPECT_FALSE(site->isVisible());
+  if (area) {
+    EXPECT_EQ(area->activeSubWindow(), active);
+  }
+  EXPECT_TRUE(Forms::Host(front)->isVisible());
+}
+
 TEST_F(ChartWindowTest, TimerBuildsOnceAndATickDuringTheBuildDoesNotNest) {
   DLdata* w = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes(Values(3000, 1.0f, 0.1f))}}}, false, false);
   int ticksDuringBuild = 0;
@@ -303,7 +352,7 @@ TEST_F(ChartWindowTest, TimerBuildsOnceAndATickDuringTheBuildDoesNotNest) {
     EXPECT_TRUE(w->BuildInProgress());
   });
   probe.start();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->tmr_BuildGraph()->isActive(); }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !w->tmr_BuildGraph()->isActive(); }, 30000));
   probe.stop();
   EXPECT_GT(ticksDuringBuild, 0);
   EXPECT_EQ(w->dlgraph()->subsetPoints(0), 2 * 273);  // 3000 samples, 11 a point, and the last

@@ -30,6 +30,7 @@ class BluetoothTest : public test::ModemHarness {
     qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
     frm_main::EndProgram = [] {};
     instrument_ = std::make_unique<sim::SimInstrument>();
+    watch(instrument_->device());
     main_ = Main(QString());
     comm_ = main_->comm();
     link().BTAdaptorInUse = true;

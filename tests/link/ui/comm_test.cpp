@@ -7,9 +7,9 @@
 #include "platform/commerrors.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "sim/quietclock.h"
 #include "support/test_home.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -25,6 +25,7 @@ constexpr int kPort = 5;
 class CommTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    setMonotonicClock(&clock_);
     saved_ = qgetenv(PortMap::OverrideVariable);
     start(InstrumentSetup{});
     LinkSettings& link = comm_.cfg();
@@ -37,18 +38,22 @@ class CommTest : public ::testing::Test {
     comm_.ClosePort();
     comm_.cfg() = LinkSettings{};
     if (sim_) CommControl::SetTestCarrier(QString::fromStdString(sim_->devicePath()), {});
+    setMonotonicClock(nullptr);
     qputenv(PortMap::OverrideVariable, saved_);
   }
   void start(const InstrumentSetup& setup) {
     comm_.ClosePort();
+    if (sim_) clock_.unwatch(&sim_->device());
     sim_ = std::make_unique<SimInstrument>(setup);
     ASSERT_TRUE(sim_->ok());
+    clock_.watch(&sim_->device());
     qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_->devicePath()));
   }
   QString device() const { return QString::fromStdString(sim_->devicePath()); }
 
   test::TestHome home_;
   QByteArray saved_;
+  sim::QuietLineClock clock_;  // the tries' clock stands still while the simulator is answering
   std::unique_ptr<SimInstrument> sim_;
   Comm comm_;
 };
@@ -62,7 +67,7 @@ TEST_F(CommTest, OpensTheSerialLineAndIdentifiesBothReplyForms) {
   EXPECT_EQ(comm_.Comctrl().DevicePath(), device());
 
   InstrumentIdentity id;
-  EXPECT_EQ(comm_.IdentifyInstrument(id, 25), 1);
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 200), 1);
   EXPECT_EQ(id, (InstrumentIdentity{60, 1.21f, 0, 1}));
   EXPECT_EQ(comm_.SkinName(id.Model), "Quillfin");
   EXPECT_EQ(comm_.CommEvent, comev::Receive);  // recorded by the event handler
@@ -74,7 +79,7 @@ TEST_F(CommTest, OpensTheSerialLineAndIdentifiesBothReplyForms) {
   typeForm.tag = 200;
   sim_->setSetup(typeForm);
   id.Option = 9;
-  EXPECT_EQ(comm_.IdentifyInstrument(id, 25), 1);
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 200), 1);
   EXPECT_EQ(id, (InstrumentIdentity{70, 23.0f, 9, 200}));
 
   EXPECT_EQ(comm_.shutdown(), 0);
@@ -83,6 +88,11 @@ TEST_F(CommTest, OpensTheSerialLineAndIdentifiesBothReplyForms) {
 }
 
 TEST_F(CommTest, IdentificationTriesTenTimesThenFailsWithTheIdentityUnchanged) {
+  // Each try empties both buffers of the line before its request, which also
+  // drops a request the simulator has not read yet: every try waits long
+  // enough for the simulator's thread to take its request and answer it
+  // however loaded the machine is. Late replies are late by whole tries.
+  constexpr int kTryMs = 200;
   struct Case {
     const char* what;
     SimFault fault;
@@ -97,8 +107,8 @@ TEST_F(CommTest, IdentificationTriesTenTimesThenFailsWithTheIdentityUnchanged) {
       {"bad framing", SimFault::BadFraming, 10, 0, false},
       {"garbage", SimFault::Garbage, 10, 0, false},
       {"short replies", SimFault::Short, 10, 0, false},
-      {"one late reply", SimFault::Late, 1, 60, true},
-      {"every reply after the tries", SimFault::Late, 10, 600, false},
+      {"one late reply", SimFault::Late, 1, kTryMs * 3 / 2, true},
+      {"every reply after the tries", SimFault::Late, 10, 60000, false},
   };
   for (const Case& c : cases) {
     start(InstrumentSetup{});
@@ -106,14 +116,14 @@ TEST_F(CommTest, IdentificationTriesTenTimesThenFailsWithTheIdentityUnchanged) {
     sim_->injectFault(c.fault, c.times, c.delayMs);
     InstrumentIdentity id{33, 2.5f, 4, 77};
     int portError = -1;
-    EXPECT_EQ(comm_.IdentifyInstrument(id, 25, &portError), c.identified ? 1 : 0) << c.what;
+    EXPECT_EQ(comm_.IdentifyInstrument(id, kTryMs, &portError), c.identified ? 1 : 0) << c.what;
     EXPECT_EQ(portError, 0) << c.what;
     const InstrumentIdentity expected =
         c.identified ? InstrumentIdentity{60, 1.21f, 0, 1} : InstrumentIdentity{33, 2.5f, 4, 77};
     EXPECT_EQ(id, expected) << c.what;
     if (!c.identified) {
       // The simulator's thread may still be taking the last request.
-      for (int i = 0; i < 200 && sim_->identifyRequests() < 10; ++i) QThread::msleep(5);
+      sim_->device().waitForRequests(10, 10000);
       EXPECT_EQ(sim_->identifyRequests(), 10) << c.what;
     }
   }
@@ -124,7 +134,7 @@ TEST_F(CommTest, ALostLineEndsTheIdentificationWithThePortError) {
   sim_->injectFault(SimFault::DropLine);
   InstrumentIdentity id{33, 2.5f, 4, 77};
   int portError = 0;
-  EXPECT_EQ(comm_.IdentifyInstrument(id, 50, &portError), 0);
+  EXPECT_EQ(comm_.IdentifyInstrument(id, 500, &portError), 0);
   EXPECT_NE(portError, 0);
   EXPECT_EQ(id, (InstrumentIdentity{33, 2.5f, 4, 77}));
   EXPECT_EQ(comm_.IdentifyInstrument(id, 10, &portError), 0);  // the port is closed now

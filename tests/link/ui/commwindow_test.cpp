@@ -173,6 +173,9 @@ class PortScanTest : public CommWindowTest {
     instrument_ = std::make_unique<sim::SimInstrument>(setup);
     quiet_ = std::make_unique<sim::SimDevice>();
     held_ = std::make_unique<sim::SimInstrument>();
+    watch(instrument_->device());
+    watch(*quiet_);
+    watch(held_->device());
     QByteArray ports = "1=" + QByteArray::fromStdString(instrument_->devicePath()) + ",2=" +
                        QByteArray::fromStdString(quiet_->devicePath()) + ",3=" +
                        QByteArray::fromStdString(held_->devicePath());

@@ -8,33 +8,24 @@
 //
 // Time: the dialogue's waits (1 s for the modem's answer, 1 s dial cycles,
 // guard times, 5 s for the hang-up) run on the monotonic clock, which these
-// tests make run ten times faster than real time. The simulators answer in
-// real time within a few milliseconds, well inside every scaled wait.
+// tests make run four times faster than real time while the lines are quiet
+// and stand still while a simulator has a request or a reply in hand, so a
+// loaded machine cannot make a reply miss its wait.
 #include "core/settings.h"
 #include "core/waits.h"
 #include "link/ui/comm.h"
 #include "platform/commcontrol.h"
 #include "platform/portmap.h"
 #include "sim/modem.h"
+#include "sim/quietclock.h"
 #include "support/test_home.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace zurozi::test {
-
-class ScaledClock final : public MonotonicClock {
- public:
-  explicit ScaledClock(int factor) : factor_(factor) { timer_.start(); }
-  std::int64_t nowMs() override { return timer_.elapsed() * factor_; }
-
- private:
-  QElapsedTimer timer_;
-  int factor_;
-};
 
 inline constexpr int ModemPort = 5;
 
@@ -59,7 +50,9 @@ class ModemHarness : public ::testing::Test {
   }
   void startModem(const sim::ModemSetup& setup) {
     if (comm_) comm_->ClosePort();
+    if (modem_) clock_.unwatch(&modem_->device());
     modem_ = std::make_unique<sim::SimModem>(setup);
+    clock_.watch(&modem_->device());
     ASSERT_TRUE(modem_->ok());
     sim::SimModem* m = modem_.get();
     carrierPaths_.push_back(m->devicePath());
@@ -73,9 +66,11 @@ class ModemHarness : public ::testing::Test {
     return out;
   }
   LinkSettings& link() { return CurrentSettings().Comm; }
+  // The clock also stands still while this device's line is busy.
+  void watch(sim::SimDevice& device) { clock_.watch(&device); }
 
   TestHome home_;
-  ScaledClock clock_{10};
+  sim::QuietLineClock clock_{4};
   QByteArray savedPorts_;
   std::unique_ptr<sim::SimModem> modem_;
   std::vector<std::string> carrierPaths_;

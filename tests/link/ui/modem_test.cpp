@@ -78,7 +78,7 @@ TEST_F(ModemTest, ConnectsHoldsTheCallForExchangesAndHangsUp) {
   EXPECT_EQ(window_.Initialize(), initresult::ModemConnected);
   EXPECT_TRUE(window_.PortReady(initresult::ModemConnected));
   InstrumentIdentity id;
-  EXPECT_EQ(window_.IdentifyInstrument(id, 200), 1);
+  EXPECT_EQ(window_.IdentifyInstrument(id, 2000), 1);
   EXPECT_EQ(id.Model, 40);
   EXPECT_EQ(window_.shutdown(), shutresult::ModemConnected);
   EXPECT_TRUE(window_.Comctrl().PortOpen());
@@ -95,6 +95,26 @@ TEST_F(ModemTest, ConnectsHoldsTheCallForExchangesAndHangsUp) {
   EXPECT_FALSE(modem_->carrier());
   EXPECT_FALSE(window_.Comctrl().PortOpen());
   EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+// The modem takes "+++" as its escape code only with a guard time of silence
+// before and after it: bytes just before make it data, a command just after
+// cancels it, and either way the call stays up. The program's two guard waits
+// (2500 ms each for "2 Sec") are what keep the silence; the simulated modem
+// asks for a guard far shorter, in real time, than the scaled waits give.
+TEST_F(ModemTest, TheEscapeCodeHasTheGuardTimeOfSilenceOnBothSides) {
+  ModemSetup setup;
+  setup.guardMs = 60;
+  startModem(setup);
+  modem_->setFarEnd([](std::span<const std::uint8_t> pending) { return sim::SimAnswer{pending.size(), {}, 0}; });
+  link().Guard = "2 Sec";
+  ASSERT_EQ(window_.Connect(3), connectresult::Connected);
+  ASSERT_EQ(window_.Comctrl().Output(QByteArray("data to the far end")), 0);  // right before the hang-up
+  EXPECT_EQ(window_.Hanger(-1), hangresult::Disconnected);
+  EXPECT_EQ(modem_->escapesTaken(), 1);
+  EXPECT_EQ(modem_->escapesCancelled(), 0);
+  EXPECT_FALSE(modem_->carrier());
+  EXPECT_FALSE(link().Connected);
 }
 
 TEST_F(ModemTest, HangUpWithoutCarrierAndWithAFailingModem) {

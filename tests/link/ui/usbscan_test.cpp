@@ -6,6 +6,7 @@
 #include "core/sensorregistry.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "sim/quietclock.h"
 #include "sim/sysfstree.h"
 #include "support/test_home.h"
 
@@ -40,9 +41,11 @@ class UsbScanTest : public ::testing::Test {
   void SetUp() override {
     saved_ = qgetenv(PortMap::OverrideVariable);
     CurrentSensorRegistry() = DefaultSensorRegistry();
+    setMonotonicClock(&clock_);
   }
   void TearDown() override {
     comm_.ClosePort();
+    setMonotonicClock(nullptr);
     qputenv(PortMap::OverrideVariable, saved_);
     CurrentSensorRegistry() = DefaultSensorRegistry();
   }
@@ -53,6 +56,7 @@ class UsbScanTest : public ::testing::Test {
     for (std::size_t i = 0; i < setups.size(); ++i) {
       sims_.push_back(std::make_unique<SimInstrument>(setups[i]));
       ASSERT_TRUE(sims_.back()->ok());
+      clock_.watch(&sims_.back()->device());
       ports += (ports.isEmpty() ? "" : ",") + QByteArray::number(33 + int(i)) + "=" +
                QByteArray::fromStdString(sims_.back()->devicePath());
       UsbTreeDevice d;
@@ -73,6 +77,7 @@ class UsbScanTest : public ::testing::Test {
   test::TestHome home_;
   QTemporaryDir root_;
   QByteArray saved_;
+  sim::QuietLineClock clock_;  // the tries' clock stands still while a simulator is answering
   std::vector<std::unique_ptr<SimInstrument>> sims_;
   Comm comm_;
 };

@@ -16,6 +16,7 @@
 #include "platform/forms.h"
 #include "platform/portmap.h"
 #include "sim/loggersim.h"
+#include "sim/quietclock.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -63,17 +64,19 @@ class MonitorTest : public ::testing::Test {
     return qobject_cast<frm_DataPackRT*>(main->RealTimeWindow.data());
   }
   static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
-  // Waits run on a clock that moves 100 ms at every reading: exchanges that
-  // get no reply run through their tries at once.
+  // Waits run four times faster than real time while the logger's line is
+  // quiet and stand still while the logger has a request in hand: exchanges
+  // that get no reply run through their tries quickly, yet every request
+  // reaches the logger before the next try empties the line.
   void fastClock() {
-    clock_.setStepPerReading(100);
+    clock_.watch(&sim_->device());
     setMonotonicClock(&clock_);
   }
 
   TestHome home_;
   std::unique_ptr<sim::SimLogger> sim_ = std::make_unique<sim::SimLogger>(LoggerAt());
   QByteArray savedPorts_;
-  FakeMonotonicClock clock_{1000000};
+  sim::QuietLineClock clock_{4};
   frm_main* main = nullptr;
 };
 

@@ -7,9 +7,11 @@
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
 #include "platform/portmap.h"
+#include "sim/quietclock.h"
 #include "sim/simdevice.h"
 
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,12 @@ constexpr int kPort = 5;
 QByteArray ToQ(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>(b.data()), qsizetype(b.size())); }
 
 bool IdentifyFrame(std::span<const std::uint8_t> r) { return FramedBy(r, {0xAA, 0x55}, {0x55, 0xAA}); }
+
+// A try long enough for the simulator's thread to take the request and answer
+// on a loaded machine: each try empties both buffers first, which also drops
+// a request the simulator has not read yet, so a try too short for it would
+// shift every fault that follows by one try.
+constexpr int kTryMs = 300;
 
 // The identification exchange: 9-byte threshold, send threshold 5.
 ExchangeSpec IdentifySpec(int tries, int waitMs) {
@@ -42,6 +50,8 @@ class CommControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(sim_.ok());
+    clock_.watch(&sim_);
+    setMonotonicClock(&clock_);
     saved_ = qgetenv(PortMap::OverrideVariable);
     qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_.devicePath()));
     sim_.addRule(sim::IdentifyRequest(), reply_);
@@ -49,6 +59,7 @@ class CommControlTest : public ::testing::Test {
   }
   void TearDown() override {
     port_.setPortOpen(false);
+    setMonotonicClock(nullptr);
     qputenv(PortMap::OverrideVariable, saved_);
   }
   void Open() {
@@ -60,6 +71,7 @@ class CommControlTest : public ::testing::Test {
   }
 
   SimDevice sim_;
+  sim::QuietLineClock clock_;  // the tries' clock stands still while the simulator is answering
   CommControl port_;
   QByteArray saved_;
   const Bytes reply_ = sim::IdentifyReplyModelForm(60, 121, 3, 42);
@@ -158,7 +170,7 @@ TEST_F(CommControlTest, ExchangeRaisesSendThenReceiveAndReadsTheReply) {
   Open();
   std::vector<int> events;
   QObject::connect(&port_, &CommControl::OnComm, [&] { events.push_back(port_.CommEvent()); });
-  const ExchangeResult r = Identify(3, 80);
+  const ExchangeResult r = Identify(3, kTryMs);
   ASSERT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_EQ(r.triesUsed, 1);
   EXPECT_EQ(r.reply, ToQ(reply_));
@@ -186,7 +198,7 @@ TEST_F(CommControlTest, FaultsFailTheTryAndTheDeviceRecovers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.fault) * 100 + c.threshold);
     sim_.injectFault(c.fault);
-    ExchangeSpec rules = IdentifySpec(1, 80);
+    ExchangeSpec rules = IdentifySpec(1, kTryMs);
     rules.receiveThreshold = c.threshold;
     bool checkedShort = false;
     const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), rules,
@@ -196,7 +208,7 @@ TEST_F(CommControlTest, FaultsFailTheTryAndTheDeviceRecovers) {
                                          });
     EXPECT_EQ(r.status, c.status);
     EXPECT_FALSE(checkedShort);  // a short reply never reaches the check
-    EXPECT_EQ(Identify(2, 80).status, ExchangeStatus::Accepted);
+    EXPECT_EQ(Identify(2, kTryMs).status, ExchangeStatus::Accepted);
   }
 }
 
@@ -204,13 +216,13 @@ TEST_F(CommControlTest, FaultyTriesThenAnAcceptedReply) {
   Open();
   sim_.injectFault(SimFault::NoReply, 2);
   sim_.injectFault(SimFault::BadFraming);
-  const ExchangeResult r = Identify(5, 60);
+  const ExchangeResult r = Identify(5, kTryMs);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_EQ(r.triesUsed, 4);
   EXPECT_EQ(r.reply, ToQ(reply_));
 
   sim_.injectFault(SimFault::NoReply, 3);
-  const ExchangeResult none = Identify(3, 40);
+  const ExchangeResult none = Identify(3, kTryMs);
   EXPECT_EQ(none.status, ExchangeStatus::NoReply);
   EXPECT_EQ(none.triesUsed, 3);
   EXPECT_FALSE(none.receiveSeen);
@@ -218,24 +230,25 @@ TEST_F(CommControlTest, FaultyTriesThenAnAcceptedReply) {
 
 TEST_F(CommControlTest, LateReplyMissesItsTryButServesALaterOne) {
   Open();
-  sim_.injectFault(SimFault::Late, 1, 400);
-  EXPECT_EQ(Identify(1, 40).status, ExchangeStatus::NoReply);
+  sim_.injectFault(SimFault::Late, 1, kTryMs * 2);
+  EXPECT_EQ(Identify(1, kTryMs).status, ExchangeStatus::NoReply);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port_.InBufferCount() >= int(reply_.size()); }, 20000));  // it came after all
 
-  sim_.injectFault(SimFault::Late, 1, 250);
+  sim_.injectFault(SimFault::Late, 1, kTryMs * 3 / 2);
   sim_.injectFault(SimFault::NoReply, 20);  // only the late reply ever comes
-  const ExchangeResult r = Identify(20, 60);
+  const ExchangeResult r = Identify(20, kTryMs);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_GT(r.triesUsed, 1);
 }
 
 TEST_F(CommControlTest, AnOldReceiveEventIsNoReply) {
   Open();
-  ASSERT_TRUE(Identify(1, 60).ok());
+  ASSERT_TRUE(Identify(1, kTryMs).ok());
   ASSERT_EQ(port_.CommEvent(), comev::Receive);
   // A request shorter than the send threshold raises no send event, so the
   // last event stays the old receive until the exchange resets it.
   sim_.addRule({0xA5, 0x01, 0x5A}, {});
-  ExchangeSpec rules = IdentifySpec(1, 60);
+  ExchangeSpec rules = IdentifySpec(1, kTryMs);
   rules.receiveThreshold = 16;
   const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), rules, IdentifyFrame);
   EXPECT_EQ(r.status, ExchangeStatus::NoReply);
@@ -244,7 +257,7 @@ TEST_F(CommControlTest, AnOldReceiveEventIsNoReply) {
 
 TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
   Open();
-  ExchangeSpec rules = IdentifySpec(1, 5000);
+  ExchangeSpec rules = IdentifySpec(1, 120000);
   rules.fullWait = false;  // leave as soon as the reply is in
   ExchangeResult r;
   bool nested = false;
@@ -257,7 +270,7 @@ TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
   for (int i = 0; i < 50 && !nested; ++i) SafeYield();
   ASSERT_TRUE(nested);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
-  EXPECT_LT(clock.elapsed(), 4000);  // it did not sit out the whole wait
+  EXPECT_LT(clock.elapsed(), 60000);  // it did not sit out the whole wait
 }
 
 TEST_F(CommControlTest, AwaitedByteCountWithoutAReceiveEvent) {
@@ -295,7 +308,7 @@ TEST_F(CommControlTest, DroppedLineClosesThePort) {
   int lost = 0;
   QObject::connect(&port_, &CommControl::LineLost, [&] { ++lost; });
   sim_.injectFault(SimFault::DropLine);
-  const ExchangeResult r = Identify(5, 100);
+  const ExchangeResult r = Identify(5, 3000);  // the try ends when the line drops
   EXPECT_EQ(r.status, ExchangeStatus::PortError);
   EXPECT_EQ(r.error, commerr::PortNotOpen);
   EXPECT_LE(r.triesUsed, 2);

@@ -3,7 +3,7 @@
 // TORVIK_ZUROZI_PORTS points every other port the searches may try (1 to 15)
 // at a device that does not exist, so no real serial port is touched. The
 // radio-logging window is loaded first (its modem port is the one the dialog
-// drives); waits run on a clock five times faster than real time.
+// drives); waits run on the fixture's clock (radio_fixture.h).
 #include "platform/beep.h"
 #include "radio/ui/frm_cellconfig.h"
 #include "sim/cellmodem.h"
@@ -42,6 +42,8 @@ class CellConfigDialogTest : public test::RadioWindowTest {
     RadioWindowTest::SetUp();
     pc_ = std::make_unique<sim::SimCellModem>(WithImsi(kPcImsi));
     inst_ = std::make_unique<sim::SimCellModem>(WithImsi(kInstImsi));
+    watch(pc_->device());
+    watch(inst_->device());
     ASSERT_TRUE(pc_->ok() && inst_->ok());
   }
   // Loads the radio-logging window (on the PC's modem) and then knows both SIM cards.

@@ -4,8 +4,8 @@
 //
 // Ports: TORVIK_ZUROZI_PORTS points port 2 at the simulator and every other
 // port the search may try (1, 3 to 15) at a device that does not exist, so no
-// real serial port of the machine is touched. The waits run on a clock five
-// times faster than real time; the simulator answers within milliseconds.
+// real serial port of the machine is touched. The waits run on the fixture's
+// clock (radio_fixture.h).
 #include "core/daynumber.h"
 #include "radio/ui/picturestrip.h"
 #include "sim/cellmodem.h"
@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,11 +35,40 @@ class CellLoggingTest : public test::RadioWindowTest {
     frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
     modem_ = std::make_unique<sim::SimCellModem>();
     ASSERT_TRUE(modem_->ok());
+    watch(modem_->device());
     test::MapPorts(modem_->devicePath(), {});
   }
   void Open() {
     window_ = new frm_CellLogging;
     window_->Form_Load();
+  }
+  // Reports from n sites, phones +1555000000k, stored in slots 1 to n.
+  void StoreSites(int n) {
+    for (int k = 1; k <= n; ++k)
+      modem_->store(k, sim::StoredSms{"+155500000" + std::to_string(k), "20/03/01,00:10:00+00",
+                                      Framed(test::ReportText(test::MakeReport(43170, 65535)))});
+  }
+  // Opens the window and stops its timer: a test steps the ticks itself.
+  void OpenStill() {
+    Open();
+    window_->tmr_checkTexts()->stop();
+  }
+  // Selects site s in the list, as a click does.
+  void Select(int s) {
+    QListWidget* list = window_->lst_Instruments();
+    for (int row = 0; row < list->count(); ++row)
+      if (list->item(row)->data(Qt::UserRole).toInt() == s) {
+        list->setCurrentRow(row);
+        list->item(row)->setSelected(true);
+        window_->lst_Instruments_Click();
+        return;
+      }
+    ADD_FAILURE() << "site " << s << " is not listed";
+  }
+  QString Text(const char* label) const { return window_->label(QString::fromLatin1(label))->text(); }
+  int CsqChecks() const {
+    const auto c = modem_->commands();
+    return int(std::count(c.begin(), c.end(), std::string("AT+CSQ")));
   }
   bool Took(const std::string& command) const {
     const auto c = modem_->commands();
@@ -152,6 +183,170 @@ TEST_F(CellLoggingTest, SimCardIdentificationAndConfigureModem) {
   EXPECT_EQ(book.at(1).first, "5551234567");
   EXPECT_EQ(book.at(1).second, "VX-7");
   EXPECT_TRUE(Took("AT&W"));
+}
+
+TEST_F(CellLoggingTest, DeleteSiteClosesItsGraphRenumbersTheRestAndSelectsTheSiteAbove) {
+  test::ScriptedPrompts prompts;
+  StoreSites(3);
+  OpenStill();
+  ASSERT_EQ(CellSiteCount(), 3);
+  const QString third = CellSites()[3].Name;
+  const std::int16_t secondSlot = CellSites()[2].LogIndex, thirdSlot = CellSites()[3].LogIndex;
+  ASSERT_GT(secondSlot, 0);
+  ASSERT_GT(thirdSlot, 0);
+  Select(2);
+  EXPECT_EQ(window_->ShownGraph, secondSlot);
+  const int row = window_->SelectedItem;
+
+  window_->cmd_deletesite_Click();
+  ASSERT_EQ(CellSiteCount(), 2);
+  EXPECT_EQ(CellSites()[2].Name, third);
+  EXPECT_EQ(CellSites()[2].LogIndex, thirdSlot);
+  EXPECT_EQ(DataLogs()[thirdSlot].CellSiteIndex, 2);
+  EXPECT_TRUE(DataLogs().IsFree(secondSlot));
+  QListWidget* list = window_->lst_Instruments();
+  ASSERT_EQ(list->count(), 2);
+  for (int r = 0; r < list->count(); ++r) {
+    const int s = list->item(r)->data(Qt::UserRole).toInt();
+    ASSERT_TRUE(s == 1 || s == 2) << s;
+    EXPECT_TRUE(list->item(r)->text().endsWith(CellSites()[std::int16_t(s)].Name)) << r;
+  }
+  EXPECT_EQ(window_->SelectedItem, std::max(0, row - 1));
+  EXPECT_EQ(window_->SelectedSite, list->item(window_->SelectedItem)->data(Qt::UserRole).toInt());
+  EXPECT_EQ(window_->ShownGraph, CellSites()[window_->SelectedSite].LogIndex);
+
+  window_->cmd_deletesite_Click();
+  window_->cmd_deletesite_Click();
+  EXPECT_EQ(CellSiteCount(), 0);
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(window_->SelectedSite, 0);
+  EXPECT_EQ(window_->ShownGraph, 0);
+  for (const char* l : {"lbl_Maximum(0)", "lbl_Average(0)", "lbl_Minimum(0)", "lbl_nextup(0)", "lbl_LogInterval(0)",
+                        "lbl_LogUsed(0)", "lbl_BadTexts(0)", "lbl_TxtsRcvd(0)"})
+    EXPECT_EQ(Text(l), QStringLiteral("--")) << l;
+  EXPECT_EQ(Text("lbl_startDate(0)"), QStringLiteral("--/--/----"));
+  EXPECT_EQ(Text("lbl_InstPhone(0)"), QStringLiteral("phone #"));
+  for (std::int16_t slot = 1; slot <= DataLogCount(); ++slot) EXPECT_TRUE(DataLogs().IsFree(slot)) << slot;
+}
+
+TEST_F(CellLoggingTest, SiteButtonsWithoutASelectedSiteOnlySaySo) {
+  test::ScriptedPrompts prompts;
+  StoreSites(1);
+  OpenStill();
+  window_->lst_Instruments()->clearSelection();
+  window_->SelectedSite = 0;
+  prompts.answer(mb::Ok, QStringLiteral("before deleting a Site"))
+      .answer(mb::Ok, QStringLiteral("before beginning a new graph"))
+      .answer(mb::Ok, QStringLiteral("before saving the graphed data"));
+  window_->cmd_deletesite_Click();
+  window_->cmd_NewGraph_Click();
+  window_->cmd_SaveGraph_Click();
+  EXPECT_EQ(prompts.shown().at(0).title, QStringLiteral("No Instrument selected"));
+  EXPECT_EQ(prompts.shown().at(1).title, QStringLiteral("No insturment selected"));
+  EXPECT_EQ(CellSiteCount(), 1);
+  EXPECT_GT(CellSites()[1].LogIndex, 0);
+  EXPECT_FALSE(CellSites()[1].LogFilePath.isEmpty());
+}
+
+TEST_F(CellLoggingTest, SaveAsMovesTheSitesLogAndNewGraphStartsAFreshOne) {
+  test::ScriptedPrompts prompts;
+  StoreSites(1);
+  OpenStill();
+  Select(1);
+  const std::int16_t slot = window_->ShownGraph;
+  ASSERT_GT(slot, 0);
+  const QString saved = home_.path() + QStringLiteral("/Weir renamed.Dat");
+  prompts.save(saved);
+  window_->cmd_SaveGraph_Click();
+  EXPECT_EQ(CellSites()[1].LogFilePath, saved);
+  EXPECT_TRUE(QFile::exists(saved));
+  EXPECT_EQ(Text("lbl_filname"), QStringLiteral("Weir renamed.Dat"));
+
+  window_->cmd_NewGraph_Click();
+  EXPECT_TRUE(DataLogs().IsFree(slot));
+  EXPECT_TRUE(CellSites()[1].LogFilePath.isEmpty());
+  EXPECT_EQ(CellSites()[1].LogIndex, 0);
+  EXPECT_EQ(CellSites()[1].StartDate, frm_CellLogging::Now());
+  EXPECT_EQ(Text("lbl_filname"), QStringLiteral("--"));
+  EXPECT_EQ(window_->ShownGraph, 0);
+  EXPECT_TRUE(QFile::exists(saved));  // the saved file stays
+
+  window_->cmd_NewGraph_Click();  // no graph shown: nothing happens
+  prompts.answer(mb::Ok, QStringLiteral("No data has been collected"));
+  window_->cmd_SaveGraph_Click();
+  EXPECT_EQ(prompts.shown().back().title, QStringLiteral("No data received"));
+}
+
+TEST_F(CellLoggingTest, ResetButtonsClearTheirOwnCounters) {
+  test::ScriptedPrompts prompts;
+  StoreSites(2);
+  OpenStill();
+  ASSERT_EQ(CellSiteCount(), 2);
+  for (std::int16_t s = 1; s <= 2; ++s) {
+    CellSites()[s].SendErrors = 4;
+    CellSites()[s].SendErrorsLast = 3;
+  }
+  RadioState().TotalErrors = 5;
+  ASSERT_EQ(RadioState().TotalUpdates, 2);
+  Select(1);
+  EXPECT_EQ(Text("lbl_BadTexts(0)"), QStringLiteral("4"));
+
+  window_->cmd_RestCounters_Click(0);  // the selected site's
+  EXPECT_EQ(CellSites()[1].SendErrors, 0);
+  EXPECT_EQ(CellSites()[1].SendErrorsLast, 0);
+  EXPECT_EQ(CellSites()[1].Updates, 0);
+  EXPECT_EQ(CellSites()[2].SendErrors, 4);
+  EXPECT_EQ(CellSites()[2].Updates, 1);
+  EXPECT_EQ(RadioState().TotalErrors, 5);
+  EXPECT_EQ(Text("lbl_BadTexts(0)"), QStringLiteral("0"));
+  EXPECT_EQ(Text("lbl_TxtsRcvd(0)"), QStringLiteral("0"));
+
+  window_->cmd_RestCounters_Click(1);  // the local panel's
+  EXPECT_EQ(RadioState().TotalErrors, 0);
+  EXPECT_EQ(RadioState().TotalUpdates, 0);
+  EXPECT_EQ(CellSites()[2].SendErrors, 4);
+  EXPECT_EQ(Text("lbl_BadTexts(1)"), QStringLiteral("0"));
+  EXPECT_EQ(Text("lbl_TxtsRcvd(1)"), QStringLiteral("0"));
+
+  RadioState().TotalErrors = 7;
+  RadioState().TotalUpdates = 9;
+  window_->cmd_RestAllCounters_Click();
+  for (std::int16_t s = 1; s <= 2; ++s) {
+    EXPECT_EQ(CellSites()[s].SendErrors, 0) << s;
+    EXPECT_EQ(CellSites()[s].SendErrorsLast, 0) << s;
+    EXPECT_EQ(CellSites()[s].Updates, 0) << s;
+  }
+  EXPECT_EQ(RadioState().TotalErrors, 0);
+  EXPECT_EQ(RadioState().TotalUpdates, 0);
+  for (const char* l : {"lbl_BadTexts(0)", "lbl_TxtsRcvd(0)", "lbl_BadTexts(1)", "lbl_TxtsRcvd(1)"})
+    EXPECT_EQ(Text(l), QStringLiteral("0")) << l;
+}
+
+TEST_F(CellLoggingTest, IdleTicksCheckTheSignalAtGrowingIntervalsUntilAClickStartsAgain) {
+  // After the load: 11 idle ticks to the first check, then SignalCheckTicks +
+  // 1 ticks, growing by 2 with every check (10, 12, 14, ...).
+  test::ScriptedPrompts prompts;
+  OpenStill();
+  ASSERT_EQ(RadioState().CellModemPort, 2);
+  ASSERT_NE(RadioState().ModemBand, -1);
+  std::vector<int> checkedAt;
+  auto tick = [&](int n) {
+    // Ticks come 500 ms apart: the line has long been quiet at every one.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !modem_->device().lineBusy(); }, 20000));
+    const int before = CsqChecks();
+    window_->tmr_checkTexts_Timer();
+    if (CsqChecks() != before) checkedAt.push_back(n);
+  };
+  for (int n = 1; n <= 50; ++n) tick(n);
+  EXPECT_EQ(checkedAt, (std::vector<int>{11, 22, 35, 50}));
+  EXPECT_EQ(SignalCheckTicks, 18);
+
+  window_->pct_Signal_Click();
+  EXPECT_EQ(SignalCheckTicks, 10);
+  EXPECT_EQ(window_->SignalCountdown, 10);
+  checkedAt.clear();
+  for (int n = 1; n <= 22; ++n) tick(n);
+  EXPECT_EQ(checkedAt, (std::vector<int>{11, 22}));
 }
 
 }  // namespace

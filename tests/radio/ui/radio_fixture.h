@@ -1,6 +1,7 @@
 // Shared set-up of the radio-logging windows' tests: clean settings, radio
-// state, site list and logs; waits on a clock five times faster than real
-// time; and TORVIK_ZUROZI_PORTS pointing every port a modem search may try
+// state, site list and logs; waits on a clock that keeps real time while the
+// simulated modems' lines are quiet and stands still while one of them has a
+// request or a reply in hand; and TORVIK_ZUROZI_PORTS pointing every port a modem search may try
 // (1 to 15) at a device that does not exist unless a simulated modem is
 // placed there, so no real serial port of the machine is touched.
 #pragma once
@@ -13,25 +14,16 @@
 #include "radio/cellsites.h"
 #include "radio/radioglobals.h"
 #include "radio/ui/frm_celllogging.h"
+#include "sim/quietclock.h"
 #include "support/test_home.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace zurozi::test {
-
-class ScaledClock final : public MonotonicClock {
- public:
-  ScaledClock() { timer_.start(); }
-  std::int64_t nowMs() override { return timer_.elapsed() * 5; }
-
- private:
-  QElapsedTimer timer_;
-};
 
 // Points port 2 at the PC's modem and port 5 at the instrument's (an empty
 // path: no modem there), every other port from 1 to 15 at nothing.
@@ -68,8 +60,11 @@ class RadioWindowTest : public ::testing::Test {
     CurrentSettings() = AppSettings{};
   }
 
+  // The clock also stands still while this device's line is busy.
+  void watch(sim::SimDevice& device) { clock_.watch(&device); }
+
   test::TestHome home_;
-  ScaledClock clock_;
+  sim::QuietLineClock clock_{1};
   QByteArray savedPorts_;
   frm_CellLogging* window_ = nullptr;
 };
