@@ -9,6 +9,7 @@
 #include "download/datadump.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/serialretrievalhost.h"
+#include "link/ui/comm.h"
 #include "link/ui/linkcommands.h"
 #include "platform/commcontrol.h"
 #include "platform/forms.h"
@@ -145,7 +146,7 @@ void frm_dwnStatus::Task_LinkNotify(qint16 index) {
   // A step waits on the port and in dialogs; the program may end meanwhile.
   // The window (and the retrieval it owns) stays until the step is off the
   // stack, and nothing more is done once it is closing.
-  const WaitGuard alive({this, MainForm()});
+  const WaitGuard alive({this, MainForm(), MainForm() ? MainForm()->comm() : nullptr});
   // Another command's exchange on the port: this tick leaves it alone and
   // the step runs at a later tick.
   const DownloadLink& link = CurrentDownloadLink();

@@ -392,6 +392,9 @@ void Comm::refreshMainUsbList() {
 }
 
 void Comm::Command1_Click() {
+  // OK may close the port (a Bluetooth link): not while an exchange on it runs.
+  std::optional<PortClaim> claim;
+  if (!claimPort(claim)) return;
   LinkSettings& link = cfg();
   if (!link.USBAdaptorInUse && !link.BTAdaptorInUse && !link.HalveneUSBOn && (link.Port <= 0 || link.Port > 4)) {
     prompts().MsgBox(

@@ -3,6 +3,7 @@
 #include "download/ui/frm_dwnstatus.h"
 
 #include "core/taskscheduler.h"
+#include "core/waits.h"
 #include "download/datadump.h"
 #include "download/ui/retrieval_fixture.h"
 #include "sim/memorycases.h"

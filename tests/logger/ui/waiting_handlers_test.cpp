@@ -79,12 +79,12 @@ class WaitingHandlersTest : public MonitorTest {
 TEST_F(WaitingHandlersTest, ClosingTheMonitorDuringAWaitStopsTheHandler) {
   const struct {
     const char* how;
-    std::function<void(WaitingHandlersTest&)> close;
+    std::function<void()> close;
     bool ends;  // the program ends
   } closes[] = {
-      {"status window's Close", [](WaitingHandlersTest& t) { t.window->cmd_Close_Click(); }, false},
-      {"File > Close", [](WaitingHandlersTest& t) { Forms::Unload(t.window); }, false},
-      {"program exit", [](WaitingHandlersTest& t) { t.main->close(); }, true},
+      {"status window's Close", [this] { window->cmd_Close_Click(); }, false},
+      {"File > Close", [this] { Forms::Unload(window); }, false},
+      {"program exit", [this] { main->close(); }, true},
   };
   for (const auto& c : closes) {
     for (const Handler& h : kHandlers) {
@@ -104,7 +104,7 @@ TEST_F(WaitingHandlersTest, ClosingTheMonitorDuringAWaitStopsTheHandler) {
       {
         ScriptedPrompts prompts;
         prompts.acceptOtherMessages();
-        RunWithLateLogger(h, prompts, [&] { c.close(*this); });
+        RunWithLateLogger(h, prompts, c.close);
       }
       flushDeletes();
       EXPECT_FALSE(window);
