@@ -165,6 +165,8 @@ TEST_F(ModemTest, OtherCommandsOnThePortDuringADialOnlyBeep) {
     text = "555-9876";
     index = 0;
   };
+  link().USBAdaptorInUse = true;  // a typed port number
+  window_.show();                 // the window's boxes hold the modem strings
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Ok, "Connection Canceled");
   const int beeps = BeepCount();
@@ -182,6 +184,7 @@ TEST_F(ModemTest, OtherCommandsOnThePortDuringADialOnlyBeep) {
                           });
   window_.scd_connect_Click();
   Comm::ListEditor = editor;
+  window_.hide();
   ASSERT_TRUE(others.done());
   EXPECT_EQ(BeepCount(), beeps + 3);
   EXPECT_EQ(written().back(), "ATH\r");

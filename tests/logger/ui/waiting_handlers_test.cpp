@@ -9,6 +9,7 @@
 #include "platform/beep.h"
 #include "support/during_wait.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 
 namespace zurozi::test {
@@ -72,6 +73,14 @@ class WaitingHandlersTest : public MonitorTest {
     EXPECT_TRUE(act.done()) << "the handler did not wait on the logger";
   }
 
+  // Lets the late reply of the last case arrive (and go nowhere) before the
+  // next case opens the port again.
+  static void settle() {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2 * kLateMs) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+
   QPointer<frm_DataPackRT> window;
   QPointer<frm_setupDP> panel;
 };
@@ -107,6 +116,7 @@ TEST_F(WaitingHandlersTest, ClosingTheMonitorDuringAWaitStopsTheHandler) {
         RunWithLateLogger(h, prompts, c.close);
       }
       flushDeletes();
+      settle();
       EXPECT_FALSE(window);
       EXPECT_FALSE(panel);
       if (c.ends) {
@@ -124,6 +134,7 @@ TEST_F(WaitingHandlersTest, ASecondCommandDuringAWaitOnlyBeeps) {
     SCOPED_TRACE(h.name);
     const int beeps = BeepCount();
     const std::size_t frames = sim_->serviceFrames().size();
+    const int headers = sim_->headerRequests();
     {
       ScriptedPrompts prompts;
       prompts.acceptOtherMessages();  // the first command's outcome, late or not
@@ -135,14 +146,15 @@ TEST_F(WaitingHandlersTest, ASecondCommandDuringAWaitOnlyBeeps) {
         else panel->cmd_ReadDPSetup_Click();
       });
     }
+    settle();
     EXPECT_EQ(BeepCount(), beeps + 1);
     EXPECT_TRUE(window && panel);
-    // Only the first command's frame reached the logger.
-    const std::size_t first = std::string(h.name) == "Write" || std::string(h.name) == "Sensor ID" ||
-                                      std::string(h.name) == "Memory test"
-                                  ? 1
-                                  : 0;
-    EXPECT_EQ(sim_->serviceFrames().size(), frames + first);
+    // Nothing of the refused command reached the logger: no memory test
+    // frame during a read, no header request during the others (a write
+    // that is acknowledged reads the header itself afterwards).
+    const std::string name = h.name;
+    if (name == "Read") EXPECT_EQ(sim_->serviceFrames().size(), frames);
+    else if (name != "Write") EXPECT_EQ(sim_->headerRequests(), headers);
     EXPECT_TRUE(panel->Picture1()->isEnabled()) << "the panel's commands come back";
   }
 }
