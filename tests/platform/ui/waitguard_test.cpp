@@ -2,6 +2,9 @@
 // closing mark, and the claim of a port.
 #include "platform/waitguard.h"
 
+#include "core/waits.h"
+#include "support/during_wait.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -13,24 +16,35 @@ namespace {
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-TEST(WaitGuard, AWindowDeletedDuringAWaitGoesOnlyOnceTheGuardEnds) {
+TEST(WaitGuard, AWindowClosedDuringAWaitGoesOnlyOnceTheGuardEnds) {
   auto* frame = new QWidget;
   auto* window = new QWidget(frame);
   auto* other = new QWidget;
+  frame->setAttribute(Qt::WA_DeleteOnClose);
+  other->setAttribute(Qt::WA_DeleteOnClose);
+  frame->show();
+  other->show();
   const QPointer<QWidget> f(frame), w(window), o(other);
   {
     const WaitGuard alive(window);
     EXPECT_FALSE(alive.Gone());
-    frame->deleteLater();  // what closing the window's frame does
-    other->deleteLater();  // not watched: goes at once
+    // During the handler's wait the user closes the window's frame, and
+    // another window.
+    test::DuringWait close([] { return true; }, [&] {
+      frame->close();
+      other->close();
+    });
+    YieldPause(10);
+    ASSERT_TRUE(close.done());
     FlushDeletes();
     EXPECT_TRUE(f && w);
-    EXPECT_FALSE(o);
+    EXPECT_FALSE(o);  // not watched: gone at once
     EXPECT_TRUE(alive.Gone());  // closing with its frame
   }
   FlushDeletes();
   EXPECT_FALSE(f);
   EXPECT_FALSE(w);
+  delete f.data();
 }
 
 TEST(WaitGuard, ClosingMarksAndDirectDeletion) {
