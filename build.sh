@@ -5,6 +5,8 @@
 #   ./build.sh fuzz [seconds]  install clang, build the fuzz targets with libFuzzer
 #                              and the sanitizers into build-fuzz/, fuzz each
 #                              target for the given time (20 s by default)
+#   ./build.sh sanitize        the same tests in build-asan/, built with the
+#                              address and undefined-behaviour sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -88,6 +90,23 @@ fuzz() {
   fi
 }
 
+# The whole suite under AddressSanitizer and UBSan: any report fails its test.
+sanitize() {
+  local gen=()
+  command -v ninja >/dev/null && gen=(-G Ninja)
+  local flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  [ -f build-asan/CMakeCache.txt ] || cmake -S . -B build-asan "${gen[@]}" "${launcher[@]}" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUROZI_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined"
+  cmake --build build-asan -j "$(nproc)"
+  cd build-asan
+  ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:detect_stack_use_after_return=0" \
+  UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 600
+}
+
 cmd="${1:-run}"
 shift || true
 case "$cmd" in
@@ -106,8 +125,12 @@ case "$cmd" in
     fuzz_setup
     fuzz "$@"
     ;;
+  sanitize)
+    setup
+    sanitize
+    ;;
   *)
-    echo "usage: $0 run|test|fuzz [seconds]" >&2
+    echo "usage: $0 run|test|sanitize|fuzz [seconds]" >&2
     exit 2
     ;;
 esac

@@ -420,12 +420,17 @@ std::string FormatDate(double day) {
   return s;
 }
 
-QByteArray FormatText(QStringView text) {
+QString TextAsStored(QStringView text) {
   QString clean = text.toString();
   clean.replace(QLatin1String("\r\n"), QLatin1String(" "));
   clean.replace(QLatin1Char('\r'), QLatin1Char(' '));
   clean.replace(QLatin1Char('\n'), QLatin1Char(' '));
   clean.replace(QLatin1Char('"'), QLatin1Char('\''));
+  return clean;
+}
+
+QByteArray FormatText(QStringView text) {
+  const QString clean = TextAsStored(text);
   QByteArray out;
   out.reserve(clean.size() + 2);
   out.append('"');

@@ -76,6 +76,9 @@ std::string FormatDate(double day);
 // A text between quotes; a double quote inside becomes a single quote and a
 // line break a blank, since the form has no escape.
 QByteArray FormatText(QStringView text);
+// The text as FormatText keeps it (and reading gives it back): double quotes
+// as single quotes, line breaks as blanks.
+QString TextAsStored(QStringView text);
 
 // ---- Reading ----------------------------------------------------------------
 // Reads values line by line from a file or from bytes in memory. A quoted text

@@ -11,6 +11,10 @@ ChartLegendItem::ChartLegendItem(QCPLegend* legend, int subset, const QString& t
 
 void ChartLegendItem::draw(QCPPainter* painter) {
   const QRect r = mRect;
+  // Before the legend's layout has placed the item its rectangle is empty
+  // (its right edge far below its left, so its width does not fit an int):
+  // nothing to draw yet.
+  if (r.right() < r.left() || r.bottom() < r.top()) return;
   const QSize iconSize = mParentLegend->iconSize();
   const int gap = icon_ ? mParentLegend->iconTextPadding() : 0;
   const int iconW = icon_ ? iconSize.width() : 0;

@@ -4,6 +4,8 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 
+#include "platform/waitguard.h"
+
 namespace zurozi {
 namespace {
 QList<QPointer<QWidget>>& loaded() {
@@ -43,6 +45,12 @@ bool Forms::Unload(QWidget* window) {
   QWidget* host = Host(window);
   host->setAttribute(Qt::WA_DeleteOnClose, true);
   if (!host->close()) return false;
+  // A handler of the window still waiting on the stack sees it closing and
+  // stops; the deletion itself is deferred.
+  if (guard) {
+    MarkClosing(window);
+    MarkClosing(host);
+  }
   loaded().removeIf([&](const QPointer<QWidget>& p) { return p.data() == window || p.isNull(); });
   // A window closed without Qt deleting it (closing an already hidden window)
   // is deleted here so that "unloaded" means gone.

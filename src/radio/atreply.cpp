@@ -31,6 +31,22 @@ std::optional<long> LeadingNumber(QStringView text) {
 
 }  // namespace
 
+bool IsModemErrorReply(const QString& reply) {
+  bool inMessage = false;
+  for (const QStringView line : QStringView(reply).split(u'\n')) {
+    const QStringView t = line.trimmed();
+    if (t.startsWith(u"+CMGR:", Qt::CaseInsensitive)) {
+      inMessage = true;
+    } else if (inMessage) {
+      if (t.compare(u"OK", Qt::CaseInsensitive) == 0) inMessage = false;
+    } else if (t.compare(u"ERROR", Qt::CaseInsensitive) == 0 || t.startsWith(u"+CMS ERROR", Qt::CaseInsensitive) ||
+               t.startsWith(u"+CME ERROR", Qt::CaseInsensitive)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 int ModemErrorNumber(const QString& reply) {
   const qsizetype at = reply.indexOf(QStringLiteral("error"), 0, Qt::CaseInsensitive);
   if (at < 0 || at + 7 > reply.size()) return 0;

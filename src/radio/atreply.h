@@ -12,6 +12,11 @@ namespace zurozi {
 // The word occurs in the reply, case ignored.
 bool AtReplyHas(const QString& reply, const QString& word);
 
+// The modem's own error reply: a line "ERROR", "+CMS ERROR: n" or
+// "+CME ERROR: n" outside a stored message (the lines after a "+CMGR:" header
+// up to its closing "OK" are the message, whatever they say).
+bool IsModemErrorReply(const QString& reply);
+
 // The number after "ERROR: " in a reply such as "+CMS ERROR: 310": the whole
 // number that starts seven characters after the first "Error" (blanks and line
 // ends before it skipped); 0 when no number can be read there or no "Error".

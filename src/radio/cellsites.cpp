@@ -118,11 +118,16 @@ int SaveCellSites(const QString& path) {
   return w.commit();
 }
 
+QString StoredPhone(const QString& sender) { return TextAsStored(sender); }
+
 std::vector<std::int16_t> FindSitesByPhone(const QString& sender) {
+  // Compared as the radio-logging file keeps numbers, so that a site still
+  // matches its sender after a save and a reload.
+  const QString phone = StoredPhone(sender);
   std::vector<std::int16_t> found;
   const std::int16_t count = CellSiteCount();
   for (std::int16_t i = 1; i <= count; ++i)
-    if (CellSites()[i].Phone == sender) found.push_back(i);
+    if (StoredPhone(CellSites()[i].Phone) == phone) found.push_back(i);
   return found;
 }
 
@@ -132,8 +137,8 @@ QString NewSiteName(const QString& sender, std::uint8_t typeByte, std::uint8_t v
 
 std::int16_t AddCellSite(const QString& sender, std::uint8_t typeByte, std::uint8_t versionByte, double now) {
   CellSite site;
-  site.Phone = sender;
-  site.Name = NewSiteName(sender, typeByte, versionByte);
+  site.Phone = StoredPhone(sender);
+  site.Name = NewSiteName(site.Phone, typeByte, versionByte);
   site.StartDate = now;
   site.LastReport = now;
   if (!CellSites().Append(std::move(site))) return 0;

@@ -34,7 +34,12 @@ CellSitesLoadResult LoadCellSites(const QString& path, double now);
 // Writes the registry; 0 or the error number (the old file is then kept).
 int SaveCellSites(const QString& path);
 
-// The sites 1..CellSiteCount whose Phone equals the sender exactly.
+// A sender's number as a site keeps it: as the radio-logging file stores text
+// (a double quote becomes a single quote), so it reads back the same.
+QString StoredPhone(const QString& sender);
+
+// The sites 1..CellSiteCount whose Phone equals the sender exactly, both
+// taken as the file stores them.
 std::vector<std::int16_t> FindSitesByPhone(const QString& sender);
 
 // A new site for a report from an unknown number, appended to the registry:

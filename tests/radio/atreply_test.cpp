@@ -15,6 +15,24 @@ TEST(AtReply, ErrorNumbers) {
   EXPECT_TRUE(AtReplyHas(QStringLiteral("\r\nok\r\n"), QStringLiteral("OK")));
 }
 
+TEST(AtReply, TheModemsOwnErrorIsToldFromAMessageSayingError) {
+  struct Case {
+    const char* reply;
+    bool error;
+  } cases[] = {
+      {"\r\nERROR\r\n", true},
+      {"\r\n+CMS ERROR: 321\r\n", true},
+      {"\r\n+cme error: 10\r\n", true},
+      {"\r\nOK\r\n", false},
+      // A stored message is a message whatever its text says.
+      {"\r\n+CMGR: \"REC READ\",\"+1555\",,\"20/03/01,00:10:00+00\"\r\nERROR in line 3\r\n\r\nOK\r\n", false},
+      {"\r\n+CMGR: \"REC READ\",\"+1555\",,\"20/03/01,00:10:00+00\"\r\nERROR\r\n\r\nOK\r\n", false},
+      {"\r\n+CMGR: \"REC READ\",\"+1555\",,\"x\"\r\nhi\r\n\r\nOK\r\n\r\nERROR\r\n", true},
+      {"\r\nSpam: no errors here\r\n", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsModemErrorReply(QString::fromLatin1(c.reply)), c.error) << c.reply;
+}
+
 TEST(AtReply, SignalAndRegistration) {
   struct Case {
     const char* csq;

@@ -191,5 +191,20 @@ TEST_F(CellSitesTest, LookupNamingAndDeletion) {
   EXPECT_EQ(DigitsOnly(QStringLiteral("+1 (555) 123-4567")), QStringLiteral("15551234567"));
 }
 
+TEST_F(CellSitesTest, ASenderWithADoubleQuoteMatchesItsSiteAfterSaveAndReload) {
+  // The file has no escape for a double quote: the number is kept as the file
+  // keeps it, so the next report from the same sender finds its site again.
+  const QString sender = QStringLiteral("1555\"0123");
+  ASSERT_EQ(AddCellSite(sender, 0x80, 8, now_), 1);
+  EXPECT_EQ(FindSitesByPhone(sender), (std::vector<std::int16_t>{1}));
+  ASSERT_EQ(SaveCellSites(path_), 0);
+  EXPECT_TRUE(Read().contains("\"1555'0123\""));  // still a plain quoted text
+  CellSites() = CellSiteList{};
+  LoadCellSites(path_, now_);
+  ASSERT_EQ(CellSiteCount(), 1);
+  EXPECT_EQ(FindSitesByPhone(sender), (std::vector<std::int16_t>{1}));
+  EXPECT_TRUE(FindSitesByPhone(QStringLiteral("15550123")).empty());
+}
+
 }  // namespace
 }  // namespace zurozi

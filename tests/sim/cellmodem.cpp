@@ -59,6 +59,11 @@ std::vector<std::string> SimCellModem::commands() const {
   return commands_;
 }
 
+std::vector<int> SimCellModem::deletedSlots() const {
+  std::lock_guard lock(mutex_);
+  return deleted_;
+}
+
 std::map<int, std::pair<std::string, std::string>> SimCellModem::phoneBook() const {
   std::lock_guard lock(mutex_);
   return phoneBook_;
@@ -99,6 +104,13 @@ std::string SimCellModem::reply(const std::string& command) {
   }
   if (c == "AT+CMGD=1,4") {
     store_.clear();
+    return kOk;
+  }
+  if (StartsWith(c, "AT+CMGD=")) {  // one slot
+    const int slot = std::atoi(c.c_str() + 8);
+    if (slot < 1 || slot > setup_.storeSize) return "\r\n+CMS ERROR: 321\r\n";
+    store_.erase(slot);
+    deleted_.push_back(slot);
     return kOk;
   }
   if (StartsWith(c, "AT+CPBW=")) {

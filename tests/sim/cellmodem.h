@@ -6,7 +6,7 @@
 // and registration of its setup; "AT+WMBS=7,1" and "AT#BND?" with its band;
 // "AT+CMGR=n" with the message stored in slot n in text mode (an empty slot
 // gives a bare OK, a slot beyond the store "+CMS ERROR: 321"); "AT+CMGD=1,4"
-// deletes every message; "AT+CPBW=i,..." writes a phone-book entry.
+// deletes every message, "AT+CMGD=n" the one in slot n; "AT+CPBW=i,..." writes a phone-book entry.
 #include "sim/simdevice.h"
 
 #include <map>
@@ -48,6 +48,8 @@ class SimCellModem {
   // Stores a message in slot n (1-based).
   void store(int slot, StoredSms sms);
   int storedCount() const;
+  // The slots deleted one by one ("AT+CMGD=n"), in order.
+  std::vector<int> deletedSlots() const;
   // Every command line taken, without its CR.
   std::vector<std::string> commands() const;
   // Phone-book entries written: index -> (number, name).
@@ -65,6 +67,7 @@ class SimCellModem {
   std::map<int, StoredSms> store_;
   std::map<int, std::pair<std::string, std::string>> phoneBook_;
   std::vector<std::string> commands_;
+  std::vector<int> deleted_;
   SimDevice device_;  // last: its thread stops before the state goes
 };
 

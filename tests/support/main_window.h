@@ -1,6 +1,7 @@
 #pragma once
 // The program's main window in a window test.
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "core/datalog.h"
 #include "core/ui/frm_main.h"
@@ -18,11 +19,21 @@ inline frm_main* StartTestMainWindow() {
 
 // Deletes every loaded window and the main window; ending the program quits
 // again.
+// Deletes every loaded window but the main window, then the main window.
+// Windows already deleted with an earlier one (an MDI child with its frame)
+// are skipped.
+inline void DeleteWindowsAndMain(QWidget* mainWindow) {
+  const QPointer<QWidget> main(mainWindow);
+  QList<QPointer<QWidget>> windows;
+  for (QWidget* w : Forms::All()) windows.append(w);
+  for (const QPointer<QWidget>& w : windows)
+    if (w && w != main) delete Forms::Host(w);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete main.data();
+}
+
 inline void CloseTestMainWindow() {
-  if (MainForm()) {
-    for (QWidget* w : Forms::All()) delete Forms::Host(w);
-    delete MainForm();
-  }
+  if (MainForm()) DeleteWindowsAndMain(MainForm());
   frm_main::EndProgram = [] { QCoreApplication::quit(); };
 }
 

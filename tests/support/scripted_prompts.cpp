@@ -86,6 +86,7 @@ bool ScriptedPrompts::take(PromptAnswer::Kind kind, const QString& text, const Q
 
 int ScriptedPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
   shown_.push_back({PromptAnswer::Message, prompt, title, buttons});
+  if (acceptOtherMessages_ && script_.empty()) return (buttons & 7) == mb::OkOnly ? mb::Ok : mb::Cancel;
   PromptAnswer a;
   if (!take(PromptAnswer::Message, prompt, title, a)) return (buttons & 7) == mb::OkOnly ? mb::Ok : mb::Cancel;
   return a.answer;

@@ -49,6 +49,14 @@ class ScriptedPrompts : public Prompts {
   // Runs `check` while the most recently scripted box is shown.
   ScriptedPrompts& whileShown(std::function<void()> check);
 
+  // Message boxes left over once the script is used up are answered with OK
+  // (Cancel where there is no OK) instead of failing the test: for a test
+  // whose outcome messages depend on timing it does not control.
+  ScriptedPrompts& acceptOtherMessages() {
+    acceptOtherMessages_ = true;
+    return *this;
+  }
+
   const std::vector<ShownPrompt>& shown() const { return shown_; }
   std::size_t pending() const { return script_.size(); }
 
@@ -66,6 +74,7 @@ class ScriptedPrompts : public Prompts {
   Prompts* previous_ = nullptr;
   std::deque<PromptAnswer> script_;
   std::vector<ShownPrompt> shown_;
+  bool acceptOtherMessages_ = false;
 };
 
 }  // namespace zurozi::test

@@ -32,6 +32,7 @@
 #include "logger/ui/loggerinstall.h"
 #include "platform/beep.h"
 #include "platform/forms.h"
+#include "platform/waitguard.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
 #include "radio/radioglobals.h"
@@ -399,6 +400,7 @@ void frm_main::MDIForm_QueryUnload(bool& cancel) {
 
 void frm_main::MDIForm_Unload() {
   unloading_ = true;
+  MarkClosing(this);  // handlers still waiting stop at their next check
   if (HelpQuit) HelpQuit();
   if (comm_) comm_->ClosePort();
   for (QWidget* w : Forms::All())

@@ -9,10 +9,13 @@
 #include "download/datadump.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/serialretrievalhost.h"
+#include "link/ui/comm.h"
 #include "link/ui/linkcommands.h"
+#include "platform/commcontrol.h"
 #include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
+#include "platform/waitguard.h"
 
 #include <QEventLoop>
 #include <QFont>
@@ -172,7 +175,15 @@ void frm_dwnStatus::startNext(std::int16_t& id, std::int16_t index, std::int32_t
 
 void frm_dwnStatus::Task_LinkNotify(qint16 index) {
   if (inStep_ || closed_ || !retrieval_) return;  // never re-enter a running step
-  QPointer<frm_dwnStatus> self(this);
+  // A step waits on the port and in dialogs; the program may end meanwhile.
+  // The window (and the retrieval it owns) stays until the step is off the
+  // stack, and nothing more is done once it is closing.
+  const WaitGuard alive({this, MainForm(), MainForm() ? MainForm()->comm() : nullptr});
+  // Another command's exchange on the port: this tick leaves it alone and
+  // the step runs at a later tick.
+  const DownloadLink& link = CurrentDownloadLink();
+  const PortClaim claim(link.Comctrl ? link.Comctrl() : nullptr);
+  if (!claim) return;
   inStep_ = true;
   switch (index) {
     case 0: stepInit(); break;
@@ -180,8 +191,11 @@ void frm_dwnStatus::Task_LinkNotify(qint16 index) {
     case 2: case 3: case 4: case 5: case 6: case 7: case 8: stepDecoder(index); break;
     default: break;
   }
-  if (!self) return;
   inStep_ = false;
+  if (alive.Gone()) {  // the program ends: so does the retrieval
+    closeWindow();
+    return;
+  }
   if (closePending_) closeWindow();
 }
 
@@ -211,8 +225,9 @@ void frm_dwnStatus::stepTransfer() {
   const std::int64_t t0 = monotonicMs();
   bool done = false;
   while (!(done = retrieval_->TransferStep(takeCancel(TransferTaskId))) && !closePending_ &&
-         monotonicMs() - t0 < TransferSliceMs) {}
+         !IsClosing(this) && monotonicMs() - t0 < TransferSliceMs) {}
   if (!done) {
+    if (IsClosing(this)) return;
     StartTask(TransferTaskId);
     QTimer::singleShot(0, this, [this, id = TransferTaskId] {
       const int k = FindTaskSlot(id);

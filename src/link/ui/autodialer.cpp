@@ -10,6 +10,7 @@
 #include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
 #include "platform/forms.h"
+#include "platform/waitguard.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -65,6 +66,12 @@ bool AutoDialer::AutoDownload(std::int16_t idx) {
   // A tick that comes while a download runs (the download waits inside the
   // tick) must not start a second one on the busy port.
   if (downloading_ || !commOf_ || !commOf_()) return false;
+  // Another exchange on the instrument port (a command the user started):
+  // no attempt now.
+  if (PortInUse(&comm().Comctrl())) return false;
+  // Every step waits: the program may end meanwhile, and then nothing more
+  // is done (the dialer and the communication form stay until it returns).
+  const WaitGuard alive({this, commOf_(), parent()});
   const BusyFlag busy(downloading_);
   LinkSettings& link = comm().cfg();
   QString name;
@@ -72,6 +79,7 @@ bool AutoDialer::AutoDownload(std::int16_t idx) {
   if (idx >= 0) {
     if (idx >= PhoneListSize) return false;
     const int r = comm().Connect(idx);
+    if (alive.Gone()) return false;
     if (r != 0) {
       appendToAttemptLine(idx, QStringLiteral("Connect Error: ") + QString::number(r));
       return false;
@@ -89,8 +97,10 @@ bool AutoDialer::AutoDownload(std::int16_t idx) {
     name = comm().USBDevices[device].Name;
   }
   if (RunDownload) RunDownload();
+  if (alive.Gone()) return false;
   if (idx >= 0) {
     comm().Hanger(-1);
+    if (alive.Gone()) return false;
   } else {
     link.HalveneUSBOn = false;
     link.USBAdaptorInUse = keptUsb;
@@ -125,7 +135,10 @@ void AutoDialer::saveNewLogs(std::int16_t idx, const QString& name, bool& result
 
 void AutoDialer::usbDownloadEntry() {
   const auto stamp = [this] { return GeneralDateText(Now()); };
-  if (comm().ScanForUSBs(-1) == 0) {
+  const WaitGuard alive({this, commOf_()});
+  const std::int16_t found = comm().ScanForUSBs(-1);
+  if (alive.Gone()) return;
+  if (found == 0) {
     state_.USBReport.assign(1, {QStringLiteral("USB Download: - No USB Devices Found - "),
                                 QStringLiteral("Could not donwload: ") + stamp()});
     return;
@@ -135,6 +148,7 @@ void AutoDialer::usbDownloadEntry() {
   for (std::size_t k = 1; k <= devices; ++k) {
     state_.USBReport[k - 1][0] = QStringLiteral("USB Download: ") + comm().USBDevices[k].Name + QStringLiteral(", ");
     const bool ok = AutoDownload(-std::int16_t(k));
+    if (alive.Gone()) return;
     state_.USBReport[k - 1][1] =
         (ok ? QStringLiteral("Download completed: ") : QStringLiteral("Could not donwload: ")) + stamp();
   }
@@ -165,6 +179,7 @@ void AutoDialer::runEntries(int count) {
       tries = EntryFinished;
       continue;
     }
+    if (IsClosing(this)) return;
     if (IsUsbDownloadEntry(entry)) {
       usbDownloadEntry();
       tries = EntryFinished;
@@ -189,7 +204,9 @@ void AutoDialer::tmr_AutoDialer_Timer() {
   if (!switched && !RunDue(state_, phoneList, count, Now().time())) return;
   if (state_.AutoDialStartLine.isEmpty())
     state_.AutoDialStartLine = QStringLiteral("Auto dialing Started: ") + GeneralDateText(Now());
+  const WaitGuard alive({this, commOf_(), parent()});
   runEntries(count);
+  if (alive.Gone()) return;  // the program ends: no report, no settings written
   if (state_.AnyPending(count)) return;
   finishRun();
 }

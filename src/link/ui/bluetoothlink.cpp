@@ -5,6 +5,8 @@
 #include "link/ui/comm.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
+#include "platform/beep.h"
+#include "platform/waitguard.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -73,31 +75,55 @@ void BluetoothLink::pressed() {
   Comm* comm = main_.comm();
   if (!comm) return;
   CommControl& port = comm->Comctrl();
+  // The tries wait on the instrument port: never while another exchange on
+  // it runs (the button pops up again with a beep).
+  const PortClaim claim(&port);
+  if (!claim) {
+    Beep();
+    if (button_ && button_->Value()) {
+      const QSignalBlocker quiet(button_);
+      button_->setValue(false);
+    }
+    return;
+  }
+  // The program may end during any wait: then nothing more is done.
+  const WaitGuard alive({this, comm, &main_});
   QApplication::setOverrideCursor(Qt::WaitCursor);
   showCell(0);
   SafeYield();
+  const auto gone = [&] {
+    if (!alive.Gone()) return false;
+    QApplication::restoreOverrideCursor();
+    return true;
+  };
+  if (gone()) return;
   if (!port.PortOpen()) comm->Initialize();
   int i = 1;
   bool answered = false;
   for (; i <= BluetoothTries; ++i) {
     showCell(BluetoothCell(i));
     waitHalfSecond();
+    if (gone()) return;
     if (!button_->Value()) {
       i = 255;  // released meanwhile
       break;
     }
     InstrumentIdentity identity;
-    if (port.PortOpen() && comm->IdentifyInstrument(identity, kIdentifyWaitMs) != 0) {
+    const bool identified = port.PortOpen() && comm->IdentifyInstrument(identity, kIdentifyWaitMs) != 0;
+    if (gone()) return;
+    if (identified) {
       answered = true;
       break;
     }
     if (port.PortOpen()) port.setPortOpen(false);
     waitHalfSecond();
+    if (gone()) return;
     comm->Initialize();
   }
   if (answered) {
     prompts().MsgBox(QStringLiteral("Bluetooth communication successfully established"),
                      mb::OkOnly | mb::Information, QStringLiteral("Bluetooth OK"));
+    if (gone()) return;
     showCell(BluetoothConnectedCell);
     SafeYield();
   } else {

@@ -8,6 +8,7 @@
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
 #include "platform/usbserialscan.h"
+#include "platform/waitguard.h"
 
 #include <limits>
 
@@ -195,7 +196,10 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     // A device without a port number of its own cannot be opened.
     if (entry.portNumber <= 0 || entry.portNumber > std::numeric_limits<std::int16_t>::max()) continue;
     USBDevice device;
-    if (ProbeUsbDevice(entry.portNumber, device)) found.push_back(device);
+    const WaitGuard alive(this);
+    const bool probed = ProbeUsbDevice(entry.portNumber, device);
+    if (alive.Gone()) return 0;  // the program ends: the list stays as it was
+    if (probed) found.push_back(device);
   }
   USBDevices = std::move(found);
   if (USBDevices.size() == 1) {

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "core/settings.h"
@@ -19,6 +20,7 @@
 #include "link/modemdialogue.h"
 #include "link/usbdevices.h"
 #include "platform/commcontrol.h"
+#include "platform/waitguard.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -203,6 +205,7 @@ class Comm : public QWidget {
   void applyTypeLook(TypeLook look);
   void clearPanel(QWidget* panel, bool enabled, bool clearChecks);
   void copyModemBoxes();
+  bool claimPort(std::optional<PortClaim>& claim);
   void showStoredSettings();
   void refreshMainUsbList();
 
@@ -211,7 +214,8 @@ class Comm : public QWidget {
   std::int16_t connectWayOut(std::int16_t result, bool interactive);
   int connectErrorBranch(int error, bool interactive);
   std::int16_t dialCycles(const QString& number, std::int16_t entry, bool interactive);
-  void waitYielding(std::int64_t ms);
+  // Waits yielding; false when the program began to end meanwhile.
+  bool waitYielding(std::int64_t ms);
   QString readReply();
   void sendLine(const QString& text);
   void endModemUse(bool closePort);

@@ -12,6 +12,8 @@
 #include "link/ui/frm_modemstatus.h"
 #include "platform/commerrors.h"
 #include "platform/prompts.h"
+#include "core/ui/frm_main.h"
+#include "platform/waitguard.h"
 
 #include <limits>
 
@@ -38,12 +40,14 @@ Comm::ListEditorFn Comm::ListEditor = [](QString& text, std::int16_t& index, std
   ShowMultiInputBox(text, index, count, items, prompt, title, editable);
 };
 
-void Comm::waitYielding(std::int64_t ms) {
+bool Comm::waitYielding(std::int64_t ms) {
   const std::int64_t deadline = monotonicMs() + ms;
   while (monotonicMs() <= deadline) {
     SafeYield();
+    if (IsClosing(this)) return false;  // the program ends
     comctrl_.Poll(1);
   }
+  return true;
 }
 
 QString Comm::readReply() { return comctrl_.InputText(); }
@@ -89,6 +93,9 @@ int Comm::connectErrorBranch(int error, bool interactive) {
 }
 
 int Comm::Connect(int AutoIDX) {
+  // The dialogue waits; the form stays until it has returned, and it stops
+  // at the first wait after the program began to end.
+  const WaitGuard alive({this, MainForm()});
   const bool interactive = AutoIDX == -1;
   LinkSettings& link = cfg();
   if (comctrl_.PortOpen()) return connectWayOut(connectresult::PortOpen, interactive);
@@ -125,7 +132,7 @@ int Comm::Connect(int AutoIDX) {
   number = DialNumber(number);
 
   sendLine(link.Attn + CR);
-  waitYielding(kAttnWaitMs);
+  if (!waitYielding(kAttnWaitMs) || alive.Gone()) return connectresult::Cancelled;
   const QString reply = readReply();
   if (ReplyHas(reply, QStringLiteral("ERROR")) || !ReplyHas(reply, QStringLiteral("OK"))) {
     link.Connected = false;
@@ -136,6 +143,7 @@ int Comm::Connect(int AutoIDX) {
 }
 
 std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool interactive) {
+  const WaitGuard alive({this, MainForm()});
   LinkSettings& link = cfg();
   const QString dialling = QStringLiteral("Dialing: ") + number;
   ShowModemStatus(dialling, QStringLiteral("Timeout: ") + link.Timeouts, QStringLiteral("Cancel"), statusmode::Show,
@@ -146,6 +154,7 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
     const std::int64_t cycleEnd = monotonicMs() + kCycleMs;
     while (monotonicMs() <= cycleEnd) {
       SafeYield();
+      if (alive.Gone()) return connectresult::Cancelled;
       if (!comctrl_.PortOpen()) return connectWayOut(connectresult::Cancelled, interactive);
       comctrl_.Poll(1);
     }
@@ -177,6 +186,7 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
 }
 
 int Comm::Hanger(int Style) {
+  const WaitGuard alive({this, MainForm()});
   const bool silent = Style == -1;
   LinkSettings& link = cfg();
   std::int16_t result = 0;
@@ -190,13 +200,14 @@ int Comm::Hanger(int Style) {
     ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Hang Up"), statusmode::Show,
                     this);
     const std::int64_t guard = GuardWaitMs(link.Guard);
-    waitYielding(guard);
+    if (!waitYielding(guard) || alive.Gone()) return hangresult::HangupFailed;
     sendLine(link.Escape);
-    waitYielding(guard);
+    if (!waitYielding(guard) || alive.Gone()) return hangresult::HangupFailed;
     escapeFailed = !ReplyHas(readReply(), QStringLiteral("OK"));
     if (escapeFailed && !silent) showMessage(EscapeFailedMessage());
+    if (alive.Gone()) return hangresult::HangupFailed;
     sendLine(link.Hangup + CR);
-    waitYielding(kHangupWaitMs);
+    if (!waitYielding(kHangupWaitMs) || alive.Gone()) return hangresult::HangupFailed;
     if (ReplyHas(readReply(), QStringLiteral("OK"))) {
       link.Connected = false;
       ShowModemStatus(QString(), QString(), QStringLiteral("Cancel"), statusmode::Close, this);
@@ -214,12 +225,13 @@ int Comm::Hanger(int Style) {
 }
 
 std::int16_t Comm::Quickhangup() {
+  const WaitGuard alive({this, MainForm()});
   if (int e = openForModem()) {
     endModemUse(true);
     return std::int16_t(e);
   }
   sendLine(cfg().Hangup + CR);
-  waitYielding(kQuickHangupWaitMs);
+  if (!waitYielding(kQuickHangupWaitMs) || alive.Gone()) return quickresult::NotConfirmed;
   const QString reply = readReply();
   std::int16_t result = quickresult::NotConfirmed;
   if (ReplyHas(reply, QStringLiteral("OK")) || ReplyHas(reply, QStringLiteral("NO CARRIER"))) {

@@ -11,6 +11,8 @@
 #include "link/portscanreport.h"
 #include "platform/commerrors.h"
 #include "platform/prompts.h"
+#include "core/ui/frm_main.h"
+#include "platform/waitguard.h"
 
 #include <QApplication>
 
@@ -43,14 +45,23 @@ const USBDevice* UsbEntryOnPort(const USBDeviceList& devices, int port) {
 }  // namespace
 
 void Comm::cmd_detect_Click() {
+  // The scan reopens the instrument port (the USB instruments) and waits on
+  // every port; never while an exchange runs, and it stops when the program
+  // ends meanwhile.
+  std::optional<PortClaim> claim;
+  if (!claimPort(claim)) return;
+  const WaitGuard alive({this, MainForm()});
   if (prompts().MsgBox(QStringLiteral("This operation may take several minutes. Do you wish to continue?"),
                        mb::YesNo | mb::Information, QStringLiteral("COM Port scan")) != mb::Yes)
     return;
+  if (alive.Gone()) return;
   PortScanReport report;
   {
     const HourGlass hourGlass;
     SafeYield();
+    if (alive.Gone()) return;
     ScanForUSBs(-1);
+    if (alive.Gone()) return;
     CommControl probe;
     probe.setSettings(comctrl_.Settings());
     for (int port = kFirstPort; port <= kLastPort; ++port) {
@@ -60,6 +71,7 @@ void Comm::cmd_detect_Click() {
       QString state = PortStateText(e);
       if (e == commerr::DeviceNotOpen) {
         WaitYielding(kNotReadyWaitMs);
+        if (alive.Gone()) return;
         e = probe.setPortOpen(true);
         if (e == 0) state.clear();
       } else if (e == 0 && !usbEntry) {
@@ -73,6 +85,7 @@ void Comm::cmd_detect_Click() {
           InstrumentIdentity identity;
           if (probe.PortOpen() && identifyOn(probe, identity, kScanIdentifyWaitMs, nullptr) == 1)
             model = QString::number(-int(identity.Model));
+          if (alive.Gone()) return;
           report.addSerialPort(port, model, state, e != 0);
         }
       }

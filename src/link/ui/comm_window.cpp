@@ -16,6 +16,8 @@
 #include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "platform/beep.h"
+#include "platform/waitguard.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -299,7 +301,11 @@ void Comm::chk_HalveneUSB_MouseUp() {
   ui_.halveneUsb->setChecked(true);
   applyTypeLook(TypeLook::OwnUsb);
   cfg().HalveneUSBOn = true;
-  if (ScanForUSBs(cfg().LastUSBSerial) == 0)
+  std::optional<PortClaim> claim;
+  if (!claimPort(claim)) return;
+  const WaitGuard alive(this);
+  const std::int16_t found = ScanForUSBs(cfg().LastUSBSerial);
+  if (!alive.Gone() && found == 0)
     prompts().MsgBox(NoOwnUsbDevicesMessage(), mb::OkOnly | mb::Critical, QString::fromLatin1(NoOwnUsbDevicesTitle));
 }
 
@@ -346,7 +352,18 @@ void Comm::cmd_PhoneList_Click() {
              QStringLiteral("Click on a field to edit a phone number"), QStringLiteral("Phone Number"), true);
 }
 
+// The window's modem commands use the instrument port: while an exchange on
+// it runs (a dial, a download, the monitor's poll), they only beep.
+bool Comm::claimPort(std::optional<PortClaim>& claim) {
+  claim.emplace(&comctrl_);
+  if (*claim) return true;
+  Beep();
+  return false;
+}
+
 void Comm::scd_connect_Click() {
+  std::optional<PortClaim> claim;
+  if (!claimPort(claim)) return;
   LinkSettings& link = cfg();
   if (link.baud >= 1 && link.baud <= 4) link.Settings = BaudSettingsText(link.baud);
   copyModemBoxes();
@@ -354,10 +371,14 @@ void Comm::scd_connect_Click() {
 }
 
 void Comm::scd_hangup_Click() {
+  std::optional<PortClaim> claim;
+  if (!claimPort(claim)) return;
+  const WaitGuard alive(this);
   LinkSettings& link = cfg();
   if (link.baud >= 1 && link.baud <= 4) link.Settings = BaudSettingsText(link.baud);
   copyModemBoxes();
   Hanger(0);
+  if (alive.Gone()) return;
   if (comctrl_.PortOpen() && !link.Connected) {
     if (int e = comctrl_.setPortOpen(false))
       prompts().MsgBox(QStringLiteral("Error: ") + QString::number(e) + QStringLiteral(" (") + commErrorText(e) +
@@ -373,6 +394,9 @@ void Comm::refreshMainUsbList() {
 }
 
 void Comm::Command1_Click() {
+  // OK may close the port (a Bluetooth link): not while an exchange on it runs.
+  std::optional<PortClaim> claim;
+  if (!claimPort(claim)) return;
   LinkSettings& link = cfg();
   if (!link.USBAdaptorInUse && !link.BTAdaptorInUse && !link.HalveneUSBOn && (link.Port <= 0 || link.Port > 4)) {
     prompts().MsgBox(

@@ -9,6 +9,7 @@
 #include "platform/forms.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "platform/waitguard.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -114,9 +115,14 @@ void frm_modemstatus::Timer1_Timer() {
   timer1_->setInterval(ModemPictureIntervalMs(r1, r2, r3));
 }
 
+// Cancel and Hang Up act on the dial or call under way: they are meant to
+// break into the dialogue's waits, and are not refused while it runs.
 void frm_modemstatus::cancel_Click() {
   Comm* comm = comm_ ? comm_.data() : (MainForm() ? MainForm()->comm() : nullptr);
   if (!comm) return;
+  // The hang-up waits; the window closes during it (the dialogue closes it),
+  // and the program may end.
+  const WaitGuard alive({this, comm});
   int error = 0;
   if (comm->Comctrl().CDHolding()) {
     comm->Hanger(0);
@@ -124,6 +130,7 @@ void frm_modemstatus::cancel_Click() {
     const std::int16_t r = comm->Quickhangup();
     if (r > 0) error = r;
   }
+  if (IsClosing(comm)) return;
   if (error == 0 && comm->Comctrl().PortOpen()) error = comm->Comctrl().setPortOpen(false);
   if (error != 0)
     prompts().MsgBox(QStringLiteral("Error: ") + QString::number(error) + QStringLiteral(" (") +

@@ -16,6 +16,8 @@
 #include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "platform/beep.h"
+#include "platform/waitguard.h"
 
 namespace zurozi {
 
@@ -128,7 +130,15 @@ void cmb_USBList_Click(frm_main& main) {
     comm->cfg().HalveneUSBOn = false;
   } else if (index == 1) {
     comm->cfg().HalveneUSBOn = true;
+    // The scan reopens the instrument port: not while an exchange on it runs.
+    const PortClaim claim(&comm->Comctrl());
+    if (!claim) {
+      Beep();
+      return;
+    }
+    const WaitGuard alive({&main, comm});
     comm->ScanForUSBs(comm->cfg().LastUSBSerial);
+    if (alive.Gone()) return;
     RefreshUSBList(main);
   } else {
     comm->cfg().HalveneUSBOn = true;
@@ -138,7 +148,14 @@ void cmb_USBList_Click(frm_main& main) {
 void mnu_Dretrieve_Click(frm_main& main) {
   Comm* comm = main.comm();
   if (!comm) return;
-  if (comm->cfg().HalveneUSBOn && !ChooseUsbInstrument(main, *comm)) return;
+  const PortClaim claim(&comm->Comctrl());
+  if (!claim) {
+    Beep();
+    return;
+  }
+  const WaitGuard alive({&main, comm});
+  const bool chosen = !comm->cfg().HalveneUSBOn || ChooseUsbInstrument(main, *comm);
+  if (alive.Gone() || !chosen) return;
   LockDownloadCommands(main);
   if (ShowDownloadWindow) ShowDownloadWindow(false, QString());
   SafeYield();

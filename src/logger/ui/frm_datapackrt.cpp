@@ -22,6 +22,7 @@
 #include "platform/palette.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "platform/waitguard.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -229,15 +230,19 @@ int frm_DataPackRT::Form_Load() {
   v.batteryB = BatteryB;
   v.logUsed = LoggingUsed;
   std::int16_t result = 0;
+  // The load waits on the logger: the window or the program may close meanwhile.
+  const WaitGuard alive({this, m, comm()});
   if (CommBad) {
     CalBlockValid = false;
     WriteHeaderDefaults(CalBlock);
   } else {
     int portError = 0;
     GetDataPackCalBlock(&portError);
+    if (alive.Gone()) return kErrorUnloadedInLoad;
     if (portError) return portError;
     RTSiteIndex = 0;
     result = ReadLoggerStatus(*comm(), v, false, firmware());
+    if (alive.Gone()) return kErrorUnloadedInLoad;
     BatteryA = v.batteryA;
     BatteryB = v.batteryB;
     LoggingUsed = v.logUsed;
@@ -308,6 +313,7 @@ int frm_DataPackRT::Form_Load() {
   PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
 
   SafeYield();
+  if (alive.Gone() || !RTCalib || !RTLevel || !RTVelocity || !RTTemperature) return kErrorUnloadedInLoad;
   Forms::Host(this)->show();
   Forms::Host(RTCalib)->show();
   Forms::Host(RTLevel)->setVisible(layout.showLevel);
@@ -342,7 +348,10 @@ bool frm_DataPackRT::GetDataPackCalBlock(int* portError) {
   if (!c || !c->Comctrl().PortOpen()) return false;
   InstrumentIdentity identity;
   int identifyError = 0;
-  if (c->IdentifyInstrument(identity, 200, &identifyError) == 1) {
+  const QPointer<frm_DataPackRT> self(this);
+  const bool identified = c->IdentifyInstrument(identity, 200, &identifyError) == 1;
+  if (!self) return false;
+  if (identified) {
     skin = identity.Model;
     Version = identity.FirmwareVersion;
     DatapackType = identity.Option;
@@ -351,7 +360,9 @@ bool frm_DataPackRT::GetDataPackCalBlock(int* portError) {
     Version = 1.11f;
     DatapackType = 255;
   }
+  const WaitGuard alive({this, c});
   const HeaderReadResult r = ReadHeaderBlock(*c, CalBlock, CalBlockValid);
+  if (alive.Gone()) return false;
   if (r.outcome == HeaderReadOutcome::PortError && portError) *portError = r.error;
   if (r.outcome != HeaderReadOutcome::Read) return false;
   SensorType = CalBlock[hdr::SensorType];
@@ -365,13 +376,18 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     Forms::Unload(this);
     return;
   }
+  // A setup command running on the port keeps the poll off; this tick skips.
+  const PortClaim claim(comm() ? &comm()->Comctrl() : nullptr);
+  if (!claim) return;
   BringAllBlocked = false;
   RTUpdating = true;
   LoggerStatusValues v;
   v.batteryA = BatteryA;
   v.batteryB = BatteryB;
   v.logUsed = LoggingUsed;
+  const WaitGuard alive({this, m, comm()});
   const std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
+  if (alive.Gone()) return;  // closed during the poll: nothing of it is touched
   BatteryA = v.batteryA;
   BatteryB = v.batteryB;
   LoggingUsed = v.logUsed;
@@ -387,6 +403,7 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     showSiteTexts();
     if (CurrentSettings().ShowSetupOnOpen && RTCalib) RTCalib->Form_Load();
   }
+  if (alive.Gone()) return;
 
   frm_RealTime* charts[3] = {RTLevel, RTVelocity, RTTemperature};
   if (result != 0) {
@@ -497,9 +514,16 @@ void frm_DataPackRT::SetColors() {
   }
 }
 
-void frm_DataPackRT::waitForPoll(int ms) {
+// Waits, yielding, while a poll runs, at most ms. False when the window was
+// deleted meanwhile.
+bool frm_DataPackRT::waitForPoll(int ms) {
+  const QPointer<frm_DataPackRT> self(this);
   const std::int64_t deadline = monotonicMs() + ms;
-  while (RTUpdating && monotonicMs() <= deadline) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (RTUpdating && monotonicMs() <= deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!self) return false;
+  }
+  return true;
 }
 
 void frm_DataPackRT::unloadChildren() {
@@ -513,7 +537,8 @@ void frm_DataPackRT::endMonitor() {
   closing_ = true;
   timer_->stop();
   close_->setEnabled(false);
-  waitForPoll(kCloseWaitMs);
+  MarkClosing(this);
+  if (!waitForPoll(kCloseWaitMs)) return;
   frm_main* m = MainForm();
   if (m && m->RealTimeModeON) mnu_Drtmonitor_Click(*m);
   unloadChildren();
@@ -521,14 +546,15 @@ void frm_DataPackRT::endMonitor() {
 }
 
 void frm_DataPackRT::cmd_Close_Click() {
+  const QPointer<frm_DataPackRT> self(this);
   endMonitor();
-  Forms::Unload(this);
+  if (self) Forms::Unload(this);
 }
 
 void frm_DataPackRT::shutdown() {
   timer_->stop();
   close_->setEnabled(false);
-  waitForPoll(kShutdownWaitMs);
+  if (!waitForPoll(kShutdownWaitMs)) return;
   unloadChildren();
 }
 

@@ -101,7 +101,7 @@ class frm_DataPackRT : public QWidget {
   void setChartUnits();
   void showSiteTexts();
   void showBanner(const QString& text, int back, int fore);
-  void waitForPoll(int ms);
+  bool waitForPoll(int ms);
   void setupChart(frm_RealTime* chart, std::int16_t measure, bool smallView, float minimum, float minSpan);
   void unloadChildren();
   void endMonitor();

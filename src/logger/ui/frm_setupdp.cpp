@@ -12,10 +12,12 @@
 #include "logger/loggerstatus.h"
 #include "logger/ui/frm_datapackrt.h"
 #include "logger/ui/loggerservicelink.h"
+#include "platform/beep.h"
 #include "platform/formfit.h"
 #include "platform/palette.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "platform/waitguard.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -261,7 +263,9 @@ void frm_setupDP::pausePoll() {
   if (!MyRTMaster) return;
   MyRTMaster->tmr_RTDataPack()->stop();
   if (MyRTMaster->RTUpdating) {
+    const WaitGuard alive({this, MyRTMaster.data()});
     SafeYield();
+    if (alive.Gone()) return;
     const std::int64_t deadline = monotonicMs() + kPollPauseMs;
     while (monotonicMs() <= deadline) QThread::msleep(10);
     SafeYield();
@@ -279,11 +283,54 @@ void frm_setupDP::setBusy(bool busy) {
   picture1_->setEnabled(!busy);
 }
 
+// A command of the panel runs on the instrument port, which its poll and the
+// other commands share: while one runs, another is refused. The panel, its
+// monitor or the program may close during any of the command's waits; the
+// command then stops without touching either.
+class frm_setupDP::Command {
+ public:
+  explicit Command(frm_setupDP& panel)
+      : claim_(PortOwner() ? &PortOwner()->Comctrl() : nullptr),
+        alive_({&panel, panel.MyRTMaster.data(), PortOwner(), MainForm()}),
+        panel_(panel) {
+    if (!Refused()) panel_.setBusy(true);
+  }
+  ~Command() {
+    if (Refused() || alive_.Gone()) return;
+    panel_.resumePoll();
+    panel_.setBusy(false);
+  }
+  Command(const Command&) = delete;
+  Command& operator=(const Command&) = delete;
+
+  // Another command (or the poll) has the port: the click only beeps.
+  bool Refused() const { return !claim_; }
+  bool Gone() const { return alive_.Gone(); }
+  // Stops the poll for the command; false when the panel went meanwhile.
+  bool PausePoll() {
+    panel_.pausePoll();
+    return !alive_.Gone();
+  }
+
+ private:
+  PortClaim claim_;
+  WaitGuard alive_;
+  frm_setupDP& panel_;
+};
+
 void frm_setupDP::cmd_ReadDPSetup_Click() {
-  if (busy_) return;
-  setBusy(true);
-  pausePoll();
+  if (busy_) {
+    Beep();
+    return;
+  }
+  Command run(*this);
+  if (run.Refused()) {
+    Beep();
+    return;
+  }
+  if (!run.PausePoll()) return;
   const bool read = MyRTMaster && MyRTMaster->GetDataPackCalBlock();
+  if (run.Gone()) return;
   if (read) {
     Form_Load();
   } else {
@@ -291,33 +338,44 @@ void frm_setupDP::cmd_ReadDPSetup_Click() {
                                     "have a poor connection, or the batteries may be low"),
                      mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Received"));
   }
-  resumePoll();
-  setBusy(false);
 }
 
 void frm_setupDP::cmd_WriteDPsetup_Click() {
-  if (busy_) return;
+  if (busy_) {
+    Beep();
+    return;
+  }
+  const WaitGuard asked(this);
   if (prompts().MsgBox(QStringLiteral("Writing a new Setup to the Quillfin will erase the current log and start a new "
                                       "one. Do you wish to continue?"),
-                       mb::YesNo | mb::Critical, QStringLiteral("Log Will Be Erased")) != mb::Yes)
+                       mb::YesNo | mb::Critical, QStringLiteral("Log Will Be Erased")) != mb::Yes ||
+      asked.Gone())
     return;
-  setBusy(true);
-  pausePoll();
+  Command run(*this);
+  if (run.Refused()) {
+    Beep();
+    return;
+  }
+  if (!run.PausePoll()) return;
   Comm* comm = PortOwner();
   const bool wrap = wrapping_->isChecked();
   const bool renew = profile_->isChecked();
   const std::uint8_t code = std::uint8_t(interval_->currentData().toInt());
   ServiceResult r;
   if (comm) {
+    // The frame is built afresh at every try, after a wait: the start time
+    // shown is set only while the panel is there.
+    const QPointer<QLabel> start(start_);
     r = RunServiceExchange(
         *comm,
         [&] {
           const QDateTime now = QDateTime::currentDateTime();
-          start_->setText(LongDateTimeText(now, 2));
+          if (start) start->setText(LongDateTimeText(now, 2));
           return WriteSetupCommand(now, wrap, code, renew);
         },
         form_.setupWrite);
   }
+  if (run.Gone()) return;
   if (!acknowledged(r)) {
     prompts().MsgBox(QStringLiteral("Quillfin did not receive the new Data logging setup. Quillfin may have a poor "
                                     "connection, or the batteries may be low"),
@@ -325,46 +383,62 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
   } else {
     prompts().MsgBox(QStringLiteral("Quillfin has accepted the new Data logging setup"), mb::OkOnly | mb::Information,
                      QStringLiteral("Setup Acknowledged"));
+    if (run.Gone()) return;
     if (MyRTMaster) MyRTMaster->GetDataPackCalBlock();
+    if (run.Gone()) return;
     Form_Load();
   }
-  resumePoll();
-  setBusy(false);
 }
 
 void frm_setupDP::cmd_Close_Click() {
-  if (busy_) return;
-  setBusy(true);
-  pausePoll();
+  if (busy_) {
+    Beep();
+    return;
+  }
+  Command run(*this);
+  if (run.Refused()) {
+    Beep();
+    return;
+  }
+  if (!run.PausePoll()) return;
   const auto text = prompts().InputBox(QString::fromLatin1(form_.sensorIdPrompt), QStringLiteral("New Quillfin"),
                                        QString());
-  if (text && !text->isEmpty()) {
-    const auto id = ParseSensorId(*text);
-    Comm* comm = PortOwner();
-    if (!id) {
-      prompts().MsgBox(QStringLiteral("Sensor ID Range must be between 1 and 65535"), mb::OkOnly | mb::Critical,
-                       QStringLiteral("Invalid ID"));
-    } else if (comm && acknowledged(RunServiceExchange(*comm, [&] { return ChangeSensorIdCommand(*id); },
-                                                       form_.sensorId))) {
-      prompts().MsgBox(QStringLiteral("Sensor has received the new Site ID. Confirm the Site ID on the Real Time "
-                                      "display"),
-                       mb::OkOnly | mb::Information, QStringLiteral("Site ID Acknowledged"));
-    } else {
-      prompts().MsgBox(QStringLiteral("Sensor did not receive the new Site ID"), mb::OkOnly | mb::Critical,
-                       QStringLiteral("Site ID Not Acknowledged"));
-    }
+  if (run.Gone() || !text || text->isEmpty()) return;
+  const auto id = ParseSensorId(*text);
+  Comm* comm = PortOwner();
+  if (!id) {
+    prompts().MsgBox(QStringLiteral("Sensor ID Range must be between 1 and 65535"), mb::OkOnly | mb::Critical,
+                     QStringLiteral("Invalid ID"));
+    return;
   }
-  resumePoll();
-  setBusy(false);
+  const ServiceResult r =
+      comm ? RunServiceExchange(*comm, [&] { return ChangeSensorIdCommand(*id); }, form_.sensorId) : ServiceResult{};
+  if (run.Gone()) return;
+  if (comm && acknowledged(r)) {
+    prompts().MsgBox(QStringLiteral("Sensor has received the new Site ID. Confirm the Site ID on the Real Time "
+                                    "display"),
+                     mb::OkOnly | mb::Information, QStringLiteral("Site ID Acknowledged"));
+  } else {
+    prompts().MsgBox(QStringLiteral("Sensor did not receive the new Site ID"), mb::OkOnly | mb::Critical,
+                     QStringLiteral("Site ID Not Acknowledged"));
+  }
 }
 
 void frm_setupDP::cmd_TestEEP_Click() {
-  if (busy_) return;
-  setBusy(true);
-  pausePoll();
+  if (busy_) {
+    Beep();
+    return;
+  }
+  Command run(*this);
+  if (run.Refused()) {
+    Beep();
+    return;
+  }
+  if (!run.PausePoll()) return;
   Comm* comm = PortOwner();
   const ServiceResult r =
       comm ? RunServiceExchange(*comm, [] { return EepromTestCommand(); }, form_.eepromTest) : ServiceResult{};
+  if (run.Gone()) return;
   const bool answered = form_.exactTextAck ? r.reply.contains("OK") : r.acknowledged;
   if (!answered) {
     prompts().MsgBox(QStringLiteral("Quillfin did not reply to the Test EEP command"), mb::OkOnly | mb::Critical,
@@ -376,8 +450,6 @@ void frm_setupDP::cmd_TestEEP_Click() {
     prompts().MsgBox(EepromReport(banks), mb::OkOnly | mb::Information,
                      QStringLiteral("EEP Test Results"));
   }
-  resumePoll();
-  setBusy(false);
 }
 
 void frm_setupDP::cmd_ShowSerials_Click() {

@@ -96,6 +96,7 @@ class frm_setupDP : public QWidget {
   void changeEvent(QEvent* e) override;
 
  private:
+  class Command;
   void buildControls();
   void layOutWide();
   bool acknowledged(const ServiceResult& r) const;

@@ -6,10 +6,12 @@
 #include "link/identify.h"
 #include "link/ui/comm.h"
 #include "logger/ui/frm_datapackrt.h"
+#include "platform/beep.h"
 #include "platform/commerrors.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
+#include "platform/waitguard.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,8 +53,18 @@ void ShowStartError(int error) {
 // The start, from the port onward. False when the mode is to go off again
 // (the port already shut where it was opened).
 bool StartMonitor(frm_main& m, Comm& comm) {
+  // The start waits on the port: the program may end meanwhile, and then
+  // nothing of it is touched.
+  const WaitGuard alive({&m, &comm});
+  // Another command's exchange on the port (a dial, a scan): no start now.
+  const PortClaim claim(&comm.Comctrl());
+  if (!claim) {
+    Beep();
+    return false;
+  }
   const std::int16_t r = comm.Initialize();
   SafeYield();
+  if (alive.Gone()) return false;
   if (r >= 1) {
     QString text = QStringLiteral("Error: ") + QString::number(r) + QStringLiteral(" (") + comm.ErrorMessage +
                    QStringLiteral(") occurred while trying to initialize the comm port");
@@ -67,7 +79,8 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   int portError = 0;
   for (int i = 0; i < kIdentifyTries && !identified && !portError; ++i) {
     identified = comm.IdentifyInstrument(identity, kIdentifyWaitMs, &portError) == 1;
-    if (!identified) QCoreApplication::processEvents();
+    if (!identified && !alive.Gone()) QCoreApplication::processEvents();
+    if (alive.Gone()) return false;
   }
   if (portError) {
     ShowStartError(portError);
@@ -110,6 +123,7 @@ bool StartMonitor(frm_main& m, Comm& comm) {
     window->CommBad = false;
   }
   const int error = window->Form_Load();
+  if (alive.Gone()) return false;
   if (error == 0) return true;
   if (error != kErrorUnloadedInLoad) ShowStartError(error);
   if (m.RealTimeWindow) Forms::Unload(m.RealTimeWindow);
@@ -139,8 +153,10 @@ void mnu_Drtmonitor_Click(frm_main& m) {
     return;
   }
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  const WaitGuard alive({&m, comm});
   const bool started = StartMonitor(m, *comm);
   QApplication::restoreOverrideCursor();
+  if (alive.Gone()) return;
   if (!started && m.RealTimeModeON) mnu_Drtmonitor_Click(m);
 }
 

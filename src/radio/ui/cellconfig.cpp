@@ -2,28 +2,45 @@
 // the one modem attached (the instrument's).
 #include "radio/ui/frm_celllogging.h"
 
+#include "platform/beep.h"
 #include "platform/prompts.h"
+#include "platform/waitguard.h"
 #include "radio/cellsites.h"
 #include "radio/ui/frm_cellconfig.h"
 
 namespace zurozi {
 
 void frm_CellLogging::cmd_ConfigModem_Click() {
+  // The search reopens the modem port: never in the middle of a message read
+  // or another exchange on it.
+  const PortClaim claim(&port_);
+  if (!claim || busy_) {
+    Beep();
+    return;
+  }
   RadioLoggingState& st = RadioState();
+  const WaitGuard alive(this);
   busy_ = true;
   const struct Done {
+    const WaitGuard& alive;
     bool& b;
-    ~Done() { b = false; }
-  } done{busy_};
+    ~Done() {
+      if (!alive.Gone()) b = false;
+    }
+  } done{alive, busy_};
   if (st.CellModemPort != 0) {
-    if (modem_.FindCellModem(st.CellModemPort + 1) != 0) {
+    const std::int16_t second = modem_.FindCellModem(st.CellModemPort + 1);
+    if (alive.Gone()) return;
+    if (second != 0) {
       prompts().MsgBox(QStringLiteral("A second cellular modem has been found. Please Disconnect the second modem and "
                                       "leave only the modem to be used with the instrument connected"),
                        mb::Critical | mb::OkOnly, QStringLiteral("Multiple Modem Detected"));
       return;
     }
   } else {
-    st.CellModemPort = modem_.FindCellModem(1);
+    const std::int16_t found = modem_.FindCellModem(1);
+    if (alive.Gone()) return;
+    st.CellModemPort = found;
     if (st.CellModemPort == 0) {
       prompts().MsgBox(QStringLiteral("No cellular modems has been found. Please connect the modem you wish the "
                                       "instrument to use to the Computer now"),
@@ -37,14 +54,19 @@ void frm_CellLogging::cmd_ConfigModem_Click() {
                     QStringLiteral("Enter Computer phone number"),
                     st.ComputerPhoneNumber.isEmpty() ? QStringLiteral("(Numbers only)") : st.ComputerPhoneNumber)
           .value_or(QString());
+  if (alive.Gone()) return;
   if (answer.isEmpty() || answer == QLatin1String("(Numbers only)")) return;
   st.ComputerPhoneNumber = DigitsOnly(answer);
 
   ModemConfigWrite run(modem_);
-  if (!run.Open(st.CellModemPort)) return;
+  const bool opened = run.Open(st.CellModemPort);
+  if (alive.Gone() || !opened) return;
   run.SelectSimPhoneBook();
+  if (alive.Gone()) return;
   run.PhoneBookEntry(1, st.ComputerPhoneNumber, QStringLiteral("VX-%1").arg(st.ModemBand));
+  if (alive.Gone()) return;
   run.Options(QStringLiteral("AT+WMBS=7,1"));
+  if (alive.Gone()) return;
   if (run.Failed()) {
     prompts().MsgBox(QStringLiteral("An error occured writing to the Modem. Please make sure the phone numbers are correctly entered"),
                      mb::Critical | mb::OkOnly, QStringLiteral("Error Writing to Modem"));

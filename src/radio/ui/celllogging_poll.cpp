@@ -8,6 +8,7 @@
 #include "platform/commerrors.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
+#include "platform/waitguard.h"
 #include "radio/atreply.h"
 #include "radio/radioglobals.h"
 #include "radio/smsreport.h"
@@ -23,7 +24,10 @@ constexpr int kLastSlot = 255;
 }
 
 void frm_CellLogging::GetLocalWifiStr() {
-  if (!modem_.CheckSignal()) {
+  const WaitGuard alive(this);
+  const bool checked = modem_.CheckSignal();
+  if (alive.Gone()) return;
+  if (!checked) {
     RadioState().CellModemPort = 0;  // given up; the port stays open until the next search
     SignalCountdown = 2;
   }
@@ -33,13 +37,18 @@ void frm_CellLogging::tmr_checkTexts_Timer() {
   // One modem dialogue at a time: a tick that comes while an exchange waits
   // (the waits yield to the message loop) does nothing.
   if (busy_ || unloaded_) return;
+  const PortClaim claim(&port_);
+  if (!claim) return;
+  const WaitGuard alive(this);
   busy_ = true;
   Tick();
+  if (alive.Gone()) return;  // unloaded during the tick's waits
   busy_ = false;
 }
 
 void frm_CellLogging::Tick() {
   RadioLoggingState& st = RadioState();
+  const WaitGuard alive(this);
   if (st.CellModemPort != 0) {
     if (!port_.PortOpen()) {  // the line went away
       TickFailed(commerr::PortNotOpen);
@@ -48,24 +57,30 @@ void frm_CellLogging::Tick() {
     const int count = port_.InBufferCount();
     if (LastInputCount > 0 && count == LastInputCount) {
       GetInitialMessages();
+      if (alive.Gone()) return;
       SignalCountdown = 10;
     } else if (LastInputCount <= 0 && count == 0) {
       if (--SignalCountdown < 0) {
         SignalCountdown = SignalCheckTicks;
         if (SignalCheckTicks < SignalCheckLimitTicks) GetLocalWifiStr();
         else SignalCheckTicks = SignalCheckLimitTicks;
+        if (alive.Gone()) return;
         if (st.ModemBand == -1 && st.LocalSignalBars > 0) modem_.QueryBand();
+        if (alive.Gone()) return;
         if (st.ModemBand != -1) ShowSignalCell();
       }
     }
-    if (unloaded_) return;
+    if (alive.Gone() || unloaded_) return;
     LastInputCount = std::int16_t(std::min(port_.InBufferCount(), 32767));
   } else {
     signal_[1]->Clear();
     if (--SignalCountdown < 0) {
       SignalCountdown = 10;
-      st.CellModemPort = modem_.FindCellModem(1);
+      const std::int16_t found = modem_.FindCellModem(1);
+      if (alive.Gone()) return;
+      st.CellModemPort = found;
       if (st.CellModemPort != 0) GetInitialMessages();
+      if (alive.Gone()) return;
     }
   }
   if (unloaded_) return;
@@ -103,43 +118,55 @@ void frm_CellLogging::TickFailed(int number) {
   Forms::Unload(this);
 }
 
+// Reads the stored messages slot by slot. A slot is deleted once its message
+// was read and handled (a report filed, or the message counted among the
+// errors), and only then: a slot the read never reached or could not make
+// out stays in the store for the next read. The modem's own error reply
+// ("ERROR", "+CMS ERROR: n") ends the read; a message whose text says
+// "error" is a message like any other.
 void frm_CellLogging::GetInitialMessages() {
   RadioLoggingState& st = RadioState();
-  int stoppedAt = 0;
-  for (int n = 1; n <= kLastSlot && stoppedAt == 0 && !unloaded_; ++n) {
-    if (!port_.PortOpen()) {  // nothing to read from: no errors counted, nothing deleted
-      stoppedAt = 1;
-      break;
-    }
+  const WaitGuard alive(this);
+  const auto countError = [&st] {
+    if (st.TotalErrors < 2147483647) ++st.TotalErrors;
+  };
+  for (int n = 1; n <= kLastSlot && !unloaded_; ++n) {
+    if (!port_.PortOpen()) break;  // nothing to read from: no errors counted, nothing deleted
     modem_.Send(QStringLiteral("AT+CMGR=%1").arg(n), 6, 1000);
-    if (modem_.WaitForModemReply(7, 10) == 0) continue;  // an empty slot: a bare OK
-    if (modem_.WaitForModemReply(20, 100) == 0) {          // an error beyond the store
-      stoppedAt = n;
-      break;
-    }
+    if (alive.Gone()) return;
+    const int settled = modem_.WaitForModemReply(7, 10);
+    if (alive.Gone()) return;
+    if (settled == 0) continue;  // an empty slot: a bare OK
+    const int more = modem_.WaitForModemReply(20, 100);
+    if (alive.Gone()) return;
+    if (more == 0) break;  // an error beyond the store
     modem_.WaitForModemReply(212, 200);
+    if (alive.Gone()) return;
     YieldPause(10);
+    if (alive.Gone()) return;
+    if (!port_.PortOpen()) break;
     const QString reply = modem_.ReadAll();
-    if (AtReplyHas(reply, QStringLiteral("error"))) {
-      stoppedAt = n;
-      break;
-    }
+    if (IsModemErrorReply(reply)) break;
     const StoredMessage message = ParseStoredMessage(reply);
     if (!message.HasMarkers) {
-      if (st.TotalErrors < 2147483647) ++st.TotalErrors;
-      continue;
+      countError();
+    } else {
+      const DecodedReportHex decoded = DecodeReportHex(message.ReportText);
+      ShowDecodeErrors(decoded.Errors);
+      if (alive.Gone()) return;
+      if (!decoded.ChecksumOk) {
+        countError();
+      } else {
+        // A message without a readable time stamp is taken as received now.
+        UpdateCellTracker(message.Sender, decoded.Report, message.ReceiptDay.value_or(Now()));
+        if (alive.Gone()) return;
+      }
     }
-    const DecodedReportHex decoded = DecodeReportHex(message.ReportText);
-    ShowDecodeErrors(decoded.Errors);
-    if (!decoded.ChecksumOk) {
-      if (st.TotalErrors < 2147483647) ++st.TotalErrors;
-      continue;
-    }
-    // A message without a readable time stamp is taken as received now.
-    UpdateCellTracker(message.Sender, decoded.Report, message.ReceiptDay.value_or(Now()));
+    if (unloaded_ || !port_.PortOpen()) break;
+    modem_.Send(QStringLiteral("AT+CMGD=%1").arg(n), 6, 1200);
+    if (alive.Gone()) return;
   }
   if (unloaded_) return;
-  if (stoppedAt != 1) modem_.Send(QStringLiteral("AT+CMGD=1,4"), 6, 1200);
   modem_.Discard();
   ShowTotals();
   if (list_->selectedItems().isEmpty() && list_->count() > 0 && list_->item(0)->text().contains(u'*')) {

@@ -7,11 +7,19 @@
 #include "radio/cellsites.h"
 #include "radio/radioglobals.h"
 
+#include <QPointer>
+
 #include <cmath>
 
 namespace zurozi {
 
 CellModem::CellModem(CommControl& port) : port_(port) {}
+
+// The port belongs to the radio-logging window, which can close during any
+// wait: every operation holds a pointer to the port across its waits and,
+// when the port is gone, returns at once touching nothing (this layer is part
+// of the same window).
+using LivePort = QPointer<CommControl>;
 
 int CellModem::WaitForModemReply(int wanted, int limit) {
   if (!port_.PortOpen()) return -1;
@@ -20,11 +28,12 @@ int CellModem::WaitForModemReply(int wanted, int limit) {
   const std::int64_t deadline = monotonicMs() + span;
   std::int64_t now = 0;
   int count = 0;
+  const LivePort live(&port_);
   for (;;) {
     // Nested inside another yield nothing is delivered: let the port wait a
     // little for bytes instead of spinning.
     if (!SafeYield()) port_.Poll(1);
-    if (!port_.PortOpen()) return -1;
+    if (!live || !port_.PortOpen()) return -1;
     now = monotonicMs();
     count = port_.InBufferCount();
     if (deadline < now || count >= wanted) break;
@@ -51,19 +60,26 @@ std::int16_t CellModem::FindCellModem(int first) {
   ClosePort();
   port_.setInputMode(InputModes::Text);
   port_.setSettings(QString::fromLatin1(PortSettings));
+  const LivePort live(&port_);
   for (int p = first; p <= HighestPort; ++p) {
     if (port_.setCommPort(p) != 0 || port_.setPortOpen(true) != 0) {
       ClosePort();
       continue;
     }
     SafeYield();
-    if (Send(QStringLiteral("AT+CMGF=1"), 6, 500) != 0) {
+    if (!live) return 0;
+    const int answered = Send(QStringLiteral("AT+CMGF=1"), 6, 500);
+    if (!live) return 0;
+    if (answered != 0) {
       const QString reply = ReadAll();
       if (AtReplyHas(reply, QStringLiteral("ok"))) {
         if (RadioState().ModemBand != -1) Send(QStringLiteral("AT+WMBS=7,1"), 6, 400);
+        if (!live) return 0;
         Send(QStringLiteral("AT+CNMI=2,0,0,0,0"), 6, 400);
+        if (!live) return 0;
         port_.Output(QStringLiteral("AT E0\r"));
         WaitForModemReply(6, 200);
+        if (!live) return 0;
         Discard();
         return std::int16_t(p);
       }
@@ -72,6 +88,7 @@ std::int16_t CellModem::FindCellModem(int first) {
                                         "properly inserted and the modem antenna is placed correctly.")
                              .arg(ModemErrorNumber(reply)),
                          mb::Critical | mb::OkOnly, QStringLiteral("Modem Network Error"));
+        if (!live) return 0;
       }
     }
     ClosePort();
@@ -84,10 +101,12 @@ std::int16_t CellModem::IdentifySimCard(int port) {
   const bool wasOpen = port_.PortOpen();
   const int wasPort = port_.CommPort();
   std::int16_t result = 0;
+  const LivePort live(&port_);
   if (wasOpen) {
     port_.setDTREnable(false);
     ClosePort();
     YieldPause(50);
+    if (!live) return 0;
   }
   port_.setCommPort(port);
   port_.setInputMode(InputModes::Text);
@@ -95,7 +114,10 @@ std::int16_t CellModem::IdentifySimCard(int port) {
   if (port_.setPortOpen(true) == 0) {
     port_.setDTREnable(true);
     SafeYield();
-    if (Send(QStringLiteral("AT+CIMI"), 25, 1000) != 0) {
+    if (!live) return 0;
+    const int answered = Send(QStringLiteral("AT+CIMI"), 25, 1000);
+    if (!live) return 0;
+    if (answered != 0) {
       const QString imsi = ImsiOf(ReadAll());
       RadioLoggingState& st = RadioState();
       if (imsi != st.ComputerSimImsi) {
@@ -112,6 +134,7 @@ std::int16_t CellModem::IdentifySimCard(int port) {
                                 QStringLiteral(") has been detected. Please enter the phone number for this SIM below."),
                             QStringLiteral("New SIM Found"), QStringLiteral("(Numbers only)"))
                   .value_or(QString());
+          if (!live) return 0;
           if (!answer.isEmpty() && answer != QLatin1String("(Numbers only)") && st.SimCount() < 32767) {
             st.SimTable.push_back(SimRow{imsi, DigitsOnly(answer)});
             result = st.SimCount();
@@ -131,11 +154,14 @@ bool CellModem::CheckSignal() {
   if (SignalCheckTicks <= 32767 - SignalCheckStepTicks) SignalCheckTicks += SignalCheckStepTicks;
   bool failed = false;
   int signal = -1;
-  if (Send(QStringLiteral("AT+CSQ"), 19, 400) != 0) {
+  const LivePort live(&port_);
+  const int answered = Send(QStringLiteral("AT+CSQ"), 19, 400);
+  if (!live) return false;
+  if (answered != 0) {
     const std::optional<int> value = SignalValue(ReadAll());
     if (!value) {  // no blank, or no number before the comma
       YieldPause(10);
-      Discard();
+      if (live) Discard();
       return false;
     }
     signal = *value;
@@ -143,8 +169,11 @@ bool CellModem::CheckSignal() {
     failed = true;
   }
   YieldPause(10);
+  if (!live) return false;
   QChar registration;
-  if (Send(QStringLiteral("AT+CREG?"), 18, 400) != 0) {
+  const int registered = Send(QStringLiteral("AT+CREG?"), 18, 400);
+  if (!live) return false;
+  if (registered != 0) {
     registration = RegistrationState(ReadAll());
     st.LocalRoaming = registration == u'5';
   } else {
@@ -152,6 +181,7 @@ bool CellModem::CheckSignal() {
   }
   st.LocalSignalBars = SignalBars(signal, registration);
   YieldPause(10);
+  if (!live) return false;
   Discard();
   return !failed;
 }
@@ -162,12 +192,15 @@ void CellModem::ReadBandAtLoad() {
     Send(QStringLiteral("AT+WMBS=7,1"), 6, 400);  // its reply stays in the buffer
     return;
   }
+  const LivePort live(&port_);
   Send(QStringLiteral("AT+WMBS=7,1"), 17, 400);
-  st.ModemBand = BandCodeAt(ReadAll(), 10);
+  if (live) st.ModemBand = BandCodeAt(ReadAll(), 10);
 }
 
 void CellModem::QueryBand() {
+  const LivePort live(&port_);
   Send(QStringLiteral("AT#BND?"), 17, 400);
+  if (!live) return;
   RadioState().ModemBand = BandCodeAt(ReadAll(), 9);
   Send(QStringLiteral("AT#AUTOBND=0"), 6, 400);  // its reply stays in the buffer
 }

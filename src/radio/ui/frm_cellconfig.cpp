@@ -69,7 +69,10 @@ const SimRow& SimRowAt(std::int16_t row) {
 
 // ---- The configuration run -------------------------------------------------
 
+ModemConfigWrite::ModemConfigWrite(CellModem& modem) : modem_(modem), live_(&modem.Port()) {}
+
 bool ModemConfigWrite::Open(int port) {
+  if (Gone()) return false;
   CommControl& comm = modem_.Port();
   if (comm.PortOpen()) comm.setPortOpen(false);
   int error = comm.setCommPort(port);
@@ -84,10 +87,14 @@ bool ModemConfigWrite::Open(int port) {
   return false;
 }
 
-void ModemConfigWrite::SelectSimPhoneBook() { modem_.Send(QStringLiteral("AT+CPBS=\"SM\""), 6, 400); }
+void ModemConfigWrite::SelectSimPhoneBook() {
+  if (!Gone()) modem_.Send(QStringLiteral("AT+CPBS=\"SM\""), 6, 400);
+}
 
 void ModemConfigWrite::Command(const QString& command, int ms) {
+  if (Gone()) return;
   modem_.Send(command, 6, ms);
+  if (Gone()) return;
   if (modem_.Port().InBufferCount() > 5 && !AtReplyHas(modem_.ReadAll(), QStringLiteral("OK"))) failed_ = true;
 }
 
@@ -187,10 +194,11 @@ void frm_CellConfig::Form_Load() {
   if (txt_WriteNum(1)->text().isEmpty()) cmd_Write->setEnabled(false);
 }
 
-bool frm_CellConfig::PortFree() const {
+bool frm_CellConfig::ClaimPort(std::optional<PortClaim>& claim) {
   // A click delivered while an exchange waits (the waits yield to the message
   // loop) would break into that exchange on the same port.
-  if (!InYield()) return true;
+  if (!InYield()) claim.emplace(&modem_.Port());
+  if (claim && *claim) return true;
   Beep();
   return false;
 }
@@ -198,24 +206,32 @@ bool frm_CellConfig::PortFree() const {
 QString frm_CellConfig::InstrumentNumberShown() const { return lbl_InstNum->text(); }
 
 void frm_CellConfig::cmd_Scan_Click() {
-  if (!PortFree()) return;
+  std::optional<PortClaim> claim;
+  if (!ClaimPort(claim)) return;
   const PollingPause pause(owner_);
+  // The dialog goes with the radio-logging window, which may close during
+  // any wait: then nothing of either is touched.
+  const WaitGuard alive({this, owner_.data()});
   RadioLoggingState& st = RadioState();
   const std::int16_t p1 = modem_.FindCellModem(1);
+  if (alive.Gone()) return;
   if (p1 == 0) {
     prompts().MsgBox(NoModemText(), mb::Critical | mb::OkOnly, QStringLiteral("No Modem Detected"));
     cmd_Write->setEnabled(false);
     return;
   }
   const std::int16_t s1 = modem_.IdentifySimCard(p1);
+  if (alive.Gone()) return;
   const QString num1 = SimRowAt(s1).Phone;
   std::int16_t p2 = modem_.FindCellModem(p1 + 1);
+  if (alive.Gone()) return;
   std::int16_t s2 = 0;
   QString instrument = num1;
   if (p2 == 0) {
     p2 = p1;  // one modem only
   } else {
     s2 = modem_.IdentifySimCard(p2);
+    if (alive.Gone()) return;
     instrument = SimRowAt(s2).Phone;
   }
   if (txt_WriteNum(1)->text() == instrument) {
@@ -223,6 +239,7 @@ void frm_CellConfig::cmd_Scan_Click() {
                                             QStringLiteral(" has been detected. Is this the modem to be used with the "
                                                            "Instrument?"),
                                         mb::YesNo | mb::Question, QStringLiteral("Modem Found"));
+    if (alive.Gone()) return;
     if (answer == mb::No) {
       prompts().MsgBox(QStringLiteral("Please connect the modem to be used with the instrument before proceeding."),
                        mb::Information | mb::OkOnly, QStringLiteral("Instrument Modem not Found"));
@@ -246,7 +263,8 @@ void frm_CellConfig::cmd_Scan_Click() {
 }
 
 void frm_CellConfig::Command1_Click() {
-  if (!PortFree()) return;
+  std::optional<PortClaim> claim;
+  if (!ClaimPort(claim)) return;
   const PollingPause pause(owner_);
   RadioLoggingState& st = RadioState();
   const QString computer = txt_WriteNum(1)->text();
@@ -267,8 +285,10 @@ void frm_CellConfig::Command1_Click() {
 }
 
 void frm_CellConfig::cmd_Write_Click() {
-  if (!PortFree()) return;
+  std::optional<PortClaim> claim;
+  if (!ClaimPort(claim)) return;
   const PollingPause pause(owner_);
+  const WaitGuard alive({this, owner_.data()});
   const RadioLoggingState& st = RadioState();
   if (txt_WriteNum(1)->text().isEmpty()) {
     prompts().MsgBox(QStringLiteral("Please enter the phone number of the modem to be used by the computer."),
@@ -283,14 +303,17 @@ void frm_CellConfig::cmd_Write_Click() {
     return;
   }
   ModemConfigWrite run(modem_);
-  if (!run.Open(st.InstrumentModemPort)) return;
+  const bool opened = run.Open(st.InstrumentModemPort);
+  if (alive.Gone() || !opened) return;
   run.SelectSimPhoneBook();
-  for (int i = 1; i <= 2; ++i) {
+  for (int i = 1; i <= 2 && !alive.Gone(); ++i) {
     const QString number = txt_WriteNum(i)->text();
     if (i == 2 && number.isEmpty()) break;
     run.PhoneBookEntry(i, number, QStringLiteral("VX%1").arg(i));
   }
+  if (alive.Gone()) return;
   run.Options(QStringLiteral("AT#BND=%1").arg(st.ModemBand));
+  if (alive.Gone()) return;
   // The messages name the instrument modem just written, as the dialog shows it.
   const QString named = kQuote + InstrumentNumberShown() + kQuote;
   if (run.Failed()) {
@@ -304,7 +327,8 @@ void frm_CellConfig::cmd_Write_Click() {
 }
 
 void frm_CellConfig::cmd_Close_Click() {
-  if (!PortFree()) return;
+  std::optional<PortClaim> claim;
+  if (!ClaimPort(claim)) return;
   RadioLoggingState& st = RadioState();
   if (!txt_WriteNum(1)->text().isEmpty()) st.ComputerPhoneNumber = txt_WriteNum(1)->text();
   if (!lbl_InstNum->text().isEmpty()) st.InstrumentPhoneNumber = lbl_InstNum->text();

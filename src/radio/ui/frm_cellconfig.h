@@ -14,6 +14,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "platform/commcontrol.h"
+#include "platform/waitguard.h"
 
 class QLabel;
 class QLineEdit;
@@ -28,7 +32,7 @@ class frm_CellLogging;
 // port opened by Open(), and Failed() tells whether any of them was refused.
 class ModemConfigWrite {
  public:
-  explicit ModemConfigWrite(CellModem& modem) : modem_(modem) {}
+  explicit ModemConfigWrite(CellModem& modem);
 
   // Closes the port, sets its number and opens it. A port that cannot be
   // opened brings the "Error Writing to Modem" message naming the port and the
@@ -48,9 +52,12 @@ class ModemConfigWrite {
   // command given, and AT&W to store them in the modem's profile.
   void Options(const QString& bandCommand);
   bool Failed() const { return failed_; }
+  // The modem's window closed during a wait: every later step does nothing.
+  bool Gone() const { return !live_; }
 
  private:
   CellModem& modem_;
+  QPointer<CommControl> live_;
   bool failed_ = false;
 };
 
@@ -89,7 +96,9 @@ class frm_CellConfig : public QDialog {
   void BuildControls();
   void Place();
   // False (with a beep) while another modem exchange is waiting.
-  bool PortFree() const;
+  // Takes the modem port for a command: false (after a beep) while another
+  // exchange on it runs.
+  bool ClaimPort(std::optional<PortClaim>& claim);
   // The number of the instrument's modem as the dialog shows it.
   QString InstrumentNumberShown() const;
 

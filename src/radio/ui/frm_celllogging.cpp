@@ -8,6 +8,7 @@
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
+#include "platform/waitguard.h"
 #include "radio/cellsites.h"
 #include "radio/radioglobals.h"
 #include "radio/ui/picturestrip.h"
@@ -214,25 +215,36 @@ void frm_CellLogging::Form_Load() {
   }
   std::int16_t remembered = CellSiteCount();
   LastInputCount = 0;
+  // The load talks to the modem; the window (or the program) may close
+  // during any of its waits, and then the load stops touching nothing.
+  const PortClaim claim(&port_);
+  const WaitGuard alive(this);
   busy_ = true;
-  st.CellModemPort = modem_.FindCellModem(1);
+  const std::int16_t found = modem_.FindCellModem(1);
+  if (alive.Gone()) return;
+  st.CellModemPort = found;
   if (st.CellModemPort == 0) {
     prompts().MsgBox(QStringLiteral("Radio logging requires a Cellular modem to be connected to the computer before activating"),
                      mb::Information | mb::OkOnly, QStringLiteral("No Modem detected"));
+    if (alive.Gone()) return;
     signal_[0]->Clear();
     signal_[1]->Clear();
   } else {
     GetLocalWifiStr();
+    if (alive.Gone()) return;
     if (st.ModemBand == -1 && st.LocalSignalBars == 0) {
       modem_.ReadBandAtLoad();
+      if (alive.Gone()) return;
       SearchAnimCell = 11;
       signal_[1]->ShowCell(11);
     } else if (st.ModemBand == -1) {
       modem_.ReadBandAtLoad();
+      if (alive.Gone()) return;
       remembered = 0;
       ShowSignalCell();
     } else {
       GetInitialMessages();
+      if (alive.Gone()) return;
       ShowSignalCell();
     }
   }

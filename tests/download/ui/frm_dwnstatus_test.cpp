@@ -4,9 +4,11 @@
 
 #include "core/taskscheduler.h"
 #include "core/ui/gradient.h"
+#include "core/waits.h"
 #include "download/datadump.h"
 #include "download/ui/retrieval_fixture.h"
 #include "sim/memorycases.h"
+#include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 
 #include <QFile>
@@ -194,6 +196,23 @@ TEST_F(DownloadWindowTest, ProgressMovesWithTheTransferOverTheWorkspace) {
     shaded += c != box;
   }
   EXPECT_GT(shaded, halfway.height() / 3);
+}
+
+TEST_F(DownloadWindowTest, EndingTheProgramMidTransferEndsTheRetrievalWithoutACrash) {
+  test::ModeCase big = test::SessionsCase();
+  Serve(big);
+  device_.setLineRate(38400);  // the blocks come slowly: the steps wait on the line
+  test::ScriptedPrompts prompts;
+  QPointer<frm_main> main = MainForm();
+  // Inside a block's wait (the transfer step is yielding) the user exits.
+  test::DuringWait exit([&] { return server_->blockAddresses().size() >= 4 && InYield(); },
+                        [&] { MainForm()->close(); });
+  Retrieve(false);
+  ASSERT_TRUE(exit.done());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(main);
+  EXPECT_FALSE(port_.PortOpen());
+  EXPECT_LT(server_->blockAddresses().size(), 12u);  // no block asked for after the exit
 }
 
 TEST_F(DownloadWindowTest, FailuresReachTheUserOrDownloadErrorWhenSilent) {

@@ -11,6 +11,9 @@
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
 #include "sim/instrument.h"
+#include "platform/beep.h"
+#include "support/during_wait.h"
+#include "support/main_window.h"
 #include "support/scripted_prompts.h"
 
 #include <QCoreApplication>
@@ -40,9 +43,10 @@ class BluetoothTest : public test::ModemHarness {
     bt_ = main_->findChild<BluetoothLink*>();
   }
   void TearDown() override {
-    comm_->ClosePort();
-    for (QWidget* w : Forms::All()) delete Forms::Host(w);
-    delete MainForm();
+    if (MainForm()) {  // a test may have ended the program
+      comm_->ClosePort();
+      test::DeleteWindowsAndMain(MainForm());
+    }
     comm_ = nullptr;
     frm_main::EndProgram = [] { QCoreApplication::quit(); };
     qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
@@ -95,6 +99,35 @@ TEST_F(BluetoothTest, ReleasingWhileTryingStopsWithoutAMessage) {
   EXPECT_FALSE(comm_->Comctrl().PortOpen());
   EXPECT_EQ(bt_->cellsShown().back(), 0);
   EXPECT_LE(instrument_->identifyRequests(), 30);
+}
+
+TEST_F(BluetoothTest, EndingTheProgramOrAnotherCommandDuringTheTries) {
+  instrument_->injectFault(sim::SimFault::NoReply, 1000);
+  // Another command on the port while the tries wait only beeps.
+  {
+    const int beeps = BeepCount();
+    test::ScriptedPrompts prompts;  // released by the user: no box
+    test::DuringWait other([&] { return instrument_->identifyRequests() >= 3; },
+                           [&] {
+                             comm_->cmd_detect_Click();
+                             EXPECT_EQ(BeepCount(), beeps + 1);
+                           });
+    test::DuringWait release([&] { return other.done() && instrument_->identifyRequests() >= 6; },
+                             [&] { button()->setValue(false); });
+    button()->setValue(true);
+    EXPECT_TRUE(other.done());
+  }
+  // The program ends while the tries wait: they stop, and the main window
+  // goes once they are off the stack.
+  QPointer<frm_main> main = main_;
+  test::ScriptedPrompts prompts;
+  test::DuringWait exit([&] { return instrument_->identifyRequests() >= 9; }, [&] { main_->close(); });
+  button()->setValue(true);
+  ASSERT_TRUE(exit.done());
+  EXPECT_TRUE(main);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(main);
+  EXPECT_LE(instrument_->identifyRequests(), 12);
 }
 
 class AutoDialTest : public test::ModemHarness {

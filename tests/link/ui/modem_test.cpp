@@ -6,6 +6,8 @@
 #include "core/errors.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
+#include "platform/beep.h"
+#include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 
 #include <QLabel>
@@ -169,6 +171,44 @@ TEST_F(ModemTest, CancelFromTheStatusWindowStopsTheDial) {
   EXPECT_EQ(written().back(), "ATH\r");  // the quick hang-up: the command alone, no escape
   EXPECT_FALSE(window_.Comctrl().PortOpen());
   EXPECT_FALSE(link().Connected);
+  EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+TEST_F(ModemTest, OtherCommandsOnThePortDuringADialOnlyBeep) {
+  ModemSetup silence;
+  silence.outcome = DialOutcome::Silence;  // the modem answers the dial late: never
+  startModem(silence);
+  link().Timeouts = "60 Sec";
+  const auto editor = Comm::ListEditor;
+  Comm::ListEditor = [](QString& text, std::int16_t& index, std::int16_t&, std::span<QString>, const QString&,
+                        const QString&, bool) {
+    text = "555-9876";
+    index = 0;
+  };
+  link().USBAdaptorInUse = true;  // a typed port number
+  window_.show();                 // the window's boxes hold the modem strings
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Connection Canceled");
+  const int beeps = BeepCount();
+  std::size_t sent = 0;
+  // While the dial waits: Connect again, Hang up and the port scan are
+  // refused; then the status window's Cancel, which is meant to break in.
+  test::DuringWait others([&] { return written().size() >= 2 && ModemStatusWindow(); },
+                          [&] {
+                            sent = written().size();
+                            window_.scd_connect_Click();
+                            window_.scd_hangup_Click();
+                            window_.cmd_detect_Click();
+                            EXPECT_EQ(written().size(), sent);
+                            ModemStatusWindow()->cancel()->click();
+                          });
+  window_.scd_connect_Click();
+  Comm::ListEditor = editor;
+  window_.hide();
+  ASSERT_TRUE(others.done());
+  EXPECT_EQ(BeepCount(), beeps + 3);
+  EXPECT_EQ(written().back(), "ATH\r");
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
   EXPECT_EQ(ModemStatusWindow(), nullptr);
 }
 

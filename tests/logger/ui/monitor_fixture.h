@@ -17,10 +17,12 @@
 #include "platform/portmap.h"
 #include "sim/loggersim.h"
 #include "sim/quietclock.h"
+#include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -47,14 +49,19 @@ class MonitorTest : public ::testing::Test {
     CalBlockValid = false;
     LoggerStateByte = 0;
     main = Main(QString());
+    mainAlive_ = main;
     main->comm()->cfg().Port = 5;
     main->comm()->cfg().Settings = "28800,n,8,1";
   }
   void TearDown() override {
     setMonotonicClock(nullptr);
-    for (QWidget* w : Forms::All()) delete Forms::Host(w);
-    main->comm()->ClosePort();
-    delete main;
+    // The port first, while the communication form that owns it is there;
+    // then every other window, and the main window last.
+    // A test may have ended the program (the main window is gone then).
+    if (mainAlive_) {
+      main->comm()->ClosePort();
+      DeleteWindowsAndMain(main);
+    }
     frm_main::EndProgram = [] { QCoreApplication::quit(); };
     qputenv(PortMap::OverrideVariable, savedPorts_);
   }
@@ -78,6 +85,7 @@ class MonitorTest : public ::testing::Test {
   QByteArray savedPorts_;
   sim::QuietLineClock clock_{4};
   frm_main* main = nullptr;
+  QPointer<frm_main> mainAlive_;
 };
 
 }  // namespace zurozi::test

@@ -89,8 +89,9 @@ TEST_F(CellLoggingTest, FindsTheModemReadsAReportFilesAndSavesItAndEmptiesTheSto
   EXPECT_EQ(RadioState().CellModemPort, 2);
   EXPECT_TRUE(window_->Comm_Cell().PortOpen());
   for (const char* c : {"AT+CMGF=1", "AT+WMBS=7,1", "AT+CNMI=2,0,0,0,0", "AT E0", "AT+CSQ", "AT+CREG?", "AT+CMGR=1",
-                        "AT+CMGR=11", "AT+CMGD=1,4"})
+                        "AT+CMGR=11", "AT+CMGD=1"})
     EXPECT_TRUE(Took(c)) << c;
+  EXPECT_FALSE(Took("AT+CMGD=1,4"));  // only the slot read and filed is deleted
   EXPECT_FALSE(Took("AT+CMGR=12"));  // the error for slot 11 ends the reading
   EXPECT_EQ(modem_->storedCount(), 0);
   EXPECT_EQ(RadioState().LocalSignalBars, 3);
@@ -141,7 +142,7 @@ TEST_F(CellLoggingTest, BadChecksumsAndMissingMarkersCountAsErrorsAndAreDeleted)
   Open();
   EXPECT_EQ(RadioState().TotalErrors, 2);
   EXPECT_EQ(CellSiteCount(), 0);
-  EXPECT_TRUE(Took("AT+CMGD=1,4"));
+  EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{1, 2}));
   EXPECT_EQ(modem_->storedCount(), 0);
 }
 

@@ -1,0 +1,73 @@
+#pragma once
+// Handlers that wait let the message loop run, and meanwhile anything can
+// happen: the window the handler works for can be closed (its Close, File >
+// Close, program exit) and another command can start.
+//
+// The rule for every handler that waits:
+//  - it holds a WaitGuard over its window (and every other object it works
+//    for) across its waits; after each wait, when the guard says Gone(), it
+//    returns at once and touches nothing of those objects (nor `this`, when
+//    `this` is one of them);
+//  - windows are unloaded by deferred deletion (Forms::Unload), never inside
+//    a handler still on the stack: an unload marks the window closing, and
+//    while a guard over a window (or over a child of it) lives, its deferred
+//    deletion waits until the guard ends;
+//  - a command that would use a port while an exchange on it runs is refused:
+//    it takes a PortClaim, and when the claim is not granted it beeps (a
+//    timer tick just skips) and does nothing.
+#include <QPointer>
+#include <QVarLengthArray>
+#include <initializer_list>
+
+class QObject;
+
+namespace zurozi {
+
+// Marks an object (a window being unloaded, the program ending) as closing;
+// the mark stays until the object is deleted.
+void MarkClosing(QObject* object);
+// True when the object or one of its parents is marked closing.
+bool IsClosing(const QObject* object);
+
+class WaitGuard {
+ public:
+  WaitGuard(std::initializer_list<QObject*> objects);
+  explicit WaitGuard(QObject* object) : WaitGuard({object}) {}
+  ~WaitGuard();
+  WaitGuard(const WaitGuard&) = delete;
+  WaitGuard& operator=(const WaitGuard&) = delete;
+
+  // True when one of the objects was deleted or is closing (null objects
+  // given at the start are ignored).
+  bool Gone() const;
+  // Also watches `object` from now on.
+  void Add(QObject* object);
+
+ private:
+  QVarLengthArray<QPointer<QObject>, 4> objects_;
+};
+
+// One handler's use of a port (a CommControl, or the window owning the port)
+// for a run of exchanges. Claims are taken by command handlers and timer
+// ticks, not by the helpers they call: while a claim is held, every other
+// claim on the same port (a command started during one of its waits) is
+// refused.
+class PortClaim {
+ public:
+  explicit PortClaim(const QObject* port);
+  ~PortClaim();
+  PortClaim(const PortClaim&) = delete;
+  PortClaim& operator=(const PortClaim&) = delete;
+
+  bool Granted() const { return granted_; }
+  explicit operator bool() const { return granted_; }
+
+ private:
+  const QObject* port_;
+  bool granted_;
+};
+
+// True while a claim on the port is held.
+bool PortInUse(const QObject* port);
+
+}  // namespace zurozi
