@@ -16,9 +16,10 @@ PACKAGES=(g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl poppler-utils fonts-dejavu-core libreoffice-calc-nogui)
 
-setup() {
+# Installs those of the given Debian packages that are missing.
+install_missing() {
   local missing=()
-  for p in "${PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   if ((${#missing[@]})); then
@@ -29,6 +30,8 @@ setup() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
   fi
 }
+
+setup() { install_missing "${PACKAGES[@]}"; }
 
 build() {
   local gen=()
@@ -40,19 +43,7 @@ build() {
 # Fuzzing needs clang and its libFuzzer runtime.
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 
-fuzz_setup() {
-  local missing=()
-  for p in "${FUZZ_PACKAGES[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    local sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-  fi
-}
+fuzz_setup() { install_missing "${FUZZ_PACKAGES[@]}"; }
 
 # Builds every fuzz target (tests/fuzz) with libFuzzer, AddressSanitizer and
 # UBSan, then fuzzes each for `seconds`, starting from its corpus in

@@ -292,8 +292,9 @@ class frm_setupDP::Command {
   explicit Command(frm_setupDP& panel)
       : claim_(PortOwner() ? &PortOwner()->Comctrl() : nullptr),
         alive_({&panel, panel.MyRTMaster.data(), PortOwner(), MainForm()}),
-        panel_(panel) {
-    if (!Refused()) panel_.setBusy(true);
+        panel_(panel),
+        refused_(panel.busy_ || !claim_) {
+    if (!refused_) panel_.setBusy(true);
   }
   ~Command() {
     if (Refused() || alive_.Gone()) return;
@@ -304,7 +305,16 @@ class frm_setupDP::Command {
   Command& operator=(const Command&) = delete;
 
   // Another command (or the poll) has the port: the click only beeps.
-  bool Refused() const { return !claim_; }
+  bool Refused() const { return refused_; }
+  // Pauses the poll for the command; false when the click only beeps or the
+  // panel went meanwhile.
+  bool Begin() {
+    if (refused_) {
+      Beep();
+      return false;
+    }
+    return PausePoll();
+  }
   bool Gone() const { return alive_.Gone(); }
   // Stops the poll for the command; false when the panel went meanwhile.
   bool PausePoll() {
@@ -316,19 +326,12 @@ class frm_setupDP::Command {
   PortClaim claim_;
   WaitGuard alive_;
   frm_setupDP& panel_;
+  bool refused_;
 };
 
 void frm_setupDP::cmd_ReadDPSetup_Click() {
-  if (busy_) {
-    Beep();
-    return;
-  }
   Command run(*this);
-  if (run.Refused()) {
-    Beep();
-    return;
-  }
-  if (!run.PausePoll()) return;
+  if (!run.Begin()) return;
   const bool read = MyRTMaster && MyRTMaster->GetDataPackCalBlock();
   if (run.Gone()) return;
   if (read) {
@@ -352,11 +355,7 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
       asked.Gone())
     return;
   Command run(*this);
-  if (run.Refused()) {
-    Beep();
-    return;
-  }
-  if (!run.PausePoll()) return;
+  if (!run.Begin()) return;
   Comm* comm = PortOwner();
   const bool wrap = wrapping_->isChecked();
   const bool renew = profile_->isChecked();
@@ -391,16 +390,8 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
 }
 
 void frm_setupDP::cmd_Close_Click() {
-  if (busy_) {
-    Beep();
-    return;
-  }
   Command run(*this);
-  if (run.Refused()) {
-    Beep();
-    return;
-  }
-  if (!run.PausePoll()) return;
+  if (!run.Begin()) return;
   const auto text = prompts().InputBox(QString::fromLatin1(form_.sensorIdPrompt), QStringLiteral("New Quillfin"),
                                        QString());
   if (run.Gone() || !text || text->isEmpty()) return;
@@ -425,16 +416,8 @@ void frm_setupDP::cmd_Close_Click() {
 }
 
 void frm_setupDP::cmd_TestEEP_Click() {
-  if (busy_) {
-    Beep();
-    return;
-  }
   Command run(*this);
-  if (run.Refused()) {
-    Beep();
-    return;
-  }
-  if (!run.PausePoll()) return;
+  if (!run.Begin()) return;
   Comm* comm = PortOwner();
   const ServiceResult r =
       comm ? RunServiceExchange(*comm, [] { return EepromTestCommand(); }, form_.eepromTest) : ServiceResult{};
