@@ -7,10 +7,11 @@
 
 #include "core/paths.h"
 #include "core/ui/frm_main.h"
+#include "link/modemdialogue.h"
 #include "link/ui/autodialer.h"
 #include "platform/beep.h"
 #include "platform/waitguard.h"
-#include "sim/simdevice.h"
+#include "sim/instrument.h"
 #include "support/during_wait.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -90,6 +91,7 @@ class LinkWaitsTest : public test::ModemHarness {
 
   QTemporaryDir noUsb_;
   QByteArray savedSysfs_;
+  sim::SimInstrument quiet_;  // answers nothing (see the port scan case)
   frm_main* main_ = nullptr;
   decltype(Comm::ListEditor) editor_ = Comm::ListEditor;
 };
@@ -128,10 +130,10 @@ TEST_F(LinkWaitsTest, TheAutoDialerStopsWhenTheProgramEndsDuringADial) {
 TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWaits) {
   // Ports 1 to 16 for the scan: 1 a device that never answers, the rest
   // without a device.
-  sim::SimDevice quiet;
-  watch(quiet);
+  quiet_.injectFault(sim::SimFault::NoReply, 1000);
+  watch(quiet_.device());
   const auto scanPorts = [&] {
-    QByteArray ports = "1=" + QByteArray::fromStdString(quiet.devicePath());
+    QByteArray ports = "1=" + QByteArray::fromStdString(quiet_.devicePath());
     for (int p = 2; p <= 16; ++p) ports += "," + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
     qputenv(PortMap::OverrideVariable, ports);
   };
@@ -145,7 +147,8 @@ TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWait
     std::function<bool()> waiting;                       // the command waits
     std::function<void()> command;
   } cases[] = {
-      {"Connect: the dial waits for the modem", silence, [](test::ScriptedPrompts&) {},
+      {"Connect: the dial waits for the modem", silence,
+       [&](test::ScriptedPrompts&) { comm_->show(); },  // the window's boxes hold the modem strings
        [&] { return written().size() >= 2; }, [&] { comm_->scd_connect_Click(); }},
       {"Hang up: the guard time before the escape", {},
        [&](test::ScriptedPrompts&) {
@@ -158,7 +161,7 @@ TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWait
          scanPorts();
          prompts.answer(mb::Yes, "This operation may take several minutes");
        },
-       [&] { return !quiet.requests().empty(); }, [&] { comm_->cmd_detect_Click(); }},
+       [&] { return quiet_.identifyRequests() > 0; }, [&] { comm_->cmd_detect_Click(); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

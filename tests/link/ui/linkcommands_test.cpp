@@ -268,16 +268,15 @@ TEST_F(LinkCommandsTest, EndingTheProgramDuringAUsbScanStopsItAndOtherCommandsBe
        }},
       {"Retrieve Log on a USB instrument", [](frm_main& m) { m.menuItem("mnu_Dretrieve")->trigger(); }},
   };
+  plugIn({Instrument(100, 7)});
+  SimInstrument& instrument = *sims_[0];
+  instrument.injectFault(sim::SimFault::NoReply, 1000);  // the scans' questions are never answered in time
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    sims_.clear();
-    plugIn({Instrument(100, 7)});
     frm_main* m = start();
     comm->cfg().HalveneUSBOn = true;
-    comm->cfg().LastUSBSerial = 0;
+    comm->cfg().LastUSBSerial = 7;  // the list's entry carries the tag: Retrieve Log scans again
     m->RefreshUSBList();
-    SimInstrument& instrument = *sims_[0];
-    instrument.injectFault(sim::SimFault::NoReply, 1000);  // the scan's question is never answered in time
     const int asked = instrument.identifyRequests();
     const QPointer<frm_main> main(m);
     const int beeps = BeepCount();

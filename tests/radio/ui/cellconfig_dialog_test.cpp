@@ -253,6 +253,7 @@ TEST_F(CellConfigDialogTest, ClosingDuringTheSearchOrTheWriteStopsItAndOtherComm
     // The handler waits on a modem's reply once that modem took a command.
     sim::SimCellModem& modem = c.handler == Handler::Scan ? *pc_ : *inst_;
     const std::size_t before = modem.commands().size();
+    const std::size_t instBefore = inst_->commands().size();
     if (c.handler == Handler::Write) {
       RadioState().InstrumentModemPort = 5;
       dlg->txt_WriteNum(1)->setText(kPcNumber);
@@ -272,7 +273,15 @@ TEST_F(CellConfigDialogTest, ClosingDuringTheSearchOrTheWriteStopsItAndOtherComm
     else
       dlg->cmd_Write_Click();
     ASSERT_TRUE(close.done());
-    EXPECT_EQ(modem.commands().size(), before + 1);  // nothing more after the wait
+    // It stopped: the search identifies no SIM card (the modem search itself
+    // may finish setting up the modem it found), the write sends nothing more.
+    if (c.handler == Handler::Scan) {
+      const auto taken = pc_->commands();
+      EXPECT_EQ(std::count(taken.begin() + std::ptrdiff_t(before), taken.end(), "AT+CIMI"), 0);
+      EXPECT_EQ(inst_->commands().size(), instBefore);
+    } else {
+      EXPECT_EQ(inst_->commands().size(), before + 1);
+    }
     EXPECT_EQ(RadioState().InstrumentModemPort, c.handler == Handler::Scan ? 0 : 5);
     EXPECT_TRUE(inst_->phoneBook().empty());
     // Unloaded once the handler was off the stack.
