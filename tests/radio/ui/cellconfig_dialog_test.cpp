@@ -255,6 +255,9 @@ TEST_F(CellConfigDialogTest, ClosingDuringTheSearchOrTheWriteStopsItAndOtherComm
     const std::size_t before = modem.commands().size();
     const std::size_t instBefore = inst_->commands().size();
     if (c.handler == Handler::Write) {
+      sim::CellModemSetup late = WithImsi(kInstImsi);
+      late.silent = true;  // each command waits its whole time for a reply
+      inst_->setSetup(late);
       RadioState().InstrumentModemPort = 5;
       dlg->txt_WriteNum(1)->setText(kPcNumber);
     }
