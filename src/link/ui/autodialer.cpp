@@ -78,7 +78,15 @@ bool AutoDialer::AutoDownload(std::int16_t idx) {
   bool keptUsb = false, keptRs485 = false;
   if (idx >= 0) {
     if (idx >= PhoneListSize) return false;
-    const int r = comm().Connect(idx);
+    int r = 0;
+    {
+      // The dial and the hang-up are this tick's own exchanges on the port:
+      // a command started during their waits is refused. (The download
+      // between them claims the port step by step itself.)
+      const PortClaim claim(&comm().Comctrl());
+      if (!claim) return false;
+      r = comm().Connect(idx);
+    }
     if (alive.Gone()) return false;
     if (r != 0) {
       appendToAttemptLine(idx, QStringLiteral("Connect Error: ") + QString::number(r));
@@ -99,7 +107,10 @@ bool AutoDialer::AutoDownload(std::int16_t idx) {
   if (RunDownload) RunDownload();
   if (alive.Gone()) return false;
   if (idx >= 0) {
-    comm().Hanger(-1);
+    {
+      const PortClaim claim(&comm().Comctrl());
+      comm().Hanger(-1);
+    }
     if (alive.Gone()) return false;
   } else {
     link.HalveneUSBOn = false;
@@ -136,7 +147,12 @@ void AutoDialer::saveNewLogs(std::int16_t idx, const QString& name, bool& result
 void AutoDialer::usbDownloadEntry() {
   const auto stamp = [this] { return GeneralDateText(Now()); };
   const WaitGuard alive({this, commOf_()});
-  const std::int16_t found = comm().ScanForUSBs(-1);
+  std::int16_t found = 0;
+  {
+    const PortClaim claim(&comm().Comctrl());
+    if (!claim) return;
+    found = comm().ScanForUSBs(-1);
+  }
   if (alive.Gone()) return;
   if (found == 0) {
     state_.USBReport.assign(1, {QStringLiteral("USB Download: - No USB Devices Found - "),
@@ -181,6 +197,7 @@ void AutoDialer::runEntries(int count) {
     }
     if (IsClosing(this)) return;
     if (IsUsbDownloadEntry(entry)) {
+      if (PortInUse(&comm().Comctrl())) return;  // a command's exchange runs: the next tick
       usbDownloadEntry();
       tries = EntryFinished;
       continue;

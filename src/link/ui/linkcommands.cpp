@@ -57,7 +57,11 @@ void LockDownloadCommands(frm_main& main) { main.SetDownloadCommandsEnabled(fals
 bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
   QComboBox* list = USBList(main);
   std::int32_t tag = SelectedTag(list);
+  // The scans wait: when the program ends meanwhile, no message and nothing
+  // more of the windows.
+  const WaitGuard alive({&main, &comm});
   std::int16_t r = comm.ScanForUSBs(tag);
+  if (alive.Gone()) return false;
   auto noDevice = [&] {
     ShowNoUsbDevice();
     if (tag != 0) RefreshUSBList(main);
@@ -68,6 +72,7 @@ bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
     RefreshUSBList(main);  // selects the first instrument
     tag = SelectedTag(list);
     r = comm.ScanForUSBs(tag);
+    if (alive.Gone()) return false;
     if (r == 0) return noDevice();
     if (r < 0) {
       // Still not found (the list changed between the scans): take the

@@ -3,6 +3,7 @@
 #include "core/waits.h"
 #include "platform/commcontrol.h"
 #include "platform/prompts.h"
+#include "platform/waitguard.h"
 #include "radio/atreply.h"
 #include "radio/cellsites.h"
 #include "radio/radioglobals.h"
@@ -17,9 +18,17 @@ CellModem::CellModem(CommControl& port) : port_(port) {}
 
 // The port belongs to the radio-logging window, which can close during any
 // wait: every operation holds a pointer to the port across its waits and,
-// when the port is gone, returns at once touching nothing (this layer is part
-// of the same window).
-using LivePort = QPointer<CommControl>;
+// when the port is gone or the window is unloading (it marks its port
+// closing), returns at once touching nothing (this layer is part of the same
+// window).
+class LivePort {
+ public:
+  explicit LivePort(CommControl* port) : port_(port) {}
+  explicit operator bool() const { return port_ && !IsClosing(port_); }
+
+ private:
+  QPointer<CommControl> port_;
+};
 
 int CellModem::WaitForModemReply(int wanted, int limit) {
   if (!port_.PortOpen()) return -1;

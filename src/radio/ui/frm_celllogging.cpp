@@ -289,6 +289,7 @@ void frm_CellLogging::Form_QueryUnload(bool& cancel) {
 
 void frm_CellLogging::Form_Unload() {
   unloaded_ = true;
+  MarkClosing(&port_);  // a modem search or read waiting on it stops
   timer_->stop();
   if (frm_main* main = MainForm()) {
     main->SMSLoggingON = false;

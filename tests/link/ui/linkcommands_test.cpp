@@ -7,9 +7,11 @@
 #include "core/ui/frm_main.h"
 #include "link/linktexts.h"
 #include "link/ui/comm.h"
+#include "platform/beep.h"
 #include "platform/forms.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -17,8 +19,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -250,6 +254,53 @@ TEST_F(LinkCommandsTest, ASecondMissStoresTheScansChoice) {
   EXPECT_EQ(list->currentData().toInt(), 203);
   EXPECT_EQ(downloads, 1);
   EXPECT_EQ(comm->Initialize(), 0);  // the download's opening succeeds
+}
+
+TEST_F(LinkCommandsTest, EndingTheProgramDuringAUsbScanStopsItAndOtherCommandsBeep) {
+  const struct {
+    const char* name;
+    std::function<void(frm_main&)> command;
+  } cases[] = {
+      {"the toolbar list's scan entry",
+       [this](frm_main&) {
+         list->setCurrentIndex(1);
+         emit list->activated(1);
+       }},
+      {"Retrieve Log on a USB instrument", [](frm_main& m) { m.menuItem("mnu_Dretrieve")->trigger(); }},
+  };
+  plugIn({Instrument(100, 7)});
+  SimInstrument& instrument = *sims_[0];
+  instrument.injectFault(sim::SimFault::NoReply, 1000);  // the scans' questions are never answered in time
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    frm_main* m = start();
+    comm->cfg().HalveneUSBOn = true;
+    comm->cfg().LastUSBSerial = 7;  // the list's entry carries the tag: Retrieve Log scans again
+    m->RefreshUSBList();
+    const int asked = instrument.identifyRequests();
+    const QPointer<frm_main> main(m);
+    const int beeps = BeepCount();
+    test::ScriptedPrompts prompts;  // no box
+    test::DuringWait during([&] { return instrument.identifyRequests() > asked; },
+                            [&] {
+                              // Retrieve Log, the list's scan and the port scan use the port: refused.
+                              m->menuItem("mnu_Dretrieve")->trigger();
+                              list->setCurrentIndex(1);
+                              emit list->activated(1);
+                              comm->cmd_detect_Click();
+                              EXPECT_EQ(BeepCount(), beeps + 3);
+                              m->close();
+                            });
+    c.command(*m);
+    ASSERT_TRUE(during.done());
+    EXPECT_EQ(downloads, 0);
+    // The scan stopped at that wait (one more question at most, when the
+    // first one reached the instrument only as its wait ran out).
+    EXPECT_LE(instrument.identifyRequests(), asked + 2);
+    EXPECT_TRUE(main);  // the main window goes once the command is off the stack
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/beep.h"
 #include "radio/ui/frm_cellconfig.h"
 #include "sim/cellmodem.h"
+#include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 #include "radio_fixture.h"
 
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace zurozi {
@@ -230,6 +232,70 @@ TEST_F(CellConfigDialogTest, ConfigureModemReportsAPortThatCannotBeReopened) {
   prompts.answer(mb::Ok, QStringLiteral("The modem port 2 (/nonexistent/cell2) could not be opened"));
   window_->cmd_ConfigModem_Click();
   EXPECT_TRUE(pc_->phoneBook().empty());
+}
+
+TEST_F(CellConfigDialogTest, ClosingDuringTheSearchOrTheWriteStopsItAndOtherCommandsBeep) {
+  enum class Handler { Scan, Write };
+  const struct {
+    Handler handler;
+    bool closeTheRadioWindow;  // else the dialog itself
+  } cases[] = {{Handler::Scan, false}, {Handler::Scan, true}, {Handler::Write, false}, {Handler::Write, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.handler == Handler::Scan ? "Scan" : "Write") +
+                 (c.closeTheRadioWindow ? ", the radio-logging window unloaded" : ", the dialog closed"));
+    RadioState() = RadioLoggingState{};
+    test::ScriptedPrompts prompts;  // no box
+    Open();
+    auto* dlg = new frm_CellConfig(*window_);
+    Forms::Load(dlg);
+    const QPointer<frm_CellConfig> dialog(dlg);
+    const QPointer<frm_CellLogging> radio(window_);
+    // The handler waits on a modem's reply once that modem took a command.
+    sim::SimCellModem& modem = c.handler == Handler::Scan ? *pc_ : *inst_;
+    const std::size_t before = modem.commands().size();
+    const std::size_t instBefore = inst_->commands().size();
+    if (c.handler == Handler::Write) {
+      sim::CellModemSetup late = WithImsi(kInstImsi);
+      late.silent = true;  // each command waits its whole time for a reply
+      inst_->setSetup(late);
+      RadioState().InstrumentModemPort = 5;
+      dlg->txt_WriteNum(1)->setText(kPcNumber);
+    }
+    const int beeps = BeepCount();
+    test::DuringWait close([&] { return modem.commands().size() > before; },
+                           [&] {
+                             dlg->cmd_Scan_Click();
+                             dlg->cmd_Write_Click();
+                             dlg->Command1_Click();
+                             dlg->cmd_Close_Click();
+                             EXPECT_EQ(BeepCount(), beeps + 4);
+                             Forms::Unload(c.closeTheRadioWindow ? static_cast<QWidget*>(window_) : dlg);
+                           });
+    if (c.handler == Handler::Scan)
+      dlg->cmd_Scan_Click();
+    else
+      dlg->cmd_Write_Click();
+    ASSERT_TRUE(close.done());
+    // It stopped: the search identifies no SIM card (the modem search itself
+    // may finish setting up the modem it found), the write sends nothing more.
+    if (c.handler == Handler::Scan) {
+      const auto taken = pc_->commands();
+      EXPECT_EQ(std::count(taken.begin() + std::ptrdiff_t(before), taken.end(), "AT+CIMI"), 0);
+      EXPECT_EQ(inst_->commands().size(), instBefore);
+    } else {
+      EXPECT_EQ(inst_->commands().size(), before + 1);
+    }
+    EXPECT_EQ(RadioState().InstrumentModemPort, c.handler == Handler::Scan ? 0 : 5);
+    EXPECT_TRUE(inst_->phoneBook().empty());
+    // Unloaded once the handler was off the stack.
+    EXPECT_TRUE(c.closeTheRadioWindow ? bool(radio) : bool(dialog));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(c.closeTheRadioWindow ? bool(radio) : bool(dialog));
+    if (dialog) Forms::Unload(dialog);
+    if (radio) Forms::Unload(radio);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_ = nullptr;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// The program ends (its main window closes) while a link command waits on
+// the simulated modem or a port that answers late: the auto-dialer's dial and
+// the communication settings window's Connect, Hang up and port scan. Each
+// stops at its next wait without touching the windows, which go once it is
+// off the stack; other commands started during the wait only beep.
+#include "modem_fixture.h"
+
+#include "core/paths.h"
+#include "core/ui/frm_main.h"
+#include "link/modemdialogue.h"
+#include "link/ui/autodialer.h"
+#include "platform/beep.h"
+#include "platform/waitguard.h"
+#include "sim/instrument.h"
+#include "support/during_wait.h"
+#include "support/main_window.h"
+#include "support/scripted_prompts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace zurozi {
+namespace {
+
+class LinkWaitsTest : public test::ModemHarness {
+ protected:
+  void SetUp() override {
+    ModemHarness::SetUp();
+    SetSettingsFilePaths(ProgramFolder());
+    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
+    qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
+    frm_main::EndProgram = [] {};
+  }
+  void TearDown() override {
+    if (MainForm()) {
+      MainForm()->comm()->ClosePort();
+      test::DeleteWindowsAndMain(MainForm());
+    }
+    comm_ = nullptr;
+    Comm::ListEditor = editor_;
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
+    ModemHarness::TearDown();
+  }
+  // The main window, on the modem's port, dialling "555-0101" for entry 0.
+  void startMain(const sim::ModemSetup& modem) {
+    startModem(modem);
+    main_ = Main(QString());
+    comm_ = main_->comm();
+    link().Port = test::ModemPort;
+    link().Timeouts = "60 Sec";
+    link().Numdials = 1;
+    auto& phones = CurrentSettings().PhoneList;
+    phones.fill(QString());
+    phones[0] = "555-0101 ~$site one$~ ++now";
+    Comm::ListEditor = [](QString& text, std::int16_t& index, std::int16_t&, std::span<QString>, const QString&,
+                          const QString&, bool) {
+      text = "555-0101";
+      index = 0;
+    };
+  }
+  // The communication window's three modem commands, each refused with a
+  // beep while another exchange on the port waits; nothing is written.
+  void otherCommandsOnlyBeep() {
+    const int beeps = BeepCount();
+    const std::size_t sent = written().size();
+    comm_->scd_connect_Click();
+    comm_->scd_hangup_Click();
+    comm_->cmd_detect_Click();
+    EXPECT_EQ(BeepCount(), beeps + 3);
+    EXPECT_EQ(written().size(), sent);
+  }
+  // Ends the program; the main window stays until the waiting command returns.
+  void endProgram() {
+    main_->close();
+    EXPECT_TRUE(IsClosing(main_));
+  }
+  // After the command returned: the windows go at the next deferred deletion.
+  void expectGoneOnceOffTheStack(QPointer<frm_main> main) {
+    EXPECT_TRUE(main);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main);
+    main_ = nullptr;
+    comm_ = nullptr;
+  }
+
+  QTemporaryDir noUsb_;
+  QByteArray savedSysfs_;
+  sim::SimInstrument quiet_;  // answers nothing (see the port scan case)
+  frm_main* main_ = nullptr;
+  decltype(Comm::ListEditor) editor_ = Comm::ListEditor;
+};
+
+TEST_F(LinkWaitsTest, TheAutoDialerStopsWhenTheProgramEndsDuringADial) {
+  sim::ModemSetup silence;
+  silence.outcome = sim::DialOutcome::Silence;  // the dial is never answered
+  startMain(silence);
+  link().AutoDialOn = true;
+  ASSERT_TRUE(QDir().mkpath(CurrentSettings().LogFolder));
+  AutoDialer* dialer = InstallAutoDialer(*main_);
+  dialer->CommandLine = [] { return QStringLiteral("-autodial"); };
+  int downloads = 0, ended = 0;
+  dialer->RunDownload = [&] { ++downloads; };
+  dialer->EndProgram = [&] { ++ended; };
+  const QPointer<AutoDialer> alive(dialer);
+  const QPointer<frm_main> main(main_);
+  test::ScriptedPrompts prompts;  // no box
+  test::DuringWait during([&] { return written().size() >= 2; },
+                          [&] {
+                            otherCommandsOnlyBeep();
+                            dialer->tmr_AutoDialer_Timer();  // a tick during the dial starts nothing
+                            EXPECT_EQ(written().size(), 2u);
+                            endProgram();
+                          });
+  dialer->tmr_AutoDialer_Timer();
+  ASSERT_TRUE(during.done());
+  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(link().AutoDialOn);  // the run is not complete: no report, no settings written
+  EXPECT_FALSE(QFile::exists(CurrentSettings().LogFolder + "/" + AutoDialReportName));
+  expectGoneOnceOffTheStack(main);
+  EXPECT_FALSE(alive);
+}
+
+TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWaits) {
+  // Ports 1 to 16 for the scan: 1 a device that never answers, the rest
+  // without a device.
+  quiet_.injectFault(sim::SimFault::NoReply, 1000);
+  watch(quiet_.device());
+  const auto scanPorts = [&] {
+    QByteArray ports = "1=" + QByteArray::fromStdString(quiet_.devicePath());
+    for (int p = 2; p <= 16; ++p) ports += "," + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    qputenv(PortMap::OverrideVariable, ports);
+  };
+  sim::ModemSetup silence;
+  silence.outcome = sim::DialOutcome::Silence;
+  bool hanging = false;
+  const struct {
+    const char* name;
+    sim::ModemSetup modem;
+    std::function<void(test::ScriptedPrompts&)> before;  // sets the scene
+    std::function<bool()> waiting;                       // the command waits
+    std::function<void()> command;
+  } cases[] = {
+      {"Connect: the dial waits for the modem", silence,
+       [&](test::ScriptedPrompts&) { comm_->show(); },  // the window's boxes hold the modem strings
+       [&] { return written().size() >= 2; }, [&] { comm_->scd_connect_Click(); }},
+      {"Hang up: the guard time before the escape", {},
+       [&](test::ScriptedPrompts&) {
+         ASSERT_EQ(comm_->Connect(0), connectresult::Connected);
+         hanging = true;
+       },
+       [&] { return hanging; }, [&] { comm_->scd_hangup_Click(); }},
+      {"Detect: the scan waits on a silent port", {},
+       [&](test::ScriptedPrompts& prompts) {
+         scanPorts();
+         prompts.answer(mb::Yes, "This operation may take several minutes");
+       },
+       [&] { return quiet_.identifyRequests() > 0; }, [&] { comm_->cmd_detect_Click(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    hanging = false;
+    startMain(c.modem);
+    test::ScriptedPrompts prompts;
+    c.before(prompts);
+    const QPointer<frm_main> main(main_);
+    test::DuringWait during(c.waiting, [&] {
+      otherCommandsOnlyBeep();
+      endProgram();
+    });
+    c.command();
+    ASSERT_TRUE(during.done());
+    expectGoneOnceOffTheStack(main);
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
