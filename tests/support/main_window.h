@@ -17,8 +17,6 @@ inline frm_main* StartTestMainWindow() {
   return Main(QString());
 }
 
-// Deletes every loaded window and the main window; ending the program quits
-// again.
 // Deletes every loaded window but the main window, then the main window.
 // Windows already deleted with an earlier one (an MDI child with its frame)
 // are skipped.
@@ -32,6 +30,8 @@ inline void DeleteWindowsAndMain(QWidget* mainWindow) {
   delete main.data();
 }
 
+// Deletes every loaded window and the main window; ending the program quits
+// again.
 inline void CloseTestMainWindow() {
   if (MainForm()) DeleteWindowsAndMain(MainForm());
   frm_main::EndProgram = [] { QCoreApplication::quit(); };

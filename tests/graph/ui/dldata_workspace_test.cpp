@@ -20,6 +20,7 @@
 #include "link/ui/comm.h"
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
+#include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -64,14 +65,9 @@ class ChartWorkspaceTest : public ::testing::Test {
     PaintWarnings::seen().clear();
   }
   void TearDown() override {
-    if (MainForm()) {
-      for (QWidget* w : Forms::All())
-        if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
-      for (QWidget* w : Forms::All())
-        if (w != MainForm()) delete Forms::Host(w);
-      delete MainForm();
-    }
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    for (QWidget* w : Forms::All())
+      if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
+    test::CloseTestMainWindow();
     DataLogs().ResetForTests();
   }
 
