@@ -1,6 +1,7 @@
 #include "core/civildate.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zurozi::civil {
 namespace {
@@ -54,35 +55,91 @@ bool DayNumberOf(int year, int month, int dayOfMonth, int hour, int minute, int 
   return true;
 }
 
-int FormatDayNumber(double day, char* out) {
-  if (!(day >= double(kFirstDay) && day < double(kEndDay))) return 0;  // NaN included
+namespace {
+
+// The day number rounded to the whole second as the file's date text rounds
+// it: its whole day and second of the day; false outside the ordinary range.
+inline bool fileSecond(double day, std::int64_t& whole, int& second) {
+  if (!(day >= double(kFirstDay) && day < double(kEndDay))) return false;  // NaN included
   const double wholePart = std::trunc(day);
-  auto whole = std::int64_t(wholePart);
-  std::int64_t ms = std::llround((day - wholePart) * double(kMsPerDay));
+  whole = std::int64_t(wholePart);
+  // The milliseconds to the nearest: x + 0.5 truncated equals llround(x) for
+  // every x >= 0 but the one just below 0.5, which rounds to the same second.
+  std::int64_t ms = std::int64_t((day - wholePart) * double(kMsPerDay) + 0.5);
   // To the whole second, a half second up.
-  ms = (ms + 500) / 1000 * 1000;
-  if (ms >= kMsPerDay) {
-    ms -= kMsPerDay;
+  ms = (ms + 500) / 1000;
+  if (ms >= kMsPerDay / 1000) {
+    ms -= kMsPerDay / 1000;
     ++whole;
   }
+  second = int(ms);
+  return true;
+}
+
+inline char* wholeDayText(std::int64_t whole, char* p) {
   const Civil c = civilFromDays(whole + DaysFromCivil(1899, 12, 30));
-  char* p = out;
   p = two(p, unsigned(c.year / 100));
   p = two(p, unsigned(c.year % 100));
   *p++ = '-';
   p = two(p, unsigned(c.month));
   *p++ = '-';
-  p = two(p, unsigned(c.day));
-  if (ms != 0) {
-    const auto s = unsigned(ms / 1000);
-    *p++ = ' ';
-    p = two(p, s / 3600);
-    *p++ = ':';
-    p = two(p, s / 60 % 60);
-    *p++ = ':';
-    p = two(p, s % 60);
-  }
-  return int(p - out);
+  return two(p, unsigned(c.day));
 }
+
+inline char* secondText(int second, char* p) {
+  const auto s = unsigned(second);
+  p = two(p, s / 3600);
+  *p++ = ':';
+  p = two(p, s / 60 % 60);
+  *p++ = ':';
+  return two(p, s % 60);
+}
+
+// The date text, then " hh:mm:ss" unless the time is midnight.
+inline int withTime(const char* date, int second, char* out) {
+  std::memcpy(out, date, 10);
+  if (second == 0) return 10;
+  out[10] = ' ';
+  secondText(second, out + 11);
+  return 19;
+}
+
+}  // namespace
+
+int FormatDayNumber(double day, char* out) {
+  std::int64_t whole = 0;
+  int second = 0;
+  if (!fileSecond(day, whole, second)) return 0;
+  char date[10];
+  wholeDayText(whole, date);
+  return withTime(date, second, out);
+}
+
+int DayTexts::Format(double day, char* out) {
+  std::int64_t whole = 0;
+  int second = 0;
+  if (!fileSecond(day, whole, second)) return 0;
+  if (whole != whole_) {
+    wholeDayText(whole, date_);
+    whole_ = whole;
+  }
+  return withTime(date_, second, out);
+}
+
+bool RoundedSecond(double day, std::int64_t& whole, int& second) {
+  if (!(day >= double(kFirstDay) && day < double(kEndDay))) return false;  // NaN included
+  const auto s = std::int64_t(std::round(day * 86400.0));
+  const std::int64_t w = s / 86400;
+  if (w >= kEndDay) return false;
+  whole = w;
+  second = int(s % 86400);
+  return true;
+}
+
+void FormatWholeDay(std::int64_t whole, char* out) { wholeDayText(whole, out); }
+
+void FormatSecondOfDay(int second, char* out) { secondText(second, out); }
+
+int DayOfMonthOf(std::int64_t whole) { return civilFromDays(whole + DaysFromCivil(1899, 12, 30)).day; }
 
 }  // namespace zurozi::civil

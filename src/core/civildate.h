@@ -44,4 +44,26 @@ bool DayNumberOf(int year, int month, int dayOfMonth, int hour, int minute, int 
 // (nothing written) when the day number lies outside the ordinary range.
 int FormatDayNumber(double day, char* out);
 
+// FormatDayNumber for a run of day numbers that mostly fall on one day (the
+// points of a log): the date text of the last day met is kept.
+class DayTexts {
+ public:
+  int Format(double day, char* out);
+
+ private:
+  std::int64_t whole_ = -1;
+  char date_[10] = {};
+};
+
+// A day number rounded to the whole second the table's way (the nearest
+// second, a half second away from zero): its whole day and second of the day;
+// false (nothing set) outside the ordinary range.
+bool RoundedSecond(double day, std::int64_t& whole, int& second);
+// "yyyy-mm-dd" of a whole day number of the ordinary range (10 characters).
+void FormatWholeDay(std::int64_t whole, char* out);
+// "hh:mm:ss" of a second of the day (8 characters).
+void FormatSecondOfDay(int second, char* out);
+// The day of the month of a whole day number of the ordinary range.
+int DayOfMonthOf(std::int64_t whole);
+
 }  // namespace zurozi::civil

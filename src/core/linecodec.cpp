@@ -7,6 +7,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -197,10 +198,11 @@ std::string formatGeneral(double v, int precision) {
 
 // The text of formatGeneral(v, 7) for a single of plain form (a decimal
 // exponent of -4 to 6 after rounding to 7 digits), worked out on whole
-// numbers: |v| x 10^(6 - X) is exact in a double for every single, and
-// rounding it to a whole number (halves to the even neighbour, as the full
-// conversion rounds an exact tie) gives the 7 digits. Returns the length, or
-// 0 when the value needs the exponent form or the scaling is not exact.
+// numbers: |v| x 10^(6 - X) is exact in a double for every single (24 bits
+// of the single times at most 26 of 10^k, k <= 11, fit in 53), and rounding
+// it to a whole number (halves to the even neighbour, as the full conversion
+// rounds an exact tie) gives the 7 digits. Returns the length, or 0 when the
+// value needs the exponent form.
 int plainSingleText(float value, char* out) {
   static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
   const double a = std::fabs(double(value));
@@ -213,19 +215,20 @@ int plainSingleText(float value, char* out) {
     if (a < p) break;
     ++x;
   }
-  std::uint64_t digits = 0;
+  // Below 2^52, adding and taking away 2^52 rounds to the whole number with
+  // halves to the even neighbour (the default rounding of the arithmetic).
+  constexpr double kRound = 4503599627370496.0;
+  std::uint32_t digits = 0;
   for (int attempt = 0;; ++attempt) {
     if (x < -4 || x > 6 || attempt == 3) return 0;
-    const double m = kTens[6 - x];
-    const double scaled = a * m;
-    if (std::fma(a, m, -scaled) != 0.0) return 0;
-    const double q = std::nearbyint(scaled);
+    const double scaled = a * kTens[6 - x];
+    const double q = (scaled + kRound) - kRound;
     if (q >= 1e7) {
       ++x;
     } else if (q < 1e6) {
       --x;
     } else {
-      digits = std::uint64_t(q);
+      digits = std::uint32_t(q);
       break;
     }
   }
@@ -367,13 +370,22 @@ int LineToBool(std::string_view line, bool& out) {
   return 0;
 }
 
-std::string FormatSingle(float v) {
+int FormatSingleInto(float v, char* out) {
   if (!std::isfinite(v)) v = -9999.0f;
-  if (v == 0) return "0";
-  char plain[24];
-  if (const int n = plainSingleText(v, plain)) return std::string(plain, std::size_t(n));
+  if (v == 0) {
+    out[0] = '0';
+    return 1;
+  }
+  if (const int n = plainSingleText(v, out)) return n;
   // The float's exact value rounded to 7 digits: the same through a double.
-  return formatGeneral(double(v), 7);
+  const std::string s = formatGeneral(double(v), 7);
+  std::memcpy(out, s.data(), s.size());
+  return int(s.size());
+}
+
+std::string FormatSingle(float v) {
+  char text[kSingleTextRoom];
+  return std::string(text, std::size_t(FormatSingleInto(v, text)));
 }
 
 std::string FormatDouble(double v) {

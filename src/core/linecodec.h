@@ -14,6 +14,8 @@
 // for after the last line, 13 when a line does not convert to the type asked
 // for, 6 when a number does not fit the type, 53/76/70/75 when a file cannot be
 // opened, 61 when a write fails.
+#include "core/civildate.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -22,6 +24,7 @@
 #include <string_view>
 
 class QIODevice;
+class QFileDevice;
 class QSaveFile;
 
 namespace zurozi {
@@ -68,6 +71,9 @@ int LineToBool(std::string_view line, bool& out);
 // point (".5", "-.5"), exponent form below 1E-04 and from 1E+07 on ("1E+07").
 // A value that is not finite is written as -9999 (no value).
 std::string FormatSingle(float v);
+// The same text written to out (at most kSingleTextRoom characters); its length.
+inline constexpr int kSingleTextRoom = 16;
+int FormatSingleInto(float v, char* out);
 // A double: the same with 15 significant digits and exponent form from 1E+15.
 std::string FormatDouble(double v);
 // A date rounded to the whole second: "#yyyy-mm-dd hh:mm:ss#", "#yyyy-mm-dd#"
@@ -161,16 +167,36 @@ class LineWriter {
   // Finishes the file: 0, or the error number (61 for a full disk); on an
   // error the target is left untouched.
   int commit();
-  const QByteArray& bytes() const { return buf_; }
+  // What a writer without a path has written.
+  QByteArray bytes() const { return buf_.first(used_); }
 
  private:
-  void endLine();
+  // At least n bytes of room behind what is written.
+  char* room(qsizetype n) {
+    if (buf_.size() - used_ < n) grow(n);
+    return buf_.data() + used_;
+  }
+  void grow(qsizetype n);
+  // Takes the n bytes written into room() and ends the line.
+  void endLine(qsizetype n);
   void flush();
 
   std::unique_ptr<QSaveFile> file_;
-  QByteArray buf_;
+  QByteArray buf_;      // its whole size is room; used_ bytes of it are written
+  qsizetype used_ = 0;
+  qint64 written_ = 0;  // bytes handed to the file so far
   int error_ = 0;
+  civil::DayTexts dates_;
 };
+
+// Writes all of data to an open file: false when any of it could not be
+// written (the file's error() tells why).
+bool WriteWhole(QFileDevice& file, const char* data, qint64 length);
+
+// Hands the bytes [offset, offset + length) written to a file to the disk
+// without waiting for them, so that the sync that ends a large save finds
+// most of it written already. A hint: nothing fails, nothing waits.
+void StartWriteback(QFileDevice& file, qint64 offset, qint64 length);
 
 // Error number for a file that cannot be opened for reading or writing.
 int OpenErrorNumber(const QString& path, bool forWriting);

@@ -12,10 +12,14 @@
 #include <charconv>
 #include <cstring>
 
+#include <fcntl.h>
+
 namespace zurozi {
 namespace {
 constexpr qsizetype kChunk = 256 * 1024;
-constexpr qsizetype kFlushAt = 256 * 1024;
+constexpr qsizetype kFlushAt = 1024 * 1024;
+// Room enough for any one number, date or mark with its line end.
+constexpr qsizetype kLineRoom = 64;
 
 int writeErrorNumber(QFileDevice::FileError e) {
   switch (e) {
@@ -161,79 +165,125 @@ int LineReader::readBool(bool& out) { return readAs(out, LineToBool); }
 
 LineWriter::LineWriter() = default;
 
+bool WriteWhole(QFileDevice& file, const char* data, qint64 length) {
+  // An unbuffered write stops short, without an error, when the disk fills
+  // part way: writing on from there meets the error itself.
+  while (length > 0) {
+    const qint64 n = file.write(data, length);
+    if (n <= 0) return false;
+    data += n;
+    length -= n;
+  }
+  return true;
+}
+
+void StartWriteback(QFileDevice& file, qint64 offset, qint64 length) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  const int fd = file.handle();
+  if (fd >= 0 && length > 0) ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  Q_UNUSED(file);
+  Q_UNUSED(offset);
+  Q_UNUSED(length);
+#endif
+}
+
 LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(path)) {
   file_->setDirectWriteFallback(false);
-  if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly))
+  // Unbuffered: each chunk goes straight to the file and its writeback starts
+  // at once (see flush).
+  if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     error_ = OpenErrorNumber(path, true);
-  buf_.reserve(kFlushAt + 4096);
+  buf_.resize(kFlushAt + kLineRoom);
 }
 
 LineWriter::~LineWriter() {
   if (file_ && file_->isOpen()) file_->cancelWriting();  // the target stays as it was
 }
 
-void LineWriter::endLine() {
-  buf_.append("\r\n", 2);
-  if (file_ && buf_.size() >= kFlushAt) flush();
+void LineWriter::grow(qsizetype n) {
+  buf_.resize(std::max({used_ + n, 2 * buf_.size(), kLineRoom}));
+}
+
+void LineWriter::endLine(qsizetype n) {
+  char* p = buf_.data() + used_ + n;
+  p[0] = '\r';
+  p[1] = '\n';
+  used_ += n + 2;
+  if (file_ && used_ >= kFlushAt) flush();
 }
 
 void LineWriter::flush() {
-  if (!file_ || buf_.isEmpty()) return;
-  if (error_ == 0 && file_->write(buf_) != buf_.size()) error_ = writeErrorNumber(file_->error());
-  buf_.resize(0);  // the buffer keeps its room for the next chunk
+  if (!file_ || used_ == 0) return;
+  if (error_ == 0) {
+    if (!WriteWhole(*file_, buf_.constData(), used_)) {
+      error_ = writeErrorNumber(file_->error());
+      if (error_ == 0) error_ = err::DiskFull;
+    } else {
+      StartWriteback(*file_, written_, used_);
+      written_ += used_;
+    }
+  }
+  used_ = 0;
 }
 
 void LineWriter::writeText(QStringView text) {
-  buf_.append(FormatText(text));
-  endLine();
+  const QByteArray t = FormatText(text);
+  std::memcpy(room(t.size() + 2), t.constData(), std::size_t(t.size()));
+  endLine(t.size());
 }
 
 void LineWriter::writeInteger(std::int64_t v) {
-  char tmp[24];
-  const auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
-  buf_.append(tmp, r.ptr - tmp);
-  endLine();
+  char* p = room(kLineRoom);
+  const auto r = std::to_chars(p, p + 24, v);
+  endLine(r.ptr - p);
 }
 
 void LineWriter::writeSingle(float v) {
-  const std::string s = FormatSingle(v);
-  buf_.append(s.data(), qsizetype(s.size()));
-  endLine();
+  char* p = room(kLineRoom);
+  endLine(FormatSingleInto(v, p));
 }
 
 void LineWriter::writeDouble(double v) {
   const std::string s = FormatDouble(v);
-  buf_.append(s.data(), qsizetype(s.size()));
-  endLine();
+  std::memcpy(room(qsizetype(s.size()) + 2), s.data(), s.size());
+  endLine(qsizetype(s.size()));
 }
 
 void LineWriter::writeDate(double day) {
-  char tmp[24];
-  tmp[0] = '#';
-  if (const int n = civil::FormatDayNumber(day, tmp + 1)) {
-    tmp[n + 1] = '#';
-    buf_.append(tmp, n + 2);
-    endLine();
+  char* p = room(kLineRoom);
+  p[0] = '#';
+  if (const int n = dates_.Format(day, p + 1)) {
+    p[n + 1] = '#';
+    endLine(n + 2);
     return;
   }
   // A date the form cannot carry would not read back: the file fails.
   if (!IsFileDay(day) && error_ == 0) error_ = err::Overflow;
   const std::string s = FormatDate(day);
-  buf_.append(s.data(), qsizetype(s.size()));
-  endLine();
+  std::memcpy(p, s.data(), s.size());
+  endLine(qsizetype(s.size()));
 }
 
 void LineWriter::writeBool(bool v) {
-  buf_.append(v ? "#TRUE#" : "#FALSE#");
-  endLine();
+  const std::string_view t = v ? "#TRUE#" : "#FALSE#";
+  std::memcpy(room(kLineRoom), t.data(), t.size());
+  endLine(qsizetype(t.size()));
 }
 
-void LineWriter::writeEmpty() { endLine(); }
+void LineWriter::writeEmpty() {
+  room(2);
+  endLine(0);
+}
 
 void LineWriter::writeValue(const LineValue& v) {
   switch (v.kind) {
     case LineValue::Kind::Empty: writeEmpty(); break;
-    case LineValue::Kind::Null: buf_.append("#NULL#"); endLine(); break;
+    case LineValue::Kind::Null: {
+      std::memcpy(room(kLineRoom), "#NULL#", 6);
+      endLine(6);
+      break;
+    }
     case LineValue::Kind::Text: writeText(v.text); break;
     case LineValue::Kind::Number: writeDouble(v.number); break;
     case LineValue::Kind::Date: writeDate(v.number); break;

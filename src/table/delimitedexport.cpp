@@ -2,6 +2,10 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
 #include "core/errors.h"
 #include "core/linecodec.h"
 #include "table/rowmodel.h"
@@ -12,34 +16,69 @@ namespace {
 
 constexpr qsizetype kChunk = 1 << 20;
 
+// Writes straight into `out`, whose size runs ahead of what is written
+// (used_): finish() trims it to the written bytes.
 class ExportWriter {
  public:
-  ExportWriter(QByteArray& out, char delimiter) : out_(out), d_(delimiter) {}
+  ExportWriter(QByteArray& out, char delimiter) : out_(out), used_(out.size()), d_(delimiter) {}
+  ~ExportWriter() { finish(); }
+  ExportWriter(const ExportWriter&) = delete;
+  ExportWriter& operator=(const ExportWriter&) = delete;
 
-  void text(const QString& t) { appendEncoded1252(out_, t); }
-  void field(const QString& t) {
-    text(t);
-    out_.append(d_);
+  // The bytes written so far, as out's size.
+  QByteArray& finish() {
+    out_.resize(used_);
+    return out_;
   }
-  void delimiter() { out_.append(d_); }
-  void endLine() { out_.append("\r\n", 2); }
+  // After the caller took bytes away from `out`.
+  void taken() { used_ = out_.size(); }
+  qsizetype size() const { return used_; }
+
+  void text(const QString& t) {
+    finish();
+    appendEncoded1252(out_, t);
+    taken();
+  }
+  void delimiter() { *room(1) = d_; ++used_; }
+  void endLine() {
+    char* p = room(2);
+    p[0] = '\r';
+    p[1] = '\n';
+    used_ += 2;
+  }
+  void mark(std::string_view m) {
+    std::memcpy(room(qsizetype(m.size())), m.data(), m.size());
+    used_ += qsizetype(m.size());
+  }
 
   void cell(const TableCell& c) {
     switch (c.kind) {
       case TableCell::Date:
-        scratch_.clear();
-        AppendDateText(scratch_, c.number);
-        out_.append(scratch_.data(), qsizetype(scratch_.size()));
+        if (const int n = QuickDateText(days_, c.number, room(kQuickRoom))) {
+          used_ += n;
+        } else {
+          scratch_.clear();
+          AppendDateText(scratch_, c.number);
+          mark(scratch_);
+        }
         break;
       case TableCell::Value:
-        scratch_.clear();
-        AppendValueText(scratch_, c.number);
-        out_.append(scratch_.data(), qsizetype(scratch_.size()));
+        if (const int n = QuickValueText(c.number, room(kQuickRoom))) {
+          used_ += n;
+        } else {
+          scratch_.clear();
+          AppendValueText(scratch_, c.number);
+          mark(scratch_);
+        }
         break;
       case TableCell::TimeOfDay:
-        scratch_.clear();
-        AppendTimeOfDayText(scratch_, c.number);
-        out_.append(scratch_.data(), qsizetype(scratch_.size()));
+        if (const int n = QuickTimeOfDayText(c.number, room(kQuickRoom))) {
+          used_ += n;
+        } else {
+          scratch_.clear();
+          AppendTimeOfDayText(scratch_, c.number);
+          mark(scratch_);
+        }
         break;
       case TableCell::Text: text(c.text); break;
       case TableCell::Empty: break;
@@ -56,11 +95,11 @@ class ExportWriter {
       case TotalKind::Starred:
         cell({TableCell::Value, row.totalValue, {}});
         delimiter();
-        out_.append("**");
+        mark("**");
         delimiter();
         break;
       case TotalKind::NotAvailable:
-        out_.append("NA");
+        mark("NA");
         delimiter();
         delimiter();
         break;
@@ -69,9 +108,18 @@ class ExportWriter {
   }
 
  private:
+  static constexpr qsizetype kQuickRoom = 24;
+
+  char* room(qsizetype n) {
+    if (out_.size() - used_ < n) out_.resize(std::max(used_ + n, out_.size() + kChunk));
+    return out_.data() + used_;
+  }
+
   QByteArray& out_;
+  qsizetype used_;
   char d_;
   std::string scratch_;
+  civil::DayTexts days_;
 };
 
 void writeHeader(ExportWriter& w, const RowModel& m) {
@@ -126,7 +174,10 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
     const int e = model.RowsAt(cur, st, rows, count, next);
     if (e) return e;
     for (int r = 0; r < count; ++r) writeRow(w, model, rows[std::size_t(r)]);
-    if (flush && out.size() >= kChunk && !flush(out)) return err::DiskFull;
+    if (flush && w.size() >= kChunk) {
+      if (!flush(w.finish())) return err::DiskFull;
+      w.taken();
+    }
     cur = next;
   } while (cur < end);
   return 0;
@@ -135,11 +186,16 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
 int WriteDelimitedExport(const QString& path, const DataLog& log, std::int16_t pane, std::int16_t channel,
                          std::int16_t series, std::uint8_t delimiter) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return OpenErrorNumber(path, true);
+  // Unbuffered: each chunk goes straight to the file and its writeback starts
+  // at once, so that the sync of commit() waits only for the last ones.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return OpenErrorNumber(path, true);
   QByteArray buf;
   buf.reserve(kChunk + 4096);
-  auto flush = [&file](QByteArray& b) {
-    const bool ok = file.write(b) == b.size();
+  qint64 written = 0;
+  auto flush = [&file, &written](QByteArray& b) {
+    const bool ok = WriteWhole(file, b.constData(), b.size());
+    if (ok) StartWriteback(file, written, b.size());
+    written += b.size();
     b.resize(0);  // the buffer keeps its room for the next chunk
     return ok;
   };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "core/civildate.h"
 #include "core/daynumber.h"
@@ -31,12 +32,21 @@ void appendTwo(std::string& out, int v) {
 // A value with exactly three decimals. When v x 1000 is exact in a double
 // (every single-precision value of the logs up to 2^43), the whole number it
 // rounds to (halves to the even neighbour, as the full conversion rounds an
-// exact tie) gives the digits directly.
-bool appendThreeDecimals(std::string& out, double v) {
+// exact tie) gives the digits directly. Writes at most kQuickValueRoom
+// characters; 0 when the value needs the full conversion.
+constexpr int kQuickValueRoom = 24;
+int threeDecimals(double v, char* out) {
   const double scaled = v * 1000.0;
-  if (!(std::fabs(scaled) < 9.0e15) || std::fma(v, 1000.0, -scaled) != 0.0) return false;
-  auto units = std::uint64_t(std::fabs(std::nearbyint(scaled)));
-  char buf[24];
+  const double a = std::fabs(scaled);
+  if (!(a < 4.0e15)) return 0;
+  // A single's 24 bits times the 7 of 1000 always fit in a double's 53.
+  if (double(float(v)) != v && std::fma(v, 1000.0, -scaled) != 0.0) return 0;
+  // Below 2^52, adding and taking away 2^52 rounds to the whole number with
+  // halves to the even neighbour.
+  constexpr double kRound = 4503599627370496.0;
+  const double q = (a + kRound) - kRound;
+  auto units = std::uint64_t(q);
+  char buf[kQuickValueRoom];
   char* end = buf + sizeof buf;
   char* p = end;
   for (int k = 0; k < 3; ++k) {
@@ -49,8 +59,9 @@ bool appendThreeDecimals(std::string& out, double v) {
     units /= 10;
   } while (units != 0);
   if (std::signbit(v)) *--p = '-';
-  out.append(p, end);
-  return true;
+  const auto n = int(end - p);
+  std::memcpy(out, p, std::size_t(n));
+  return n;
 }
 
 void appendFixed(std::string& out, double v, int decimals) {
@@ -69,6 +80,18 @@ QString fixedText(double v, int decimals) {
 
 QString DateCellText(double day) { return QString::fromLatin1(plainDate(day).c_str()); }
 
+int QuickDateText(civil::DayTexts& days, double day, char* out) { return days.Format(day, out); }
+
+int QuickTimeOfDayText(double day, char* out) {
+  std::int64_t whole = 0;
+  int second = 0;
+  if (!civil::RoundedSecond(day, whole, second)) return 0;
+  civil::FormatSecondOfDay(second, out);
+  return 8;
+}
+
+int QuickValueText(double v, char* out) { return threeDecimals(v, out); }
+
 void AppendDateText(std::string& out, double day) {
   char quick[24];
   if (const int n = civil::FormatDayNumber(day, quick)) {
@@ -80,6 +103,11 @@ void AppendDateText(std::string& out, double day) {
 }
 
 void AppendTimeOfDayText(std::string& out, double day) {
+  char quick[8];
+  if (QuickTimeOfDayText(day, quick)) {
+    out.append(quick, sizeof quick);
+    return;
+  }
   const QTime t = roundedDateTime(day).time();
   appendTwo(out, t.hour());
   out.push_back(':');
@@ -119,7 +147,9 @@ QString ValueText(double v) {
 }
 
 void AppendValueText(std::string& out, double v) {
-  if (!appendThreeDecimals(out, v)) appendFixed(out, v, 3);
+  char quick[kQuickValueRoom];
+  if (const int n = threeDecimals(v, quick)) out.append(quick, std::size_t(n));
+  else appendFixed(out, v, 3);
 }
 
 QString TotalSumText(double sum) {
@@ -129,7 +159,12 @@ QString TotalSumText(double sum) {
   return fixedText(sum, 3);
 }
 
-int DayOfMonth(double day) { return roundedDateTime(day).date().day(); }
+int DayOfMonth(double day) {
+  std::int64_t whole = 0;
+  int second = 0;
+  if (civil::RoundedSecond(day, whole, second)) return civil::DayOfMonthOf(whole);
+  return roundedDateTime(day).date().day();
+}
 
 std::int16_t EventCode(float top) {
   const double t = double(top);

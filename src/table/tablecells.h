@@ -7,6 +7,8 @@
 // alone at exactly midnight and the time alone for a value without a date
 // part. Values are written "0.000": at least one integer digit, exactly three
 // decimals, "." as the decimal separator.
+#include "core/civildate.h"
+
 #include <QString>
 
 #include <array>
@@ -31,6 +33,13 @@ QString ValueText(double v);
 void AppendValueText(std::string& out, double v);
 void AppendDateText(std::string& out, double day);
 void AppendTimeOfDayText(std::string& out, double day);
+// The same texts written straight to out for the ordinary cases (a date of
+// the ordinary range, a value whose three decimals are exact): their length,
+// or 0 (nothing written) when the general form above must be used. out has
+// room for 24 characters.
+int QuickDateText(civil::DayTexts& days, double day, char* out);
+int QuickTimeOfDayText(double day, char* out);
+int QuickValueText(double v, char* out);
 
 // A sum of interval totals: "0" from 10000 up, "0.0" from 1000, "0.00" from
 // 100, else "0.000".
