@@ -71,8 +71,18 @@ void BM_ExportMillionRows(benchmark::State& state) {
   const QString plain = dir.filePath(QStringLiteral("plain.txt"));
   QByteArray bytes;
   AppendDelimitedExport(bytes, log, 1, 1, triple ? 2 : 1, ',');
-  double best = 1e300, bestBaseline = 1e300;
+  double best = 1e300, bestBaseline = 1e300, bestFormat = 1e300;
   for (auto _ : state) {
+    // The text alone, chunk by chunk into one reused buffer: what the export
+    // adds to the write.
+    QByteArray text;
+    text.reserve(1 << 21);
+    const auto f0 = Clock::now();
+    AppendDelimitedExport(text, log, 1, 1, triple ? 2 : 1, ',', [](QByteArray& b) {
+      b.resize(0);
+      return true;
+    });
+    bestFormat = std::min(bestFormat, Seconds(f0, Clock::now()));
     const auto t0 = Clock::now();
     if (!WriteOnce(plain, bytes)) state.SkipWithError("plain write failed");
     const auto t1 = Clock::now();
@@ -89,6 +99,7 @@ void BM_ExportMillionRows(benchmark::State& state) {
   state.counters["baseline_ms"] = bestBaseline * 1000;
   state.counters["best_ms"] = best * 1000;
   state.counters["file_MB"] = double(bytes.size()) / 1e6;
+  state.counters["text_ms"] = bestFormat * 1000;
 }
 BENCHMARK(BM_ExportMillionRows)
     ->Arg(0)

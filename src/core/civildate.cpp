@@ -1,5 +1,6 @@
 #include "core/civildate.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -36,9 +37,18 @@ constexpr Civil civilFromDays(std::int64_t z) {
 static_assert(kFirstDay == 2);
 static_assert(civilFromDays(DaysFromCivil(2000, 2, 29)).day == 29);
 
+// "00" to "99".
+constexpr auto kTwoDigits = [] {
+  std::array<char, 200> t{};
+  for (int v = 0; v < 100; ++v) {
+    t[std::size_t(2 * v)] = char('0' + v / 10);
+    t[std::size_t(2 * v + 1)] = char('0' + v % 10);
+  }
+  return t;
+}();
+
 inline char* two(char* p, unsigned v) {
-  p[0] = char('0' + v / 10);
-  p[1] = char('0' + v % 10);
+  std::memcpy(p, &kTwoDigits[2 * v], 2);
   return p + 2;
 }
 
@@ -128,7 +138,9 @@ int DayTexts::Format(double day, char* out) {
 
 bool RoundedSecond(double day, std::int64_t& whole, int& second) {
   if (!(day >= double(kFirstDay) && day < double(kEndDay))) return false;  // NaN included
-  const auto s = std::int64_t(std::round(day * 86400.0));
+  // x + 0.5 truncated is std::round(x) for every x >= 1 (the sum is exact
+  // below 2^52 or lands on the same whole number).
+  const auto s = std::int64_t(day * 86400.0 + 0.5);
   const std::int64_t w = s / 86400;
   if (w >= kEndDay) return false;
   whole = w;

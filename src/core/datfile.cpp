@@ -3,6 +3,7 @@
 #include "core/civildate.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/orderedwork.h"
 
 #include <QFileInfo>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -283,6 +285,57 @@ DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {
   return result;
 }
 
+// A long series' points are written in pieces of this many points (about a
+// megabyte of text), made on helper threads.
+constexpr std::size_t kPiecePoints = 32768;
+// Room for one point's two lines: the date line, the value line, line ends.
+constexpr std::size_t kPointRoom = 64;
+
+// The two lines of each point: its date and its value.
+char* pointLines(std::span<const LogPoint> points, civil::DayTexts& days, char* p, bool& unreadable) {
+  for (const LogPoint& pt : points) {
+    p += FormatDateInto(days, pt.Time, p, unreadable);
+    p[0] = '\r';
+    p[1] = '\n';
+    p += 2;
+    p += FormatSingleInto(pt.Value, p);
+    p[0] = '\r';
+    p[1] = '\n';
+    p += 2;
+  }
+  return p;
+}
+
+void writePoints(LineWriter& w, std::span<const LogPoint> points) {
+  if (points.size() < 4 * kPiecePoints) {
+    for (const LogPoint& p : points) {
+      w.writeDate(p.Time);
+      w.writeSingle(p.Value);
+    }
+    return;
+  }
+  const std::size_t pieces = (points.size() + kPiecePoints - 1) / kPiecePoints;
+  std::vector<char> unreadable(pieces, 0);
+  MakeInOrder(
+      int(pieces),
+      [&](int i, QByteArray& out) {
+        const std::span<const LogPoint> piece =
+            points.subspan(std::size_t(i) * kPiecePoints,
+                           std::min(kPiecePoints, points.size() - std::size_t(i) * kPiecePoints));
+        out.resize(qsizetype(piece.size() * kPointRoom));
+        civil::DayTexts days;
+        bool bad = false;
+        const char* end = pointLines(piece, days, out.data(), bad);
+        out.resize(end - out.constData());
+        unreadable[std::size_t(i)] = bad;
+      },
+      [&](int i, QByteArray& out) {
+        w.writeLines(out.constData(), out.size());
+        if (unreadable[std::size_t(i)]) w.fail(err::Overflow);
+        return true;
+      });
+}
+
 }  // namespace
 
 DatReadResult ReadDatFile(const QString& path, DataLog& log) {
@@ -313,10 +366,7 @@ void WriteDat(LineWriter& w, const DataLog& log) {
         w.writeInteger(s.SeriesKind);
         w.writeInteger(s.IntervalCode);
         w.writeInteger(s.PointCount());
-        for (const LogPoint& p : s.PointList) {
-          w.writeDate(p.Time);
-          w.writeSingle(p.Value);
-        }
+        writePoints(w, s.PointList.Items());
       }
     }
   }

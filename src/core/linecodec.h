@@ -161,6 +161,10 @@ class LineWriter {
   void writeBool(bool v);
   void writeEmpty();
   void writeValue(const LineValue& v);
+  // Bytes that hold whole lines, each with its CR LF.
+  void writeLines(const char* data, qsizetype n);
+  // Makes the file fail with `error` (the first error stays).
+  void fail(int error);
 
   // The first error met so far (0 when none).
   int error() const { return error_; }
@@ -180,6 +184,7 @@ class LineWriter {
   // Takes the n bytes written into room() and ends the line.
   void endLine(qsizetype n);
   void flush();
+  void send(const char* data, qsizetype n);
 
   std::unique_ptr<QSaveFile> file_;
   QByteArray buf_;      // its whole size is room; used_ bytes of it are written
@@ -188,6 +193,11 @@ class LineWriter {
   int error_ = 0;
   civil::DayTexts dates_;
 };
+
+// The date line's text "#yyyy-mm-dd hh:mm:ss#" (FormatDate) without its line
+// end, written to out (room for 32 characters): its length. unreadable is set
+// when the date lies outside what the form carries (it would not read back).
+int FormatDateInto(civil::DayTexts& days, double day, char* out, bool& unreadable);
 
 // Writes all of data to an open file: false when any of it could not be
 // written (the file's error() tells why).

@@ -215,16 +215,19 @@ void LineWriter::endLine(qsizetype n) {
 
 void LineWriter::flush() {
   if (!file_ || used_ == 0) return;
-  if (error_ == 0) {
-    if (!WriteWhole(*file_, buf_.constData(), used_)) {
-      error_ = writeErrorNumber(file_->error());
-      if (error_ == 0) error_ = err::DiskFull;
-    } else {
-      StartWriteback(*file_, written_, used_);
-      written_ += used_;
-    }
-  }
+  send(buf_.constData(), used_);
   used_ = 0;
+}
+
+void LineWriter::send(const char* data, qsizetype n) {
+  if (error_ != 0) return;
+  if (!WriteWhole(*file_, data, n)) {
+    error_ = writeErrorNumber(file_->error());
+    if (error_ == 0) error_ = err::DiskFull;
+    return;
+  }
+  StartWriteback(*file_, written_, n);
+  written_ += n;
 }
 
 void LineWriter::writeText(QStringView text) {
@@ -250,19 +253,39 @@ void LineWriter::writeDouble(double v) {
   endLine(qsizetype(s.size()));
 }
 
+int FormatDateInto(civil::DayTexts& days, double day, char* out, bool& unreadable) {
+  out[0] = '#';
+  if (const int n = days.Format(day, out + 1)) {
+    out[n + 1] = '#';
+    return n + 2;
+  }
+  // A date the form cannot carry would not read back.
+  if (!IsFileDay(day)) unreadable = true;
+  const std::string s = FormatDate(day);
+  std::memcpy(out, s.data(), s.size());
+  return int(s.size());
+}
+
 void LineWriter::writeDate(double day) {
-  char* p = room(kLineRoom);
-  p[0] = '#';
-  if (const int n = dates_.Format(day, p + 1)) {
-    p[n + 1] = '#';
-    endLine(n + 2);
+  bool unreadable = false;
+  const int n = FormatDateInto(dates_, day, room(kLineRoom), unreadable);
+  if (unreadable) fail(err::Overflow);
+  endLine(n);
+}
+
+void LineWriter::writeLines(const char* data, qsizetype n) {
+  if (file_ && n >= kFlushAt) {
+    flush();
+    send(data, n);
     return;
   }
-  // A date the form cannot carry would not read back: the file fails.
-  if (!IsFileDay(day) && error_ == 0) error_ = err::Overflow;
-  const std::string s = FormatDate(day);
-  std::memcpy(p, s.data(), s.size());
-  endLine(qsizetype(s.size()));
+  std::memcpy(room(n), data, std::size_t(n));
+  used_ += n;
+  if (file_ && used_ >= kFlushAt) flush();
+}
+
+void LineWriter::fail(int error) {
+  if (error_ == 0) error_ = error;
 }
 
 void LineWriter::writeBool(bool v) {

@@ -111,7 +111,7 @@ class ExportWriter {
   static constexpr qsizetype kQuickRoom = 24;
 
   char* room(qsizetype n) {
-    if (out_.size() - used_ < n) out_.resize(std::max(used_ + n, out_.size() + kChunk));
+    if (out_.size() - used_ < n) out_.resize(std::max({used_ + n, 2 * out_.size(), kChunk}));
     return out_.data() + used_;
   }
 

@@ -176,7 +176,7 @@ int RowModel::Extreme(const LogSeries& s, std::int32_t i, double avgDate, TableC
     if (!q) return err::SubscriptOutOfRange;
     if (q->Value == NoValue) continue;
     value = valueCell(q->Value);
-    time = {DayOfMonth(q->Time) == DayOfMonth(avgDate) ? TableCell::TimeOfDay : TableCell::Date, q->Time, {}};
+    time = {SameDayOfMonth(q->Time, avgDate) ? TableCell::TimeOfDay : TableCell::Date, q->Time, {}};
     return 0;
   }
 }

@@ -1,5 +1,6 @@
 #include "table/tablecells.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,6 +30,16 @@ void appendTwo(std::string& out, int v) {
   out.push_back(char('0' + v % 10));
 }
 
+// "00" to "99".
+constexpr auto kTwoDigits = [] {
+  std::array<char, 200> t{};
+  for (int v = 0; v < 100; ++v) {
+    t[std::size_t(2 * v)] = char('0' + v / 10);
+    t[std::size_t(2 * v + 1)] = char('0' + v % 10);
+  }
+  return t;
+}();
+
 // A value with exactly three decimals. When v x 1000 is exact in a double
 // (every single-precision value of the logs up to 2^43), the whole number it
 // rounds to (halves to the even neighbour, as the full conversion rounds an
@@ -49,15 +60,23 @@ int threeDecimals(double v, char* out) {
   char buf[kQuickValueRoom];
   char* end = buf + sizeof buf;
   char* p = end;
-  for (int k = 0; k < 3; ++k) {
-    *--p = char('0' + units % 10);
-    units /= 10;
-  }
+  auto decimals = unsigned(units % 1000);
+  units /= 1000;
+  p -= 3;
+  p[0] = char('0' + decimals / 100);
+  std::memcpy(p + 1, &kTwoDigits[2 * (decimals % 100)], 2);
   *--p = '.';
-  do {
-    *--p = char('0' + units % 10);
-    units /= 10;
-  } while (units != 0);
+  while (units >= 100) {
+    p -= 2;
+    std::memcpy(p, &kTwoDigits[2 * (units % 100)], 2);
+    units /= 100;
+  }
+  if (units >= 10) {
+    p -= 2;
+    std::memcpy(p, &kTwoDigits[2 * units], 2);
+  } else {
+    *--p = char('0' + units);
+  }
   if (std::signbit(v)) *--p = '-';
   const auto n = int(end - p);
   std::memcpy(out, p, std::size_t(n));
@@ -157,6 +176,14 @@ QString TotalSumText(double sum) {
   if (sum >= 1000) return fixedText(sum, 1);
   if (sum >= 100) return fixedText(sum, 2);
   return fixedText(sum, 3);
+}
+
+bool SameDayOfMonth(double a, double b) {
+  std::int64_t wa = 0, wb = 0;
+  int sa = 0, sb = 0;
+  if (civil::RoundedSecond(a, wa, sa) && civil::RoundedSecond(b, wb, sb))
+    return wa == wb || civil::DayOfMonthOf(wa) == civil::DayOfMonthOf(wb);
+  return DayOfMonth(a) == DayOfMonth(b);
 }
 
 int DayOfMonth(double day) {

@@ -47,6 +47,8 @@ QString TotalSumText(double sum);
 
 // The day of the month of a day number.
 int DayOfMonth(double day);
+// DayOfMonth(a) == DayOfMonth(b).
+bool SameDayOfMonth(double a, double b);
 
 // Event class of a box, read from its third point (its first top value): 0
 // (power) for a whole number; otherwise the number formed by the last two

@@ -2,6 +2,7 @@
 
 #include "core/daynumber.h"
 #include "core/errors.h"
+#include "core/linecodec.h"
 #include "core/settings.h"
 
 #include <QDir>
@@ -312,6 +313,65 @@ TEST(DatFileSave, ADateTheFormCannotCarryFailsTheSave) {
   DataLog log = BigLog();
   log.Panes[1].Channels[1].Series[1].PointList[7].Time = 2958465 + 86399.0 / 86400;  // 9999-12-31 23:59:59
   EXPECT_EQ(WriteDatFile(t.path, log), 0);
+}
+
+// A long series is written in pieces made side by side: its text is the one
+// written point by point, across the pieces' edges, day changes and dates of
+// the general path; a date that cannot be carried in a late piece, or a disk
+// that fills part way, still fails the save and leaves the previous file.
+TEST(DatFileSave, ALongSeriesIsWrittenAsPointByPoint) {
+  DataLog log = BigLog();
+  LogSeries& s = log.Panes[1].Channels[1].Series[1];
+  s.SetPointCount(300007);
+  for (std::int32_t i = 1; i <= s.PointCount(); ++i)
+    s.PointList[i] = {40000 + i / 7000.0 + (i % 3) / 86400000.0, float(i % 1001) / 8 - 40};
+  s.PointList[32768].Time = 40004;           // midnight at a piece's last point
+  s.PointList[131073].Time = 0.25;          // a time without a date
+  s.PointList[200000].Value = 3.4028235e38f;  // exponent form
+  LineWriter w;  // the file's items one at a time
+  w.writeText(log.IntervalText);
+  w.writeText(log.LogTitle);
+  w.writeText(log.LogSubtitle);
+  for (const std::int64_t count : {1, 1}) w.writeInteger(count);
+  const LogChannel& ch = log.Panes[1].Channels[1];
+  w.writeText(ch.Title);
+  for (const std::int64_t v : {std::int64_t(ch.MeasureCode), std::int64_t(ch.UnitCode), std::int64_t(1)})
+    w.writeInteger(v);
+  w.writeText(s.Name);
+  for (const std::int64_t v : {std::int64_t(s.SeriesKind), std::int64_t(s.IntervalCode), std::int64_t(s.PointCount())})
+    w.writeInteger(v);
+  for (const LogPoint& p : s.PointList) {
+    w.writeDate(p.Time);
+    w.writeSingle(p.Value);
+  }
+  EXPECT_EQ(DatBytes(log), w.bytes());
+
+  SaveTarget t;
+  ASSERT_EQ(WriteDatFile(t.path, log), 0);
+  DataLog back;
+  ASSERT_EQ(ReadDatFile(t.path, back).Error, 0);
+  EXPECT_EQ(DatBytes(back), DatBytes(log));
+
+  SaveTarget late;
+  s.PointList[290000].Time = 3000000.0;
+  EXPECT_EQ(WriteDatFile(late.path, log), err::Overflow);
+  EXPECT_EQ(readAll(late.path), late.old);
+  EXPECT_EQ(late.entries(), QStringList{"Site 1.Dat"});
+  s.PointList[290000].Time = 40041;
+
+  SaveTarget full;
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 3 << 20;  // fills in the middle of the pieces
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int result = WriteDatFile(full.path, log);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(result, err::DiskFull);
+  EXPECT_EQ(readAll(full.path), full.old);
+  EXPECT_EQ(full.entries(), QStringList{"Site 1.Dat"});
 }
 
 TEST(DatFileSave, ATargetThatCannotBeWrittenFailsAndLeavesNothing) {
