@@ -285,9 +285,9 @@ DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {
   return result;
 }
 
-// A long series' points are written in pieces of this many points (about a
-// megabyte of text), made on helper threads.
-constexpr std::size_t kPiecePoints = 32768;
+// A long series' points are written in pieces of this many points (about half
+// a megabyte of text), made on helper threads.
+constexpr std::size_t kPiecePoints = 16384;
 // Room for one point's two lines: the date line, the value line, line ends.
 constexpr std::size_t kPointRoom = 64;
 

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/orderedwork.h"
 #include "table/rowmodel.h"
 #include "table/tablecells.h"
 
@@ -150,24 +152,12 @@ void writeRow(ExportWriter& w, const RowModel& m, const TableRow& row) {
   w.endLine();
 }
 
-}  // namespace
-
-int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane, std::int16_t channel,
-                          std::int16_t series, std::uint8_t delimiter,
-                          const std::function<bool(QByteArray&)>& flush) {
-  ExportWriter w(out, char(delimiter));
-  w.text(log.LogTitle);
-  w.endLine();
-  w.text(log.LogSubtitle);
-  w.endLine();
-  RowModel model(log, pane, channel, series);
-  if (model.error()) return model.error();
-  model.setDatesFromFirstPane(true);
-  writeHeader(w, model);
-  RunState st;
+// The rows of points [from, to) (to the end of the series for the last
+// piece), from state st on: 0, or the error that ended them.
+int writeRows(ExportWriter& w, const RowModel& model, std::int32_t from, std::int32_t to, RunState st,
+              const std::function<bool(QByteArray&)>& flush) {
   std::array<TableRow, 2> rows;
-  std::int32_t cur = 1;
-  const std::int32_t end = model.pointCount();
+  std::int32_t cur = from;
   do {
     int count = 0;
     std::int32_t next = cur;
@@ -179,8 +169,81 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
       w.taken();
     }
     cur = next;
-  } while (cur < end);
+  } while (cur < to);
   return 0;
+}
+
+// A long series is written in pieces of about this many points, made on
+// helper threads from the state the rows before them leave.
+constexpr std::int32_t kPiecePoints = 8192;
+
+struct PieceStart {
+  std::int32_t point;
+  RunState state;
+};
+
+// Where the pieces begin: the points that rows begin at, about kPiecePoints
+// apart, with the state the rows before them leave. The walk stops where the
+// rows lack a point: the last piece runs on to meet that error itself.
+std::vector<PieceStart> pieceStarts(const RowModel& model, std::int32_t end) {
+  std::vector<PieceStart> starts{{1, RunState{}}};
+  RunState st;
+  std::int32_t cur = 1;
+  while (cur < end) {
+    std::int32_t next = cur;
+    if (!model.SkipRows(cur, st, next)) break;
+    cur = next;
+    if (cur < end && cur - starts.back().point >= kPiecePoints) starts.push_back({cur, st});
+  }
+  return starts;
+}
+
+}  // namespace
+
+int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane, std::int16_t channel,
+                          std::int16_t series, std::uint8_t delimiter,
+                          const std::function<bool(QByteArray&)>& flush) {
+  RowModel model(log, pane, channel, series);
+  {
+    ExportWriter w(out, char(delimiter));
+    w.text(log.LogTitle);
+    w.endLine();
+    w.text(log.LogSubtitle);
+    w.endLine();
+    if (model.error()) return model.error();
+    model.setDatesFromFirstPane(true);
+    writeHeader(w, model);
+    const std::int32_t end = model.pointCount();
+    if (!flush || end < 4 * kPiecePoints) return writeRows(w, model, 1, end, RunState{}, flush);
+    if (!flush(w.finish())) return err::DiskFull;
+    w.taken();
+  }
+  // Pieces side by side; each ends where the next begins, the last at the end.
+  const std::int32_t end = model.pointCount();
+  const std::vector<PieceStart> starts = pieceStarts(model, end);
+  std::vector<int> errors(starts.size(), 0);
+  int error = 0;
+  MakeInOrder(
+      int(starts.size()),
+      [&](int i, QByteArray& bytes) {
+        const std::size_t k = std::size_t(i);
+        const std::int32_t to = k + 1 < starts.size() ? starts[k + 1].point : end;
+        ExportWriter w(bytes, char(delimiter));
+        errors[k] = writeRows(w, model, starts[k].point, to, starts[k].state, {});
+      },
+      [&](int i, QByteArray& bytes) {
+        if (const int e = errors[std::size_t(i)]) {
+          out.append(bytes);  // the rows before the error, as a run leaves them
+          error = e;
+          return false;
+        }
+        if (!flush(bytes)) {
+          error = err::DiskFull;
+          return false;
+        }
+        return true;
+      });
+  return error;
 }
 
 int WriteDelimitedExport(const QString& path, const DataLog& log, std::int16_t pane, std::int16_t channel,

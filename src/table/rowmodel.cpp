@@ -121,16 +121,42 @@ int RowModel::RowsAt(std::int32_t i, RunState& st, std::array<TableRow, 2>& rows
   const LogPoint* p = shown_ ? shown_->PointList.Find(i) : nullptr;
   if (!p) return err::SubscriptOutOfRange;
   if (p->Value == NoValue) {
-    if (const int e = EventRows(i, st, rows)) return e;
+    if (const int e = EventRows(i, rows)) return e;
     count = 2;
-    next = i + 9;
-    return 0;
+  } else {
+    rows[0] = TableRow{};
+    if (const int e = SampleRow(i, st, rows[0])) return e;
+    count = 1;
   }
-  rows[0] = TableRow{};
-  if (const int e = SampleRow(i, st, rows[0])) return e;
-  count = 1;
-  next = i + 1;
+  next = Advance(i, *p, st);
   return 0;
+}
+
+std::int32_t RowModel::Advance(std::int32_t i, const LogPoint& p, RunState& st) const {
+  if (p.Value == NoValue) {
+    // An event box: its nine points make two rows.
+    if (layout_ == TableLayout::Triple) {
+      const LogPointArray& pts = shown_->PointList;
+      st.gap += pts[i + 8].Time - pts[i].Time;
+      st.afterEvent = true;
+    }
+    return i + 9;
+  }
+  if (layout_ == TableLayout::Triple) {
+    st.prevTime = p.Time;
+    st.afterEvent = false;
+  }
+  st.gap = 0;
+  return i + 1;
+}
+
+bool RowModel::SkipRows(std::int32_t i, RunState& st, std::int32_t& next) const {
+  const LogPoint* p = shown_ ? shown_->PointList.Find(i) : nullptr;
+  if (!p) return false;
+  if (p->Value == NoValue && !(shown_->PointList.Find(std::int64_t(i) + 2) && shown_->PointList.Find(std::int64_t(i) + 8)))
+    return false;
+  next = Advance(i, *p, st);
+  return true;
 }
 
 int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
@@ -142,7 +168,6 @@ int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
       row.cells[0] = dateCell(p.Time);
       row.cells[1] = valueCell(p.Value);
       row.cellCount = 2;
-      st.gap = 0;
       return 0;
     case TableLayout::MultiPane: {
       double date = p.Time;
@@ -161,7 +186,6 @@ int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
         row.cells[std::size_t(k)] = valueCell(q->Value);
       }
       row.cellCount = panes + 1;
-      st.gap = 0;
       return 0;
     }
     case TableLayout::Triple: return TripleCells(i, st, row);
@@ -191,9 +215,6 @@ int RowModel::TripleCells(std::int32_t i, RunState& st, TableRow& row) const {
   if (flow_) {
     if (const int e = IntervalTotal(i, avg.Time, avg.Value, st, row)) return e;
   }
-  st.prevTime = avg.Time;
-  st.gap = 0;
-  st.afterEvent = false;
   return 0;
 }
 
@@ -228,7 +249,7 @@ int RowModel::IntervalTotal(std::int32_t i, double date, float avg, const RunSta
   return 0;
 }
 
-int RowModel::EventRows(std::int32_t i, RunState& st, std::array<TableRow, 2>& rows) const {
+int RowModel::EventRows(std::int32_t i, std::array<TableRow, 2>& rows) const {
   const LogPointArray& pts = shown_->PointList;
   const LogPoint* top = pts.Find(std::int64_t(i) + 2);
   const LogPoint* last = pts.Find(std::int64_t(i) + 8);
@@ -258,10 +279,6 @@ int RowModel::EventRows(std::int32_t i, RunState& st, std::array<TableRow, 2>& r
         row.cellCount = 5;
         break;
     }
-  }
-  if (layout_ == TableLayout::Triple) {
-    st.gap += pts[i + 8].Time - pts[i].Time;
-    st.afterEvent = true;
   }
   return 0;
 }

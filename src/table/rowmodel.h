@@ -106,13 +106,20 @@ class RowModel {
   // no number).
   int RowsAt(std::int32_t i, RunState& st, std::array<TableRow, 2>& rows, int& count,
              std::int32_t& next) const;
+  // The state and the next point RowsAt leaves after the rows of point i,
+  // without making them: a run can be taken up from there. False (nothing
+  // changed) where the rows of point i lack a point of the shown series;
+  // every other error of RowsAt is left to RowsAt.
+  bool SkipRows(std::int32_t i, RunState& st, std::int32_t& next) const;
 
  private:
+  // The state after the rows of point i (p); the point after them.
+  std::int32_t Advance(std::int32_t i, const LogPoint& p, RunState& st) const;
   int SampleRow(std::int32_t i, RunState& st, TableRow& row) const;
   int TripleCells(std::int32_t i, RunState& st, TableRow& row) const;
   int Extreme(const LogSeries& s, std::int32_t i, double avgDate, TableCell& time, TableCell& value) const;
   int IntervalTotal(std::int32_t i, double date, float avg, const RunState& st, TableRow& row) const;
-  int EventRows(std::int32_t i, RunState& st, std::array<TableRow, 2>& rows) const;
+  int EventRows(std::int32_t i, std::array<TableRow, 2>& rows) const;
   const LogSeries* paneSeries(int p) const;
 
   const DataLog& log_;

@@ -57,8 +57,10 @@ int threeDecimals(double v, char* out) {
   constexpr double kRound = 4503599627370496.0;
   const double q = (a + kRound) - kRound;
   auto units = std::uint64_t(q);
-  char buf[kQuickValueRoom];
-  char* end = buf + sizeof buf;
+  // The digits are put together from the back, then moved whole: the text
+  // and what follows it up to kQuickValueRoom bytes (out has that room).
+  char buf[2 * kQuickValueRoom];
+  char* const end = buf + kQuickValueRoom;
   char* p = end;
   auto decimals = unsigned(units % 1000);
   units /= 1000;
@@ -78,9 +80,8 @@ int threeDecimals(double v, char* out) {
     *--p = char('0' + units);
   }
   if (std::signbit(v)) *--p = '-';
-  const auto n = int(end - p);
-  std::memcpy(out, p, std::size_t(n));
-  return n;
+  std::memcpy(out, p, kQuickValueRoom);
+  return int(end - p);
 }
 
 void appendFixed(std::string& out, double v, int decimals) {
