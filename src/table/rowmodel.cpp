@@ -10,8 +10,12 @@
 namespace zurozi {
 namespace {
 
-TableCell dateCell(double day) { return {TableCell::Date, day, {}}; }
-TableCell valueCell(double v) { return {TableCell::Value, v, {}}; }
+// A cell without text, set in place (its text storage is kept).
+void setCell(TableCell& c, TableCell::Kind kind, double number) {
+  c.kind = kind;
+  c.number = number;
+  if (!c.text.isNull()) c.text = QString();
+}
 TableCell textCell(const QString& t) { return {TableCell::Text, 0, t}; }
 
 QString withUnit(const QString& name, const QString& unit) {
@@ -124,7 +128,7 @@ int RowModel::RowsAt(std::int32_t i, RunState& st, std::array<TableRow, 2>& rows
     if (const int e = EventRows(i, rows)) return e;
     count = 2;
   } else {
-    rows[0] = TableRow{};
+    rows[0].Clear();
     if (const int e = SampleRow(i, st, rows[0])) return e;
     count = 1;
   }
@@ -165,8 +169,8 @@ int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
   const LogPoint& p = shown_->PointList[i];
   switch (layout_) {
     case TableLayout::Single:
-      row.cells[0] = dateCell(p.Time);
-      row.cells[1] = valueCell(p.Value);
+      setCell(row.cells[0], TableCell::Date, p.Time);
+      setCell(row.cells[1], TableCell::Value, p.Value);
       row.cellCount = 2;
       return 0;
     case TableLayout::MultiPane: {
@@ -177,13 +181,13 @@ int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
         if (!q) return err::SubscriptOutOfRange;
         date = q->Time;
       }
-      row.cells[0] = dateCell(date);
+      setCell(row.cells[0], TableCell::Date, date);
       const int panes = std::min<int>(log_.PaneCount(), TableRow::MaxCells - 1);
       for (int k = 1; k <= panes; ++k) {
         const LogSeries* s = paneSeries(k);
         const LogPoint* q = s ? s->PointList.Find(i) : nullptr;
         if (!q) return err::SubscriptOutOfRange;
-        row.cells[std::size_t(k)] = valueCell(q->Value);
+        setCell(row.cells[std::size_t(k)], TableCell::Value, q->Value);
       }
       row.cellCount = panes + 1;
       return 0;
@@ -199,16 +203,16 @@ int RowModel::Extreme(const LogSeries& s, std::int32_t i, double avgDate, TableC
     const LogPoint* q = s.PointList.Find(k);
     if (!q) return err::SubscriptOutOfRange;
     if (q->Value == NoValue) continue;
-    value = valueCell(q->Value);
-    time = {SameDayOfMonth(q->Time, avgDate) ? TableCell::TimeOfDay : TableCell::Date, q->Time, {}};
+    setCell(value, TableCell::Value, q->Value);
+    setCell(time, SameDayOfMonth(q->Time, avgDate) ? TableCell::TimeOfDay : TableCell::Date, q->Time);
     return 0;
   }
 }
 
 int RowModel::TripleCells(std::int32_t i, RunState& st, TableRow& row) const {
   const LogPoint& avg = shown_->PointList[i];
-  row.cells[0] = dateCell(avg.Time);
-  row.cells[1] = valueCell(avg.Value);
+  setCell(row.cells[0], TableCell::Date, avg.Time);
+  setCell(row.cells[1], TableCell::Value, avg.Value);
   if (const int e = Extreme(*max_, i, avg.Time, row.cells[2], row.cells[3])) return e;
   if (const int e = Extreme(*min_, i, avg.Time, row.cells[4], row.cells[5])) return e;
   row.cellCount = 6;
@@ -258,12 +262,12 @@ int RowModel::EventRows(std::int32_t i, std::array<TableRow, 2>& rows) const {
   const EventTexts& texts = EventTextsOf(code);
   for (int r = 0; r < 2; ++r) {
     TableRow& row = rows[std::size_t(r)];
-    row = TableRow{};
+    row.Clear();
     const bool end = r == 1;
     row.kind = end ? RowKind::EventEnd : RowKind::EventStart;
     row.point = end ? i + 8 : i;
     row.eventCode = code;
-    row.cells[0] = dateCell(pts[row.point].Time);
+    setCell(row.cells[0], TableCell::Date, pts[row.point].Time);
     const int base = end ? 3 : 0;
     switch (layout_) {
       case TableLayout::Single:

@@ -51,6 +51,22 @@ struct TableRow {
   TotalKind total = TotalKind::None;
   double totalValue = 0;       // Plain or Starred
   std::int16_t eventCode = 0;  // event rows
+
+  // Back to the state of a new row (TableRow{}), field by field: rows are
+  // made by the million.
+  void Clear() {
+    kind = RowKind::Sample;
+    point = 0;
+    cellCount = 0;
+    for (TableCell& c : cells) {
+      c.kind = TableCell::Empty;
+      c.number = 0;
+      if (!c.text.isNull()) c.text = QString();
+    }
+    total = TotalKind::None;
+    totalValue = 0;
+    eventCode = 0;
+  }
 };
 
 // The interval total as a cell: "* 12.500 *", "NA" or "12.500"; "" for none.
