@@ -141,6 +141,68 @@ TEST(DelimitedExportTest, FailedExportLeavesTheOldFileWhole) {
   EXPECT_TRUE(back.readAll().endsWith((D(2) + ",2.000,\r\n").toLatin1()));
 }
 
+// A long series is exported in pieces made side by side, each from the state
+// the rows before it leave: the text is the one of a run from the first
+// point, event boxes and interval totals across the pieces' edges included,
+// and a run that ends on an error ends with the same rows and error.
+TEST(DelimitedExportTest, ALongExportIsTheTextOfOneRun) {
+  // Minutes with a box of nine points every 997 samples (the boxes fall on
+  // every offset from the pieces' edges) and a day change every 1440 minutes.
+  std::vector<Sample> v;
+  int minute = 1;
+  for (int k = 1; v.size() < 40000; ++k) {
+    if (k % 997 == 0) {
+      AppendBox(v, minute, minute + 7, 2.0f, k % 2 ? 12.31f : 12.61f, 0.0f, 2.0f);
+      minute += 8;
+    } else {
+      v.push_back({kDay0 + minute * kMinute + (k % 5) / 86400.0 / 3, float(k % 701) / 8});
+      minute += 1;
+    }
+  }
+  DataLog single, panes, flow;
+  SingleLog(single, v);
+  std::vector<Sample> second = v;
+  for (Sample& x : second)
+    if (x.v != NoValue) x.v *= 2;
+  FillLog(panes, QStringLiteral("AV"),
+          {PaneSpec{"Level (ft)", 1, 0, {v}}, PaneSpec{"Velocity (ft/s)", 5, 0, {second}}});
+  TripleLog(flow, 4, kUsgPerMinute, v, second, v);
+  flow.IntervalText = QStringLiteral("60");
+
+  // A count that cuts off the last box: its rows lack points.
+  std::size_t start = v.size() - 2;
+  while (!(v[start].v == NoValue && v[start - 1].v != NoValue && v[start + 1].v != NoValue)) --start;
+  const auto cut = std::int32_t(start + 1 + 4);
+  for (DataLog* log : {&single, &panes, &flow}) {
+    const std::int16_t series = log == &flow ? 2 : 1;
+    for (const std::int32_t count : {std::int32_t(v.size()), cut, std::int32_t(36000)}) {
+      SCOPED_TRACE(testing::Message() << log->LogTitle.toStdString() << " " << count);
+      for (std::int16_t p = 1; p <= log->PaneCount(); ++p)
+        for (LogSeries& s : log->Panes[p].Channels[1].Series) s.SetPointCount(count);
+      QByteArray oneRun;
+      const int runError = AppendDelimitedExport(oneRun, *log, 1, 1, series, ',');
+      QByteArray pieces, rest;
+      const int piecesError = AppendDelimitedExport(rest, *log, 1, 1, series, ',', [&](QByteArray& b) {
+        pieces += b;
+        b.resize(0);
+        return true;
+      });
+      EXPECT_EQ(piecesError, runError);
+      EXPECT_EQ(pieces + rest, oneRun);
+      if (count == cut) EXPECT_EQ(runError, 9);
+      else EXPECT_EQ(runError, 0);
+    }
+  }
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("long.txt"));
+  ASSERT_EQ(WriteDelimitedExport(path, flow, 1, 1, 2, ','), 0);
+  QFile back(path);
+  ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+  QByteArray oneRun;
+  AppendDelimitedExport(oneRun, flow, 1, 1, 2, ',');
+  EXPECT_EQ(back.readAll(), oneRun);
+}
+
 // ---- report ----------------------------------------------------------------
 
 struct Drawn {
