@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace zurozi {
 namespace {
@@ -103,6 +104,26 @@ TEST(CivilDate, EveryDayOfTheRangeAndAroundItMatchesTheGeneralConversion) {
     ASSERT_EQ(quickRead, inRange) << day;
     if (quickRead)
       ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(toDayNumber(d, t))) << day;
+  }
+}
+
+// The date texts of a run of points, the day's text kept from one point to
+// the next, as each date alone: runs within a day, across midnight, back in
+// time and out of the range and in again.
+TEST(CivilDate, ARunOfDatesKeepsNoStaleDay) {
+  civil::DayTexts run;
+  const double second = 1.0 / 86400;
+  std::vector<double> days;
+  for (int k = 0; k < 5000; ++k) days.push_back(Day(2016, 2, 28, 23) + k * 7 * second);  // into 29 February
+  for (const double d : {Day(2016, 2, 29) - 0.4 * second, Day(2016, 3, 1) - 0.6 * second, Day(2016, 2, 29, 12),
+                         Day(1899, 12, 31), Day(2016, 2, 29, 12), 0.25, Day(3000, 1, 1), Day(2016, 2, 29, 13),
+                         Day(2016, 2, 29, 13), Day(1950, 7, 1), std::nan(""), Day(2016, 2, 29, 13)})
+    days.push_back(d);
+  for (const double d : days) {
+    char kept[24], alone[24];
+    const int n = run.Format(d, kept);
+    ASSERT_EQ(n, civil::FormatDayNumber(d, alone)) << d;
+    ASSERT_EQ(std::string(kept, std::size_t(n)), std::string(alone, std::size_t(n))) << d;
   }
 }
 

@@ -1,6 +1,7 @@
 // Value and date cell texts against the full conversions they stand for.
 #include "table/tablecells.h"
 
+#include "core/daynumber.h"
 #include "core/linecodec.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,24 @@ TEST(ValueText, DateCellsAreTheFileDatesWithoutTheirMarks) {
     const std::string file = FormatDate(day);
     ASSERT_EQ("#" + cell + "#", file) << day;
     ASSERT_EQ(DateCellText(day).toStdString(), cell) << day;
+  }
+}
+
+// The time of day and the day of the month of a day number rounded to the
+// whole second, as the general conversion through QDateTime gives them, in
+// and out of the ordinary range and at the halves of a second.
+TEST(ValueText, TimesOfDayAndDaysOfTheMonthAsTheGeneralConversion) {
+  auto general = [](double day) { return fromDayNumber(std::round(day * 86400.0) / 86400.0); };
+  std::uint32_t seed = 5;
+  for (double day = -40.3; day < 500000; day += 3.123456789) {
+    seed = seed * 1664525u + 1013904223u;
+    const double at = seed % 3 == 0 ? day : std::floor(day) + (double(seed % 86400u) + 0.5) / 86400.0;
+    const QDateTime g = general(at);
+    ASSERT_EQ(TimeOfDayText(at).toStdString(), g.time().toString(QStringLiteral("HH:mm:ss")).toStdString()) << at;
+    ASSERT_EQ(DayOfMonth(at), g.date().day()) << at;
+    // A neighbour a few seconds or days away, either side.
+    const double near = at + (seed % 2 ? 1 : -1) * (seed % 4 < 2 ? 10.0 / 86400 : double(seed % 40));
+    ASSERT_EQ(SameDayOfMonth(at, near), g.date().day() == general(near).date().day()) << at << " " << near;
   }
 }
 
