@@ -1,6 +1,5 @@
 #include "core/civildate.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -36,16 +35,6 @@ constexpr Civil civilFromDays(std::int64_t z) {
 
 static_assert(kFirstDay == 2);
 static_assert(civilFromDays(DaysFromCivil(2000, 2, 29)).day == 29);
-
-// "00" to "99".
-constexpr auto kTwoDigits = [] {
-  std::array<char, 200> t{};
-  for (int v = 0; v < 100; ++v) {
-    t[std::size_t(2 * v)] = char('0' + v / 10);
-    t[std::size_t(2 * v + 1)] = char('0' + v % 10);
-  }
-  return t;
-}();
 
 inline char* two(char* p, unsigned v) {
   std::memcpy(p, &kTwoDigits[2 * v], 2);

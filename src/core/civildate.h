@@ -7,9 +7,21 @@
 // for the same date, and they take nothing outside the ordinary range: there
 // each returns "not handled" and the caller goes the general way, so every
 // rule about dates far from today stays with the general conversions.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace zurozi::civil {
+
+// "00" to "99": the two digits of v (0 to 99) at 2 * v.
+inline constexpr auto kTwoDigits = [] {
+  std::array<char, 200> t{};
+  for (int v = 0; v < 100; ++v) {
+    t[std::size_t(2 * v)] = char('0' + v / 10);
+    t[std::size_t(2 * v + 1)] = char('0' + v % 10);
+  }
+  return t;
+}();
 
 inline constexpr int kFirstYear = 1900;
 inline constexpr int kLastYear = 2999;

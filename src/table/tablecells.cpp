@@ -1,6 +1,5 @@
 #include "table/tablecells.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,16 +29,6 @@ void appendTwo(std::string& out, int v) {
   out.push_back(char('0' + v % 10));
 }
 
-// "00" to "99".
-constexpr auto kTwoDigits = [] {
-  std::array<char, 200> t{};
-  for (int v = 0; v < 100; ++v) {
-    t[std::size_t(2 * v)] = char('0' + v / 10);
-    t[std::size_t(2 * v + 1)] = char('0' + v % 10);
-  }
-  return t;
-}();
-
 // A value with exactly three decimals. When v x 1000 is exact in a double
 // (every single-precision value of the logs up to 2^43), the whole number it
 // rounds to (halves to the even neighbour, as the full conversion rounds an
@@ -66,16 +55,16 @@ int threeDecimals(double v, char* out) {
   units /= 1000;
   p -= 3;
   p[0] = char('0' + decimals / 100);
-  std::memcpy(p + 1, &kTwoDigits[2 * (decimals % 100)], 2);
+  std::memcpy(p + 1, &civil::kTwoDigits[2 * (decimals % 100)], 2);
   *--p = '.';
   while (units >= 100) {
     p -= 2;
-    std::memcpy(p, &kTwoDigits[2 * (units % 100)], 2);
+    std::memcpy(p, &civil::kTwoDigits[2 * (units % 100)], 2);
     units /= 100;
   }
   if (units >= 10) {
     p -= 2;
-    std::memcpy(p, &kTwoDigits[2 * units], 2);
+    std::memcpy(p, &civil::kTwoDigits[2 * units], 2);
   } else {
     *--p = char('0' + units);
   }
