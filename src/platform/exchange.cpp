@@ -39,17 +39,6 @@ int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec
   return port.Output(request);
 }
 
-// One wait of step 5: sleeps until something happens or `leftMs` pass. The
-// message loop runs (it takes in the port's bytes through the port's own
-// readiness notice, raising the receive event) unless this is a safe wait
-// nested inside another yield: there the loop must not run, and the wait
-// sleeps on the port itself until its first bytes.
-void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
-  if (kind == YieldKind::Plain) YieldWaiting(leftMs);
-  else if (!SafeYieldWaiting(leftMs))
-    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(leftMs), std::numeric_limits<int>::max())));
-}
-
 // Step 5: waits until the deadline (or the reply, without a full wait). Each
 // wait sleeps until an event or the port's bytes wake it, or the time left
 // has passed; where the reply's length is known, the system wakes it only
@@ -61,7 +50,7 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
   for (;;) {
     if (knownLength) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
     // One millisecond past the deadline: the wait ends once it has passed.
-    WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
+    WaitOnPort(port, rules.yield, deadline - monotonicMs() + 1);
     if (!port.PortOpen()) {
       port.Poll();  // a lost line is closed, and its loss announced, now
       break;
@@ -76,6 +65,16 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
 }
 
 }  // namespace
+
+// The message loop runs (it takes in the port's bytes through the port's own
+// readiness notice, raising the receive event) unless this is a safe wait
+// nested inside another yield: there the loop must not run, and the wait
+// sleeps on the port itself until its first bytes.
+void WaitOnPort(CommControl& port, YieldKind kind, std::int64_t ms) {
+  if (kind == YieldKind::Plain) YieldWaiting(ms);
+  else if (!SafeYieldWaiting(ms))
+    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(ms), std::numeric_limits<int>::max())));
+}
 
 bool FramedBy(std::span<const std::uint8_t> reply, std::initializer_list<std::uint8_t> head,
               std::initializer_list<std::uint8_t> tail) {

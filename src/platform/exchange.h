@@ -74,6 +74,12 @@ struct ExchangeResult {
 ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& rules,
                            const FrameCheck& check);
 
+// One wait on the open port: sleeps until the port's bytes or the message
+// loop's events wake it, or `ms` milliseconds of the monotonic clock have
+// passed. Waits that look at the port again and again go through it rather
+// than through steps of a fixed length.
+void WaitOnPort(CommControl& port, YieldKind kind, std::int64_t ms);
+
 // A framing check: the reply starts with head and ends with tail, the two not
 // overlapping.
 bool FramedBy(std::span<const std::uint8_t> reply, std::initializer_list<std::uint8_t> head,
