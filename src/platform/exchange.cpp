@@ -47,6 +47,7 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
   const bool knownLength = rules.awaitBytes > 0;
+  bool complete = false;
   for (;;) {
     if (knownLength) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
     // One millisecond past the deadline: the wait ends once it has passed.
@@ -55,13 +56,16 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
       port.Poll();  // a lost line is closed, and its loss announced, now
       break;
     }
-    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) break;
+    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) {
+      complete = true;
+      break;
+    }
     if (monotonicMs() > deadline) break;
   }
   if (knownLength) port.setWakeThreshold(0);
-  // What the system holds by now is taken in (raising its receive event)
-  // before the try is judged, as a look at the port at the deadline would.
-  if (port.PortOpen()) port.Poll();
+  // At the deadline, what the system holds by now is taken in (raising its
+  // receive event) before the try is judged, as a look at the port would.
+  if (!complete && port.PortOpen()) port.Poll();
 }
 
 }  // namespace
