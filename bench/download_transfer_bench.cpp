@@ -20,6 +20,7 @@
 #include "sim/memorycases.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -44,18 +45,22 @@ bool IsBlockRequest(const sim::Bytes& request) {
 
 void BM_TransferAt38400(benchmark::State& state) {
   const int blocks = int(state.range(0));
-  sim::SimDevice device;
-  qputenv(PortMap::OverrideVariable, QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device.devicePath()));
   test::ModeCase c = test::DO3Case();
   const std::int32_t start = 65536 + 512;
   c.info = sim::DO3InfoReply(2, std::uint32_t(start + blocks * 128), 42, 3);
+  // The server outlives the device, whose thread answers through it.
   sim::MemoryServer server(c.info, c.image);
+  sim::SimDevice device;
+  qputenv(PortMap::OverrideVariable, QByteArray::number(kPort) + "=" + QByteArray::fromStdString(device.devicePath()));
   device.setResponder(server.responder());
   device.setLineRate(kBaud);
 
   CommControl port;
   port.setCommPort(kPort);
   DownloadLink& link = CurrentDownloadLink();
+  // The link is the program's own and outlives this function: it gets its
+  // own functions back before the port they reach goes.
+  const DownloadLink programLink = link;
   link.Initialize = [&](QString&) {
     port.setSettings("38400,n,8,1");
     return port.PortOpen() ? 0 : port.setPortOpen(true);
@@ -75,14 +80,23 @@ void BM_TransferAt38400(benchmark::State& state) {
     const auto wall0 = std::chrono::steady_clock::now();
     const double cpu0 = ThreadCpuSeconds();
     OpenDownloadWindow(true, {});
-    frm_dwnStatus* w = nullptr;
+    QPointer<frm_dwnStatus> w;
     for (QWidget* top : QApplication::topLevelWidgets())
       if (auto* d = qobject_cast<frm_dwnStatus*>(top)) w = d;
-    QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
+    if (!w) {
+      state.SkipWithError("the download window did not open");
+      break;
+    }
+    QObject::connect(w, &frm_dwnStatus::retrievalEnded, w, [&] { ended = true; });
     while (!ended) QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     const double cpu = ThreadCpuSeconds() - cpu0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    QApplication::processEvents();
+    // The window deletes itself at the next turn of the loop: it is gone
+    // before the port and the device it used.
+    for (int turn = 0; w && turn < 1000; ++turn) {
+      QApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // The turns that precede a block request, but the first (it follows the
     // information reply and the protocol's quiet time after it).
@@ -116,6 +130,7 @@ void BM_TransferAt38400(benchmark::State& state) {
   state.counters["cpu_share"] = cpuShare;      // goal < 0.05
   state.counters["wall_share_over_line"] = wallShare;  // the simulator's pacing included
   frm_dwnStatus::DecoderStep = nullptr;
+  link = programLink;
 }
 BENCHMARK(BM_TransferAt38400)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "core/datalog.h"
@@ -36,7 +37,7 @@ void FillBigLog(DataLog& log) {
   s.SeriesKind = 1;
   s.SetPointCount(kPoints);
   for (std::int32_t k = 1; k <= kPoints; ++k)
-    s.PointList[k] = {kDay0 + k / 1440.0, 2.0f + float((k * 7919) % 1000) / 250.0f};
+    s.PointList[k] = {kDay0 + k / 1440.0, 2.0f + float((std::int64_t(k) * 7919) % 1000) / 250.0f};
 }
 
 // One chart window over the big log, built and zoomed to level 1.
@@ -61,10 +62,20 @@ struct ZoomedWindow {
   }
 };
 
-ZoomedWindow& Window() {
-  static ZoomedWindow z;
+// The window lives from its first use until CloseWindow(), which main()
+// calls while the application still stands: a window must not outlive it.
+std::unique_ptr<ZoomedWindow>& WindowSlot() {
+  static std::unique_ptr<ZoomedWindow> z;
   return z;
 }
+
+ZoomedWindow& Window() {
+  std::unique_ptr<ZoomedWindow>& z = WindowSlot();
+  if (!z) z = std::make_unique<ZoomedWindow>();
+  return *z;
+}
+
+void CloseWindow() { WindowSlot().reset(); }
 
 void BM_ZoomedViewLoad(benchmark::State& state) {
   static DataLog log;
@@ -153,5 +164,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  zurozi::CloseWindow();
   return 0;
 }

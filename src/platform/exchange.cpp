@@ -39,48 +39,46 @@ int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec
   return port.Output(request);
 }
 
-// One wait of step 5: sleeps until something happens or `leftMs` pass. The
-// message loop runs (it takes in the port's bytes through the port's own
-// readiness notice, raising the receive event) unless this is a safe wait
-// nested inside another yield: there the loop must not run, and the wait
-// sleeps on the port itself until its first bytes.
-void WaitOnce(CommControl& port, YieldKind kind, std::int64_t leftMs) {
-  if (kind == YieldKind::Plain) YieldWaiting(leftMs);
-  else if (!SafeYieldWaiting(leftMs))
-    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(leftMs), std::numeric_limits<int>::max())));
-}
-
-// Step 5: waits until the deadline (or the reply, without a full wait). A
-// wait that ends with its reply sleeps until an event or the port's bytes
-// wake it; a wait that runs its whole time yields and polls the port in
-// steps of a millisecond.
+// Step 5: waits until the deadline (or the reply, without a full wait). Each
+// wait sleeps until an event or the port's bytes wake it, or the time left
+// has passed; where the reply's length is known, the system wakes it only
+// once the whole reply can be in.
 void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
-  // A wait for a reply of known length that ends with it: the system need not
-  // wake it before the reply is in.
-  const bool wholeReply = rules.awaitBytes > 0 && !rules.fullWait;
+  const bool knownLength = rules.awaitBytes > 0;
+  bool complete = false;
   for (;;) {
-    if (wholeReply) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
-    if (rules.fullWait) {
-      // A wait that runs its whole time keeps its short steps.
-      YieldOnce(rules.yield);
-      port.Poll(int(std::clamp<std::int64_t>(deadline - monotonicMs(), 0, 1)));
-    } else {
-      // One millisecond past the deadline: the wait ends once it has passed.
-      WaitOnce(port, rules.yield, deadline - monotonicMs() + 1);
-    }
+    if (knownLength) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
+    // One millisecond past the deadline: the wait ends once it has passed.
+    WaitOnPort(port, rules.yield, deadline - monotonicMs() + 1);
     if (!port.PortOpen()) {
       port.Poll();  // a lost line is closed, and its loss announced, now
       break;
     }
-    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) break;
+    if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) {
+      complete = true;
+      break;
+    }
     if (monotonicMs() > deadline) break;
   }
-  if (wholeReply) port.setWakeThreshold(0);
+  if (knownLength) port.setWakeThreshold(0);
+  // At the deadline, what the system holds by now is taken in (raising its
+  // receive event) before the try is judged, as a look at the port would.
+  if (!complete && port.PortOpen()) port.Poll();
 }
 
 }  // namespace
+
+// The message loop runs (it takes in the port's bytes through the port's own
+// readiness notice, raising the receive event) unless this is a safe wait
+// nested inside another yield: there the loop must not run, and the wait
+// sleeps on the port itself until its first bytes.
+void WaitOnPort(CommControl& port, YieldKind kind, std::int64_t ms) {
+  if (kind == YieldKind::Plain) YieldWaiting(ms);
+  else if (!SafeYieldWaiting(ms))
+    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(ms), std::numeric_limits<int>::max())));
+}
 
 bool FramedBy(std::span<const std::uint8_t> reply, std::initializer_list<std::uint8_t> head,
               std::initializer_list<std::uint8_t> tail) {

@@ -1,11 +1,11 @@
 #pragma once
 // The one binary exchange with an instrument on the open port:
 //   empty both buffers -> set the thresholds -> reset the event -> send ->
-//   wait on a deadline (a wait that ends with its reply sleeps until the
-//   port's data or the message loop's events wake it, the port alone inside
-//   a nested wait; a wait that runs its whole time polls in short steps) ->
-//   accept only a
-//   receive event raised since the request (or the awaited byte count) ->
+//   wait on a deadline (sleeping until the port's data or the message loop's
+//   events wake it, the port alone inside a nested wait; a wait that runs its
+//   whole time sleeps the same way until its deadline) ->
+//   accept only a receive event raised since the request (or the awaited
+//   byte count) ->
 //   read -> check the framing -> try again, up to the number of tries.
 // Each exchange is an ExchangeSpec of constants plus a framing check.
 #include <QByteArray>
@@ -73,6 +73,12 @@ struct ExchangeResult {
 
 ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const ExchangeSpec& rules,
                            const FrameCheck& check);
+
+// One wait on the open port: sleeps until the port's bytes or the message
+// loop's events wake it, or `ms` milliseconds of the monotonic clock have
+// passed. Waits that look at the port again and again go through it rather
+// than through steps of a fixed length.
+void WaitOnPort(CommControl& port, YieldKind kind, std::int64_t ms);
 
 // A framing check: the reply starts with head and ends with tail, the two not
 // overlapping.

@@ -52,8 +52,7 @@ PortReply FromExchange(const ExchangeResult& r) {
 void TakeRest(CommControl& port, QByteArray& reply) {
   std::int64_t quietSince = monotonicMs();
   while (monotonicMs() - quietSince <= InfoQuietMs && port.PortOpen()) {
-    SafeYield();
-    port.Poll(1);
+    WaitOnPort(port, YieldKind::Safe, quietSince + InfoQuietMs - monotonicMs() + 1);
     if (port.InBufferCount() > 0) {
       reply += port.Input();
       quietSince = monotonicMs();

@@ -11,6 +11,7 @@
 #include "link/linktexts.h"
 #include "link/ui/frm_modemstatus.h"
 #include "platform/commerrors.h"
+#include "platform/exchange.h"
 #include "platform/prompts.h"
 #include "core/ui/frm_main.h"
 #include "platform/waitguard.h"
@@ -43,9 +44,10 @@ Comm::ListEditorFn Comm::ListEditor = [](QString& text, std::int16_t& index, std
 bool Comm::waitYielding(std::int64_t ms) {
   const std::int64_t deadline = monotonicMs() + ms;
   while (monotonicMs() <= deadline) {
-    SafeYield();
+    // Sleeps until the modem's bytes, an event or the deadline; only a look
+    // at the message loop once the program is ending.
+    WaitOnPort(comctrl_, YieldKind::Safe, IsClosing(this) ? 0 : deadline - monotonicMs() + 1);
     if (IsClosing(this)) return false;  // the program ends
-    comctrl_.Poll(1);
   }
   return true;
 }
@@ -153,10 +155,10 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
   for (;;) {
     const std::int64_t cycleEnd = monotonicMs() + kCycleMs;
     while (monotonicMs() <= cycleEnd) {
-      SafeYield();
+      const bool ending = alive.Gone() || !comctrl_.PortOpen();
+      WaitOnPort(comctrl_, YieldKind::Safe, ending ? 0 : cycleEnd - monotonicMs() + 1);
       if (alive.Gone()) return connectresult::Cancelled;
       if (!comctrl_.PortOpen()) return connectWayOut(connectresult::Cancelled, interactive);
-      comctrl_.Poll(1);
     }
     const std::int64_t seconds = FloorDiv(deadline - cycleEnd, 1000);
     ShowModemStatus(dialling, QStringLiteral("Timeout: ") + SecondsText(seconds) + QStringLiteral(" Sec"),

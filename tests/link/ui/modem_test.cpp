@@ -57,6 +57,8 @@ TEST_F(ModemTest, EachModemAnswerGivesItsResultAndTheExactCommands) {
     startModem(c.setup);
     link().Connected = true;  // every failure clears it
     EXPECT_EQ(window_.Connect(3), c.result) << c.what;
+    // The last command may still be on its way to the modem when the port closes.
+    modem_->device().waitForRequests(c.written.size(), 10000);
     EXPECT_EQ(written(), c.written) << c.what;
     EXPECT_FALSE(link().Connected) << c.what;
     EXPECT_FALSE(window_.Comctrl().PortOpen()) << c.what;
