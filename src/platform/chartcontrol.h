@@ -236,6 +236,13 @@ class ChartControl : public QWidget {
 
   // --- what the picture shows after the last re-initialisation
   int axisCount() const;
+  // The least height at which every row (titles, legend, each pane with its
+  // tick labels and axis title, the time axis) keeps its own room.
+  int minimumContentHeight() const;
+  // The least widths of the titles and the legend's row, and of the time
+  // axis with its labels.
+  int minimumHeaderWidth() const;
+  int minimumTimeAxisWidth() const;
   QRect paneRect(int axis) const;  // plotting area of an axis, widget pixels
   double visibleMinX() const;
   double visibleMaxX() const;
@@ -290,6 +297,7 @@ class ChartControl : public QWidget {
   double screenDpi() const;
   void replotNow(bool repaintNow = true);
   bool hasRoom() const;
+  int minimumPaneHeight(const QString& yLabel) const;
 
   // chartcontrol_input.cpp
   void onMousePress(QMouseEvent* e);

@@ -166,6 +166,44 @@ void ChartControl::replotNow(bool repaintNow) {
 
 bool ChartControl::hasRoom() const { return width() > 0 && height() > 0; }
 
+// The least height of a pane's plotting area that keeps it readable: three
+// lines of tick labels, and its axis title (drawn upright) within its side.
+int ChartControl::minimumPaneHeight(const QString& yLabel) const {
+  const QFontMetrics fm(chartFont(1.0));
+  return std::max(3 * fm.height(), fm.horizontalAdvance(yLabel) + fm.height() / 2);
+}
+
+int ChartControl::minimumContentHeight() const {
+  const QFontMetrics line(chartFont(1.0));
+  int h = 0;
+  if (!s_.mainTitle.isEmpty()) h += QFontMetrics(chartFont(1.5)).height() + 3;
+  if (!s_.subTitle.isEmpty()) h += QFontMetrics(chartFont(1.15)).height() + 2;
+  if (legend_->itemCount() > 0) h += line.height() + 5;
+  for (std::size_t a = 0; a < rects_.size() && !s_.axes.empty(); ++a)  // each pane and its frame
+    h += minimumPaneHeight(s_.axes[std::min(a, s_.axes.size() - 1)].label) + 4;
+  // Below the last pane: the time labels and the axis title.
+  return h + 2 * line.height() + 6;
+}
+
+int ChartControl::minimumHeaderWidth() const {
+  const QFontMetrics line(chartFont(1.0));
+  int w = std::max(QFontMetrics(chartFont(1.5)).horizontalAdvance(s_.mainTitle),
+                   QFontMetrics(chartFont(1.15)).horizontalAdvance(s_.subTitle));
+  // The legend's one row: icon, text and spacing of each entry.
+  int legend = 8;
+  for (const QString& text : shownLegendTexts()) legend += 22 + 4 + line.horizontalAdvance(text) + 14;
+  w = std::max(w, legend);
+  return w;
+}
+
+int ChartControl::minimumTimeAxisWidth() const {
+  // About four date labels side by side, beside the value axis's labels and
+  // title.
+  const QFontMetrics line(chartFont(1.0));
+  const int values = 3 * line.height() + line.horizontalAdvance(QStringLiteral("-0000.0"));
+  return values + 4 * (line.horizontalAdvance(QStringLiteral("00 Mmm 0000")) + line.height());
+}
+
 void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
   panes_->clear();
   rects_.clear();

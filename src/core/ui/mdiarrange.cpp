@@ -121,20 +121,50 @@ void CascadeChildren(QMdiArea& area) {
   area.setProperty(NextPlaceProperty, places.back().topLeft() + QPoint(1, 1) * CascadeStep(*subs.back()));
 }
 
+std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, QSize workspace, Qt::Orientation orientation) {
+  const int n = int(minimums.size());
+  std::vector<QRect> out;
+  if (n == 0) return out;
+  QSize least(1, 1);
+  for (const QSize& m : minimums) least = least.expandedTo(m);
+  // Children go in lines along the tile's direction (a row side by side, a
+  // column one above the other); the fewest lines at which every child gets
+  // its least size, else the lines that come nearest to it.
+  const bool across = orientation == Qt::Horizontal;
+  int lines = 1;
+  double best = -1;
+  for (int k = 1; k <= n; ++k) {
+    const int perLine = (n + k - 1) / k;
+    const int columns = across ? perLine : k, rows = across ? k : perLine;
+    const double fit = std::min(double(workspace.width()) / columns / least.width(),
+                                double(workspace.height()) / rows / least.height());
+    if (fit > best + 1e-9) {
+      best = fit;
+      lines = k;
+    }
+    if (fit >= 1) break;
+  }
+  const int perLine = (n + lines - 1) / lines;
+  const int columns = across ? perLine : lines, rows = across ? lines : perLine;
+  for (int i = 0; i < n; ++i) {
+    const int along = i % perLine, line = i / perLine;
+    const int c = across ? along : line, r = across ? line : along;
+    const int x0 = workspace.width() * c / columns, x1 = workspace.width() * (c + 1) / columns;
+    const int y0 = workspace.height() * r / rows, y1 = workspace.height() * (r + 1) / rows;
+    out.push_back(QRect(x0, y0, x1 - x0, y1 - y0));
+  }
+  return out;
+}
+
 void TileChildren(QMdiArea& area, Qt::Orientation orientation) {
   const QList<QMdiSubWindow*> subs = Arranged(area);
   if (subs.isEmpty()) return;
-  const QSize ws = Workspace(area);
-  const int n = int(subs.size());
-  for (int i = 0; i < n; ++i) {
+  std::vector<QSize> minimums;
+  for (QMdiSubWindow* sub : subs) minimums.push_back(sub->minimumSizeHint().expandedTo(sub->minimumSize()));
+  const std::vector<QRect> places = TileLayout(minimums, Workspace(area), orientation);
+  for (int i = 0; i < int(subs.size()); ++i) {
     if (subs[i]->isMaximized()) subs[i]->showNormal();
-    if (orientation == Qt::Horizontal) {
-      const int x0 = ws.width() * i / n, x1 = ws.width() * (i + 1) / n;
-      subs[i]->setGeometry(x0, 0, x1 - x0, ws.height());
-    } else {
-      const int y0 = ws.height() * i / n, y1 = ws.height() * (i + 1) / n;
-      subs[i]->setGeometry(0, y0, ws.width(), y1 - y0);
-    }
+    subs[i]->setGeometry(places[std::size_t(i)]);
   }
 }
 

@@ -29,7 +29,8 @@ void CascadeChildren(QMdiArea& area);
 
 // Window > Tile: the shown, not minimised children side by side
 // (Qt::Horizontal) or one above the other (Qt::Vertical), sharing the
-// workspace.
+// workspace; when they would get less than a child's least size, in as few
+// further columns (rows) as keep every child at its least size.
 void TileChildren(QMdiArea& area, Qt::Orientation orientation);
 
 // The geometry rules, in workspace pixels.
@@ -38,6 +39,8 @@ struct CascadeSlot {
   QSize size;  // the current size; kept when not resizable
 };
 std::vector<QRect> CascadeLayout(const std::vector<CascadeSlot>& windows, QSize workspace, int step);
+// Tile's places for children of the given least sizes, in their order.
+std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, QSize workspace, Qt::Orientation orientation);
 // Where a new child of `size` goes when the last new child went to `next`
 // minus one step: `next` when the child fits there, else the top-left.
 QRect NewChildPlace(QPoint next, QSize size, QSize workspace);

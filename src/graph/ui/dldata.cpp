@@ -164,6 +164,15 @@ void DLdata::Form_Resize() {
   for (QFrame* p : {Picture1_, Picture2_, Picture3_}) p->move(std::max(0, w - p->width()), p->y());
 }
 
+// The window never gets smaller than its chart needs to keep every pane,
+// title and axis readable (Tile and a user's resize stop there); the titles
+// are centred, so the zoom buttons over the top right corner take their
+// width on both sides.
+void DLdata::KeepChartReadable() {
+  setMinimumSize(std::max(dlgraph_->minimumHeaderWidth() + 2 * Picture1_->width(), dlgraph_->minimumTimeAxisWidth()),
+                 dlgraph_->minimumContentHeight() + HScroll1_->sizeHint().height());
+}
+
 // ---- mouse and keys ----------------------------------------------------------
 
 void DLdata::mouseReleaseEvent(QMouseEvent* e) {

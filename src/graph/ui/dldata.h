@@ -76,6 +76,7 @@ class DLdata : public QWidget {
   // Layout of the controls; applies the initial size on the first resize in
   // the normal window state.
   void Form_Resize();
+  void KeepChartReadable();
   void Form_Click();
   // KeyCode 67 with Shift 2 (Ctrl+C): the chart picture to the clipboard.
   void Form_KeyDown(int keyCode, int shift);

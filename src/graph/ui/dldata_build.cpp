@@ -99,6 +99,7 @@ void DLdata::tmr_BuildGraph_Timer() {
   UpdateViewTotal(true);
   WritePoints();
   dlgraph_->setPEactions(REINITIALIZE_RESETIMAGE);
+  KeepChartReadable();
   tmr_BuildGraph_->stop();
   repaint();
   if (log->CellSiteIndex == 0) {
@@ -174,6 +175,7 @@ DLdata::Flow DLdata::SetUpTriple(DataLog& log, bool hc) {
   g.setYAxisLabel(ch.Title);
   g.setSubsets(3);
   g.setPEactions(REINITIALIZE_RESETIMAGE);  // the picture follows the new subset list
+  KeepChartReadable();
   g.setMultiAxesSubsets(0, g.subsets());
   for (int k = 0; k < 3; ++k) {
     g.setSubsetColors(k, PaletteColor(TripleColour(k, hc)));
@@ -198,6 +200,7 @@ DLdata::Flow DLdata::SetUpPanes(DataLog& log, bool hc) {
   const int n = std::min<int>(log.PaneCount(), ChartTableSize - 1);
   g.setSubsets(n);
   g.setPEactions(REINITIALIZE_RESETIMAGE);  // the picture follows the new subset list
+  KeepChartReadable();
   for (int i = 0; i < n; ++i) {
     g.setSubsetLineTypes(i, LT_THIN_SOLID);
     g.setMultiAxesSubsets(i, 1);

@@ -36,6 +36,31 @@ TEST(MdiArrange, CascadeSizesAndPlaces) {
   EXPECT_EQ(ten[7].topLeft(), QPoint(0, 0));
 }
 
+// Tile keeps children in one line while each gets its least size there, and
+// otherwise takes as few further lines as give every child its least size.
+TEST(MdiArrange, TileLinesAndGrids) {
+  const QSize ws(1600, 900);
+  struct Case {
+    const char* name;
+    std::vector<QSize> minimums;
+    Qt::Orientation orientation;
+    std::vector<QRect> expected;
+  };
+  const Case cases[] = {
+      {"one above the other", {{100, 200}, {100, 200}, {100, 200}}, Qt::Vertical,
+       {{0, 0, 1600, 300}, {0, 300, 1600, 300}, {0, 600, 1600, 300}}},
+      {"side by side", {{400, 100}, {400, 100}}, Qt::Horizontal, {{0, 0, 800, 900}, {800, 0, 800, 900}}},
+      {"too low for one column", {{700, 400}, {700, 400}, {700, 400}, {700, 400}}, Qt::Vertical,
+       {{0, 0, 800, 450}, {0, 450, 800, 450}, {800, 0, 800, 450}, {800, 450, 800, 450}}},
+      {"too wide for one row", {{700, 400}, {700, 400}, {700, 400}}, Qt::Horizontal,
+       {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 800, 450}}},
+      {"no room anywhere: the nearest", {{1600, 900}, {1600, 900}}, Qt::Vertical,
+       {{0, 0, 1600, 450}, {0, 450, 1600, 450}}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TileLayout(c.minimums, ws, c.orientation), c.expected) << c.name;
+  EXPECT_TRUE(TileLayout({}, ws, Qt::Vertical).empty());
+}
+
 TEST(MdiArrange, NewChildPlaceAndInsideWorkspace) {
   const QSize ws(800, 500);
   EXPECT_EQ(NewChildPlace({40, 40}, {600, 400}, ws), QRect(40, 40, 600, 400));

@@ -144,17 +144,23 @@ TEST_F(ChartWorkspaceTest, CascadeAndTileKeepEveryChartUsableAndLaidOut) {
   EXPECT_LT(places[0].y(), places[1].y());
   EXPECT_LT(places[1].y(), places[2].y());
 
-  for (auto [tile, side] : {std::pair{&frm_main::mnu_wthorizontal_Click, false},
-                            std::pair{&frm_main::mnu_wtvertical_Click, true}}) {
+  for (auto tile : {&frm_main::mnu_wthorizontal_Click, &frm_main::mnu_wtvertical_Click}) {
     (MainForm()->*tile)();
-    int covered = 0;
+    // The charts share the workspace without overlapping, each at least as
+    // large as its chart needs (in one line, or in more when one line would
+    // squeeze them).
+    int area = 0;
     for (DLdata* w : charts) {
       const QRect g = Sub(w)->geometry();
       EXPECT_TRUE(Workspace().contains(g));
-      covered += side ? g.width() : g.height();
+      EXPECT_GE(w->height(), w->minimumHeight());
+      EXPECT_GE(w->width(), w->minimumWidth());
+      area += g.width() * g.height();
+      for (DLdata* other : charts)
+        if (other != w) EXPECT_FALSE(g.intersects(Sub(other)->geometry()));
       ExpectChartFits(w);  // no click or event needed
     }
-    EXPECT_EQ(covered, side ? Workspace().width() : Workspace().height());
+    EXPECT_GE(area, Workspace().width() * Workspace().height() * 2 / 3);
   }
   EXPECT_TRUE(PaintWarnings::seen().isEmpty()) << PaintWarnings::seen().join('\n').toStdString();
 }
