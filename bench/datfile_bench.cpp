@@ -13,14 +13,11 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "paired_timing.h"
 
 namespace {
 
@@ -71,9 +68,9 @@ Fixture& Shared() {
   return f;
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using bench::Clock;
+using bench::Paired;
+using bench::Seconds;
 
 // The baseline of reading: a plain count of the line ends with memchr.
 std::int64_t CountNewlines(const QByteArray& bytes) {
@@ -87,37 +84,10 @@ std::int64_t CountNewlines(const QByteArray& bytes) {
   return n;
 }
 
-// The baseline of writing: the same bytes in one write to a new file, with
-// the same sync as the program's save (fdatasync).
-bool WriteOnce(const QString& path, const QByteArray& bytes) {
-  const QByteArray native = QFile::encodeName(path);
-  ::unlink(native.constData());
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size() && ::fdatasync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
-// Each iteration times the baseline and the program's work back to back, so
-// that both meet the same load of a busy machine; the ratio is taken of the
-// best of each.
-struct Paired {
-  double best = 1e300, bestBaseline = 1e300;
-  void add(double subject, double baseline) {
-    best = std::min(best, subject);
-    bestBaseline = std::min(bestBaseline, baseline);
-  }
-  void report(benchmark::State& state, double goal) const {
-    state.counters["ratio"] = best / bestBaseline;
-    state.counters["goal_ratio"] = goal;
-    state.counters["baseline_ms"] = bestBaseline * 1000;
-    state.counters["best_ms"] = best * 1000;
-  }
-};
-
-// Reading the file, against counting its line ends in memory: goal at least
-// 1 GB/s and within 5 x the count.
-void BM_ReadDat(benchmark::State& state) {
+// Reading the log with `read`, each time against counting the file's line
+// ends in memory: goal within 5 x the count.
+template <typename Read>
+void ReadPaired(benchmark::State& state, Read read) {
   Fixture& f = Shared();
   QFile file(f.path);
   file.open(QIODevice::ReadOnly);
@@ -128,7 +98,7 @@ void BM_ReadDat(benchmark::State& state) {
     benchmark::DoNotOptimize(CountNewlines(bytes));
     const auto t1 = Clock::now();
     DataLog log;
-    const DatReadResult r = ReadDatFile(f.path, log);
+    const DatReadResult r = read(f, bytes, log);
     const auto t2 = Clock::now();
     if (r.Error != 0) state.SkipWithError("read failed");
     benchmark::DoNotOptimize(log.Panes[3].Channels[1].Series[1].PointList[kPoints].Value);
@@ -138,33 +108,19 @@ void BM_ReadDat(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * f.bytes);
   pair.report(state, 5.0);
   state.counters["best_GB_per_s"] = double(f.bytes) / pair.best / 1e9;
-  state.counters["file_MB"] = double(f.bytes) / 1e6;
+}
+
+// Reading the file: goal at least 1 GB/s.
+void BM_ReadDat(benchmark::State& state) {
+  ReadPaired(state, [](const Fixture& f, const QByteArray&, DataLog& log) { return ReadDatFile(f.path, log); });
+  state.counters["file_MB"] = double(Shared().bytes) / 1e6;
   state.counters["model_MB"] = 3.0 * kPoints * sizeof(LogPoint) / 1e6;
 }
 BENCHMARK(BM_ReadDat)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // The same from bytes in memory, against the count over the same buffer.
 void BM_ReadDatBytes(benchmark::State& state) {
-  Fixture& f = Shared();
-  QFile file(f.path);
-  file.open(QIODevice::ReadOnly);
-  const QByteArray bytes = file.readAll();
-  Paired pair;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
-    benchmark::DoNotOptimize(CountNewlines(bytes));
-    const auto t1 = Clock::now();
-    DataLog log;
-    const DatReadResult r = ReadDatBytes(bytes, log);
-    const auto t2 = Clock::now();
-    if (r.Error != 0) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(log.Panes[3].Channels[1].Series[1].PointList[kPoints].Value);
-    pair.add(Seconds(t1, t2), Seconds(t0, t1));
-    state.SetIterationTime(Seconds(t1, t2));
-  }
-  state.SetBytesProcessed(state.iterations() * f.bytes);
-  pair.report(state, 5.0);
-  state.counters["best_GB_per_s"] = double(f.bytes) / pair.best / 1e9;
+  ReadPaired(state, [](const Fixture&, const QByteArray& bytes, DataLog& log) { return ReadDatBytes(bytes, log); });
 }
 BENCHMARK(BM_ReadDatBytes)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -178,7 +134,7 @@ void BM_WriteDat(benchmark::State& state) {
   Paired pair;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    if (!WriteOnce(plain, bytes)) state.SkipWithError("plain write failed");
+    if (!bench::WriteOnce(plain, bytes)) state.SkipWithError("plain write failed");
     const auto t1 = Clock::now();
     if (WriteDatFile(out, f.log) != 0) state.SkipWithError("write failed");
     const auto t2 = Clock::now();

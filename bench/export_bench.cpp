@@ -3,16 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "core/datalog.h"
+#include "paired_timing.h"
 #include "table/delimitedexport.h"
 
 namespace {
@@ -45,24 +41,11 @@ DataLog& benchLog(bool triple) {
   return log;
 }
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::Seconds;
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-// The baseline: the same bytes in one write to a new file, with the same
-// sync as the export's (fdatasync).
-bool WriteOnce(const QString& path, const QByteArray& bytes) {
-  const QByteArray native = QFile::encodeName(path);
-  ::unlink(native.constData());
-  const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  const bool ok = ::write(fd, bytes.constData(), std::size_t(bytes.size())) == bytes.size() && ::fdatasync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
-// Each iteration times the baseline and the export back to back, so that
-// both meet the same load of a busy machine; the ratio is taken of the best
-// of each. Goal: within 1.5 x.
+// Each iteration times the baseline (one write of the same bytes with the
+// same sync) and the export back to back. Goal: within 1.5 x.
 void BM_ExportMillionRows(benchmark::State& state) {
   const bool triple = state.range(0) != 0;
   const DataLog& log = benchLog(triple);
@@ -71,7 +54,8 @@ void BM_ExportMillionRows(benchmark::State& state) {
   const QString plain = dir.filePath(QStringLiteral("plain.txt"));
   QByteArray bytes;
   AppendDelimitedExport(bytes, log, 1, 1, triple ? 2 : 1, ',');
-  double best = 1e300, bestBaseline = 1e300, bestFormat = 1e300;
+  bench::Paired pair;
+  double bestFormat = 1e300;
   for (auto _ : state) {
     // The text alone, chunk by chunk into one reused buffer: what the export
     // adds to the write.
@@ -84,20 +68,16 @@ void BM_ExportMillionRows(benchmark::State& state) {
     });
     bestFormat = std::min(bestFormat, Seconds(f0, Clock::now()));
     const auto t0 = Clock::now();
-    if (!WriteOnce(plain, bytes)) state.SkipWithError("plain write failed");
+    if (!bench::WriteOnce(plain, bytes)) state.SkipWithError("plain write failed");
     const auto t1 = Clock::now();
     const int e = WriteDelimitedExport(path, log, 1, 1, triple ? 2 : 1, ',');
     const auto t2 = Clock::now();
     if (e) state.SkipWithError("export failed");
-    best = std::min(best, Seconds(t1, t2));
-    bestBaseline = std::min(bestBaseline, Seconds(t0, t1));
+    pair.add(Seconds(t1, t2), Seconds(t0, t1));
     state.SetIterationTime(Seconds(t1, t2));
   }
   state.SetItemsProcessed(state.iterations() * 1000000);
-  state.counters["ratio"] = best / bestBaseline;
-  state.counters["goal_ratio"] = 1.5;
-  state.counters["baseline_ms"] = bestBaseline * 1000;
-  state.counters["best_ms"] = best * 1000;
+  pair.report(state, 1.5);
   state.counters["file_MB"] = double(bytes.size()) / 1e6;
   state.counters["text_ms"] = bestFormat * 1000;
 }

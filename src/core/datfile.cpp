@@ -185,8 +185,8 @@ class DatReader {
     const std::int64_t room = inputBytes_ / kMinPointBytes + 1;
     s.SetPointCount(0);
     s.PointList.Reserve(std::int32_t(std::min<std::int64_t>(count, room)));
-    adviseLargePages(s.PointList.ReservedBytes());
     const std::span<const std::byte> storage = s.PointList.ReservedBytes();
+    adviseLargePages(storage);
     for (std::int32_t i = 0; i < count; ++i) {
       // The array's memory is asked for well before the points reach it.
       const std::size_t ahead = (std::size_t(i) + 64) * sizeof(LogPoint);

@@ -133,6 +133,12 @@ void KeepOnDesktop(QWidget* window) {
   if (x != frame.x() || y != frame.y()) window->move(x, y);
 }
 
+void CentreOnDesktop(QWidget* window) {
+  const QRect area = AvailableDesktop(window);
+  window->move(area.x() + area.width() / 2 - window->width() / 2, area.y() + area.height() / 2 - window->height() / 2);
+  KeepOnDesktop(window);
+}
+
 void GrowToText(QWidget* control) {
   QSize need;
   if (auto* b = qobject_cast<QAbstractButton*>(control)) {

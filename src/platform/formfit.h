@@ -55,6 +55,9 @@ QSize FitWindow(QWidget* window, QSize design, bool fixed);
 // keeping its place when it already does.
 void KeepOnDesktop(QWidget* window);
 
+// Moves a top-level window to the middle of the available desktop, inside it.
+void CentreOnDesktop(QWidget* window);
+
 // Grows a control that shows text (label, button, option, check box, edit
 // box) to the size its text needs in its own font; never shrinks it.
 void GrowToText(QWidget* control);

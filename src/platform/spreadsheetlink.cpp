@@ -94,32 +94,20 @@ int SpreadsheetLink::PutText(int row, int column, const QString& text) {
                    : 0);
 }
 
-int SpreadsheetLink::PutNumber(int row, int column, double value) {
+int SpreadsheetLink::putNumber(int row, int column, double value, int formatKey) {
   if (error_ || !sheet_) return check(err::ObjectNotSet);
-  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, nullptr) ? kObjectError
-                                                                                                       : 0);
+  lxw_format* f = formatKey ? format(formatKey) : nullptr;
+  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, f) ? kObjectError : 0);
 }
 
-int SpreadsheetLink::PutValue(int row, int column, double value) {
-  if (error_ || !sheet_) return check(err::ObjectNotSet);
-  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, format(kFixed3))
-                   ? kObjectError
-                   : 0);
-}
+int SpreadsheetLink::PutNumber(int row, int column, double value) { return putNumber(row, column, value, 0); }
 
-int SpreadsheetLink::PutDate(int row, int column, double day) {
-  if (error_ || !sheet_) return check(err::ObjectNotSet);
-  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), day, format(kDate))
-                   ? kObjectError
-                   : 0);
-}
+int SpreadsheetLink::PutValue(int row, int column, double value) { return putNumber(row, column, value, kFixed3); }
+
+int SpreadsheetLink::PutDate(int row, int column, double day) { return putNumber(row, column, day, kDate); }
 
 int SpreadsheetLink::PutTime(int row, int column, double day) {
-  if (error_ || !sheet_) return check(err::ObjectNotSet);
-  const double timeOfDay = day - std::floor(day);
-  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), timeOfDay, format(kTime))
-                   ? kObjectError
-                   : 0);
+  return putNumber(row, column, day - std::floor(day), kTime);
 }
 
 int SpreadsheetLink::PutFormula(int row, int column, const QString& formula) {

@@ -58,6 +58,8 @@ class SpreadsheetLink {
  private:
   lxw_format* format(int key);
   int check(int error);
+  // A number in a cell, with the format of `formatKey` (0: none).
+  int putNumber(int row, int column, double value, int formatKey);
 
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;

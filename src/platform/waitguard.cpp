@@ -1,5 +1,7 @@
 #include "platform/waitguard.h"
 
+#include "platform/beep.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
@@ -108,6 +110,11 @@ bool WaitGuard::Gone() const {
 
 PortClaim::PortClaim(const QObject* port) : port_(port), granted_(!PortInUse(port)) {
   if (granted_ && port_) claimedPorts().push_back(port_);
+}
+
+bool PortClaim::GrantedOrBeep() const {
+  if (!granted_) Beep();
+  return granted_;
 }
 
 PortClaim::~PortClaim() {

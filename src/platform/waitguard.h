@@ -61,6 +61,9 @@ class PortClaim {
 
   bool Granted() const { return granted_; }
   explicit operator bool() const { return granted_; }
+  // Granted(); a command refused because another exchange on the port runs
+  // beeps first.
+  bool GrantedOrBeep() const;
 
  private:
   const QObject* port_;

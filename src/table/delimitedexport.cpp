@@ -56,31 +56,13 @@ class ExportWriter {
   void cell(const TableCell& c) {
     switch (c.kind) {
       case TableCell::Date:
-        if (const int n = QuickDateText(days_, c.number, room(kQuickRoom))) {
-          used_ += n;
-        } else {
-          scratch_.clear();
-          AppendDateText(scratch_, c.number);
-          mark(scratch_);
-        }
+        number(QuickDateText(days_, c.number, room(kQuickRoom)), AppendDateText, c.number);
         break;
       case TableCell::Value:
-        if (const int n = QuickValueText(c.number, room(kQuickRoom))) {
-          used_ += n;
-        } else {
-          scratch_.clear();
-          AppendValueText(scratch_, c.number);
-          mark(scratch_);
-        }
+        number(QuickValueText(c.number, room(kQuickRoom)), AppendValueText, c.number);
         break;
       case TableCell::TimeOfDay:
-        if (const int n = QuickTimeOfDayText(c.number, room(kQuickRoom))) {
-          used_ += n;
-        } else {
-          scratch_.clear();
-          AppendTimeOfDayText(scratch_, c.number);
-          mark(scratch_);
-        }
+        number(QuickTimeOfDayText(c.number, room(kQuickRoom)), AppendTimeOfDayText, c.number);
         break;
       case TableCell::Text: text(c.text); break;
       case TableCell::Empty: break;
@@ -111,6 +93,18 @@ class ExportWriter {
 
  private:
   static constexpr qsizetype kQuickRoom = 24;
+
+  // A number's text: the `quick` characters already written into room(), or,
+  // where the quick form gave none (0), the general text of `general`.
+  void number(int quick, void (*general)(std::string&, double), double v) {
+    if (quick) {
+      used_ += quick;
+      return;
+    }
+    scratch_.clear();
+    general(scratch_, v);
+    mark(scratch_);
+  }
 
   char* room(qsizetype n) {
     if (out_.size() - used_ < n) out_.resize(std::max({used_ + n, 2 * out_.size(), kChunk}));

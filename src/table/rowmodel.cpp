@@ -10,12 +10,6 @@
 namespace zurozi {
 namespace {
 
-// A cell without text, set in place (its text storage is kept).
-void setCell(TableCell& c, TableCell::Kind kind, double number) {
-  c.kind = kind;
-  c.number = number;
-  if (!c.text.isNull()) c.text = QString();
-}
 TableCell textCell(const QString& t) { return {TableCell::Text, 0, t}; }
 
 QString withUnit(const QString& name, const QString& unit) {
@@ -169,8 +163,8 @@ int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
   const LogPoint& p = shown_->PointList[i];
   switch (layout_) {
     case TableLayout::Single:
-      setCell(row.cells[0], TableCell::Date, p.Time);
-      setCell(row.cells[1], TableCell::Value, p.Value);
+      row.cells[0].Set(TableCell::Date, p.Time);
+      row.cells[1].Set(TableCell::Value, p.Value);
       row.cellCount = 2;
       return 0;
     case TableLayout::MultiPane: {
@@ -181,13 +175,13 @@ int RowModel::SampleRow(std::int32_t i, RunState& st, TableRow& row) const {
         if (!q) return err::SubscriptOutOfRange;
         date = q->Time;
       }
-      setCell(row.cells[0], TableCell::Date, date);
+      row.cells[0].Set(TableCell::Date, date);
       const int panes = std::min<int>(log_.PaneCount(), TableRow::MaxCells - 1);
       for (int k = 1; k <= panes; ++k) {
         const LogSeries* s = paneSeries(k);
         const LogPoint* q = s ? s->PointList.Find(i) : nullptr;
         if (!q) return err::SubscriptOutOfRange;
-        setCell(row.cells[std::size_t(k)], TableCell::Value, q->Value);
+        row.cells[std::size_t(k)].Set(TableCell::Value, q->Value);
       }
       row.cellCount = panes + 1;
       return 0;
@@ -203,16 +197,16 @@ int RowModel::Extreme(const LogSeries& s, std::int32_t i, double avgDate, TableC
     const LogPoint* q = s.PointList.Find(k);
     if (!q) return err::SubscriptOutOfRange;
     if (q->Value == NoValue) continue;
-    setCell(value, TableCell::Value, q->Value);
-    setCell(time, SameDayOfMonth(q->Time, avgDate) ? TableCell::TimeOfDay : TableCell::Date, q->Time);
+    value.Set(TableCell::Value, q->Value);
+    time.Set(SameDayOfMonth(q->Time, avgDate) ? TableCell::TimeOfDay : TableCell::Date, q->Time);
     return 0;
   }
 }
 
 int RowModel::TripleCells(std::int32_t i, RunState& st, TableRow& row) const {
   const LogPoint& avg = shown_->PointList[i];
-  setCell(row.cells[0], TableCell::Date, avg.Time);
-  setCell(row.cells[1], TableCell::Value, avg.Value);
+  row.cells[0].Set(TableCell::Date, avg.Time);
+  row.cells[1].Set(TableCell::Value, avg.Value);
   if (const int e = Extreme(*max_, i, avg.Time, row.cells[2], row.cells[3])) return e;
   if (const int e = Extreme(*min_, i, avg.Time, row.cells[4], row.cells[5])) return e;
   row.cellCount = 6;
@@ -267,7 +261,7 @@ int RowModel::EventRows(std::int32_t i, std::array<TableRow, 2>& rows) const {
     row.kind = end ? RowKind::EventEnd : RowKind::EventStart;
     row.point = end ? i + 8 : i;
     row.eventCode = code;
-    setCell(row.cells[0], TableCell::Date, pts[row.point].Time);
+    row.cells[0].Set(TableCell::Date, pts[row.point].Time);
     const int base = end ? 3 : 0;
     switch (layout_) {
       case TableLayout::Single:

@@ -31,6 +31,13 @@ struct TableCell {
   Kind kind = Empty;
   double number = 0;  // Date/TimeOfDay: the day number; Value: the value
   QString text;       // Text (may be empty: a written empty text)
+
+  // A cell without text, set in place.
+  void Set(Kind k, double n) {
+    kind = k;
+    number = n;
+    if (!text.isNull()) text = QString();
+  }
 };
 
 enum class RowKind : std::uint8_t { Sample, EventStart, EventEnd };
@@ -58,11 +65,7 @@ struct TableRow {
     kind = RowKind::Sample;
     point = 0;
     cellCount = 0;
-    for (TableCell& c : cells) {
-      c.kind = TableCell::Empty;
-      c.number = 0;
-      if (!c.text.isNull()) c.text = QString();
-    }
+    for (TableCell& c : cells) c.Set(TableCell::Empty, 0);
     total = TotalKind::None;
     totalValue = 0;
     eventCode = 0;

@@ -1,11 +1,9 @@
 #include "core/ui/dlg_multiinputbox.h"
 
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <algorithm>
 
 #include "core/ui/gradient.h"
@@ -143,9 +141,7 @@ void multiinputbox::reshape() {
   }
   setFixedSize(w, h);
 
-  const QRect area = AvailableDesktop(this);
-  move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-  KeepOnDesktop(this);
+  CentreOnDesktop(this);
   PaintFormGradient(*this, base_, 0);
 }
 

@@ -2,11 +2,9 @@
 
 #include <QDesktopServices>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QUrl>
 
 #include "core/types.h"
@@ -119,9 +117,7 @@ frm_About::frm_About(QWidget* parent) : QDialog(parent) {
 void frm_About::Form_Load() {
   label3_->setText(AboutVersionLine(ZUROZI_VERSION_MAJOR, ZUROZI_VERSION_MINOR));
   adjustSize();
-  const QRect area = AvailableDesktop(this);
-  move(area.x() + area.width() / 2 - width() / 2, area.y() + area.height() / 2 - height() / 2);
-  KeepOnDesktop(this);
+  CentreOnDesktop(this);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
 }
 

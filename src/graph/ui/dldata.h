@@ -158,6 +158,7 @@ class DLdata : public QWidget {
   // the full view's loaded points, kept for the way back from a zoom
   void KeepFullView(const DataLog& log);
   bool ReuseFullView(const DataLog& log);
+  void CopyFullView(bool keep);
   // renaming
   bool RenameRegion(DataLog& log, std::int16_t region);
   void SetHotPointer(bool on);

@@ -152,21 +152,31 @@ void DLdata::ZoomOut() {
   }
 }
 
-void DLdata::KeepFullView(const DataLog& log) {
+// Each part of the kept loading beside the window's own: keeping copies the
+// window's parts into the kept ones, reusing the other way.
+void DLdata::CopyFullView(bool keep) {
   FullViewLoad& k = fullView_;
-  k.Fingerprint = LoadFingerprint(log, CurrentSettings().GraphSmoothing, subsetOf_);
-  k.Points = loaded_;
-  k.RunMax = runMax_;
-  k.RunMin = runMin_;
-  k.PlotIndex = plotIndex_;
-  k.HasNegative = hasNegative_;
-  k.Seen = seen_;
-  k.MinTime = GraphMinTime;
-  k.MaxTime = GraphMaxTime;
-  k.ViewTotal = viewTotal_;
-  k.TotalLastTime = totalLastTime_;
-  k.TotalLastValue = totalLastValue_;
-  k.Valid = true;
+  const auto copy = [keep](auto& kept, auto& own) {
+    if (keep) kept = own;
+    else own = kept;
+  };
+  copy(k.Points, loaded_);
+  copy(k.RunMax, runMax_);
+  copy(k.RunMin, runMin_);
+  copy(k.PlotIndex, plotIndex_);
+  copy(k.HasNegative, hasNegative_);
+  copy(k.Seen, seen_);
+  copy(k.MinTime, GraphMinTime);
+  copy(k.MaxTime, GraphMaxTime);
+  copy(k.ViewTotal, viewTotal_);
+  copy(k.TotalLastTime, totalLastTime_);
+  copy(k.TotalLastValue, totalLastValue_);
+}
+
+void DLdata::KeepFullView(const DataLog& log) {
+  fullView_.Fingerprint = LoadFingerprint(log, CurrentSettings().GraphSmoothing, subsetOf_);
+  CopyFullView(true);
+  fullView_.Valid = true;
 }
 
 // Takes the kept loading when it came from the same log and set-up; false
@@ -176,17 +186,7 @@ bool DLdata::ReuseFullView(const DataLog& log) {
   if (!k.Valid || k.Points.size() != std::size_t(dlgraph_->subsets()) ||
       k.Fingerprint != LoadFingerprint(log, CurrentSettings().GraphSmoothing, subsetOf_))
     return false;
-  loaded_ = k.Points;
-  runMax_ = k.RunMax;
-  runMin_ = k.RunMin;
-  plotIndex_ = k.PlotIndex;
-  hasNegative_ = k.HasNegative;
-  seen_ = k.Seen;
-  GraphMinTime = k.MinTime;
-  GraphMaxTime = k.MaxTime;
-  viewTotal_ = k.ViewTotal;
-  totalLastTime_ = k.TotalLastTime;
-  totalLastValue_ = k.TotalLastValue;
+  CopyFullView(false);
   return true;
 }
 

@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 
 #include "core/settings.h"
@@ -205,7 +204,6 @@ class Comm : public QWidget {
   void applyTypeLook(TypeLook look);
   void clearPanel(QWidget* panel, bool enabled, bool clearChecks);
   void copyModemBoxes();
-  bool claimPort(std::optional<PortClaim>& claim);
   void showStoredSettings();
   void refreshMainUsbList();
 

@@ -48,8 +48,8 @@ void Comm::cmd_detect_Click() {
   // The scan reopens the instrument port (the USB instruments) and waits on
   // every port; never while an exchange runs, and it stops when the program
   // ends meanwhile.
-  std::optional<PortClaim> claim;
-  if (!claimPort(claim)) return;
+  const PortClaim claim(&comctrl_);
+  if (!claim.GrantedOrBeep()) return;
   const WaitGuard alive({this, MainForm()});
   if (prompts().MsgBox(QStringLiteral("This operation may take several minutes. Do you wish to continue?"),
                        mb::YesNo | mb::Information, QStringLiteral("COM Port scan")) != mb::Yes)

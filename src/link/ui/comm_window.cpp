@@ -16,7 +16,6 @@
 #include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
-#include "platform/beep.h"
 #include "platform/waitguard.h"
 
 #include <QCheckBox>
@@ -301,8 +300,8 @@ void Comm::chk_HalveneUSB_MouseUp() {
   ui_.halveneUsb->setChecked(true);
   applyTypeLook(TypeLook::OwnUsb);
   cfg().HalveneUSBOn = true;
-  std::optional<PortClaim> claim;
-  if (!claimPort(claim)) return;
+  const PortClaim claim(&comctrl_);
+  if (!claim.GrantedOrBeep()) return;
   const WaitGuard alive(this);
   const std::int16_t found = ScanForUSBs(cfg().LastUSBSerial);
   if (!alive.Gone() && found == 0)
@@ -352,18 +351,9 @@ void Comm::cmd_PhoneList_Click() {
              QStringLiteral("Click on a field to edit a phone number"), QStringLiteral("Phone Number"), true);
 }
 
-// The window's modem commands use the instrument port: while an exchange on
-// it runs (a dial, a download, the monitor's poll), they only beep.
-bool Comm::claimPort(std::optional<PortClaim>& claim) {
-  claim.emplace(&comctrl_);
-  if (*claim) return true;
-  Beep();
-  return false;
-}
-
 void Comm::scd_connect_Click() {
-  std::optional<PortClaim> claim;
-  if (!claimPort(claim)) return;
+  const PortClaim claim(&comctrl_);
+  if (!claim.GrantedOrBeep()) return;
   LinkSettings& link = cfg();
   if (link.baud >= 1 && link.baud <= 4) link.Settings = BaudSettingsText(link.baud);
   copyModemBoxes();
@@ -371,8 +361,8 @@ void Comm::scd_connect_Click() {
 }
 
 void Comm::scd_hangup_Click() {
-  std::optional<PortClaim> claim;
-  if (!claimPort(claim)) return;
+  const PortClaim claim(&comctrl_);
+  if (!claim.GrantedOrBeep()) return;
   const WaitGuard alive(this);
   LinkSettings& link = cfg();
   if (link.baud >= 1 && link.baud <= 4) link.Settings = BaudSettingsText(link.baud);
@@ -395,8 +385,8 @@ void Comm::refreshMainUsbList() {
 
 void Comm::Command1_Click() {
   // OK may close the port (a Bluetooth link): not while an exchange on it runs.
-  std::optional<PortClaim> claim;
-  if (!claimPort(claim)) return;
+  const PortClaim claim(&comctrl_);
+  if (!claim.GrantedOrBeep()) return;
   LinkSettings& link = cfg();
   if (!link.USBAdaptorInUse && !link.BTAdaptorInUse && !link.HalveneUSBOn && (link.Port <= 0 || link.Port > 4)) {
     prompts().MsgBox(

@@ -16,7 +16,6 @@
 #include "platform/formfit.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
-#include "platform/beep.h"
 #include "platform/waitguard.h"
 
 namespace zurozi {
@@ -137,10 +136,7 @@ void cmb_USBList_Click(frm_main& main) {
     comm->cfg().HalveneUSBOn = true;
     // The scan reopens the instrument port: not while an exchange on it runs.
     const PortClaim claim(&comm->Comctrl());
-    if (!claim) {
-      Beep();
-      return;
-    }
+    if (!claim.GrantedOrBeep()) return;
     const WaitGuard alive({&main, comm});
     comm->ScanForUSBs(comm->cfg().LastUSBSerial);
     if (alive.Gone()) return;
@@ -154,10 +150,7 @@ void mnu_Dretrieve_Click(frm_main& main) {
   Comm* comm = main.comm();
   if (!comm) return;
   const PortClaim claim(&comm->Comctrl());
-  if (!claim) {
-    Beep();
-    return;
-  }
+  if (!claim.GrantedOrBeep()) return;
   const WaitGuard alive({&main, comm});
   const bool chosen = !comm->cfg().HalveneUSBOn || ChooseUsbInstrument(main, *comm);
   if (alive.Gone() || !chosen) return;

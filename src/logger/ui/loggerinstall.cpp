@@ -6,7 +6,6 @@
 #include "link/identify.h"
 #include "link/ui/comm.h"
 #include "logger/ui/frm_datapackrt.h"
-#include "platform/beep.h"
 #include "platform/commerrors.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
@@ -58,10 +57,7 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   const WaitGuard alive({&m, &comm});
   // Another command's exchange on the port (a dial, a scan): no start now.
   const PortClaim claim(&comm.Comctrl());
-  if (!claim) {
-    Beep();
-    return false;
-  }
+  if (!claim.GrantedOrBeep()) return false;
   const std::int16_t r = comm.Initialize();
   SafeYield();
   if (alive.Gone()) return false;
