@@ -5,6 +5,7 @@
 #   ./build.sh fuzz [seconds]  install clang, build the fuzz targets with libFuzzer
 #                              and the sanitizers into build-fuzz/, fuzz each
 #                              target for the given time (20 s by default)
+#                              from a fixed seed (ZUROZI_FUZZ_SEED=0: a new one)
 #   ./build.sh sanitize        the same tests in build-asan/, built with the
 #                              address and undefined-behaviour sanitizers
 set -euo pipefail
@@ -68,7 +69,7 @@ fuzz() {
     mkdir -p "build-fuzz/corpus/$name"
     echo "== fuzzing $name for ${seconds}s"
     if ! ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-        "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+        "build-fuzz/tests/fuzz/fuzz_$name" -max_total_time="$seconds" -seed="${ZUROZI_FUZZ_SEED:-1}" -timeout=25 -rss_limit_mb=2048 \
         -print_final_stats=0 -artifact_prefix="build-fuzz/findings/$name-" \
         "build-fuzz/corpus/$name" "$dir" >"build-fuzz/fuzz-$name.log" 2>&1; then
       tail -n 40 "build-fuzz/fuzz-$name.log"

@@ -1,6 +1,7 @@
 #include "fuzzsupport.h"
 
 #include "core/datfile.h"
+#include "core/daynumber.h"
 #include "core/linecodec.h"
 
 #include <QCoreApplication>
@@ -128,11 +129,13 @@ bool SameSingle(float written, float readBack) {
 }
 
 bool SameDay(double written, double readBack) {
-  if (!std::isfinite(written)) return false;
-  // Half a second of rounding (after the time is taken to the millisecond),
-  // and the double's own precision far from day 0.
-  const double tolerance = 0.5006 / 86400.0 + std::fabs(written) * 1e-15;
-  return std::fabs(written - readBack) <= tolerance;
+  // A file keeps the date to the whole second, and a day number between -1
+  // and 0 names the same moment as its positive twin (the fraction is the
+  // time of day on day 0 either way): compare with what the file gives back.
+  const std::optional<double> file = FileDayNumber(written);
+  if (!file) return false;
+  const double tolerance = 0.001 / 86400.0 + std::fabs(*file) * 1e-15;
+  return std::fabs(*file - readBack) <= tolerance;
 }
 
 bool SameText(const QString& written, const QString& readBack) {
