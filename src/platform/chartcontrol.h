@@ -239,9 +239,15 @@ class ChartControl : public QWidget {
   // The least height at which every row (titles, legend, each pane with its
   // tick labels and axis title, the time axis) keeps its own room.
   int minimumContentHeight() const;
-  // The least widths of the titles and the legend's row, and of the time
-  // axis with its labels.
+  // The least widths of the titles and the legend's row (clear of the corner
+  // kept free, on both sides of the centred titles), and of the time axis
+  // with its labels.
   int minimumHeaderWidth() const;
+  // Width kept free at the top right corner, beside the titles and the
+  // legend's row, for controls the window lays over the chart there (none
+  // by default). A picture exported or printed has no such controls and
+  // gives the legend the whole row.
+  void setCornerReserve(int pixels);
   int minimumTimeAxisWidth() const;
   QRect paneRect(int axis) const;  // plotting area of an axis, widget pixels
   double visibleMinX() const;
@@ -298,6 +304,11 @@ class ChartControl : public QWidget {
   void replotNow(bool repaintNow = true);
   bool hasRoom() const;
   int minimumPaneHeight(const QString& yLabel) const;
+  // Room left of a pane for its value labels and upright axis title.
+  int valueAxisWidth() const;
+  // The legend's right end: kept clear of the corner controls (on screen) or
+  // in line with the panes (exported, printed).
+  void keepLegendClearOfCorner(bool onScreen);
 
   // chartcontrol_input.cpp
   void onMousePress(QMouseEvent* e);
@@ -328,6 +339,7 @@ class ChartControl : public QWidget {
   QCPLegend* legend_ = nullptr;
   QCPLayoutGrid* panes_ = nullptr;
   QCPMarginGroup* margins_ = nullptr;
+  int cornerReserve_ = 0;
   QCPLayer* cursorLayer_ = nullptr;
   QCPItemTracer* cursorMark_ = nullptr;
   QCPItemText* cursorPrompt_ = nullptr;

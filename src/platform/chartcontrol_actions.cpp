@@ -101,7 +101,9 @@ void ChartControl::renderFor(QCPPainter& painter, const QSize& layout, double sc
   const bool prompt = cursorPrompt_ && cursorPrompt_->visible();
   if (prompt) cursorPrompt_->setVisible(false);
   painter.fillRect(QRect(QPoint(0, 0), layout), s_.deskColor);
+  keepLegendClearOfCorner(false);
   plot_->toPainter(&painter, layout.width(), layout.height());
+  keepLegendClearOfCorner(true);
   if (prompt) cursorPrompt_->setVisible(true);
   replotNow();  // the layout of the screen again
 }

@@ -187,21 +187,45 @@ int ChartControl::minimumContentHeight() const {
 
 int ChartControl::minimumHeaderWidth() const {
   const QFontMetrics line(chartFont(1.0));
-  int w = std::max(QFontMetrics(chartFont(1.5)).horizontalAdvance(s_.mainTitle),
-                   QFontMetrics(chartFont(1.15)).horizontalAdvance(s_.subTitle));
-  // The legend's one row: icon, text and spacing of each entry.
-  int legend = 8;
-  for (const QString& text : shownLegendTexts()) legend += 22 + 4 + line.horizontalAdvance(text) + 14;
-  w = std::max(w, legend);
-  return w;
+  const int titles = std::max(QFontMetrics(chartFont(1.5)).horizontalAdvance(s_.mainTitle),
+                              QFontMetrics(chartFont(1.15)).horizontalAdvance(s_.subTitle));
+  // The legend's one row starts in line with the panes: icon, text and
+  // spacing of each entry.
+  const QStringList texts = shownLegendTexts();
+  if (texts.isEmpty()) return titles + 2 * cornerReserve_;
+  int legend = valueAxisWidth() + 8 + std::max(cornerReserve_, 4);
+  for (const QString& text : texts) legend += 22 + 4 + line.horizontalAdvance(text) + 14;
+  return std::max(titles + 2 * cornerReserve_, legend);
+}
+
+int ChartControl::valueAxisWidth() const {
+  const QFontMetrics line(chartFont(1.0));
+  return 3 * line.height() + line.horizontalAdvance(QStringLiteral("-0000.0"));
 }
 
 int ChartControl::minimumTimeAxisWidth() const {
   // About four date labels side by side, beside the value axis's labels and
   // title.
   const QFontMetrics line(chartFont(1.0));
-  const int values = 3 * line.height() + line.horizontalAdvance(QStringLiteral("-0000.0"));
-  return values + 4 * (line.horizontalAdvance(QStringLiteral("00 Mmm 0000")) + line.height());
+  return valueAxisWidth() + 4 * (line.horizontalAdvance(QStringLiteral("00 Mmm 0000")) + line.height());
+}
+
+void ChartControl::setCornerReserve(int pixels) {
+  cornerReserve_ = std::max(0, pixels);
+  keepLegendClearOfCorner(true);
+}
+
+void ChartControl::keepLegendClearOfCorner(bool onScreen) {
+  if (onScreen && cornerReserve_ > 0) {
+    legend_->setAutoMargins(QCP::msLeft);
+    legend_->setMarginGroup(QCP::msRight, nullptr);
+    QMargins m = legend_->margins();
+    m.setRight(cornerReserve_);
+    legend_->setMargins(m);
+  } else {
+    legend_->setAutoMargins(QCP::msLeft | QCP::msRight);
+    legend_->setMarginGroup(QCP::msLeft | QCP::msRight, margins_);
+  }
 }
 
 void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {

@@ -151,7 +151,12 @@ std::vector<QRect> TileLayout(const std::vector<QSize>& minimums, QSize workspac
     const int c = across ? along : line, r = across ? line : along;
     const int x0 = workspace.width() * c / columns, x1 = workspace.width() * (c + 1) / columns;
     const int y0 = workspace.height() * r / rows, y1 = workspace.height() * (r + 1) / rows;
-    out.push_back(QRect(x0, y0, x1 - x0, y1 - y0));
+    // Where even the nearest lines leave a child less than its least size, it
+    // keeps that size and overlaps its neighbours, moved back inside the
+    // workspace as far as it goes.
+    const QSize size = QSize(x1 - x0, y1 - y0).expandedTo(minimums[std::size_t(i)]);
+    out.push_back(QRect(std::max(0, std::min(x0, workspace.width() - size.width())),
+                        std::max(0, std::min(y0, workspace.height() - size.height())), size.width(), size.height()));
   }
   return out;
 }

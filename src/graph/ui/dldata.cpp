@@ -106,6 +106,7 @@ void DLdata::createControls() {
   Picture3_ = panel(this, "Picture3", 435, 735);
   SSRibbon2_ = panelButton(Picture3_, "SSRibbon2", QStringLiteral("+"), QStringLiteral("Zoom In"), 0);
   Picture3_->setVisible(false);
+  dlgraph_->setCornerReserve(Picture1_->width());
 
   connect(HScroll1_, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
   connect(dlgraph_, &ChartControl::ZoomIn, this, &DLdata::dlgraph_ZoomIn);
@@ -165,12 +166,18 @@ void DLdata::Form_Resize() {
 }
 
 // The window never gets smaller than its chart needs to keep every pane,
-// title and axis readable (Tile and a user's resize stop there); the titles
-// are centred, so the zoom buttons over the top right corner take their
-// width on both sides.
+// title and axis readable (Tile and a user's resize stop there), with the
+// titles and the legend clear of the zoom buttons over the top right corner.
 void DLdata::KeepChartReadable() {
-  setMinimumSize(std::max(dlgraph_->minimumHeaderWidth() + 2 * Picture1_->width(), dlgraph_->minimumTimeAxisWidth()),
+  setMinimumSize(std::max(dlgraph_->minimumHeaderWidth(), dlgraph_->minimumTimeAxisWidth()),
                  dlgraph_->minimumContentHeight() + HScroll1_->sizeHint().height());
+  // The workspace window takes its least size when it is placed; a size
+  // worked out later must be set on it too, or a drag of its frame would
+  // still squeeze the chart.
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(Forms::Host(this))) {
+    const QMargins frame = sub->contentsMargins();
+    sub->setMinimumSize(minimumSize() + QSize(frame.left() + frame.right(), frame.top() + frame.bottom()));
+  }
 }
 
 // ---- mouse and keys ----------------------------------------------------------

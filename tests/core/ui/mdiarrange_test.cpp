@@ -37,7 +37,8 @@ TEST(MdiArrange, CascadeSizesAndPlaces) {
 }
 
 // Tile keeps children in one line while each gets its least size there, and
-// otherwise takes as few further lines as give every child its least size.
+// otherwise takes as few further lines as give every child its least size;
+// with no room for that anywhere, children keep their least size and overlap.
 TEST(MdiArrange, TileLinesAndGrids) {
   const QSize ws(1600, 900);
   struct Case {
@@ -54,8 +55,10 @@ TEST(MdiArrange, TileLinesAndGrids) {
        {{0, 0, 800, 450}, {0, 450, 800, 450}, {800, 0, 800, 450}, {800, 450, 800, 450}}},
       {"too wide for one row", {{700, 400}, {700, 400}, {700, 400}}, Qt::Horizontal,
        {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 800, 450}}},
-      {"no room anywhere: the nearest", {{1600, 900}, {1600, 900}}, Qt::Vertical,
-       {{0, 0, 1600, 450}, {0, 450, 1600, 450}}},
+      {"no room anywhere: the nearest lines, each child at its least size inside the workspace",
+       {{1000, 600}, {1000, 600}}, Qt::Vertical, {{0, 0, 1000, 900}, {600, 0, 1000, 900}}},
+      {"a child larger than the workspace", {{1800, 1000}, {100, 100}}, Qt::Horizontal,
+       {{0, 0, 1800, 1000}, {0, 450, 1600, 450}}},
   };
   for (const Case& c : cases) EXPECT_EQ(TileLayout(c.minimums, ws, c.orientation), c.expected) << c.name;
   EXPECT_TRUE(TileLayout({}, ws, Qt::Vertical).empty());

@@ -19,6 +19,7 @@
 #include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
 #include "platform/chartcontrol.h"
+#include "platform/chartlegend.h"
 #include "platform/forms.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -144,17 +145,22 @@ TEST_F(ChartWorkspaceTest, CascadeAndTileKeepEveryChartUsableAndLaidOut) {
   EXPECT_LT(places[0].y(), places[1].y());
   EXPECT_LT(places[1].y(), places[2].y());
 
+  // Room for the three charts at their least sizes in two lines, not in one.
+  MainForm()->resize(1400, 1000);
+  QApplication::processEvents();
+  ASSERT_LT(Workspace().height(), 3 * Sub(charts[0])->minimumHeight());
   for (auto tile : {&frm_main::mnu_wthorizontal_Click, &frm_main::mnu_wtvertical_Click}) {
     (MainForm()->*tile)();
     // The charts share the workspace without overlapping, each at least as
     // large as its chart needs (in one line, or in more when one line would
-    // squeeze them).
+    // squeeze them), the chart whole inside its window's frame.
     int area = 0;
     for (DLdata* w : charts) {
       const QRect g = Sub(w)->geometry();
       EXPECT_TRUE(Workspace().contains(g));
       EXPECT_GE(w->height(), w->minimumHeight());
       EXPECT_GE(w->width(), w->minimumWidth());
+      EXPECT_TRUE(Sub(w)->contentsRect().contains(w->geometry()));
       area += g.width() * g.height();
       for (DLdata* other : charts)
         if (other != w) EXPECT_FALSE(g.intersects(Sub(other)->geometry()));
@@ -195,6 +201,45 @@ TEST_F(ChartWorkspaceTest, AChartSqueezedToItsTitleBarPaintsNothingUntilItGrowsA
   QApplication::processEvents();
   ExpectChartFits(w);
   EXPECT_TRUE(w->dlgraph()->plot()->isVisible());
+}
+
+// A drag of a chart window's frame sets its geometry, which stops at the
+// window's own least size: that must cover the chart's, worked out once the
+// chart is built, or the chart runs on outside the frame. At that size the
+// legend (a flow triple with its long "Total" entry) keeps clear of the zoom
+// buttons.
+TEST_F(ChartWorkspaceTest, AChartWindowDraggedSmallKeepsItsChartWholeAndItsLegendClearOfTheButtons) {
+  const std::int16_t slot = DataLogs().TakeSlot().Slot;
+  FillLog(DataLogs()[slot], QStringLiteral("Flow"),
+          {PaneSpec{"Flow (USGPM)", 4, 0, {Minutes(Wave(200, 30.0f)), Minutes(Wave(200, 31.0f)), Minutes(Wave(200, 32.0f))},
+                    {QStringLiteral("Minimum Flow"), QStringLiteral("Average Flow"), QStringLiteral("Maximum Flow")}}});
+  DLdata* w = NewChartWindow(slot);
+  DataLogs().MarkInUse(slot);
+  DataLogs()[slot].Window = w;
+  w->tmr_BuildGraph()->start();
+  w->tmr_BuildGraph_Timer();
+  QApplication::processEvents();
+  QMdiSubWindow* sub = Sub(w);
+  sub->setGeometry(QRect(20, 20, 160, 120));
+  QApplication::processEvents();
+
+  EXPECT_GT(sub->width(), 160);
+  EXPECT_GT(sub->height(), 120);
+  EXPECT_TRUE(sub->contentsRect().contains(w->geometry()));
+  EXPECT_EQ(w->size(), w->minimumSize());
+  ChartControl* g = w->dlgraph();
+  EXPECT_EQ(g->width(), w->width());
+  const QCPLegend* legend = g->plot()->legend;
+  ASSERT_GE(legend->itemCount(), 4);
+  const QCPAbstractLegendItem* total = legend->item(legend->itemCount() - 1);
+  EXPECT_TRUE(static_cast<const ChartLegendItem*>(total)->text().startsWith(QLatin1String("Total: ")));
+  const QRect buttons = w->Picture1()->geometry().united(w->Picture2()->geometry());
+  for (int i = 0; i < legend->itemCount(); ++i) {
+    const QRect entry = legend->item(i)->outerRect();
+    EXPECT_FALSE(entry.intersects(buttons)) << i;
+    EXPECT_LE(entry.right(), g->width()) << i;
+  }
+  EXPECT_LT(total->outerRect().right(), buttons.left());
 }
 
 TEST_F(ChartWorkspaceTest, WindowsCarryTheProgramsIcon) {
