@@ -13,6 +13,11 @@ QList<QPointer<QWidget>>& loaded() {
   return list;
 }
 void prune() { loaded().removeIf([](const QPointer<QWidget>& p) { return p.isNull(); }); }
+// The frame Forms::Unload is closing, while it closes.
+QPointer<QWidget>& unloadingHost() {
+  static QPointer<QWidget> host;
+  return host;
+}
 }  // namespace
 
 void Forms::Load(QWidget* window) {
@@ -44,7 +49,11 @@ bool Forms::Unload(QWidget* window) {
   QPointer<QWidget> guard(window);
   QWidget* host = Host(window);
   host->setAttribute(Qt::WA_DeleteOnClose, true);
-  if (!host->close()) return false;
+  const QPointer<QWidget> outer = unloadingHost();
+  unloadingHost() = host;
+  const bool closed = host->close();
+  unloadingHost() = outer;
+  if (!closed) return false;
   // A handler of the window still waiting on the stack sees it closing and
   // stops; the deletion itself is deferred.
   if (guard) {
@@ -72,6 +81,28 @@ void RunCloseQuery(QCloseEvent* e, bool unloading, const std::function<void(bool
   }
   e->accept();
   unload();
+}
+
+namespace {
+
+// Lets a window close only while Forms::Unload closes it: the program itself
+// hides such windows, so any other close comes from the window manager.
+class IgnoreWindowManagerClose : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Close && watched != unloadingHost()) {
+      e->ignore();
+      return true;
+    }
+    return QObject::eventFilter(watched, e);
+  }
+};
+
+}  // namespace
+
+void KeepOpenOnWindowManagerClose(QWidget* window) {
+  if (window) window->installEventFilter(new IgnoreWindowManagerClose(window));
 }
 
 }  // namespace zurozi

@@ -29,4 +29,9 @@ class Forms {
 void RunCloseQuery(QCloseEvent* e, bool unloading, const std::function<void(bool& cancel)>& queryUnload,
                    const std::function<void()>& unload);
 
+// A window that shows no close button (a progress or settings window, left
+// through its own buttons, hidden by the program) stays open when the window
+// manager closes it anyway; Forms::Unload still closes it.
+void KeepOpenOnWindowManagerClose(QWidget* window);
+
 }  // namespace zurozi

@@ -16,6 +16,7 @@ frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("frm_printstatus"));
   setWindowTitle(QStringLiteral("Printing..."));
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  KeepOpenOnWindowManagerClose(this);  // only Cancel stops the printout
   setModal(false);
   auto* layout = new QVBoxLayout(this);
   status_ = new QLabel(QStringLiteral("Printing Page: "), this);

@@ -4,6 +4,7 @@
 // on OK, Connect and Hang up. Cancel restores what the window showed when it
 // was activated, except the call state: a call that is up stays up.
 #include "link/ui/comm.h"
+#include "platform/forms.h"
 
 #include "core/paths.h"
 #include "core/settings.h"
@@ -99,6 +100,7 @@ void Uncheck(QAbstractButton* b) {
 
 void Comm::buildWindow() {
   setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  KeepOpenOnWindowManagerClose(this);
   auto* grid = new QGridLayout(this);
 
   auto* typeLabel = Heading("Label3", "Connection Type", this);

@@ -157,6 +157,7 @@ void ShowModemStatus(const QString& text1, const QString& text2, const QString& 
     } else {
       Forms::Load(g_window);
       g_window->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+      KeepOpenOnWindowManagerClose(g_window);
     }
   }
   frm_modemstatus* w = g_window;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QWindow>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -521,6 +522,12 @@ TEST(ProgressWindowsTest, PrintingWindowCancelSetsKillPrint) {
   EXPECT_EQ(w->lbl_status()->text(), QStringLiteral("Printing Page: "));
   EXPECT_EQ(w->pos(), QPoint(TwipsToPixels(700, w), TwipsToPixels(500, w)));
   QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_FALSE(w->KillPrint);
+  // A close from outside the program (the window shows no close button, but
+  // some window managers draw one) leaves it open while the printout goes on.
+  ASSERT_NE(w->windowHandle(), nullptr);
+  EXPECT_FALSE(w->windowHandle()->close());
+  EXPECT_TRUE(w->isVisible());
   EXPECT_FALSE(w->KillPrint);
   w->Cmd_killit()->click();
   EXPECT_TRUE(w->KillPrint);
