@@ -137,8 +137,6 @@ bool RoundedSecond(double day, std::int64_t& whole, int& second) {
   return true;
 }
 
-void FormatWholeDay(std::int64_t whole, char* out) { wholeDayText(whole, out); }
-
 void FormatSecondOfDay(int second, char* out) { secondText(second, out); }
 
 int DayOfMonthOf(std::int64_t whole) { return civilFromDays(whole + DaysFromCivil(1899, 12, 30)).day; }

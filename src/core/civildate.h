@@ -71,8 +71,6 @@ class DayTexts {
 // second, a half second away from zero): its whole day and second of the day;
 // false (nothing set) outside the ordinary range.
 bool RoundedSecond(double day, std::int64_t& whole, int& second);
-// "yyyy-mm-dd" of a whole day number of the ordinary range (10 characters).
-void FormatWholeDay(std::int64_t whole, char* out);
 // "hh:mm:ss" of a second of the day (8 characters).
 void FormatSecondOfDay(int second, char* out);
 // The day of the month of a whole day number of the ordinary range.
