@@ -199,14 +199,11 @@ class LineWriter {
 // when the date lies outside what the form carries (it would not read back).
 int FormatDateInto(civil::DayTexts& days, double day, char* out, bool& unreadable);
 
-// Writes all of data to an open file: false when any of it could not be
-// written (the file's error() tells why).
-bool WriteWhole(QFileDevice& file, const char* data, qint64 length);
-
-// Hands the bytes [offset, offset + length) written to a file to the disk
-// without waiting for them, so that the sync that ends a large save finds
-// most of it written already. A hint: nothing fails, nothing waits.
-void StartWriteback(QFileDevice& file, qint64 offset, qint64 length);
+// Writes all of data to an open file that holds `offset` bytes so far, and
+// hands them to the disk without waiting for them, so that the sync that ends
+// a large save finds most of it written already: false when any of it could
+// not be written (the file's error() tells why).
+bool WriteChunk(QFileDevice& file, qint64 offset, const char* data, qint64 length);
 
 // Error number for a file that cannot be opened for reading or writing.
 int OpenErrorNumber(const QString& path, bool forWriting);

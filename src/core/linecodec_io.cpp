@@ -21,6 +21,29 @@ constexpr qsizetype kFlushAt = 1024 * 1024;
 // Room enough for any one number, date or mark with its line end.
 constexpr qsizetype kLineRoom = 64;
 
+bool writeWhole(QFileDevice& file, const char* data, qint64 length) {
+  // An unbuffered write stops short, without an error, when the disk fills
+  // part way: writing on from there meets the error itself.
+  while (length > 0) {
+    const qint64 n = file.write(data, length);
+    if (n <= 0) return false;
+    data += n;
+    length -= n;
+  }
+  return true;
+}
+
+void startWriteback(QFileDevice& file, qint64 offset, qint64 length) {
+#if defined(SYNC_FILE_RANGE_WRITE)
+  const int fd = file.handle();
+  if (fd >= 0 && length > 0) ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+  Q_UNUSED(file);
+  Q_UNUSED(offset);
+  Q_UNUSED(length);
+#endif
+}
+
 int writeErrorNumber(QFileDevice::FileError e) {
   switch (e) {
     case QFileDevice::WriteError:
@@ -165,27 +188,10 @@ int LineReader::readBool(bool& out) { return readAs(out, LineToBool); }
 
 LineWriter::LineWriter() = default;
 
-bool WriteWhole(QFileDevice& file, const char* data, qint64 length) {
-  // An unbuffered write stops short, without an error, when the disk fills
-  // part way: writing on from there meets the error itself.
-  while (length > 0) {
-    const qint64 n = file.write(data, length);
-    if (n <= 0) return false;
-    data += n;
-    length -= n;
-  }
+bool WriteChunk(QFileDevice& file, qint64 offset, const char* data, qint64 length) {
+  if (!writeWhole(file, data, length)) return false;
+  startWriteback(file, offset, length);
   return true;
-}
-
-void StartWriteback(QFileDevice& file, qint64 offset, qint64 length) {
-#if defined(SYNC_FILE_RANGE_WRITE)
-  const int fd = file.handle();
-  if (fd >= 0 && length > 0) ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
-#else
-  Q_UNUSED(file);
-  Q_UNUSED(offset);
-  Q_UNUSED(length);
-#endif
 }
 
 LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(path)) {
@@ -221,12 +227,11 @@ void LineWriter::flush() {
 
 void LineWriter::send(const char* data, qsizetype n) {
   if (error_ != 0) return;
-  if (!WriteWhole(*file_, data, n)) {
+  if (!WriteChunk(*file_, written_, data, n)) {
     error_ = writeErrorNumber(file_->error());
     if (error_ == 0) error_ = err::DiskFull;
     return;
   }
-  StartWriteback(*file_, written_, n);
   written_ += n;
 }
 

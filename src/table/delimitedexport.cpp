@@ -250,8 +250,7 @@ int WriteDelimitedExport(const QString& path, const DataLog& log, std::int16_t p
   buf.reserve(kChunk + 4096);
   qint64 written = 0;
   auto flush = [&file, &written](QByteArray& b) {
-    const bool ok = WriteWhole(file, b.constData(), b.size());
-    if (ok) StartWriteback(file, written, b.size());
+    const bool ok = WriteChunk(file, written, b.constData(), b.size());
     written += b.size();
     b.resize(0);  // the buffer keeps its room for the next chunk
     return ok;
