@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 
 #include "core/channeldefs.h"
 #include "core/sensorregistry.h"
@@ -149,8 +148,7 @@ void frm_ChanParams::Form_Load() {
                      static_cast<QWidget*>(cmd_CreateChan)})
     GrowToText(w);
   FitWindow(this, size(), true);
-  const QRect area = AvailableDesktop(this);
-  move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+  CentreOnDesktop(this);
   Cancelled = true;
   loading_ = false;
 }
