@@ -119,7 +119,7 @@ TEST_F(CommControlTest, ErrorsOfAClosedOrMissingPort) {
   EXPECT_EQ(port_.InBufferCount(), 0);
   EXPECT_FALSE(port_.CDHolding());
 
-  EXPECT_EQ(commErrorText(err::FileNotFound), errorText(err::FileNotFound));
+  EXPECT_EQ(commErrorText(err::FileNotFound), "File not found");  // not a port number: its run-time text
 }
 
 // Every number of the port layer has its own text, whichever message shows it
