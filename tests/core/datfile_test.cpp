@@ -271,6 +271,21 @@ DataLog BigLog() {
   return log;
 }
 
+// Writes the log while the file-size limit makes writes past `bytes` fail as
+// a full disk does (even for root).
+void WriteDatFileWithin(const QString& path, const DataLog& log, rlim_t bytes, int& result) {
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = bytes;
+  const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
+  if (limited) result = WriteDatFile(path, log);
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(limited);
+}
+
 TEST(DatFileSave, WritesThroughATemporaryFile) {
   SaveTarget t;
   const DataLog log = BigLog();
@@ -282,16 +297,8 @@ TEST(DatFileSave, WritesThroughATemporaryFile) {
 TEST(DatFileSave, AFullDiskLeavesThePreviousFileWhole) {
   SaveTarget t;
   const DataLog log = BigLog();
-  // The file-size limit makes writes fail as a full disk does (even for root).
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int result = WriteDatFile(t.path, log);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  int result = -1;
+  ASSERT_NO_FATAL_FAILURE(WriteDatFileWithin(t.path, log, 4096, result));
   EXPECT_EQ(result, err::DiskFull);
   EXPECT_EQ(readAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
@@ -360,15 +367,8 @@ TEST(DatFileSave, ALongSeriesIsWrittenAsPointByPoint) {
   s.PointList[290000].Time = 40041;
 
   SaveTarget full;
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 3 << 20;  // fills in the middle of the pieces
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int result = WriteDatFile(full.path, log);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  int result = -1;
+  ASSERT_NO_FATAL_FAILURE(WriteDatFileWithin(full.path, log, 3 << 20, result));  // fills in the middle of the pieces
   EXPECT_EQ(result, err::DiskFull);
   EXPECT_EQ(readAll(full.path), full.old);
   EXPECT_EQ(full.entries(), QStringList{"Site 1.Dat"});
