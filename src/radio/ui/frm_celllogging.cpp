@@ -219,7 +219,6 @@ void frm_CellLogging::Form_Load() {
   // during any of its waits, and then the load stops touching nothing.
   const PortClaim claim(&port_);
   const WaitGuard alive(this);
-  busy_ = true;
   const std::int16_t found = modem_.FindCellModem(1);
   if (alive.Gone()) return;
   st.CellModemPort = found;
@@ -248,7 +247,6 @@ void frm_CellLogging::Form_Load() {
       ShowSignalCell();
     }
   }
-  busy_ = false;
   SignalCheckTicks = SignalCheckStartTicks;
   SignalCountdown = 10;
   if (CellSiteCount() != remembered) SaveCellSites(CellSitesFilePath());
