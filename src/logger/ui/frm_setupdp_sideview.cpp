@@ -94,7 +94,7 @@ frm_setupDP_SideView* OpenSetupSideView(frm_DataPackRT& master) {
     Forms::Load(panel);
   }
   QWidget* host = Forms::Host(panel);
-  const QMargins frame = host != panel ? host->contentsMargins() : QMargins();
+  const QMargins frame = Forms::HostFrame(panel);
   host->resize(QSize(TwipsToPixels(frm_setupDP_SideView::WidthTwips, host),
                      TwipsToPixels(frm_setupDP_SideView::HeightTwips, host))
                    .expandedTo(panel->Picture1()->size() + QSize(frame.left() + frame.right() + 8,
