@@ -6,6 +6,8 @@
 #include "platform/forms.h"
 #include "platform/twips.h"
 
+#include <initializer_list>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -77,10 +79,8 @@ void frm_setupDP_SideView::layOutTall() {
   const int width = std::max(scale.x(kPicture1.width), content.width());
   Picture1()->setFixedSize(width, std::max(scale.y(kPicture1.height), content.height()));
   const int inner = width - 2 * scale.x(kFrame1.left);
-  for (QWidget* w : {static_cast<QWidget*>(Frame1()), static_cast<QWidget*>(Label3()),
-                     static_cast<QWidget*>(lbl_CurrentStat()), static_cast<QWidget*>(lbl_start()),
-                     static_cast<QWidget*>(lbl_StartTime()), static_cast<QWidget*>(lbl_estimate()),
-                     static_cast<QWidget*>(lbl_EndTime())})
+  for (QWidget* w : std::initializer_list<QWidget*>{Frame1(), Label3(), lbl_CurrentStat(), lbl_start(),
+                                                    lbl_StartTime(), lbl_estimate(), lbl_EndTime()})
     w->resize(std::max(w->width(), inner), w->height());
 }
 
