@@ -44,6 +44,11 @@ QWidget* Forms::Host(QWidget* window) {
   return window;
 }
 
+QMargins Forms::HostFrame(QWidget* window) {
+  QWidget* host = Host(window);
+  return host != window ? host->contentsMargins() : QMargins();
+}
+
 bool Forms::Unload(QWidget* window) {
   if (!window) return true;
   QPointer<QWidget> guard(window);

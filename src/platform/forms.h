@@ -22,6 +22,9 @@ class Forms {
   static bool Unload(QWidget* window);
   // The frame that carries a window on screen: its MDI sub-window, or itself.
   static QWidget* Host(QWidget* window);
+  // The room the window's MDI sub-window takes around it (none for a window
+  // that carries itself).
+  static QMargins HostFrame(QWidget* window);
 };
 
 // A close request of a loaded window: its close query may cancel it; when it

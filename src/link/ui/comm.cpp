@@ -191,12 +191,12 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     return 0;
   }
   USBDeviceList found{USBDevice{}};
+  const WaitGuard alive(this);
   for (const UsbSerialEntry& entry : scan.entries) {
     if (!IsOwnUsbDevice(entry.key, entry.mfg)) continue;
     // A device without a port number of its own cannot be opened.
     if (entry.portNumber <= 0 || entry.portNumber > std::numeric_limits<std::int16_t>::max()) continue;
     USBDevice device;
-    const WaitGuard alive(this);
     const bool probed = ProbeUsbDevice(entry.portNumber, device);
     if (alive.Gone()) return 0;  // the program ends: the list stays as it was
     if (probed) found.push_back(device);

@@ -29,7 +29,6 @@ constexpr int kWidthTw = 3645, kHeightTw = 1200;
 constexpr int kDesignIntervalMs = 500;
 constexpr int kMinimisedIntervalMs = 3000;
 
-
 // The modem picture: a box with its lights off (0) or on (1).
 QPixmap ModemPicture(int state, QSize size) {
   QPixmap pm(size);

@@ -258,8 +258,8 @@ int frm_DataPackRT::Form_Load() {
   BaseWidth = std::int16_t((scaleW - 2 * left) / 3);
   // The status window holds its picture box whole, however large the font;
   // the setup panel beside it is as tall, and the charts start below both.
-  QMdiSubWindow* host = AddFixedChild(this);
-  const QMargins frame = host ? host->contentsMargins() : QMargins();
+  AddFixedChild(this);
+  const QMargins frame = Forms::HostFrame(this);
   auto needed = [&](const QSize& picture) {
     return QSize(PixelsToTwips(picture.width() + frame.left() + frame.right(), this) + 120,
                  PixelsToTwips(picture.height() + frame.top() + frame.bottom(), this) + 120);

@@ -297,30 +297,24 @@ class frm_setupDP::Command {
     if (!refused_) panel_.setBusy(true);
   }
   ~Command() {
-    if (Refused() || alive_.Gone()) return;
+    if (refused_ || alive_.Gone()) return;
     panel_.resumePoll();
     panel_.setBusy(false);
   }
   Command(const Command&) = delete;
   Command& operator=(const Command&) = delete;
 
-  // Another command (or the poll) has the port: the click only beeps.
-  bool Refused() const { return refused_; }
-  // Pauses the poll for the command; false when the click only beeps or the
-  // panel went meanwhile.
+  // Pauses the poll for the command; false when the click only beeps
+  // (another command or the poll has the port) or the panel went meanwhile.
   bool Begin() {
     if (refused_) {
       Beep();
       return false;
     }
-    return PausePoll();
-  }
-  bool Gone() const { return alive_.Gone(); }
-  // Stops the poll for the command; false when the panel went meanwhile.
-  bool PausePoll() {
     panel_.pausePoll();
     return !alive_.Gone();
   }
+  bool Gone() const { return alive_.Gone(); }
 
  private:
   PortClaim claim_;

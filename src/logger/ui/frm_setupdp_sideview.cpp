@@ -6,6 +6,8 @@
 #include "platform/forms.h"
 #include "platform/twips.h"
 
+#include <initializer_list>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -77,10 +79,8 @@ void frm_setupDP_SideView::layOutTall() {
   const int width = std::max(scale.x(kPicture1.width), content.width());
   Picture1()->setFixedSize(width, std::max(scale.y(kPicture1.height), content.height()));
   const int inner = width - 2 * scale.x(kFrame1.left);
-  for (QWidget* w : {static_cast<QWidget*>(Frame1()), static_cast<QWidget*>(Label3()),
-                     static_cast<QWidget*>(lbl_CurrentStat()), static_cast<QWidget*>(lbl_start()),
-                     static_cast<QWidget*>(lbl_StartTime()), static_cast<QWidget*>(lbl_estimate()),
-                     static_cast<QWidget*>(lbl_EndTime())})
+  for (QWidget* w : std::initializer_list<QWidget*>{Frame1(), Label3(), lbl_CurrentStat(), lbl_start(),
+                                                    lbl_StartTime(), lbl_estimate(), lbl_EndTime()})
     w->resize(std::max(w->width(), inner), w->height());
 }
 
@@ -94,7 +94,7 @@ frm_setupDP_SideView* OpenSetupSideView(frm_DataPackRT& master) {
     Forms::Load(panel);
   }
   QWidget* host = Forms::Host(panel);
-  const QMargins frame = host != panel ? host->contentsMargins() : QMargins();
+  const QMargins frame = Forms::HostFrame(panel);
   host->resize(QSize(TwipsToPixels(frm_setupDP_SideView::WidthTwips, host),
                      TwipsToPixels(frm_setupDP_SideView::HeightTwips, host))
                    .expandedTo(panel->Picture1()->size() + QSize(frame.left() + frame.right() + 8,

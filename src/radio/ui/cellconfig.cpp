@@ -2,7 +2,6 @@
 // the one modem attached (the instrument's).
 #include "radio/ui/frm_celllogging.h"
 
-#include "platform/beep.h"
 #include "platform/prompts.h"
 #include "platform/waitguard.h"
 #include "radio/cellsites.h"
@@ -14,20 +13,9 @@ void frm_CellLogging::cmd_ConfigModem_Click() {
   // The search reopens the modem port: never in the middle of a message read
   // or another exchange on it.
   const PortClaim claim(&port_);
-  if (!claim || busy_) {
-    Beep();
-    return;
-  }
+  if (!claim.GrantedOrBeep()) return;
   RadioLoggingState& st = RadioState();
   const WaitGuard alive(this);
-  busy_ = true;
-  const struct Done {
-    const WaitGuard& alive;
-    bool& b;
-    ~Done() {
-      if (!alive.Gone()) b = false;
-    }
-  } done{alive, busy_};
   if (st.CellModemPort != 0) {
     const std::int16_t second = modem_.FindCellModem(st.CellModemPort + 1);
     if (alive.Gone()) return;

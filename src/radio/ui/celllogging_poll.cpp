@@ -36,14 +36,10 @@ void frm_CellLogging::GetLocalWifiStr() {
 void frm_CellLogging::tmr_checkTexts_Timer() {
   // One modem dialogue at a time: a tick that comes while an exchange waits
   // (the waits yield to the message loop) does nothing.
-  if (busy_ || unloaded_) return;
+  if (unloaded_) return;
   const PortClaim claim(&port_);
   if (!claim) return;
-  const WaitGuard alive(this);
-  busy_ = true;
   Tick();
-  if (alive.Gone()) return;  // unloaded during the tick's waits
-  busy_ = false;
 }
 
 void frm_CellLogging::Tick() {

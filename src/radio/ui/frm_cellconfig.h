@@ -95,7 +95,6 @@ class frm_CellConfig : public QDialog {
  private:
   void BuildControls();
   void Place();
-  // False (with a beep) while another modem exchange is waiting.
   // Takes the modem port for a command: false (after a beep) while another
   // exchange on it runs.
   bool ClaimPort(std::optional<PortClaim>& claim);

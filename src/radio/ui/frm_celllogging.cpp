@@ -168,14 +168,15 @@ void frm_CellLogging::Layout() {
   // Captions break between words only when the workspace is too narrow for
   // them on one line; the window is as tall as the design or as its controls
   // need at this font.
-  const QMargins frame = host != this ? host->contentsMargins() : QMargins();
+  const QMargins frame = Forms::HostFrame(this);
   const int contentWidth = TwipsToPixels(LayoutWidth, this) - frame.left() - frame.right();
-  for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
-    if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(false);
-  layout()->invalidate();
-  if (layout()->totalMinimumSize().width() > contentWidth)
+  const auto wrapCaptions = [this](bool wrap) {
     for (auto it = labels_.cbegin(); it != labels_.cend(); ++it)
-      if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(true);
+      if (it.key().startsWith(QLatin1String("Label")) && it.value()->parentWidget() == this) it.value()->setWordWrap(wrap);
+  };
+  wrapCaptions(false);
+  layout()->invalidate();
+  if (layout()->totalMinimumSize().width() > contentWidth) wrapCaptions(true);
   const int needed = std::max(layout()->totalSizeHint().height(), layout()->totalHeightForWidth(contentWidth)) +
                      frame.top() + frame.bottom();
   const int height = std::max(kMainDisplayHeight, PixelsToTwips(needed, this)) + 400;
@@ -219,7 +220,6 @@ void frm_CellLogging::Form_Load() {
   // during any of its waits, and then the load stops touching nothing.
   const PortClaim claim(&port_);
   const WaitGuard alive(this);
-  busy_ = true;
   const std::int16_t found = modem_.FindCellModem(1);
   if (alive.Gone()) return;
   st.CellModemPort = found;
@@ -248,7 +248,6 @@ void frm_CellLogging::Form_Load() {
       ShowSignalCell();
     }
   }
-  busy_ = false;
   SignalCheckTicks = SignalCheckStartTicks;
   SignalCountdown = 10;
   if (CellSiteCount() != remembered) SaveCellSites(CellSitesFilePath());

@@ -126,7 +126,6 @@ class frm_CellLogging : public QWidget {
   PictureStrip* battery_ = nullptr;
   QWidget* sensorFrame_ = nullptr;
   RibbonButton* exit_ = nullptr;
-  bool busy_ = false;       // a timer tick's modem exchange is running
   bool unloaded_ = false;
   bool loading_ = false;
 };

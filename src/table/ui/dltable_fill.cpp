@@ -104,7 +104,7 @@ void dltable::sizeAgainstChart(int lastWritten) {
   QWidget* host = Forms::Host(this);
   // The frame around the table: its sub-window's margins (the sizes of a
   // window not yet shown say nothing).
-  const QMargins frame = host != this ? host->contentsMargins() : QMargins();
+  const QMargins frame = Forms::HostFrame(this);
   const int frameH = frame.top() + frame.bottom();
   const int frameW = frame.left() + frame.right();
   const int rowH = std::max(grid_->HeaderRowHeight(), grid_->verticalHeader()->defaultSectionSize());

@@ -324,8 +324,11 @@ TEST_F(ChartWindowTest, ARadioSitesChartIsBuiltButNeitherShownNorRaised) {
   DLdata* front = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes({1, 2})}}});
   ASSERT_TRUE(Forms::Host(front)->isVisible());
   auto* sub = qobject_cast<QMdiSubWindow*>(Forms::Host(front));
-  QMdiArea* area = sub ? sub->mdiArea() : nullptr;
-  QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+  ASSERT_TRUE(sub);
+  QMdiArea* area = sub->mdiArea();
+  ASSERT_TRUE(area);
+  QMdiSubWindow* active = area->activeSubWindow();
+  ASSERT_EQ(active, sub);
   DLdata* site = Open({PaneSpec{"Level (ft)", 1, 0, {Minutes(Values(40, 1.0f, 0.1f))}}}, false, false);
   LogOf(site).CellSiteIndex = 2;
   site->tmr_BuildGraph_Timer();
@@ -334,9 +337,7 @@ TEST_F(ChartWindowTest, ARadioSitesChartIsBuiltButNeitherShownNorRaised) {
   EXPECT_EQ(site->dlgraph()->subsetPoints(0), 40);
   EXPECT_FALSE(Forms::Host(site)->isVisible());
   EXPECT_FALSE(site->isVisible());
-  if (area) {
-    EXPECT_EQ(area->activeSubWindow(), active);
-  }
+  EXPECT_EQ(area->activeSubWindow(), active);
   EXPECT_TRUE(Forms::Host(front)->isVisible());
 }
 
