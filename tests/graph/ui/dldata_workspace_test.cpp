@@ -74,11 +74,13 @@ class ChartWorkspaceTest : public ::testing::Test {
 
   // A producer's chart window of a three-pane log, built and shown.
   DLdata* Open(const QString& title = QStringLiteral("Site 7")) {
+    return Open(title, {PaneSpec{"Level (ft)", 1, 0, {Minutes(Wave(200, 1.0f))}},
+                        PaneSpec{"Velocity (ft/s)", 5, 0, {Minutes(Wave(200, 2.0f))}},
+                        PaneSpec{"Flow (USGPM)", 4, 0, {Minutes(Wave(200, 30.0f))}}});
+  }
+  DLdata* Open(const QString& title, const std::vector<PaneSpec>& panes) {
     const std::int16_t slot = DataLogs().TakeSlot().Slot;
-    FillLog(DataLogs()[slot], title,
-            {PaneSpec{"Level (ft)", 1, 0, {Minutes(Wave(200, 1.0f))}},
-             PaneSpec{"Velocity (ft/s)", 5, 0, {Minutes(Wave(200, 2.0f))}},
-             PaneSpec{"Flow (USGPM)", 4, 0, {Minutes(Wave(200, 30.0f))}}});
+    FillLog(DataLogs()[slot], title, panes);
     DLdata* w = NewChartWindow(slot);
     DataLogs().MarkInUse(slot);
     DataLogs()[slot].Window = w;
@@ -209,16 +211,10 @@ TEST_F(ChartWorkspaceTest, AChartSqueezedToItsTitleBarPaintsNothingUntilItGrowsA
 // legend (a flow triple with its long "Total" entry) keeps clear of the zoom
 // buttons.
 TEST_F(ChartWorkspaceTest, AChartWindowDraggedSmallKeepsItsChartWholeAndItsLegendClearOfTheButtons) {
-  const std::int16_t slot = DataLogs().TakeSlot().Slot;
-  FillLog(DataLogs()[slot], QStringLiteral("Flow"),
-          {PaneSpec{"Flow (USGPM)", 4, 0, {Minutes(Wave(200, 30.0f)), Minutes(Wave(200, 31.0f)), Minutes(Wave(200, 32.0f))},
-                    {QStringLiteral("Minimum Flow"), QStringLiteral("Average Flow"), QStringLiteral("Maximum Flow")}}});
-  DLdata* w = NewChartWindow(slot);
-  DataLogs().MarkInUse(slot);
-  DataLogs()[slot].Window = w;
-  w->tmr_BuildGraph()->start();
-  w->tmr_BuildGraph_Timer();
-  QApplication::processEvents();
+  DLdata* w = Open(QStringLiteral("Flow"),
+                   {PaneSpec{"Flow (USGPM)", 4, 0,
+                             {Minutes(Wave(200, 30.0f)), Minutes(Wave(200, 31.0f)), Minutes(Wave(200, 32.0f))},
+                             {QStringLiteral("Minimum Flow"), QStringLiteral("Average Flow"), QStringLiteral("Maximum Flow")}}});
   QMdiSubWindow* sub = Sub(w);
   sub->setGeometry(QRect(20, 20, 160, 120));
   QApplication::processEvents();
