@@ -31,20 +31,47 @@ std::optional<long> LeadingNumber(QStringView text) {
 
 }  // namespace
 
-bool IsModemErrorReply(const QString& reply) {
-  bool inMessage = false;
+namespace {
+
+ModemResult ErrorLine(QStringView line) {
+  const qsizetype colon = line.indexOf(u':');
+  const QStringView code = line.mid(colon + 1).trimmed();
+  const bool cms = line.startsWith(u"+CMS", Qt::CaseInsensitive);
+  if (code == (cms ? u"321" : u"21") ||
+      code.compare(cms ? u"invalid memory index" : u"invalid index", Qt::CaseInsensitive) == 0)
+    return ModemResult::InvalidIndex;
+  return ModemResult::Error;
+}
+
+}  // namespace
+
+ModemResult FinalResult(const QString& reply) {
+  if (reply.isEmpty() || (!reply.endsWith(u'\n') && !reply.endsWith(u'\r'))) return ModemResult::None;
+  QStringView last;
   for (const QStringView line : QStringView(reply).split(u'\n')) {
     const QStringView t = line.trimmed();
-    if (t.startsWith(u"+CMGR:", Qt::CaseInsensitive)) {
-      inMessage = true;
-    } else if (inMessage) {
-      if (t.compare(u"OK", Qt::CaseInsensitive) == 0) inMessage = false;
-    } else if (t.compare(u"ERROR", Qt::CaseInsensitive) == 0 || t.startsWith(u"+CMS ERROR", Qt::CaseInsensitive) ||
-               t.startsWith(u"+CME ERROR", Qt::CaseInsensitive)) {
-      return true;
-    }
+    if (!t.isEmpty()) last = t;
   }
-  return false;
+  if (last.compare(u"OK", Qt::CaseInsensitive) == 0) return ModemResult::Ok;
+  if (last.compare(u"ERROR", Qt::CaseInsensitive) == 0) return ModemResult::Error;
+  if (last.startsWith(u"+CMS ERROR:", Qt::CaseInsensitive) || last.startsWith(u"+CME ERROR:", Qt::CaseInsensitive))
+    return ErrorLine(last);
+  return ModemResult::None;
+}
+
+std::optional<int> MessageStoreSize(const QString& reply) {
+  const qsizetype at = reply.indexOf(QStringLiteral("+CPMS:"), 0, Qt::CaseInsensitive);
+  if (at < 0) return std::nullopt;
+  QStringView rest = QStringView(reply).mid(at + 6);
+  const qsizetype eol = rest.indexOf(u'\r');
+  if (eol >= 0) rest = rest.left(eol);
+  QList<QStringView> fields = rest.split(u',');
+  if (!fields.isEmpty() && fields.front().trimmed().startsWith(u'"')) fields.removeFirst();
+  if (fields.size() < 2) return std::nullopt;
+  bool ok = false;
+  const int total = fields[1].trimmed().toInt(&ok);
+  if (!ok || total < 1) return std::nullopt;
+  return total;
 }
 
 int ModemErrorNumber(const QString& reply) {

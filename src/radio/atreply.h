@@ -12,10 +12,19 @@ namespace zurozi {
 // The word occurs in the reply, case ignored.
 bool AtReplyHas(const QString& reply, const QString& word);
 
-// The modem's own error reply: a line "ERROR", "+CMS ERROR: n" or
-// "+CME ERROR: n" outside a stored message (the lines after a "+CMGR:" header
-// up to its closing "OK" are the message, whatever they say).
-bool IsModemErrorReply(const QString& reply);
+// The result code that ends a modem's reply: its last non-empty line, once
+// that line has ended. Lines before it (a stored message's text, whatever it
+// says) are not judged. A reply still arriving, or one that ends in anything
+// else, has none yet. "+CMS ERROR: 321" and "+CME ERROR: 21" (invalid memory
+// index, also in their verbose forms) are told apart from other errors: many
+// modems answer an empty message slot so.
+enum class ModemResult { None, Ok, Error, InvalidIndex };
+ModemResult FinalResult(const QString& reply);
+
+// The number of slots of the message store that "AT+CMGR" and "AT+CMGD" work
+// on, from the reply to "AT+CPMS?": +CPMS: "SM",used,total,... (the memory
+// name may be missing). Empty when the reply holds no such count.
+std::optional<int> MessageStoreSize(const QString& reply);
 
 // The number after "ERROR: " in a reply such as "+CMS ERROR: 310": the whole
 // number that starts seven characters after the first "Error" (blanks and line

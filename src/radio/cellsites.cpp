@@ -118,7 +118,13 @@ int SaveCellSites(const QString& path) {
   return w.commit();
 }
 
-QString StoredPhone(const QString& sender) { return TextAsStored(sender); }
+QString StoredPhone(const QString& sender) {
+  // The file's code page has no room for some characters: they are written
+  // as "?" and read back so.
+  QByteArray encoded;
+  appendEncoded1252(encoded, TextAsStored(sender));
+  return decode1252(std::string_view(encoded.constData(), std::size_t(encoded.size())));
+}
 
 std::vector<std::int16_t> FindSitesByPhone(const QString& sender) {
   // Compared as the radio-logging file keeps numbers, so that a site still

@@ -35,7 +35,8 @@ CellSitesLoadResult LoadCellSites(const QString& path, double now);
 int SaveCellSites(const QString& path);
 
 // A sender's number as a site keeps it: as the radio-logging file stores text
-// (a double quote becomes a single quote), so it reads back the same.
+// (a double quote becomes a single quote, a character outside Windows-1252 a
+// "?"), so it reads back the same.
 QString StoredPhone(const QString& sender);
 
 // The sites 1..CellSiteCount whose Phone equals the sender exactly, both

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)SignalBars(signal.value_or(0), registration);
   for (int pos = 0; pos <= 40; pos += 7) (void)BandCodeAt(reply, pos);
   (void)ImsiOf(reply);
+  (void)FinalResult(reply);
+  if (const std::optional<int> slots = MessageStoreSize(reply)) FUZZ_CHECK(*slots >= 1, "a store without slots");
   const StoredMessage m = ParseStoredMessage(reply);
   if (m.ReceiptDay) FUZZ_CHECK(std::isfinite(*m.ReceiptDay), "a receipt time that is no number");
   if (m.HasMarkers) (void)DecodeReportHex(m.ReportText);

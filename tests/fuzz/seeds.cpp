@@ -289,6 +289,7 @@ void RadioSeeds() {
   Put("atreply", QStringLiteral("creg"), QByteArray("\r\n+CREG: 0,5\r\n\r\nOK\r\n"));
   Put("atreply", QStringLiteral("cimi"), QByteArray("\r\n310150123456789\r\n\r\nOK\r\n"));
   Put("atreply", QStringLiteral("cms-error"), QByteArray("\r\n+CMS ERROR: 310\r\n"));
+  Put("atreply", QStringLiteral("cpms"), QByteArray("\r\n+CPMS: \"SM\",3,30,\"SM\",3,30,\"SM\",3,30\r\n\r\nOK\r\n"));
   Put("atreply", QStringLiteral("band"), QByteArray("\r\n$NWBAND: 2\r\n\r\nOK\r\n"));
 
   // A registry of reporting sites written by the program itself.

@@ -15,22 +15,41 @@ TEST(AtReply, ErrorNumbers) {
   EXPECT_TRUE(AtReplyHas(QStringLiteral("\r\nok\r\n"), QStringLiteral("OK")));
 }
 
-TEST(AtReply, TheModemsOwnErrorIsToldFromAMessageSayingError) {
+TEST(AtReply, OnlyTheLastLineIsTheModemsResult) {
+  using R = ModemResult;
+  const QString header = QStringLiteral("\r\n+CMGR: \"REC READ\",\"+1555\",,\"20/03/01,00:10:00+00\"\r\n");
   struct Case {
-    const char* reply;
-    bool error;
+    QString reply;
+    R result;
   } cases[] = {
-      {"\r\nERROR\r\n", true},
-      {"\r\n+CMS ERROR: 321\r\n", true},
-      {"\r\n+cme error: 10\r\n", true},
-      {"\r\nOK\r\n", false},
-      // A stored message is a message whatever its text says.
-      {"\r\n+CMGR: \"REC READ\",\"+1555\",,\"20/03/01,00:10:00+00\"\r\nERROR in line 3\r\n\r\nOK\r\n", false},
-      {"\r\n+CMGR: \"REC READ\",\"+1555\",,\"20/03/01,00:10:00+00\"\r\nERROR\r\n\r\nOK\r\n", false},
-      {"\r\n+CMGR: \"REC READ\",\"+1555\",,\"x\"\r\nhi\r\n\r\nOK\r\n\r\nERROR\r\n", true},
-      {"\r\nSpam: no errors here\r\n", false},
+      {QStringLiteral("\r\nOK\r\n"), R::Ok},
+      {QStringLiteral("\r\nERROR\r\n"), R::Error},
+      {QStringLiteral("\r\n+CMS ERROR: 314\r\n"), R::Error},
+      {QStringLiteral("\r\n+cme error: 10\r\n"), R::Error},
+      {QStringLiteral("\r\n+CMS ERROR: 321\r\n"), R::InvalidIndex},
+      {QStringLiteral("\r\n+CME ERROR: 21\r\n"), R::InvalidIndex},
+      {QStringLiteral("\r\n+CMS ERROR: invalid memory index\r\n"), R::InvalidIndex},
+      {QStringLiteral("\r\n+CMS ERROR: 3210\r\n"), R::Error},
+      // A stored message's text is not the modem's result, whatever it says.
+      {header + QStringLiteral("OK\r\nERROR\r\n\r\nOK\r\n"), R::Ok},
+      {header + QStringLiteral("+CMS ERROR: 500\r\n\r\nOK\r\n"), R::Ok},
+      {header + QStringLiteral("hi\r\n\r\nOK\r\n\r\nERROR\r\n"), R::Error},
+      // Not ended yet: the text so far, or a last line still arriving.
+      {header + QStringLiteral("OK\r\nERROR\r\n"), R::Error},
+      {header + QStringLiteral("A5C0"), R::None},
+      {QStringLiteral("\r\nOK"), R::None},
+      {header, R::None},
+      {QString(), R::None},
   };
-  for (const Case& c : cases) EXPECT_EQ(IsModemErrorReply(QString::fromLatin1(c.reply)), c.error) << c.reply;
+  for (const Case& c : cases) EXPECT_EQ(FinalResult(c.reply), c.result) << c.reply.toStdString();
+}
+
+TEST(AtReply, MessageStoreSize) {
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\n+CPMS: \"SM\",3,30,\"SM\",3,30,\"SM\",3,30\r\n\r\nOK\r\n")), 30);
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\n+CPMS: 0,20,0,20\r\n\r\nOK\r\n")), 20);
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\n+CPMS: \"SM\",0,0\r\nOK\r\n")), std::nullopt);
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\n+CPMS: \"SM\"\r\nOK\r\n")), std::nullopt);
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\nERROR\r\n")), std::nullopt);
 }
 
 TEST(AtReply, SignalAndRegistration) {

@@ -191,19 +191,32 @@ TEST_F(CellSitesTest, LookupNamingAndDeletion) {
   EXPECT_EQ(DigitsOnly(QStringLiteral("+1 (555) 123-4567")), QStringLiteral("15551234567"));
 }
 
-TEST_F(CellSitesTest, ASenderWithADoubleQuoteMatchesItsSiteAfterSaveAndReload) {
-  // The file has no escape for a double quote: the number is kept as the file
-  // keeps it, so the next report from the same sender finds its site again.
-  const QString sender = QStringLiteral("1555\"0123");
-  ASSERT_EQ(AddCellSite(sender, 0x80, 8, now_), 1);
-  EXPECT_EQ(FindSitesByPhone(sender), (std::vector<std::int16_t>{1}));
-  ASSERT_EQ(SaveCellSites(path_), 0);
-  EXPECT_TRUE(Read().contains("\"1555'0123\""));  // still a plain quoted text
-  CellSites() = CellSiteList{};
-  LoadCellSites(path_, now_);
-  ASSERT_EQ(CellSiteCount(), 1);
-  EXPECT_EQ(FindSitesByPhone(sender), (std::vector<std::int16_t>{1}));
-  EXPECT_TRUE(FindSitesByPhone(QStringLiteral("15550123")).empty());
+TEST_F(CellSitesTest, ASenderMatchesItsSiteAfterSaveAndReload) {
+  // The file has no escape for a double quote and keeps text in Windows-1252:
+  // the number is kept as the file keeps it, so the next report from the same
+  // sender finds its site again instead of making a second one.
+  const struct {
+    QString sender;
+    QByteArray written;
+  } cases[] = {
+      {QStringLiteral("1555\"0123"), "\"1555'0123\""},
+      {QStringLiteral("1555\u03A90123"), "\"1555?0123\""},       // Greek capital omega
+      {QStringLiteral("1555\U0001F4DE0123"), "\"1555?0123\""},  // outside the 16-bit plane
+      {QStringLiteral("1555\u20AC0123"), "\"1555\x80" "0123\""},  // the euro sign is in the code page
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sender.toStdString());
+    CellSites() = CellSiteList{};
+    ASSERT_EQ(AddCellSite(c.sender, 0x80, 8, now_), 1);
+    EXPECT_EQ(FindSitesByPhone(c.sender), (std::vector<std::int16_t>{1}));
+    ASSERT_EQ(SaveCellSites(path_), 0);
+    EXPECT_TRUE(Read().contains(c.written)) << Read().toStdString();
+    CellSites() = CellSiteList{};
+    LoadCellSites(path_, now_);
+    ASSERT_EQ(CellSiteCount(), 1);
+    EXPECT_EQ(FindSitesByPhone(c.sender), (std::vector<std::int16_t>{1}));
+    EXPECT_TRUE(FindSitesByPhone(QStringLiteral("15550123")).empty());
+  }
 }
 
 }  // namespace

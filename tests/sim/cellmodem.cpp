@@ -96,11 +96,17 @@ std::string SimCellModem::reply(const std::string& command) {
   if (c == "AT+CREG?") return "\r\n+CREG: 0," + std::to_string(setup_.registration) + "\r\n" + kOk;
   if (c == "AT+WMBS=7,1") return "\r\n+WMBS: " + std::to_string(setup_.band) + ",1\r\n" + kOk;
   if (c == "AT#BND?") return "\r\n#BND: " + std::to_string(setup_.band) + "\r\n" + kOk;
+  if (c == "AT+CPMS?") {
+    const std::string counts = std::to_string(store_.size()) + "," + std::to_string(setup_.storeSize);
+    return "\r\n+CPMS: \"SM\"," + counts + ",\"SM\"," + counts + ",\"SM\"," + counts + "\r\n" + kOk;
+  }
   if (StartsWith(c, "AT+CMGR=")) {
+    const std::string invalidIndex = "\r\n+CMS ERROR: 321\r\n";
     const int slot = std::atoi(c.c_str() + 8);
-    if (slot < 1 || slot > setup_.storeSize) return "\r\n+CMS ERROR: 321\r\n";
+    if (slot < 1 || slot > setup_.storeSize) return invalidIndex;
     const auto it = store_.find(slot);
-    return it == store_.end() ? kOk : CmgrReply(it->second);
+    if (it == store_.end()) return setup_.emptySlotInvalid ? invalidIndex : kOk;
+    return CmgrReply(it->second);
   }
   if (c == "AT+CMGD=1,4") {
     store_.clear();

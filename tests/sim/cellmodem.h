@@ -4,8 +4,9 @@
 // with CR LF: "AT+CMGF=1", "AT+CNMI=...", "AT E0" and the option commands
 // with OK; "AT+CIMI" with its IMSI; "AT+CSQ" and "AT+CREG?" with the signal
 // and registration of its setup; "AT+WMBS=7,1" and "AT#BND?" with its band;
-// "AT+CMGR=n" with the message stored in slot n in text mode (an empty slot
-// gives a bare OK, a slot beyond the store "+CMS ERROR: 321"); "AT+CMGD=1,4"
+// "AT+CPMS?" with the slots used and the store's size; "AT+CMGR=n" with the
+// message stored in slot n in text mode (an empty slot gives a bare OK, or
+// "+CMS ERROR: 321" like a slot beyond the store when emptySlotInvalid is set); "AT+CMGD=1,4"
 // deletes every message, "AT+CMGD=n" the one in slot n; "AT+CPBW=i,..." writes a phone-book entry.
 #include "sim/simdevice.h"
 
@@ -28,6 +29,7 @@ struct CellModemSetup {
   int registration = 1;      // +CREG state: 1 home, 5 roaming, 2 searching
   int band = 2;
   int storeSize = 10;        // message slots 1..storeSize
+  bool emptySlotInvalid = false;  // an empty slot answers "+CMS ERROR: 321" (invalid index)
   std::string errorOn;       // a command holding this text gets "errorReply"
   std::string errorReply = "\r\nERROR\r\n";
   bool silent = false;       // answers nothing

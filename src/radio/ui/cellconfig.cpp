@@ -17,8 +17,16 @@ void frm_CellLogging::cmd_ConfigModem_Click() {
   RadioLoggingState& st = RadioState();
   const WaitGuard alive(this);
   if (st.CellModemPort != 0) {
+    const int wasPort = port_.CommPort();
+    const bool wasOpen = port_.PortOpen();
     const std::int16_t second = modem_.FindCellModem(st.CellModemPort + 1);
     if (alive.Gone()) return;
+    // The search closed the port of the modem in use (and may have left it
+    // open on a second one): it is put back as it was, so that whatever way
+    // this ends before the write, the window goes on polling that modem alone.
+    if (port_.PortOpen()) port_.setPortOpen(false);
+    port_.setCommPort(wasPort);
+    if (wasOpen) port_.setPortOpen(true);
     if (second != 0) {
       prompts().MsgBox(QStringLiteral("A second cellular modem has been found. Please Disconnect the second modem and "
                                       "leave only the modem to be used with the instrument connected"),

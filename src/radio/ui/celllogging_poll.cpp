@@ -114,19 +114,22 @@ void frm_CellLogging::TickFailed(int number) {
   Forms::Unload(this);
 }
 
-// Reads the stored messages slot by slot. A slot is deleted once its message
-// was read and handled (a report filed, or the message counted among the
-// errors), and only then: a slot the read never reached or could not make
-// out stays in the store for the next read. The modem's own error reply
-// ("ERROR", "+CMS ERROR: n") ends the read; a message whose text says
-// "error" is a message like any other.
+// Reads the stored messages slot by slot, within the size of the store. A
+// slot is deleted once its message was read and handled (a report filed, or
+// the message counted among the errors), and only then: a slot the read never
+// reached or could not make out stays in the store for the next read. Only
+// the modem's result code, the last line of its reply, is judged: a message
+// whose text says "OK", "ERROR" or "+CMS ERROR: n" is a message like any
+// other. Slots are deleted one by one, so the store may have holes: an
+// invalid-index answer within the store is an empty slot. Any other error of
+// the modem ends the read, and so does an invalid index when the store's size
+// is not known (it then marks the end of the store).
 void frm_CellLogging::GetInitialMessages() {
-  RadioLoggingState& st = RadioState();
   const WaitGuard alive(this);
-  const auto countError = [&st] {
-    if (st.TotalErrors < 2147483647) ++st.TotalErrors;
-  };
-  for (int n = 1; n <= kLastSlot && !unloaded_; ++n) {
+  const std::optional<int> storeSize = MessageStoreSlots();
+  if (alive.Gone()) return;
+  const int lastSlot = storeSize ? std::min(*storeSize, kLastSlot) : kLastSlot;
+  for (int n = 1; n <= lastSlot && !unloaded_; ++n) {
     if (!port_.PortOpen()) break;  // nothing to read from: no errors counted, nothing deleted
     modem_.Send(QStringLiteral("AT+CMGR=%1").arg(n), 6, 1000);
     if (alive.Gone()) return;
@@ -135,29 +138,20 @@ void frm_CellLogging::GetInitialMessages() {
     if (settled == 0) continue;  // an empty slot: a bare OK
     const int more = modem_.WaitForModemReply(20, 100);
     if (alive.Gone()) return;
-    if (more == 0) break;  // an error beyond the store
-    modem_.WaitForModemReply(212, 200);
-    if (alive.Gone()) return;
-    YieldPause(10);
-    if (alive.Gone()) return;
-    if (!port_.PortOpen()) break;
-    const QString reply = modem_.ReadAll();
-    if (IsModemErrorReply(reply)) break;
-    const StoredMessage message = ParseStoredMessage(reply);
-    if (!message.HasMarkers) {
-      countError();
-    } else {
-      const DecodedReportHex decoded = DecodeReportHex(message.ReportText);
-      ShowDecodeErrors(decoded.Errors);
+    if (more != 0) {
+      modem_.WaitForModemReply(212, 200);
       if (alive.Gone()) return;
-      if (!decoded.ChecksumOk) {
-        countError();
-      } else {
-        // A message without a readable time stamp is taken as received now.
-        UpdateCellTracker(message.Sender, decoded.Report, message.ReceiptDay.value_or(Now()));
-        if (alive.Gone()) return;
-      }
+      YieldPause(10);
+      if (alive.Gone()) return;
     }
+    if (!port_.PortOpen()) break;
+    QString reply = modem_.ReadAll();
+    if (!ReadRestOfReply(reply)) return;
+    const ModemResult result = FinalResult(reply);
+    if (result == ModemResult::InvalidIndex && storeSize) continue;  // an empty slot
+    // A short answer (no stored message), the modem's error, or no whole reply.
+    if (more == 0 || result != ModemResult::Ok) break;
+    if (!FileStoredMessage(reply)) return;
     if (unloaded_ || !port_.PortOpen()) break;
     modem_.Send(QStringLiteral("AT+CMGD=%1").arg(n), 6, 1200);
     if (alive.Gone()) return;
@@ -169,6 +163,53 @@ void frm_CellLogging::GetInitialMessages() {
     list_->setCurrentRow(0);
     lst_Instruments_Click();
   }
+}
+
+// The number of message slots, asked with "AT+CPMS?"; empty when the modem
+// does not say.
+std::optional<int> frm_CellLogging::MessageStoreSlots() {
+  const WaitGuard alive(this);
+  modem_.Send(QStringLiteral("AT+CPMS?"), 6, 1000);
+  if (alive.Gone() || !port_.PortOpen()) return std::nullopt;
+  QString reply = modem_.ReadAll();
+  if (!ReadRestOfReply(reply)) return std::nullopt;
+  return MessageStoreSize(reply);
+}
+
+bool frm_CellLogging::ReadRestOfReply(QString& reply) {
+  // A stored message with its header is a few hundred characters.
+  constexpr qsizetype kLongestReply = 4096;
+  const WaitGuard alive(this);
+  while (FinalResult(reply) == ModemResult::None && reply.size() < kLongestReply) {
+    const int waited = modem_.WaitForModemReply(1, 100);
+    if (alive.Gone()) return false;
+    if (waited < 0 || !port_.PortOpen() || port_.InBufferCount() == 0) break;
+    reply += modem_.ReadAll();
+  }
+  return true;
+}
+
+bool frm_CellLogging::FileStoredMessage(const QString& reply) {
+  RadioLoggingState& st = RadioState();
+  const WaitGuard alive(this);
+  const auto countError = [&st] {
+    if (st.TotalErrors < 2147483647) ++st.TotalErrors;
+  };
+  const StoredMessage message = ParseStoredMessage(reply);
+  if (!message.HasMarkers) {
+    countError();
+    return true;
+  }
+  const DecodedReportHex decoded = DecodeReportHex(message.ReportText);
+  ShowDecodeErrors(decoded.Errors);
+  if (alive.Gone()) return false;
+  if (!decoded.ChecksumOk) {
+    countError();
+    return true;
+  }
+  // A message without a readable time stamp is taken as received now.
+  UpdateCellTracker(message.Sender, decoded.Report, message.ReceiptDay.value_or(Now()));
+  return !alive.Gone();
 }
 
 void frm_CellLogging::ShowDecodeErrors(const std::vector<int>& errors) {

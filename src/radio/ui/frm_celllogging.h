@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "platform/commcontrol.h"
@@ -104,6 +105,14 @@ class frm_CellLogging : public QWidget {
   void PlaceSiteGraph(std::int16_t slot);
   void ShowSelectedFileName();
   void ShowDecodeErrors(const std::vector<int>& errors);
+  // Message read steps; each returns false (or nothing) when the window went
+  // during its waits.
+  std::optional<int> MessageStoreSlots();
+  // Adds what else arrives to `reply` until it ends in the modem's result
+  // code, while characters keep coming.
+  bool ReadRestOfReply(QString& reply);
+  // Files the report of one stored message, or counts the message as an error.
+  bool FileStoredMessage(const QString& reply);
   void ReportForSite(std::int16_t site, std::span<const std::uint8_t> report, double time);
   void TickFailed(int number);
   void Tick();

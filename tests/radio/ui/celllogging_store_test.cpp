@@ -3,6 +3,7 @@
 // during one of its waits does. The commands arrive from inside the read's
 // waits (a timer of the test fires while the read yields), as a user's would.
 #include "core/daynumber.h"
+#include "core/waits.h"
 #include "platform/beep.h"
 #include "platform/ribbonbutton.h"
 #include "sim/cellmodem.h"
@@ -11,6 +12,7 @@
 #include "../report_fixture.h"
 #include "radio_fixture.h"
 
+#include <QFile>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -80,6 +82,130 @@ TEST_F(CellStoreTest, AReadThatStopsEarlyKeepsTheSlotsItDidNotReach) {
   EXPECT_EQ(RadioState().TotalErrors, 0);
   EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{1}));
   EXPECT_EQ(modem_->storedCount(), 2);  // slots 2 and 3 wait for the next read
+}
+
+TEST_F(CellStoreTest, OnlyTheModemsResultStopsAReadWhateverAMessageSays) {
+  // Texts that hold the modem's own words, as lines or inside a line; none is
+  // a report, each is counted and deleted; the reports around them are filed.
+  const char* const texts[] = {
+      "Status OK\r\nOK\r\nERROR\r\nbye",
+      "Alarm at pump 2\r\n+CMS ERROR: 500",
+      "+CME ERROR: 10",
+      "He said \"fine\", then \"OK\",\",\" left",
+      "line one\r\n\r\nline two\r\n",
+  };
+  sim::CellModemSetup setup;
+  setup.storeSize = 12;
+  modem_->setSetup(setup);
+  int slot = 0;
+  std::vector<int> all;
+  for (const char* text : texts) {
+    modem_->store(++slot, sim::StoredSms{"+15550000000", "20/03/01,00:05:00+00", text});
+    modem_->store(++slot, Report(("+155511111" + std::to_string(slot)).c_str()));
+  }
+  // A report followed by the same words after its frame is still a report.
+  sim::StoredSms tail = Report("+15552222222");
+  tail.text += "\r\n\r\nOK\r\nERROR";
+  modem_->store(++slot, tail);
+  test::ScriptedPrompts prompts;
+  Open();
+  EXPECT_EQ(CellSiteCount(), 6);
+  EXPECT_EQ(RadioState().TotalUpdates, 6);
+  EXPECT_EQ(RadioState().TotalErrors, 5);
+  EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
+  EXPECT_EQ(modem_->storedCount(), 0);
+}
+
+TEST_F(CellStoreTest, EmptySlotsAnsweredAsInvalidIndexesAreSkippedWithinTheStore) {
+  // A read that stopped early leaves holes below filled slots; the last slot
+  // of the store is filled too.
+  const struct {
+    const char* modem;
+    bool sizeKnown;
+  } cases[] = {
+      {"says the store's size", true},
+      {"does not say the store's size", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.modem);
+    modem_ = std::make_unique<sim::SimCellModem>();
+    ASSERT_TRUE(modem_->ok());
+    test::MapPorts(modem_->devicePath(), {});
+    QFile::remove(CellSitesFilePath());  // what the window of the last case wrote
+    RadioState() = RadioLoggingState{};
+    CellSites() = CellSiteList{};
+    sim::CellModemSetup setup;
+    setup.emptySlotInvalid = true;
+    if (!c.sizeKnown) setup.errorOn = "AT+CPMS";
+    modem_->setSetup(setup);
+    for (int slot : {2, 5, 10}) modem_->store(slot, Report(("+1555000000" + std::to_string(slot % 10)).c_str()));
+    test::ScriptedPrompts prompts;
+    Open();
+    if (c.sizeKnown) {
+      EXPECT_EQ(CellSiteCount(), 3);
+      EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{2, 5, 10}));
+      EXPECT_EQ(modem_->storedCount(), 0);
+      EXPECT_FALSE(Took("AT+CMGR=11"));
+    } else {
+      // An invalid index then marks the end of the store: nothing is read,
+      // nothing deleted.
+      EXPECT_FALSE(Took("AT+CMGR=2"));
+      EXPECT_EQ(CellSiteCount(), 0);
+      EXPECT_EQ(modem_->storedCount(), 3);
+    }
+    EXPECT_EQ(RadioState().TotalErrors, 0);
+    Forms::Unload(window_);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_ = nullptr;
+  }
+}
+
+TEST_F(CellStoreTest, ConfigureModemLeftBeforeTheWriteKeepsPollingTheModemInUse) {
+  const struct {
+    const char* exit;
+    bool secondModem;
+  } cases[] = {
+      {"the phone number cancelled", false},
+      {"a second modem found", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exit);
+    modem_ = std::make_unique<sim::SimCellModem>();
+    sim::SimCellModem second;
+    ASSERT_TRUE(modem_->ok() && second.ok());
+    test::MapPorts(modem_->devicePath(), c.secondModem ? second.devicePath() : std::string());
+    QFile::remove(CellSitesFilePath());
+    RadioState() = RadioLoggingState{};
+    CellSites() = CellSiteList{};
+    test::ScriptedPrompts prompts;
+    Open();
+    window_->tmr_checkTexts()->stop();  // the test steps the ticks
+    ASSERT_EQ(RadioState().CellModemPort, 2);
+    modem_->store(1, Report("+15551111111"));
+    modem_->store(2, Report("+15552222222"));
+    second.store(1, Report("+15553333333"));
+
+    if (c.secondModem) prompts.answer(mb::Ok, QStringLiteral("A second cellular modem has been found"));
+    else prompts.cancelInput(QStringLiteral("phone number of the modem"));
+    window_->cmd_ConfigModem_Click();
+    EXPECT_EQ(RadioState().CellModemPort, 2);
+    EXPECT_TRUE(window_->Comm_Cell().PortOpen());
+    EXPECT_EQ(window_->Comm_Cell().CommPort(), 2);
+    EXPECT_FALSE(Took("AT+CPBS=\"SM\""));
+
+    // Characters the modem sends unasked: the tick after they stop arriving
+    // reads the store, with no communication error in between.
+    window_->Comm_Cell().Output(QStringLiteral("AT\r"));
+    for (int i = 0; i < 200 && window_->Comm_Cell().InBufferCount() < 6; ++i) YieldPause(5);
+    window_->tmr_checkTexts_Timer();
+    window_->tmr_checkTexts_Timer();
+    EXPECT_EQ(CellSiteCount(), 2);
+    EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(second.storedCount(), 1);  // the instrument's modem is not read
+    Forms::Unload(window_);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_ = nullptr;
+  }
 }
 
 TEST_F(CellStoreTest, ConfigureModemDuringAReadIsRefusedAndTheReadFilesEveryReport) {

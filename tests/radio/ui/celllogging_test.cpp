@@ -88,11 +88,11 @@ TEST_F(CellLoggingTest, FindsTheModemReadsAReportFilesAndSavesItAndEmptiesTheSto
 
   EXPECT_EQ(RadioState().CellModemPort, 2);
   EXPECT_TRUE(window_->Comm_Cell().PortOpen());
-  for (const char* c : {"AT+CMGF=1", "AT+WMBS=7,1", "AT+CNMI=2,0,0,0,0", "AT E0", "AT+CSQ", "AT+CREG?", "AT+CMGR=1",
-                        "AT+CMGR=11", "AT+CMGD=1"})
+  for (const char* c : {"AT+CMGF=1", "AT+WMBS=7,1", "AT+CNMI=2,0,0,0,0", "AT E0", "AT+CSQ", "AT+CREG?", "AT+CPMS?",
+                        "AT+CMGR=1", "AT+CMGR=10", "AT+CMGD=1"})
     EXPECT_TRUE(Took(c)) << c;
   EXPECT_FALSE(Took("AT+CMGD=1,4"));  // only the slot read and filed is deleted
-  EXPECT_FALSE(Took("AT+CMGR=12"));  // the error for slot 11 ends the reading
+  EXPECT_FALSE(Took("AT+CMGR=11"));  // the store holds 10 slots
   EXPECT_EQ(modem_->storedCount(), 0);
   EXPECT_EQ(RadioState().LocalSignalBars, 3);
 
