@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int pos = 0; pos <= 40; pos += 7) (void)BandCodeAt(reply, pos);
   (void)ImsiOf(reply);
   (void)FinalResult(reply);
-  if (const std::optional<int> slots = MessageStoreSize(reply)) FUZZ_CHECK(*slots >= 1, "a store without slots");
+  if (const std::optional<int> storeSize = MessageStoreSize(reply)) FUZZ_CHECK(*storeSize >= 1, "a store without slots");
   const StoredMessage m = ParseStoredMessage(reply);
   if (m.ReceiptDay) FUZZ_CHECK(std::isfinite(*m.ReceiptDay), "a receipt time that is no number");
   if (m.HasMarkers) (void)DecodeReportHex(m.ReportText);

@@ -101,7 +101,8 @@ TEST_F(CellStoreTest, OnlyTheModemsResultStopsAReadWhateverAMessageSays) {
   std::vector<int> all;
   for (const char* text : texts) {
     modem_->store(++slot, sim::StoredSms{"+15550000000", "20/03/01,00:05:00+00", text});
-    modem_->store(++slot, Report(("+155511111" + std::to_string(slot)).c_str()));
+    ++slot;
+    modem_->store(slot, Report(("+155511111" + std::to_string(slot)).c_str()));
   }
   // A report followed by the same words after its frame is still a report.
   sim::StoredSms tail = Report("+15552222222");
