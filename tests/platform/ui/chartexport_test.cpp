@@ -8,8 +8,6 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,6 +15,7 @@
 
 #include "platform/chartcontrol.h"
 #include "support/file_size_limit.h"
+#include "support/read_only_folder.h"
 #include "support/scripted_prompts.h"
 
 namespace zurozi {
@@ -25,21 +24,6 @@ namespace {
 QByteArray readAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// Runs `write` while `folder` is read-only. Root writes into any folder, so a
-// root process takes an ordinary user's file-system identity meanwhile (which
-// drops its right to override permissions); the folder's parents let that
-// user through.
-bool InReadOnlyFolder(const QString& folder, const std::function<void()>& write) {
-  const auto open = QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                    QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
-  if (!QFile::setPermissions(folder, open)) return false;
-  const bool root = geteuid() == 0;
-  if (root) setfsuid(65534);
-  write();
-  if (root) setfsuid(0);
-  return QFile::setPermissions(folder, open | QFileDevice::WriteOwner);
 }
 
 class ChartExportTest : public ::testing::Test {
@@ -55,12 +39,9 @@ class ChartExportTest : public ::testing::Test {
     chart_.setMainTitle(QStringLiteral("Export"));
     chart_.show();
     chart_.setPEactions(REINITIALIZE_RESETIMAGE);
-    // The parents of the folder open to everyone (see InReadOnlyFolder).
-    QFile::setPermissions(dir_.path(), QFile::permissions(dir_.path()) | QFileDevice::ReadOther |
-                                           QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
     folder_ = dir_.filePath(QStringLiteral("pictures"));
     ASSERT_TRUE(QDir().mkpath(folder_));
-    QFile::setPermissions(folder_, QFile::permissions(folder_) | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    ASSERT_TRUE(test::OpenToEveryone(dir_.path()) && test::OpenToEveryone(folder_));
   }
   void TearDown() override { ChartControl::setDialogRunner(nullptr); }
 
@@ -100,7 +81,9 @@ TEST_F(ChartExportTest, AFailedExportKeepsTheOldFileAndShowsWhy) {
     std::function<bool(const QString& folder, const std::function<void()>& write)> under;
     int error;  // the system's reason, shown in the box
   } cases[] = {
-      {"read-only folder", "png", InReadOnlyFolder, EACCES},
+      {"read-only folder", "png",
+       [](const QString& folder, const std::function<void()>& write) { return test::InReadOnlyFolder(folder, write); },
+       EACCES},
       {"file-size limit, picture", "png",
        [](const QString&, const std::function<void()>& write) { return test::WithinFileSizeLimit(1024, write); },
        EFBIG},
