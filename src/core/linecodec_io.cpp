@@ -3,6 +3,7 @@
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/setaside.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -198,7 +199,9 @@ LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(
   file_->setDirectWriteFallback(false);
   // Unbuffered: each chunk goes straight to the file and its writeback starts
   // at once (see flush).
-  if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+  if (WriteRefused(path))
+    error_ = err::PermissionDenied;  // a file that failed to read stays as it is
+  else if (path.isEmpty() || QFileInfo(path).isDir() || !file_->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     error_ = OpenErrorNumber(path, true);
   buf_.resize(kFlushAt + kLineRoom);
 }

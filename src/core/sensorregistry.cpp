@@ -36,6 +36,8 @@ bool isQuotedText(std::string_view line) {
   return at != std::string_view::npos && line[at] == '"';
 }
 
+bool isBlank(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
+
 // The value after a site's extra values is its firmware version (the newer
 // form) or, in the older form, the next site's serial. Any number can be
 // either (a firmware version is the logger's 16-bit word), so the line after
@@ -81,10 +83,14 @@ struct SiteReader {
   }
 
   int readClosingValue(SensorSite& site, bool last) {
+    std::string_view line;
+    int e = r.readRaw(line);
+    const bool blank = e == 0 && isBlank(line);
     double v = 0;
-    const int e = r.readDouble(v);
-    if (e == err::InputPastEnd && last) {
-      // An older-form file ends right after its last site.
+    if (e == 0) e = LineToDouble(line, v);  // before reading on moves the line
+    // An older-form file ends right after its last site, or after one empty
+    // line more (the writer never leaves a firmware line empty).
+    if (last && (e == err::InputPastEnd || (blank && r.atEnd()))) {
       olderForm = true;
       site.Firmware = olderFormFirmware(site.Serial);
       return 0;

@@ -35,6 +35,7 @@ class QCPMarginGroup;
 class QCPPainter;
 class QCPTextElement;
 class QDialog;
+class QIODevice;
 class QMouseEvent;
 class QPrinter;
 class QRubberBand;
@@ -228,8 +229,11 @@ class ChartControl : public QWidget {
   void copyToClipboard();
   // The chart laid out at width x height pixels (0: the control's size),
   // without the cursor label. format: "png", "jpg", "bmp", or "pdf" (one page
-  // of the chart's size at the screen's resolution).
-  bool exportToFile(const QString& path, const QString& format, int width = 0, int height = 0);
+  // of the chart's size at the screen's resolution). The file is written
+  // beside the target and put in its place only when whole; on failure an
+  // existing file stays as it was and `error` gets the reason.
+  bool exportToFile(const QString& path, const QString& format, int width = 0, int height = 0,
+                    QString* error = nullptr);
   // The chart laid out for the printable area of the page and drawn at the
   // printer's resolution, without the cursor label.
   void printTo(QPrinter& printer);
@@ -330,7 +334,7 @@ class ChartControl : public QWidget {
   // Draws the chart laid out at `layout` (chart pixels) onto a painter that
   // maps one chart pixel to `scale` device pixels; no cursor label.
   void renderFor(QCPPainter& painter, const QSize& layout, double scale);
-  bool exportPdf(const QString& path, int width, int height);
+  bool exportPdf(QIODevice& device, int width, int height);
 
   ChartState s_;
   QCustomPlot* plot_ = nullptr;

@@ -1,18 +1,22 @@
 // The actions of a ChartControl: redraws, the full-screen view, the
 // customize, export and print dialogs, and pictures for the clipboard.
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPageLayout>
 #include <QPageSize>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -47,40 +51,70 @@ void ChartControl::copyToClipboard() {
   QApplication::clipboard()->setImage(renderImage().convertToFormat(QImage::Format_RGB32));
 }
 
-bool ChartControl::exportToFile(const QString& path, const QString& format, int width, int height) {
+bool ChartControl::exportToFile(const QString& path, const QString& format, int width, int height,
+                                QString* error) {
   if (width <= 0) width = std::max(1, plot_->width());
   if (height <= 0) height = std::max(1, plot_->height());
+  const auto failed = [&](const QString& why) {
+    if (error) *error = why;
+    return false;
+  };
   const QString f = format.toLower();
-  if (f == QLatin1String("pdf")) return exportPdf(path, width, height);
+  const bool pdf = f == QLatin1String("pdf");
   const char* kind = f == QLatin1String("jpg") || f == QLatin1String("jpeg") ? "JPG"
                      : f == QLatin1String("bmp")                             ? "BMP"
                      : f == QLatin1String("png")                             ? "PNG"
                                                                              : nullptr;
-  if (!kind) return false;
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(s_.deskColor);
+  if (!pdf && !kind) return failed(tr("Unknown picture format \"%1\"").arg(format));
+  QByteArray bytes;
   {
-    QCPPainter painter(&image);
-    renderFor(painter, QSize(width, height), 1.0);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    bool drawn = false;
+    if (pdf) {
+      drawn = exportPdf(buffer, width, height);
+    } else {
+      QImage image(width, height, QImage::Format_RGB32);
+      image.fill(s_.deskColor);
+      {
+        QCPPainter painter(&image);
+        renderFor(painter, QSize(width, height), 1.0);
+      }
+      drawn = image.save(&buffer, kind, f == QLatin1String("png") ? -1 : 95);
+    }
+    if (!drawn) return failed(tr("The picture could not be made"));
   }
-  return image.save(path, kind, f == QLatin1String("png") ? -1 : 95);
+  // Written beside the target and put in its place only when whole: a failed
+  // export leaves an existing file as it was.
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(file.errorString());
+  // Straight to the file; a short write is tried again, and the retry meets
+  // the system's reason (a full disk, a size limit).
+  qint64 done = 0;
+  for (qint64 n = 1; n > 0 && done < bytes.size(); done += std::max<qint64>(n, 0))
+    n = file.write(bytes.constData() + done, bytes.size() - done);
+  if (done != bytes.size()) {
+    const QString why = file.errorString();
+    file.cancelWriting();
+    return failed(why);
+  }
+  if (!file.commit()) return failed(file.errorString());
+  return true;
 }
 
 // One page the size of the chart as the screen shows it (width x height
 // pixels at the screen's resolution), drawn at the PDF's own resolution.
-bool ChartControl::exportPdf(const QString& path, int width, int height) {
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(path);
-  printer.setCreator(QApplication::applicationName());
-  printer.setDocName(s_.mainTitle);
+bool ChartControl::exportPdf(QIODevice& device, int width, int height) {
+  QPdfWriter writer(&device);
+  writer.setResolution(1200);
+  writer.setCreator(QApplication::applicationName());
+  writer.setTitle(s_.mainTitle);
   const QSizeF pagePoints(width * 72.0 / screenDpi(), height * 72.0 / screenDpi());
-  printer.setPageLayout(QPageLayout(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch),
-                                    QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-  printer.setFullPage(true);
+  writer.setPageLayout(QPageLayout(QPageSize(pagePoints, QPageSize::Point, QString(), QPageSize::ExactMatch),
+                                   QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
   QCPPainter painter;
-  if (!painter.begin(&printer)) return false;
-  renderFor(painter, QSize(width, height), printer.resolution() / screenDpi());
+  if (!painter.begin(&writer)) return false;
+  renderFor(painter, QSize(width, height), writer.resolution() / screenDpi());
   return painter.end();
 }
 
@@ -196,9 +230,14 @@ void ChartControl::launchExport() {
   row->addWidget(browse);
   form->addRow(tr("File"), row);
   connect(browse, &QPushButton::clicked, &dlg, [&] {
-    const QString f = QFileDialog::getSaveFileName(&dlg, tr("Export Graph"), path->text(),
-                                                   QStringLiteral("*.%1").arg(format->currentText()));
-    if (!f.isEmpty()) path->setText(f);
+    FileDialogRequest request;
+    request.title = tr("Export Graph");
+    request.filter = QStringLiteral("%1 (*.%2)|*.%2").arg(format->currentText().toUpper(), format->currentText());
+    request.fileName = path->text();
+    request.defaultExt = format->currentText();
+    request.overwritePrompt = true;
+    const FileDialogResult chosen = prompts().ShowSave(request);
+    if (!chosen.cancelled && !chosen.fileName.isEmpty()) path->setText(chosen.fileName);
   });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
   connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
@@ -206,8 +245,17 @@ void ChartControl::launchExport() {
   auto* lay = new QVBoxLayout(&dlg);
   lay->addLayout(form);
   lay->addWidget(buttons);
-  if (runDialog(dlg) != QDialog::Accepted || path->text().isEmpty()) return;
-  exportToFile(path->text(), format->currentText(), w->value(), h->value());
+  if (runDialog(dlg) != QDialog::Accepted) return;
+  QString target = path->text().trimmed();
+  if (target.isEmpty()) return;  // no name: nothing to export
+  const QString suffix = QFileInfo(target).suffix().toLower();
+  bool known = suffix == QLatin1String("jpeg");
+  for (int k = 0; k < format->count(); ++k) known = known || suffix == format->itemText(k);
+  if (!known) target += QLatin1Char('.') + format->currentText();
+  QString why;
+  if (!exportToFile(target, format->currentText(), w->value(), h->value(), &why))
+    prompts().MsgBox(tr("The graph could not be exported to %1:\n%2").arg(QDir::toNativeSeparators(target), why),
+                     mb::OkOnly + mb::Exclamation, tr("Export Graph"));
 }
 
 void ChartControl::launchPrint() {

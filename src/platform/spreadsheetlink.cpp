@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 
 #include "core/errors.h"
+#include "core/settings.h"
 
 namespace zurozi {
 namespace {
@@ -27,7 +28,7 @@ QString columnName(int column) {
 
 }  // namespace
 
-std::function<QString()> SpreadsheetLink::WorkbookFolder = [] { return QDir::tempPath(); };
+std::function<QString()> SpreadsheetLink::WorkbookFolder = [] { return CurrentSettings().LogFolder; };
 std::function<bool(const QString&)> SpreadsheetLink::OpenDocument = [](const QString& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 };
@@ -50,12 +51,11 @@ SpreadsheetLink::~SpreadsheetLink() {
 }
 
 bool SpreadsheetLink::Launch() {
-  const QString folder = WorkbookFolder ? WorkbookFolder() : QDir::tempPath();
-  const QFileInfo info(folder);
-  if (folder.isEmpty() || !info.isDir() || !info.isWritable()) return false;
+  const QString folder = WorkbookFolder ? WorkbookFolder() : CurrentSettings().LogFolder;
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
   path_ = QDir(folder).filePath(QStringLiteral("Transfer %1.xlsx").arg(stamp));
-  return true;
+  const QFileInfo info(folder);
+  return !folder.isEmpty() && info.isDir() && info.isWritable();
 }
 
 int SpreadsheetLink::AddWorkbook() {
@@ -152,7 +152,7 @@ int SpreadsheetLink::Show() {
   book_ = nullptr;
   sheet_ = nullptr;
   if (e != LXW_NO_ERROR) return e == LXW_ERROR_CREATING_XLSX_FILE ? err::PermissionDenied : err::DiskFull;
-  if (OpenDocument) OpenDocument(path_);
+  opened_ = OpenDocument && OpenDocument(path_);
   return 0;
 }
 

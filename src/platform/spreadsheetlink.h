@@ -21,9 +21,9 @@ class SpreadsheetLink {
   SpreadsheetLink(const SpreadsheetLink&) = delete;
   SpreadsheetLink& operator=(const SpreadsheetLink&) = delete;
 
-  // Where workbooks are saved (a writable folder; the system's temporary
-  // folder unless replaced) and how a saved workbook is opened (the desktop's
-  // program for the file unless replaced; tests replace both).
+  // Where workbooks are saved (a writable folder; the log folder unless
+  // replaced) and how a saved workbook is opened (the desktop's program for
+  // the file unless replaced; tests replace both).
   static std::function<QString()> WorkbookFolder;
   static std::function<bool(const QString& path)> OpenDocument;
 
@@ -51,8 +51,11 @@ class SpreadsheetLink {
   int SetRow(int row, bool bold, int alignment);
 
   // Saves the workbook (the formatting is applied now) and opens it. 0, or
-  // the error number when it could not be saved.
+  // the error number when it could not be saved; opened() then tells whether
+  // a program took it.
   int Show();
+  bool opened() const { return opened_; }
+  // The workbook's file (named by Launch, also when its folder is unusable).
   QString path() const { return path_; }
 
  private:
@@ -65,6 +68,7 @@ class SpreadsheetLink {
   lxw_worksheet* sheet_ = nullptr;
   QString path_;
   int error_ = 0;
+  bool opened_ = false;
   std::map<int, lxw_format*> formats_;
   std::map<int, std::pair<double, int>> columns_;  // width, alignment
   std::map<int, std::pair<bool, int>> rows_;       // bold, alignment

@@ -4,16 +4,15 @@
 #include "core/errors.h"
 #include "core/linecodec.h"
 #include "core/settings.h"
+#include "support/file_size_limit.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 
 namespace zurozi {
 namespace {
@@ -274,16 +273,7 @@ DataLog BigLog() {
 // Writes the log while the file-size limit makes writes past `bytes` fail as
 // a full disk does (even for root).
 void WriteDatFileWithin(const QString& path, const DataLog& log, rlim_t bytes, int& result) {
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = bytes;
-  const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
-  if (limited) result = WriteDatFile(path, log);
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  ASSERT_TRUE(limited);
+  ASSERT_TRUE(test::WithinFileSizeLimit(bytes, [&] { result = WriteDatFile(path, log); }));
 }
 
 TEST(DatFileSave, WritesThroughATemporaryFile) {

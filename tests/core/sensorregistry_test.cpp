@@ -108,6 +108,8 @@ TEST_F(SensorFile, TheClosingValueTellsFirmwareFromTheNextSerial) {
       {"65837", false, nullptr, 121, 65837, 121},
       // older-form site followed by a newer-form last site
       {"52001", false, "205", 121, 52001, 205},
+      // an older-form file ending with one empty line reads as without it
+      {"52001", false, "", 121, 52001, 121},   {"200", false, "", 119, 200, 119},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.closing) + (c.newerForm ? " newer" : " older"));

@@ -177,6 +177,7 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
   guarded(kTrackLoad, [&] { LoadSettingsStep(SettingsFilePath); });
   guarded(kTrackLoad, [&] { LoadSensorRegistryStep(SensorFilePath); });
   guarded(kTrackLoad, [&] { LoadChannelsStep(ChannelsFilePath); });
+  guarded(kTrackLoad, [&] { TellSetAsideFiles(); });
   guarded(kTrackLoad, [&] { comm_->ScanForUSBs(comm_->cfg().LastUSBSerial); });
   guarded(kTrackLoad, [&] {
     if (RefreshUSBList) RefreshUSBList();

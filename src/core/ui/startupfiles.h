@@ -16,6 +16,12 @@ void LoadUnitsStep();
 void LoadSettingsStep(const QString& path);
 void LoadSensorRegistryStep(const QString& path);
 void LoadChannelsStep(const QString& path);
+// A settings file that failed to read (`failed`) and holds something is moved
+// aside before anything can be written over it, and noted for
+// TellSetAsideFiles; true when it was.
+bool KeepUnreadableFile(const QString& path, bool failed, int error, int line);
+// Tells the user in one box about the files moved aside since the last call.
+void TellSetAsideFiles();
 void ResetDataLogsStep();
 // Writes the three settings files; their results are not looked at.
 void SaveSettingsFilesStep();

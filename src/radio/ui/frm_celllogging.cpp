@@ -2,7 +2,9 @@
 
 #include "core/datalog.h"
 #include "core/daynumber.h"
+#include "core/errors.h"
 #include "core/ui/frm_main.h"
+#include "core/ui/startupfiles.h"
 #include "core/waits.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
@@ -207,7 +209,12 @@ void frm_CellLogging::Form_Load() {
   show();
   RadioLoggingState& st = RadioState();
   st.ModemBand = -1;
-  LoadCellSites(CellSitesFilePath(), Now());
+  const CellSitesLoadResult read = LoadCellSites(CellSitesFilePath(), Now());
+  // A file that ends before its SIM table is of an older form; any other
+  // fault would lose what the file holds at the next save.
+  if (KeepUnreadableFile(CellSitesFilePath(), read.defaultsTaken || (read.error && read.error != err::InputPastEnd),
+                         read.error, 0))
+    TellSetAsideFiles();
   list_->clear();
   for (std::int16_t i = 1; i <= CellSiteCount(); ++i) {
     auto* item = new QListWidgetItem(CellSites()[i].Name);

@@ -114,6 +114,7 @@ class dltable : public QWidget {
   void runTransfer(SpreadsheetLink& link, const RowModel& model, std::int32_t start);
   void endTransfer();
   void transferFailed(int error);
+  void couldNotLaunch(const QString& workbook);
 
   TableGrid* grid_ = nullptr;
   QScrollBar* scroll_ = nullptr;

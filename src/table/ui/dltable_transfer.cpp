@@ -2,6 +2,7 @@
 // to the clipboard as text, and cell by cell into a spreadsheet workbook.
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 
 #include <cmath>
 
@@ -146,9 +147,7 @@ void dltable::ssr_ExcelDump_Click() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!sheet.Launch()) {
     QApplication::restoreOverrideCursor();
-    prompts().MsgBox(QStringLiteral("Could not launch Excel to begin the data transfer. Make sure that Excel is "
-                                    "properly installed on your computer"),
-                     mb::OkOnly, QStringLiteral("Could not Launch Excel"));
+    couldNotLaunch(sheet.path());
     return endTransfer();
   }
   const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
@@ -211,6 +210,17 @@ void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::in
     prompts().MsgBox(QStringLiteral("Error: ") + errorLine(e) + QStringLiteral(" occurred while saving the workbook ") +
                          sheet.path(),
                      mb::OkOnly + mb::Critical, QStringLiteral("Error Transfering to Excel"));
+  else if (!sheet.opened())
+    couldNotLaunch(sheet.path());
+}
+
+// No spreadsheet program to open the workbook: the box names where the
+// workbook is (or was to be) saved.
+void dltable::couldNotLaunch(const QString& workbook) {
+  prompts().MsgBox(QStringLiteral("Could not launch Excel to begin the data transfer. Make sure that Excel is "
+                                  "properly installed on your computer") +
+                       QStringLiteral("\n\n") + QDir::toNativeSeparators(workbook),
+                   mb::OkOnly, QStringLiteral("Could not Launch Excel"));
 }
 
 void dltable::transferFailed(int error) {

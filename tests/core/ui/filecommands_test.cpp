@@ -9,9 +9,6 @@
 #include <QMenu>
 #include <QTimer>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-
-#include <csignal>
 
 #include "core/datalog.h"
 #include "core/datfile.h"
@@ -21,6 +18,7 @@
 #include "graph/ui/dldata.h"
 #include "platform/forms.h"
 #include "radio/radioglobals.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -372,16 +370,11 @@ TEST_F(FileCommandsTest, FailedSavesReportAndKeepTheOldFile) {
 
   prompts_.answer(mb::Ok, "There is not enough free space on this disk. Please delete one or more files to free up "
                           "disk space, and try again");
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const VbBool full = SaveLog(slot, saveop::Save);
-  const VbBool silent = SaveLog(slot, saveop::Silent);  // reports nothing
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  VbBool full = VbTrue, silent = VbTrue;
+  ASSERT_TRUE(test::WithinFileSizeLimit(4096, [&] {
+    full = SaveLog(slot, saveop::Save);
+    silent = SaveLog(slot, saveop::Silent);  // reports nothing
+  }));
   EXPECT_EQ(full, VbFalse);
   EXPECT_EQ(silent, VbFalse);
   EXPECT_EQ(prompts_.shown().size(), 1u);

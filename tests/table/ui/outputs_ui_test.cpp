@@ -124,12 +124,13 @@ class OutputsTest : public TableWindowTest {
   }
   void TearDown() override {
     AskExportDelimiter = saved_;
-    SpreadsheetLink::WorkbookFolder = [] { return QDir::tempPath(); };
+    SpreadsheetLink::WorkbookFolder = savedFolder_;
     SpreadsheetLink::OpenDocument = nullptr;
     TableWindowTest::TearDown();
   }
   QString opened;
   std::function<std::int16_t()> saved_ = AskExportDelimiter;
+  const std::function<QString()> savedFolder_ = SpreadsheetLink::WorkbookFolder;  // the log folder
 };
 
 TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
@@ -230,6 +231,29 @@ TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_FALSE(t->ssr_ExcelDump()->Value());
   EXPECT_FALSE(t->TableBusy());
+}
+
+// The workbook is saved in the log folder; when no program opens it, the box
+// says where it is.
+TEST_F(OutputsTest, AWorkbookNoProgramOpensIsKeptInTheLogFolderAndNamed) {
+  SpreadsheetLink::WorkbookFolder = savedFolder_;
+  SpreadsheetLink::OpenDocument = [this](const QString& path) {
+    opened = path;
+    return false;
+  };
+  dltable* t = OpenTable(OpenSingle(Minutes({1.0f, 2.0f, 3.0f})));
+  ASSERT_NE(t, nullptr);
+  ScriptedPrompts script;
+  script.answer(mb::Ok, QStringLiteral("Could not launch Excel"));
+  t->ssr_ExcelDump()->setValue(true);
+  ASSERT_EQ(script.shown().size(), 1u);
+  EXPECT_EQ(script.shown()[0].title, QStringLiteral("Could not Launch Excel"));
+  ASSERT_FALSE(opened.isEmpty());
+  EXPECT_TRUE(script.shown()[0].text.contains(QDir::toNativeSeparators(opened)));
+  EXPECT_EQ(QFileInfo(opened).absolutePath(), QFileInfo(CurrentSettings().LogFolder).absoluteFilePath());
+  EXPECT_EQ(readWorkbook(opened)["B6"].toDouble(), 1.0);
+  EXPECT_FALSE(t->TableBusy());
+  EXPECT_FALSE(t->ssr_ExcelDump()->Value());
 }
 
 TEST_F(OutputsTest, PrintedReportOfTheActiveTable) {

@@ -1,0 +1,116 @@
+// Settings files that fail to read survive a start and an exit: each is moved
+// aside whole before the program writes its defaults in its place, and the
+// user is told once.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "core/ui/frm_main.h"
+#include "platform/forms.h"
+#include "support/main_window.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+namespace zurozi {
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+QByteArray crlf(std::initializer_list<const char*> lines) {
+  QByteArray out;
+  for (const char* l : lines) out += QByteArray(l) + "\r\n";
+  return out;
+}
+
+QStringList setAsideFiles(const QString& folder) {
+  return QDir(folder).entryList({QStringLiteral("*.unreadable*")}, QDir::Files, QDir::Name);
+}
+
+void exitProgram() {
+  MainForm()->mnu_fexit_Click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class SettingsFilesTest : public ::testing::Test {
+ protected:
+  void TearDown() override { test::CloseTestMainWindow(); }
+};
+
+TEST_F(SettingsFilesTest, AnUnreadableFileIsMovedAsideWholeAndNotWrittenOver) {
+  const QByteArray tenTexts = crlf({"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\"", "\"f\"", "\"g\"", "\"h\"", "\"i\"",
+                                    "\"j\""});
+  const QByteArray site0 = crlf({"0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
+  struct Case {
+    const char* file;
+    QByteArray bytes;
+    const char* because;  // in the box: the error and its line
+    bool nameTaken;       // "<file>.unreadable" exists already
+  } cases[] = {
+      // the port (line 11) is a text
+      {"DataLog.cfg", tenTexts + crlf({"\"COM1\""}), "error 13: Type mismatch, line 11", false},
+      // hand-edited: the next site's serial quoted
+      {"SMSites.cfg", crlf({"\"V3.00\"", "1"}) + site0 + crlf({"121", "\"52001\"", "\"B\"", "0"}), "error 13", true},
+      {"Channels.cfg", crlf({"\"C:\\Logs\"", "2", "10", "1.5"}), "error 62", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    test::TestHome home;
+    const QString path = home.file(QString::fromLatin1(c.file));
+    writeAll(path, c.bytes);
+    const QByteArray earlier("an earlier one");
+    if (c.nameTaken) writeAll(path + QStringLiteral(".unreadable"), earlier);
+    const QString movedTo = path + (c.nameTaken ? QStringLiteral(".unreadable2") : QStringLiteral(".unreadable"));
+    {
+      test::ScriptedPrompts script;
+      script.answer(mb::Ok, QString::fromLatin1(c.file) + QStringLiteral(" could not be read"));
+      test::StartTestMainWindow();
+      ASSERT_EQ(script.shown().size(), 1u);
+      const QString text = script.shown()[0].text;
+      EXPECT_TRUE(text.contains(QLatin1String(c.because))) << text.toStdString();
+      EXPECT_TRUE(text.contains(QDir::toNativeSeparators(movedTo))) << text.toStdString();
+      EXPECT_EQ(readAll(movedTo), c.bytes) << "moved before anything was written";
+      EXPECT_FALSE(QFile::exists(path));
+      exitProgram();
+    }
+    EXPECT_EQ(readAll(movedTo), c.bytes);
+    if (c.nameTaken) {
+      EXPECT_EQ(readAll(path + QStringLiteral(".unreadable")), earlier);
+    }
+    EXPECT_TRUE(QFile::exists(path)) << "a fresh file in its place";
+    EXPECT_NE(readAll(path), c.bytes);
+
+    // The files the program wrote read back: nothing more is moved or told.
+    const QStringList before = setAsideFiles(home.path());
+    {
+      test::ScriptedPrompts silent;
+      test::StartTestMainWindow();
+      exitProgram();
+    }
+    EXPECT_EQ(setAsideFiles(home.path()), before);
+    test::CloseTestMainWindow();
+  }
+}
+
+TEST_F(SettingsFilesTest, MissingOrEmptyFilesAreNotMovedAside) {
+  test::TestHome home;
+  writeAll(home.file(QStringLiteral("SMSites.cfg")), QByteArray());
+  test::ScriptedPrompts silent;  // no box
+  test::StartTestMainWindow();
+  exitProgram();
+  EXPECT_TRUE(setAsideFiles(home.path()).isEmpty());
+  for (const char* f : {"DataLog.cfg", "SMSites.cfg", "Channels.cfg"})
+    EXPECT_GT(QFile(home.file(QString::fromLatin1(f))).size(), 0) << f;
+}
+
+}  // namespace
+}  // namespace zurozi

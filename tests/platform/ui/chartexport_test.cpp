@@ -1,0 +1,117 @@
+// The chart's Export Graph dialog: the file it names, and what a failed
+// export does (the old file stays whole and the user reads why).
+#include <QDialog>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "platform/chartcontrol.h"
+#include "support/file_size_limit.h"
+#include "support/read_only_folder.h"
+#include "support/scripted_prompts.h"
+
+namespace zurozi {
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class ChartExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    chart_.resize(400, 300);
+    chart_.setSubsets(1);
+    chart_.setPoints(3);
+    for (int p = 0; p < 3; ++p) {
+      chart_.setXData(0, p, p);
+      chart_.setYData(0, p, p * p);
+    }
+    chart_.setMainTitle(QStringLiteral("Export"));
+    chart_.show();
+    chart_.setPEactions(REINITIALIZE_RESETIMAGE);
+    folder_ = dir_.filePath(QStringLiteral("pictures"));
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    ASSERT_TRUE(test::OpenToEveryone(dir_.path()) && test::OpenToEveryone(folder_));
+  }
+  void TearDown() override { ChartControl::setDialogRunner(nullptr); }
+
+  // The Export Graph dialog, answered with a name and a format.
+  void exportAs(const QString& name, const QString& format) {
+    ChartControl::setDialogRunner([=](QDialog& dlg) {
+      auto* formats = dlg.findChild<QComboBox*>(QStringLiteral("format"));
+      formats->setCurrentIndex(formats->findText(format));
+      dlg.findChild<QLineEdit*>(QStringLiteral("path"))->setText(name);
+      return int(QDialog::Accepted);
+    });
+    chart_.setPEactions(LAUNCH_EXPORT_DIALOG);
+  }
+  QStringList entries() const { return QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
+
+  ChartControl chart_;
+  QTemporaryDir dir_;
+  QString folder_;
+};
+
+TEST_F(ChartExportTest, ANameWithoutExtensionTakesTheChosenTypeAndAnEmptyNameCancels) {
+  test::ScriptedPrompts silent;  // no box
+  exportAs(folder_ + QStringLiteral("/chart"), QStringLiteral("pdf"));
+  exportAs(folder_ + QStringLiteral("/shot.png"), QStringLiteral("png"));
+  exportAs(QStringLiteral("   "), QStringLiteral("png"));
+  EXPECT_EQ(entries(), (QStringList{QStringLiteral("chart.pdf"), QStringLiteral("shot.png")}));
+  EXPECT_TRUE(readAll(folder_ + QStringLiteral("/chart.pdf")).startsWith("%PDF"));
+  EXPECT_TRUE(readAll(folder_ + QStringLiteral("/shot.png")).startsWith("\x89PNG"));
+}
+
+// An export over an existing picture that cannot be written: into a read-only
+// folder, or past a file-size limit that fails writes as a full disk does.
+TEST_F(ChartExportTest, AFailedExportKeepsTheOldFileAndShowsWhy) {
+  struct Case {
+    const char* what;
+    const char* format;
+    std::function<bool(const QString& folder, const std::function<void()>& write)> under;
+    int error;  // the system's reason, shown in the box
+  } cases[] = {
+      {"read-only folder", "png",
+       [](const QString& folder, const std::function<void()>& write) { return test::InReadOnlyFolder(folder, write); },
+       EACCES},
+      {"file-size limit, picture", "png",
+       [](const QString&, const std::function<void()>& write) { return test::WithinFileSizeLimit(1024, write); },
+       EFBIG},
+      {"file-size limit, PDF", "pdf",
+       [](const QString&, const std::function<void()>& write) { return test::WithinFileSizeLimit(1024, write); },
+       EFBIG},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString target = folder_ + QStringLiteral("/chart.") + QLatin1String(c.format);
+    const QByteArray old("the picture exported last week");
+    {
+      QFile f(target);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(old);
+    }
+    test::ScriptedPrompts script;
+    script.answer(mb::Ok, QStringLiteral("Export Graph"));
+    ASSERT_TRUE(c.under(folder_, [&] { exportAs(folder_ + QStringLiteral("/chart"), QLatin1String(c.format)); }));
+    ASSERT_EQ(script.shown().size(), 1u);
+    const QString text = script.shown()[0].text;
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(target))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << text.toStdString();
+    EXPECT_EQ(readAll(target), old);
+    EXPECT_EQ(entries(), QStringList{QFileInfo(target).fileName()}) << "no temporary file is left";
+    QFile::remove(target);
+  }
+}
+
+}  // namespace
+}  // namespace zurozi

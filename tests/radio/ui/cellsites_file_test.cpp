@@ -1,0 +1,92 @@
+// The sites file of radio logging, when it fails to read: moved aside whole
+// when the window opens, before its close writes the registry, and the user is
+// told; a file of the older form without the SIM table stays where it is.
+#include "core/daynumber.h"
+#include "sim/cellmodem.h"
+#include "support/scripted_prompts.h"
+#include "radio_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace zurozi {
+namespace {
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray crlf(std::initializer_list<const char*> lines) {
+  QByteArray out;
+  for (const char* l : lines) out += QByteArray(l) + "\r\n";
+  return out;
+}
+
+class CellSitesFileTest : public test::RadioWindowTest {
+ protected:
+  void SetUp() override {
+    RadioWindowTest::SetUp();
+    frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
+    modem_ = std::make_unique<sim::SimCellModem>();
+    ASSERT_TRUE(modem_->ok());
+    test::MapPorts(modem_->devicePath(), {});
+  }
+  std::unique_ptr<sim::SimCellModem> modem_;
+};
+
+TEST_F(CellSitesFileTest, AnUnreadableSitesFileIsMovedAsideBeforeTheCloseWritesTheRegistry) {
+  // Head, the computer's entry 0 and one site; then the SIM table and band.
+  const QByteArray head = crlf({"1", "\"+15550001\"", "\"234150000000001\"", "\"+15550002\"", "3", "9",
+                                "\"\"", "\"\"", "\"\"", "0", "0", "#2020-01-01#", "0",
+                                "\"River\"", "\"15551234567\"", "\"\"", "1", "4", "#2020-02-01#", "7"});
+  struct Case {
+    const char* what;
+    QByteArray bytes;
+    bool movedAside;
+  } cases[] = {
+      {"a count that is no number", crlf({"\"one\""}) + head.mid(3), true},
+      {"fewer sites than counted", crlf({"2"}) + head.mid(3), true},
+      {"a SIM count that is no number", head + crlf({"\"x\"", "\"234\"", "\"+1555\"", "7"}), true},
+      {"ends before the SIM table (older form)", head, false},
+  };
+  const QString path = CellSitesFilePath();
+  const QString movedTo = path + QStringLiteral(".unreadable");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(movedTo);
+    {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+    }
+    RadioState() = RadioLoggingState{};
+    CellSites() = CellSiteList{};
+    {
+      test::ScriptedPrompts script;
+      if (c.movedAside) script.answer(mb::Ok, QStringLiteral("CellSites.cfg could not be read"));
+      window_ = new frm_CellLogging;
+      window_->Form_Load();
+      if (c.movedAside) {
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_TRUE(script.shown()[0].text.contains(QDir::toNativeSeparators(movedTo)));
+      }
+      ASSERT_TRUE(Forms::Unload(window_));
+      window_ = nullptr;
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(QFile::exists(movedTo), c.movedAside);
+    if (c.movedAside) {
+      EXPECT_EQ(readAll(movedTo), c.bytes);
+      EXPECT_TRUE(QFile::exists(path)) << "the close writes a fresh file";
+    } else {
+      EXPECT_TRUE(readAll(path).contains(crlf({"\"River\"", "\"15551234567\""}))) << "the sites read are written back";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
