@@ -2,9 +2,11 @@
 
 #include "core/datarout.h"
 #include "core/units.h"
+#include "graph/eventbox.h"
 #include "tools/derivedlog.h"
 #include "tools/hydraulics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zurozi {
@@ -20,6 +22,22 @@ namespace {
 const LogChannel* channelOf(const DataLog& log, std::int16_t p) {
   const LogPane* pane = log.Panes.Find(p);
   return pane ? pane->Channels.Find(1) : nullptr;
+}
+
+// The flow at a box's tops carries the class the source box carries: that of
+// the level series where the box opens there too, else the cursor series'.
+void keepBoxClasses(const LogPointArray& cursor, const LogSeries* level, LogPointArray& flow) {
+  const std::int32_t count = std::min(cursor.Count(), flow.Count());
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (!IsBoxStart(cursor[k].Value)) continue;
+    const LogPointArray& from =
+        level && level->PointList.Count() >= k && IsBoxStart(level->PointList[k].Value) ? level->PointList : cursor;
+    for (std::int32_t top : {k + 2, k + 5}) {
+      if (top > count || top > from.Count() || flow[top].Value == NoValue) continue;
+      flow[top].Value = EventBoxTop(flow[top].Value, EventBoxClass(from[top].Value));
+    }
+    k += EventBoxPoints - 1;
+  }
 }
 
 }  // namespace
@@ -126,6 +144,7 @@ FlowPoints ComputeFlowPoints(const DataLog& src, const LogSeries& cursor, const 
     }
     out.points[k] = {lp ? lp->Time : cp.Time, float(flow * flowFactor)};
   }
+  keepBoxClasses(cursor.PointList, level, out.points);
   return out;
 }
 
