@@ -230,8 +230,9 @@ TEST_F(ToolsUiTest, ChangeUnitsOffersTheLogsOwnUnits) {
   trigger("mnu_vunits");
   EXPECT_TRUE(unchecked.empty()) << unchecked.front();
   const DataLog& log = DataLogs()[1];
-  for (std::int16_t p = 1; p <= 4; ++p) EXPECT_FLOAT_EQ(log.Panes[p].Channels[1].Series[1].PointList[2].Value,
-                                                         std::vector<float>{24, 2, 68, 200}[std::size_t(p - 1)]);
+  const float kept[] = {24, 2, 68, 200};
+  for (std::int16_t p = 1; p <= 4; ++p)
+    EXPECT_FLOAT_EQ(log.Panes[p].Channels[1].Series[1].PointList[2].Value, kept[p - 1]) << p;
   EXPECT_EQ(log.Panes[3].Channels[1].Title, QStringLiteral("Supply Temp (\u00b0F)"));
   // Celsius chosen: the temperature pane follows it
   AnswerUnitsDialog([](frm_units* d) {
@@ -341,6 +342,32 @@ TEST_F(ToolsUiTest, ChannelSetupShowsLengthsInTheSiteUnitAndChecksThem) {
   frm_ChanParams flume(0);
   EXPECT_EQ(flume.cmb_ChanType->currentText(), QStringLiteral("V Notch"));
   EXPECT_EQ(flume.cmb_FlumeType->currentIndex(), 0);
+}
+
+// Cancel, Escape and the window's close leave the site's channel as it was,
+// the edits and the clean-up made on opening alike.
+TEST_F(ToolsUiTest, ChannelSetupClosedWithoutOkLeavesTheSite) {
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  SensorSite& site = CurrentSensorRegistry().sites[0];
+  site.LevelSource = 10;
+  site.ChannelType = -3;           // reset to 0 on opening
+  site.ChannelParams = {2.5f, 0};  // grown to three on opening
+  const SensorSite before = site;
+  const struct {
+    const char* how;
+    std::function<void(frm_ChanParams&)> act;
+  } ways[] = {{"Cancel", [](frm_ChanParams& d) { d.cmd_Cancel->click(); }},
+              {"Escape", [](frm_ChanParams& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+              {"close", [](frm_ChanParams& d) { d.close(); }}};
+  for (const auto& w : ways) {
+    frm_ChanParams dlg(0);
+    dlg.show();
+    dlg.cmb_ChanType->setCurrentIndex(2);
+    dlg.txt_Parameters[0]->setText(QStringLiteral("4"));
+    w.act(dlg);
+    EXPECT_TRUE(dlg.Cancelled) << w.how;
+    EXPECT_TRUE(site == before) << w.how;
+  }
 }
 
 }  // namespace
