@@ -43,7 +43,7 @@ void keepBoxClasses(const LogPointArray& cursor, const LogSeries* level, LogPoin
 }  // namespace
 
 std::int16_t PrepareFlowSite(SensorRegistry& reg, const DataLog& src,
-                             const std::function<QString(const QString&)>& askName) {
+                             const std::function<std::optional<QString>(const QString&)>& askName) {
   if (reg.sites.empty()) reg = DefaultSensorRegistry();
   const LogChannel* c1 = channelOf(src, 1);
   const LogChannel* c2 = channelOf(src, 2);
@@ -66,10 +66,12 @@ std::int16_t PrepareFlowSite(SensorRegistry& reg, const DataLog& src,
   } else {
     site = FindSensorSite(reg, src.SensorSerial);
     if (site < 0) {
+      const QString proposed = QStringLiteral("Quillfin SN ") + QString::number(src.SensorSerial);
+      const std::optional<QString> name = askName ? askName(proposed) : std::optional<QString>(proposed);
+      if (!name) return -1;
       site = AddSensorSite(reg, src.SensorSerial);
       SensorSite& e = reg.sites[std::size_t(site)];
-      const QString proposed = QStringLiteral("Quillfin SN ") + QString::number(e.Serial);
-      e.Name = askName ? askName(proposed) : proposed;
+      e.Name = *name;
       if (c1) e.LevelUnit = c1->UnitCode;
       e.VolumeUnit = reg.sites[0].VolumeUnit;
       if (c2) e.TimeUnit = std::int16_t(c2->UnitCode / 8);

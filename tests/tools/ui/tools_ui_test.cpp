@@ -311,6 +311,25 @@ TEST_F(ToolsUiTest, FlowLogThroughTheChannelSetupAnswer) {
   EXPECT_NEAR(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList[1].Value, 2.5, 1e-5);
 }
 
+TEST_F(ToolsUiTest, FlowLogOfANewLoggerEndsWhenItsNameIsCancelled) {
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 1, 1, 1}, 5)}}});
+  DataLogs()[1].SensorSerial = 52123;
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  const SensorRegistry before = CurrentSensorRegistry();
+  auto saved = RunChannelSetup;
+  bool setupShown = false;
+  RunChannelSetup = [&setupShown](std::int16_t) { return setupShown = true; };
+  {
+    test::ScriptedPrompts prompts;
+    prompts.cancelInput(QStringLiteral("Please enter a site name for this sensor"));
+    trigger("mnu_TFlowLog");
+  }
+  RunChannelSetup = saved;
+  EXPECT_FALSE(setupShown);
+  EXPECT_EQ(DataLogCount(), 1);
+  EXPECT_TRUE(CurrentSensorRegistry() == before);
+}
+
 TEST_F(ToolsUiTest, ChannelSetupShowsLengthsInTheSiteUnitAndChecksThem) {
   CurrentSensorRegistry() = DefaultSensorRegistry();
   SensorSite& site = CurrentSensorRegistry().sites[0];
