@@ -1,5 +1,6 @@
 #include "graph/eventbox.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zurozi {
@@ -23,6 +24,52 @@ EventClass EventBoxClass(float topValue) {
     case 92: return EventClass::DeadBatteries;
     default: return EventClass::PowerOut;
   }
+}
+
+int EventClassCode(EventClass c) {
+  switch (c) {
+    case EventClass::Download: return 31;
+    case EventClass::NoSensorResponse: return 61;
+    case EventClass::LowBattery: return 91;
+    case EventClass::DeadBatteries: return 92;
+    case EventClass::PowerOut: return 0;
+  }
+  return 0;
+}
+
+namespace {
+
+float parsed(const QString& text, float fallback) {
+  bool ok = false;
+  const float v = text.toFloat(&ok);
+  return ok && std::isfinite(v) ? v : fallback;
+}
+
+}  // namespace
+
+float EventBoxTop(float value, EventClass c) {
+  if (!std::isfinite(value)) return value;
+  if (c == EventClass::PowerOut) {
+    if (EventBoxClass(value) == EventClass::PowerOut) return value;
+    QString t = EventValueText(value);
+    t.chop(1);
+    t += QLatin1Char('0');
+    const float v = parsed(t, value);
+    return EventBoxClass(v) == EventClass::PowerOut ? v : std::trunc(value);
+  }
+  const QString code = QString::number(EventClassCode(c));
+  const double a = std::min(std::fabs(double(value)), 99999.0);
+  int whole = 1;  // digits before the point
+  while (whole < 5 && a >= std::pow(10.0, whole)) ++whole;
+  for (int decimals = 7 - whole; decimals >= 2; --decimals) {
+    QString t = QString::number(a, 'f', decimals);
+    t.chop(2);
+    t += code;
+    if (value < 0) t.prepend(QLatin1Char('-'));
+    const float v = parsed(t, value);
+    if (EventBoxClass(v) == c) return v;
+  }
+  return value;
 }
 
 int EventClassColour(EventClass c) {

@@ -3,6 +3,8 @@
 #include "core/datarout.h"
 #include "core/units.h"
 
+#include <algorithm>
+
 namespace zurozi {
 
 QString ChannelNameOf(const LogChannel& channel) {
@@ -17,6 +19,16 @@ QString ChannelNameOf(const LogChannel& channel) {
   QString name = head > 0 ? title.left(head) : QString();
   if (tail > 0) name += title.right(tail);
   return name.trimmed();
+}
+
+std::int32_t BoxOpeningAt(const LogPointArray& points, std::int32_t i) {
+  const std::int32_t count = std::min(points.Count(), i);
+  for (std::int32_t j = 1; j <= count; ++j) {
+    if (!IsBoxStart(points[j].Value)) continue;
+    if (i < j + EventBoxPoints) return j;
+    j += EventBoxPoints - 1;
+  }
+  return 0;
 }
 
 const LogChannel* ChannelOf(const DataLog& log, const LogItemRef& ref) {

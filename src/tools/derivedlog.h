@@ -24,6 +24,10 @@ inline bool IsBoxStart(float v) { return v == NoValue; }
 // True when a box opening at point i lies wholly within 1..count.
 inline bool BoxFits(std::int32_t i, std::int32_t count) { return i >= 1 && i + EventBoxPoints - 1 <= count; }
 
+// The opening point of the box that holds point i (boxes found from point 1
+// on, each NoValue opening nine points), or 0 when i lies in no box.
+std::int32_t BoxOpeningAt(const LogPointArray& points, std::int32_t i);
+
 // The channel's axis title without its unit: the unit label and the character
 // on each side of it (the brackets) are cut out, then blanks trimmed. A title
 // without the label is used whole, trimmed.

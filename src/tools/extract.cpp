@@ -41,7 +41,13 @@ PointRange SeriesRange(const DataLog& src, std::int16_t s, const LogPointArray& 
         break;
       }
   }
-  return {std::max<std::int32_t>(a, 1), std::min(b, count)};
+  a = std::max<std::int32_t>(a, 1);
+  b = std::min(b, count);
+  // A range never cuts a box: a box cut open would read its class from a
+  // point that is no top.
+  if (const std::int32_t o = BoxOpeningAt(points, a); o > 0) a = o;
+  if (const std::int32_t o = BoxOpeningAt(points, b); o > 0) b = std::min(o + EventBoxPoints - 1, count);
+  return {a, b};
 }
 
 LogPointArray CopyRange(const LogPointArray& points, PointRange r) {

@@ -2,9 +2,11 @@
 
 #include "core/datarout.h"
 #include "core/units.h"
+#include "graph/eventbox.h"
 #include "tools/derivedlog.h"
 #include "tools/hydraulics.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zurozi {
@@ -22,10 +24,26 @@ const LogChannel* channelOf(const DataLog& log, std::int16_t p) {
   return pane ? pane->Channels.Find(1) : nullptr;
 }
 
+// The flow at a box's tops carries the class the source box carries: that of
+// the level series where the box opens there too, else the cursor series'.
+void keepBoxClasses(const LogPointArray& cursor, const LogSeries* level, LogPointArray& flow) {
+  const std::int32_t count = std::min(cursor.Count(), flow.Count());
+  for (std::int32_t k = 1; k <= count; ++k) {
+    if (!IsBoxStart(cursor[k].Value)) continue;
+    const LogPointArray& from =
+        level && level->PointList.Count() >= k && IsBoxStart(level->PointList[k].Value) ? level->PointList : cursor;
+    for (std::int32_t top : {k + 2, k + 5}) {
+      if (top > count || top > from.Count() || flow[top].Value == NoValue) continue;
+      flow[top].Value = EventBoxTop(flow[top].Value, EventBoxClass(from[top].Value));
+    }
+    k += EventBoxPoints - 1;
+  }
+}
+
 }  // namespace
 
 std::int16_t PrepareFlowSite(SensorRegistry& reg, const DataLog& src,
-                             const std::function<QString(const QString&)>& askName) {
+                             const std::function<std::optional<QString>(const QString&)>& askName) {
   if (reg.sites.empty()) reg = DefaultSensorRegistry();
   const LogChannel* c1 = channelOf(src, 1);
   const LogChannel* c2 = channelOf(src, 2);
@@ -48,10 +66,12 @@ std::int16_t PrepareFlowSite(SensorRegistry& reg, const DataLog& src,
   } else {
     site = FindSensorSite(reg, src.SensorSerial);
     if (site < 0) {
+      const QString proposed = QStringLiteral("Quillfin SN ") + QString::number(src.SensorSerial);
+      const std::optional<QString> name = askName ? askName(proposed) : std::optional<QString>(proposed);
+      if (!name) return -1;
       site = AddSensorSite(reg, src.SensorSerial);
       SensorSite& e = reg.sites[std::size_t(site)];
-      const QString proposed = QStringLiteral("Quillfin SN ") + QString::number(e.Serial);
-      e.Name = askName ? askName(proposed) : proposed;
+      e.Name = *name;
       if (c1) e.LevelUnit = c1->UnitCode;
       e.VolumeUnit = reg.sites[0].VolumeUnit;
       if (c2) e.TimeUnit = std::int16_t(c2->UnitCode / 8);
@@ -126,6 +146,7 @@ FlowPoints ComputeFlowPoints(const DataLog& src, const LogSeries& cursor, const 
     }
     out.points[k] = {lp ? lp->Time : cp.Time, float(flow * flowFactor)};
   }
+  keepBoxClasses(cursor.PointList, level, out.points);
   return out;
 }
 

@@ -16,9 +16,10 @@ std::int16_t LevelSourceOf(std::int16_t pane1Measure);
 
 // Finds (or registers) the site of the log and sets its name, units and
 // level source from the log; a new logger's name comes from askName (given
-// the proposed name; "" when cancelled). Returns the registry index.
+// the proposed name; empty when the question was cancelled, and then nothing
+// is registered or changed and -1 returned). Returns the registry index.
 std::int16_t PrepareFlowSite(SensorRegistry& reg, const DataLog& src,
-                             const std::function<QString(const QString& proposed)>& askName);
+                             const std::function<std::optional<QString>(const QString& proposed)>& askName);
 
 inline constexpr const char* NewSitePrompt = "Please enter a site name for this sensor";
 inline constexpr const char* NewSiteTitle = "New Quillfin Detected";

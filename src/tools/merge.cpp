@@ -1,5 +1,7 @@
 #include "tools/merge.h"
 
+#include "tools/derivedlog.h"
+
 namespace zurozi {
 
 std::vector<std::int16_t> MergeOrder(const std::vector<MergeCandidate>& inSlotOrder) {
@@ -72,6 +74,13 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
         break;
       }
     if (m0 == 0) continue;
+    // Points from the middle of a box on would open a box of their own with
+    // no top: the whole box is taken when it starts no earlier than the
+    // merged log ends, else the rest of it is left out.
+    if (const std::int32_t o = BoxOpeningAt(lead->PointList, m0); o > 0 && o < m0) {
+      m0 = lead->PointList[o].Time >= last ? o : o + EventBoxPoints;
+      if (m0 > P - 1) continue;
+    }
     for (std::int16_t p = 1; p <= merged.PaneCount() && p <= log->PaneCount(); ++p) {
       LogPane& mp = merged.Panes[p];
       const LogPane& lp = log->Panes[p];

@@ -1,6 +1,7 @@
 #include "tools/unitconvert.h"
 
 #include "core/units.h"
+#include "graph/eventbox.h"
 #include "tools/derivedlog.h"
 
 namespace zurozi {
@@ -16,12 +17,8 @@ const LogChannel* channelOf(const DataLog& log, std::int16_t p) {
   return pane ? pane->Channels.Find(1) : nullptr;
 }
 
-// The general text of a single: at most seven significant digits.
-QString generalText(float v) {
-  QString t = QString::number(double(v), 'g', 7);
-  t.replace(QLatin1Char('e'), QLatin1Char('E'));
-  return t;
-}
+// Supply, return and delta temperatures: Celsius (0) or Fahrenheit (1).
+bool isTemperature(std::int16_t kind) { return kind >= measure::SupplyTemp && kind <= measure::DeltaTemp; }
 
 }  // namespace
 
@@ -41,13 +38,37 @@ void ProposeUnits(const DataLog& log, std::int16_t site, const SensorRegistry& r
     return;
   }
   ex.mode = -1;
-  if (c1) ex.linear = c1->UnitCode;
-  if (const LogChannel* c3 = channelOf(log, 3))
-    ex.temperature = c3->MeasureCode == measure::DeltaTemp ? c3->UnitCode : std::int16_t(0);
+  // Each group proposes the log's own unit, from the first pane whose kind
+  // carries it.
+  auto first = [&](auto&& carries) -> const LogChannel* {
+    for (std::int16_t p = 1; p <= log.PaneCount(); ++p)
+      if (const LogChannel* c = channelOf(log, p); c && carries(c->MeasureCode)) return c;
+    return nullptr;
+  };
+  const LogChannel* c2 = channelOf(log, 2);
+  if (const LogChannel* c = first([](int k) { return k == measure::Range || k == measure::Level; }))
+    ex.linear = c->UnitCode;
+  else if (const LogChannel* v = first([](int k) { return k == measure::Velocity; }))
+    ex.linear = std::int16_t(v->UnitCode % 8);
+  else if (c1)
+    ex.linear = c1->UnitCode;
+  if (const LogChannel* c = first([](int k) { return k == measure::Volume || k == measure::Volume2; }))
+    ex.volume = c->UnitCode;
+  else if (const LogChannel* f = first([](int k) { return k == measure::Flow; }))
+    ex.volume = std::int16_t(f->UnitCode % 8);
+  else if (site >= 0 && std::size_t(site) < reg.sites.size())
+    ex.volume = reg.sites[std::size_t(site)].VolumeUnit;
+  // Velocity panes always become per second: a flow pane's time unit first.
+  if (const LogChannel* f = first([](int k) { return k == measure::Flow; }))
+    ex.time = std::int16_t(f->UnitCode / 8);
+  else if (const LogChannel* v = first([](int k) { return k == measure::Velocity; }))
+    ex.time = std::int16_t(v->UnitCode / 8);
+  else if (c2)
+    ex.time = std::int16_t(c2->UnitCode / 8);
+  if (const LogChannel* c = first([](int k) { return isTemperature(std::int16_t(k)); }))
+    ex.temperature = c->UnitCode;
   else if (log.PaneCount() > 2)
     ex.temperature = 0;
-  if (const LogChannel* c2 = channelOf(log, 2)) ex.time = std::int16_t(c2->UnitCode / 8);
-  if (site >= 0 && std::size_t(site) < reg.sites.size()) ex.volume = reg.sites[std::size_t(site)].VolumeUnit;
 }
 
 std::optional<std::vector<std::int16_t>> DecideNewUnits(const DataLog& log, const UnitsExchange& ex,
@@ -94,7 +115,7 @@ std::optional<std::vector<std::int16_t>> DecideNewUnits(const DataLog& log, cons
       case 2: case 3: u = ex.volume; break;
       case 4: u = std::int16_t(ex.time * 8 + ex.volume); break;
       case 5: u = std::int16_t(ex.linear & 254); break;
-      case 10: u = ex.temperature; break;
+      case measure::SupplyTemp: case measure::ReturnTemp: case measure::DeltaTemp: u = ex.temperature; break;
       default: break;  // no units offered for this kind: it keeps its own
     }
     units.push_back(u);
@@ -103,7 +124,7 @@ std::optional<std::vector<std::int16_t>> DecideNewUnits(const DataLog& log, cons
 }
 
 double ConvertValue(std::int16_t kind, std::int16_t from, std::int16_t to, double v) {
-  if (kind == measure::DeltaTemp) {
+  if (isTemperature(kind)) {
     if (from == to) return v;
     if (to == 0) return (v - 32) * 5 / 9;
     if (to == 1) return v * 9 / 5 + 32;
@@ -113,15 +134,8 @@ double ConvertValue(std::int16_t kind, std::int16_t from, std::int16_t to, doubl
 }
 
 float ConvertBoxValue(std::int16_t kind, std::int16_t from, std::int16_t to, float v) {
-  const QString text = generalText(v);
-  QString digits;
-  if (text.size() > 5 && !text.right(2).contains(QLatin1Char('.'))) digits = text.right(2);
-  const float converted = float(ConvertValue(kind, from, to, v));
-  QString out = generalText(converted);
-  if (out.size() > 5 && !digits.isEmpty()) out = out.left(out.size() - 2) + digits;
-  bool ok = false;
-  const float parsed = out.toFloat(&ok);
-  return ok ? parsed : converted;
+  if (v == NoValue) return v;
+  return EventBoxTop(float(ConvertValue(kind, from, to, v)), EventBoxClass(v));
 }
 
 void ConvertLogUnits(DataLog& log, const std::vector<std::int16_t>& newUnits, const std::function<void()>& yield) {
@@ -129,21 +143,27 @@ void ConvertLogUnits(DataLog& log, const std::vector<std::int16_t>& newUnits, co
     LogChannel* c = channelOf(log, p);
     if (!c) continue;
     const std::int16_t kind = c->MeasureCode, from = c->UnitCode, to = newUnits[std::size_t(p - 1)];
-    if (kind == measure::DeltaTemp && from == to) continue;
+    if (isTemperature(kind) && from == to) continue;
     const double ratio = double(UnitFactor(kind, to)) / double(UnitFactor(kind, from));
+    auto convert = [&](float v) { return isTemperature(kind) ? ConvertValue(kind, from, to, v) : double(v) * ratio; };
     for (LogSeries& s : c->Series) {
       LogPointArray& pts = s.PointList;
       const std::int32_t count = pts.Count();
       for (std::int32_t j = 1; j <= count; ++j) {
         float& v = pts[j].Value;
         if (v != NoValue) {
-          v = kind == measure::DeltaTemp ? float(ConvertValue(kind, from, to, v)) : float(double(v) * ratio);
+          v = float(convert(v));
           if (j % 1000 == 0 && yield) yield();
           continue;
         }
+        // The tops (the box's third and sixth points) keep their event
+        // class; the values around them are readings.
         for (std::int32_t k = 1; k <= 6 && j + k <= count; ++k) {
           float& b = pts[j + k].Value;
-          b = ConvertBoxValue(kind, from, to, b);
+          if (k == 2 || k == 5)
+            b = ConvertBoxValue(kind, from, to, b);
+          else if (b != NoValue)
+            b = float(convert(b));
         }
         j += EventBoxPoints - 1;  // the two closing points are passed over
       }

@@ -1,7 +1,7 @@
 #pragma once
 // Unit conversion of a log in place: the units proposed to the units dialog,
 // the new unit of every pane, the registry update, the conversion of the
-// values (event-class digits of event boxes kept) and the new axis titles.
+// values (every event box keeping its class) and the new axis titles.
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
 
@@ -26,26 +26,29 @@ inline constexpr const char* PercentRefusalText =
 bool PercentRefused(const DataLog& log);
 
 // Sets the dialog's inputs for the log (`site`: its registry index, -1 when
-// its serial is not registered). Values it does not set keep what they hold.
+// its serial is not registered): each unit group proposes the unit the log's
+// own panes carry. Values it does not set keep what they hold.
 void ProposeUnits(const DataLog& log, std::int16_t site, const SensorRegistry& reg, UnitsExchange& ex);
 
 // The new unit code of each pane (index 0 for pane 1), after the dialog; the
 // registry takes the chosen units. Empty for a one-pane log whose unit did not
-// change (nothing is to change). A kind the dialog has no units for keeps its
-// unit in a log of several panes.
+// change (nothing is to change). Supply, return and delta temperatures follow
+// the temperature chosen; a kind the dialog has no units for keeps its unit in
+// a log of several panes. Called only when the dialog closed with OK.
 std::optional<std::vector<std::int16_t>> DecideNewUnits(const DataLog& log, const UnitsExchange& ex,
                                                         std::int16_t site, SensorRegistry& reg);
 
 // Converts every value of every pane to its new unit, rebuilds the axis
-// titles and unit codes, and marks the log modified. `yield` runs after every
-// 1000th point.
+// titles and unit codes, and marks the log modified. A box's tops keep the
+// class they carry; its other points convert as readings and its NoValue
+// points stay. `yield` runs after every 1000th point.
 void ConvertLogUnits(DataLog& log, const std::vector<std::int16_t>& newUnits, const std::function<void()>& yield = {});
 
 // One value from unit `from` to unit `to` of a kind (temperatures by their
 // scales, every other kind by the ratio of the unit factors).
 double ConvertValue(std::int16_t kind, std::int16_t from, std::int16_t to, double v);
 
-// A box's top or bottom value converted with its event-class digits kept.
+// A box's top converted, the event class it carries kept.
 float ConvertBoxValue(std::int16_t kind, std::int16_t from, std::int16_t to, float v);
 
 }  // namespace zurozi

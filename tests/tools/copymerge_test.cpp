@@ -31,8 +31,8 @@ TEST(SeriesRange, WidensAroundEventBoxes) {
       {false, 22, 24, RangeKind::Snapshot, {18, 30}},
       {false, 5, 45, RangeKind::Extract, {5, 45}},     // no box at the edges
       {false, 5, 45, RangeKind::Snapshot, {5, 46}},    // one point more at the end
-      {true, 5, 22, RangeKind::Extract, {5, 30}},      // ends two points into the second box
-      {true, 5, 22, RangeKind::Snapshot, {5, 29}},     // ends on the second box's opening point
+      {true, 5, 22, RangeKind::Extract, {5, 37}},      // the box right after the first is taken whole
+      {true, 5, 22, RangeKind::Snapshot, {5, 37}},
       {false, 1, 55, RangeKind::Extract, {1, 55}},     // edges at the start or within the last ten: kept
       {false, 40, 40, RangeKind::Extract, {40, 40}},   // a single point: empty
   };

@@ -59,6 +59,10 @@ TEST(FlowSite, UnknownLoggerIsRegisteredOnceWithTheNameGiven) {
     EXPECT_EQ(proposed, QStringLiteral("Quillfin SN 52123"));
     return QStringLiteral("North Creek");
   };
+  // the name question cancelled: nothing registered, nothing changed
+  const SensorRegistry before = reg;
+  EXPECT_EQ(PrepareFlowSite(reg, log, [](const QString&) { return std::optional<QString>(); }), -1);
+  EXPECT_TRUE(reg == before);
   const std::int16_t site = PrepareFlowSite(reg, log, ask);
   EXPECT_GE(site, 1);
   EXPECT_EQ(reg.sites[std::size_t(site)].Name, QStringLiteral("North Creek"));

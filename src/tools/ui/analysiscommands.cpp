@@ -27,6 +27,16 @@
 
 namespace zurozi {
 
+namespace {
+
+// Shows the units dialog modally; true when it closed with OK.
+bool RunUnitsDialog() {
+  frm_units dialog(MainForm());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+}  // namespace
+
 void ChangeUnitsOfLog(std::int16_t idx) {
   DataLog* log = DataLogs().Find(idx);
   if (!log) return;
@@ -45,7 +55,9 @@ void ChangeUnitsOfLog(std::int16_t idx) {
   DefaultVolumeUnit = ex.volume;
   DefaultTimeUnit = ex.time;
   DefaultTemperatureUnit = ex.temperature;
-  ShowUnitsDialog(MainForm());
+  // Cancel, Escape and the window's close change nothing: not the values,
+  // not the titles, not the registry, not the log's modified flag.
+  if (!RunUnitsDialog()) return;
   ex = {UnitsDialogMode, UnitsDialogResult, DefaultLinearUnit, DefaultVolumeUnit, DefaultTimeUnit,
         DefaultTemperatureUnit};
   const auto units = DecideNewUnits(*log, ex, site, CurrentSensorRegistry());

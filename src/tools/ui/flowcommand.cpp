@@ -28,10 +28,11 @@ void mnu_TFlowLog_Click() {
   if (!a) return;
   const std::int16_t srcSlot = a->slot;
   SensorRegistry& reg = CurrentSensorRegistry();
+  // Cancel on the new logger's name ends the command: nothing registered.
   const std::int16_t site = PrepareFlowSite(reg, *a->log, [](const QString& proposed) {
-    return prompts().InputBox(QString::fromLatin1(NewSitePrompt), QString::fromLatin1(NewSiteTitle), proposed).value_or(QString());
+    return prompts().InputBox(QString::fromLatin1(NewSitePrompt), QString::fromLatin1(NewSiteTitle), proposed);
   });
-  if (!RunChannelSetup(site)) return;
+  if (site < 0 || !RunChannelSetup(site)) return;
   const DataLog source = DataLogs()[srcSlot];
   ActiveLog copy = *a;
   copy.log = const_cast<DataLog*>(&DataLogs()[srcSlot]);

@@ -97,6 +97,8 @@ void frm_ChanParams::showParam(int box, float stored, bool converted) {
 void frm_ChanParams::Form_Load() {
   loading_ = true;
   SensorSite& site = siteOf(SiteIDX);
+  openedType_ = site.ChannelType;
+  openedParams_ = site.ChannelParams;
   const auto factor = UnitsTableFactor(0, site.LevelUnit);
   levelFactor_ = factor ? *factor : 0.0f;
   unit_ = UnitLabel(1, site.LevelUnit);
@@ -314,6 +316,14 @@ void frm_ChanParams::cmd_Cancel_Click() {
   Cancelled = true;
   hide();
   reject();
+}
+
+void frm_ChanParams::reject() {
+  Cancelled = true;
+  SensorSite& site = siteOf(SiteIDX);
+  site.ChannelType = openedType_;
+  site.ChannelParams = openedParams_;
+  QDialog::reject();
 }
 
 }  // namespace zurozi

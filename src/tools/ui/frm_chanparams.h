@@ -41,6 +41,10 @@ class frm_ChanParams : public QDialog {
   void cmd_Cancel_Click();
   bool FlumeMode() const { return flume_; }
 
+  // Cancel, Escape and the window's close: the site's channel as it was
+  // before the dialog opened.
+  void reject() override;
+
  private:
   void Form_Load();
   void showParam(int box, float stored, bool converted);
@@ -49,6 +53,8 @@ class frm_ChanParams : public QDialog {
   float levelFactor_ = 1;
   QString unit_;
   std::vector<float> work_;
+  std::int16_t openedType_ = 0;
+  std::vector<float> openedParams_;
   int lastBuiltIn_ = 3;
   bool flume_ = false;
   bool loading_ = false;

@@ -12,11 +12,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "support/main_window.h"
 
 #include "core/datalog.h"
+#include "core/datfile.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
 #include "core/ui/frm_units.h"
@@ -145,14 +147,21 @@ TEST_F(ToolsUiTest, FormattedGraphFromTheMenu) {
   EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Formatted S Level Data"));
 }
 
-TEST_F(ToolsUiTest, ChangeUnitsConvertsTheActiveLogInPlace) {
-  // velocity in feet per minute: converted to feet per second whatever the dialog answers
+// Answers the units dialog once it is shown.
+void AnswerUnitsDialog(std::function<void(frm_units*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    auto* d = qobject_cast<frm_units*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(d);
+    answer(d);
+  });
+}
+
+TEST_F(ToolsUiTest, ChangeUnitsConvertsTheActiveLogInPlaceOnOk) {
+  // velocity in feet per minute: OK on the units offered converts it to feet per second
   DLdata* chart = openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 2, 2}, 5)}},
                              {QStringLiteral("Velocity (ft/min)"), 5, 8, {MakeSeries({60, 120, 120}, 5)}},
                              {QStringLiteral("Delta Temp (C)"), 10, 0, {MakeSeries({1, 1, 1}, 5)}}});
-  QTimer::singleShot(0, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) qobject_cast<QDialog*>(w)->reject();
-  });
+  AnswerUnitsDialog([](frm_units* d) { d->cmd_ok()->click(); });
   trigger("mnu_vunits");
   const DataLog& log = DataLogs()[1];
   EXPECT_EQ(DataLogCount(), 1);
@@ -161,6 +170,78 @@ TEST_F(ToolsUiTest, ChangeUnitsConvertsTheActiveLogInPlace) {
   EXPECT_EQ(log.Panes[2].Channels[1].Title, QStringLiteral("Velocity (ft/s)"));
   EXPECT_EQ(log.Modified, VbTrue);
   EXPECT_TRUE(chart->tmr_BuildGraph()->isActive());
+}
+
+// Cancel, Escape and the dialog's close leave the log as it would be saved,
+// its modified flag and the site registry exactly as they were.
+TEST_F(ToolsUiTest, ChangeUnitsClosedWithoutOkChangesNothing) {
+  const std::vector<PaneDef> panes = {
+      {QStringLiteral("Level (in)"), 1, 1, {MakeSeries(Join({{12, 24}, BoxValues(24, 30), {30, 30}}))}},
+      {QStringLiteral("Velocity (ft/min)"), 5, 8, {MakeSeries(Join({{60, 90}, BoxValues(90, 120), {120, 120}}))}},
+      {QStringLiteral("Temperature (\u00b0F)"), 8, 1, {MakeSeries(Join({{50, 51}, BoxValues(51, 52), {52, 52}}))}}};
+  struct Answer {
+    const char* how;
+    std::function<void(frm_units*)> act;
+  } answers[] = {{"Cancel", [](frm_units* d) { d->cmd_cancel()->click(); }},
+                 {"Escape", [](frm_units* d) { QTest::keyClick(d, Qt::Key_Escape); }},
+                 {"close", [](frm_units* d) { d->close(); }}};
+  for (std::size_t n = 1; n <= panes.size(); ++n) {
+    for (const Answer& a : answers) {
+      DLdata* chart = openChart(std::vector<PaneDef>(panes.begin(), panes.begin() + std::ptrdiff_t(n)));
+      DataLog& log = DataLogs()[chart->Myidx];
+      log.Modified = VbFalse;
+      const QByteArray saved = DatBytes(log);
+      const SensorRegistry registry = CurrentSensorRegistry();
+      AnswerUnitsDialog([&a](frm_units* d) {
+        d->option(frm_units::Linear, 2)->click();  // metres chosen, then not confirmed
+        a.act(d);
+      });
+      trigger("mnu_vunits");
+      EXPECT_EQ(DatBytes(log), saved) << n << " panes, " << a.how;
+      EXPECT_EQ(log.Modified, VbFalse) << n << " panes, " << a.how;
+      EXPECT_TRUE(CurrentSensorRegistry() == registry) << n << " panes, " << a.how;
+      EXPECT_FALSE(chart->tmr_BuildGraph()->isActive()) << n << " panes, " << a.how;
+    }
+  }
+}
+
+// The dialog opens on the log's own units; OK on them keeps every value.
+TEST_F(ToolsUiTest, ChangeUnitsOffersTheLogsOwnUnits) {
+  openChart({{QStringLiteral("Level (in)"), 1, 1, {MakeSeries({12, 24, 24}, 5)}},
+             {QStringLiteral("Velocity (ft/s)"), 5, 0, {MakeSeries({1, 2, 2}, 5)}},
+             {QStringLiteral("Temperature (\u00b0F)"), 8, 1, {MakeSeries({50, 68, 68}, 5)}},
+             {QStringLiteral("Flow (USG/min)"), 4, 9, {MakeSeries({100, 200, 200}, 5)}}});
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  CurrentSensorRegistry().sites[0].VolumeUnit = 5;  // not the log's own
+  std::vector<const char*> unchecked;
+  AnswerUnitsDialog([&unchecked](frm_units* d) {
+    const struct {
+      const char* what;
+      frm_units::Group group;
+      int index;
+    } own[] = {{"inches", frm_units::Linear, 1},
+               {"US gallons", frm_units::Volume, 1},
+               {"minutes", frm_units::Time, 1},
+               {"Fahrenheit", frm_units::Temperature, 1}};
+    for (const auto& o : own)
+      if (!d->option(o.group, o.index)->isChecked()) unchecked.push_back(o.what);
+    d->cmd_ok()->click();
+  });
+  trigger("mnu_vunits");
+  EXPECT_TRUE(unchecked.empty()) << unchecked.front();
+  const DataLog& log = DataLogs()[1];
+  const float kept[] = {24, 2, 68, 200};
+  for (std::int16_t p = 1; p <= 4; ++p)
+    EXPECT_FLOAT_EQ(log.Panes[p].Channels[1].Series[1].PointList[2].Value, kept[p - 1]) << p;
+  EXPECT_EQ(log.Panes[3].Channels[1].Title, QStringLiteral("Supply Temp (\u00b0F)"));
+  // Celsius chosen: the temperature pane follows it
+  AnswerUnitsDialog([](frm_units* d) {
+    d->option(frm_units::Temperature, 0)->click();
+    d->cmd_ok()->click();
+  });
+  trigger("mnu_vunits");
+  EXPECT_FLOAT_EQ(log.Panes[3].Channels[1].Series[1].PointList[2].Value, 20.0f);
+  EXPECT_EQ(log.Panes[3].Channels[1].Title, QStringLiteral("Supply Temp (\u00b0C)"));
 }
 
 // The legend's total line as the chart draws it: the volume that flowed over
@@ -230,6 +311,25 @@ TEST_F(ToolsUiTest, FlowLogThroughTheChannelSetupAnswer) {
   EXPECT_NEAR(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList[1].Value, 2.5, 1e-5);
 }
 
+TEST_F(ToolsUiTest, FlowLogOfANewLoggerEndsWhenItsNameIsCancelled) {
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 1, 1, 1}, 5)}}});
+  DataLogs()[1].SensorSerial = 52123;
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  const SensorRegistry before = CurrentSensorRegistry();
+  auto saved = RunChannelSetup;
+  bool setupShown = false;
+  RunChannelSetup = [&setupShown](std::int16_t) { return setupShown = true; };
+  {
+    test::ScriptedPrompts prompts;
+    prompts.cancelInput(QStringLiteral("Please enter a site name for this sensor"));
+    trigger("mnu_TFlowLog");
+  }
+  RunChannelSetup = saved;
+  EXPECT_FALSE(setupShown);
+  EXPECT_EQ(DataLogCount(), 1);
+  EXPECT_TRUE(CurrentSensorRegistry() == before);
+}
+
 TEST_F(ToolsUiTest, ChannelSetupShowsLengthsInTheSiteUnitAndChecksThem) {
   CurrentSensorRegistry() = DefaultSensorRegistry();
   SensorSite& site = CurrentSensorRegistry().sites[0];
@@ -261,6 +361,32 @@ TEST_F(ToolsUiTest, ChannelSetupShowsLengthsInTheSiteUnitAndChecksThem) {
   frm_ChanParams flume(0);
   EXPECT_EQ(flume.cmb_ChanType->currentText(), QStringLiteral("V Notch"));
   EXPECT_EQ(flume.cmb_FlumeType->currentIndex(), 0);
+}
+
+// Cancel, Escape and the window's close leave the site's channel as it was,
+// the edits and the clean-up made on opening alike.
+TEST_F(ToolsUiTest, ChannelSetupClosedWithoutOkLeavesTheSite) {
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  SensorSite& site = CurrentSensorRegistry().sites[0];
+  site.LevelSource = 10;
+  site.ChannelType = -3;           // reset to 0 on opening
+  site.ChannelParams = {2.5f, 0};  // grown to three on opening
+  const SensorSite before = site;
+  const struct {
+    const char* how;
+    std::function<void(frm_ChanParams&)> act;
+  } ways[] = {{"Cancel", [](frm_ChanParams& d) { d.cmd_Cancel->click(); }},
+              {"Escape", [](frm_ChanParams& d) { QTest::keyClick(&d, Qt::Key_Escape); }},
+              {"close", [](frm_ChanParams& d) { d.close(); }}};
+  for (const auto& w : ways) {
+    frm_ChanParams dlg(0);
+    dlg.show();
+    dlg.cmb_ChanType->setCurrentIndex(2);
+    dlg.txt_Parameters[0]->setText(QStringLiteral("4"));
+    w.act(dlg);
+    EXPECT_TRUE(dlg.Cancelled) << w.how;
+    EXPECT_TRUE(site == before) << w.how;
+  }
 }
 
 }  // namespace
