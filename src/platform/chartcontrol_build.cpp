@@ -139,6 +139,8 @@ void ChartControl::reinitialize() {
   arrangeRows();
   applyRanges(axisOfSubset_);
   for (auto& sub : s_.subsets) sub.dataChanged = false;
+  // New points may leave the cursor's index on a point without a stop.
+  s_.cursorPoint = stopAtOrNear(s_.cursorSubset, s_.cursorPoint);
 
   cursorMark_ = new QCPItemTracer(plot_);
   cursorMark_->setLayer(cursorLayer_);
@@ -160,11 +162,22 @@ void ChartControl::replotNow(bool repaintNow) {
   plot_->setViewport(plot_->rect());
   if (!hasRoom()) return;
   plot_->replot(repaintNow ? QCustomPlot::rpImmediateRefresh : QCustomPlot::rpQueuedRefresh);
+  // Ticks are made before a new size is laid out: once more with the size
+  // the axes now have (a new step can change the margins, hence twice).
+  for (int pass = 0; pass < 2 && ticksStale(); ++pass)
+    plot_->replot(repaintNow ? QCustomPlot::rpImmediateRefresh : QCustomPlot::rpQueuedRefresh);
   updateCursorItems();
   cursorLayer_->replot();
 }
 
 bool ChartControl::hasRoom() const { return width() > 0 && height() > 0; }
+
+bool ChartControl::ticksStale() const {
+  for (const QCPAxisRect* r : rects_)
+    for (const QCPAxis* a : {r->axis(QCPAxis::atBottom), r->axis(QCPAxis::atLeft)})
+      if (const auto* t = dynamic_cast<const SpacedTicker*>(a->ticker().data()); t && t->stale()) return true;
+  return false;
+}
 
 // The least height of a pane's plotting area that keeps it readable: three
 // lines of tick labels, and its axis title (drawn upright) within its side.
@@ -251,8 +264,8 @@ void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
       frame->setTickLabels(false);
       frame->setBasePen(QPen(s_.graphForeColor));
     }
-    if (s_.dateTimeMode == 1)
-      x->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker));
+    if (s_.dateTimeMode == 1) x->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker(x)));
+    y->setTicker(QSharedPointer<QCPAxisTicker>(new ValueTicker(y)));
     styleAxis(x, s_.xAxisColor, last && s_.showXAxis != 3);
     x->setTicks(true);
     x->setLabel(last && s_.showXAxis != 3 ? s_.xAxisLabel : QString());
