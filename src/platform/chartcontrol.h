@@ -257,6 +257,11 @@ class ChartControl : public QWidget {
 
   // --- what the picture shows after the last re-initialisation
   int axisCount() const;
+  // With panes kept readable, every pane's plotting area keeps the least
+  // height its tick labels and axis title need, however small the chart:
+  // the window then gives the chart minimumContentHeight(). Off by default
+  // (the panes share what room there is).
+  void setKeepPanesReadable(bool on) { keepPanesReadable_ = on; }
   // The least height at which every row (titles, legend, each pane with its
   // tick labels and axis title, the time axis) keeps its own room.
   int minimumContentHeight() const;
@@ -363,6 +368,7 @@ class ChartControl : public QWidget {
   QCPLayoutGrid* panes_ = nullptr;
   QCPMarginGroup* margins_ = nullptr;
   int cornerReserve_ = 0;
+  bool keepPanesReadable_ = false;
   QCPLayer* cursorLayer_ = nullptr;
   QCPItemTracer* cursorMark_ = nullptr;
   QCPItemText* cursorPrompt_ = nullptr;

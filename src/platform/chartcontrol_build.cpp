@@ -211,7 +211,7 @@ int ChartControl::minimumContentHeight() const {
         axis += x->labelPadding() + QFontMetrics(x->labelFont()).boundingRect(0, 0, 0, 0, flags, x->label()).height();
       bottom = std::max(bottom, axis);
     }
-    h += r->minimumSize().height() + r->margins().top() + bottom;
+    h += minimumPaneHeight(s_.axes[std::min(a, s_.axes.size() - 1)].label) + r->margins().top() + bottom;
   }
   return h;
 }
@@ -272,7 +272,7 @@ void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
     r->setRangeDrag(Qt::Orientations());
     r->setRangeZoom(Qt::Orientations());
     const ChartAxisSettings& as = s_.axes[std::min(std::size_t(a), s_.axes.size() - 1)];
-    r->setMinimumSize(0, minimumPaneHeight(as.label));
+    if (keepPanesReadable_) r->setMinimumSize(0, minimumPaneHeight(as.label));
     const bool last = a == axes - 1;
     QCPAxis* x = r->axis(QCPAxis::atBottom);
     QCPAxis* y = r->axis(QCPAxis::atLeft);
