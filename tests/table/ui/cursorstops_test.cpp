@@ -125,27 +125,38 @@ class CursorStopsTest : public TableWindowTest {
 };
 
 TEST_F(CursorStopsTest, EveryStopOfTheCursorIsASampleWithItsOwnValue) {
+  enum Layout { OnePane, TwoPanes, FlowTriple };
   struct Case {
     const char* name;
     bool smoothing;
-    int panes;
+    Layout layout;
+    int subset;       // the subset the cursor walks and clicks on
     int tableColumn;  // the column whose rows are clicked
   };
   const Case cases[] = {
-      {"one pane", false, 1, 1},
-      {"one pane, smoothed", true, 1, 1},
-      {"two panes, second pane's column", false, 2, 2},
+      {"one pane", false, OnePane, 0, 1},
+      {"one pane, smoothed", true, OnePane, 0, 1},
+      {"two panes, second pane's column", false, TwoPanes, 1, 2},
+      {"flow triple, maxima's column", false, FlowTriple, 2, 3},
   };
   for (const Case& c : cases) {
     CurrentSettings().GraphSmoothing = c.smoothing;
-    std::vector<PaneSpec> panes{PaneSpec{"Level (ft)", 1, 0, {LongSeries(3000, 1.0f, true)}, {"Level"}}};
-    if (c.panes == 2) panes.push_back(PaneSpec{"Velocity (ft/s)", 5, 0, {LongSeries(3000, 2.0f, true)}, {"Velocity"}});
+    std::vector<PaneSpec> panes;
+    if (c.layout == FlowTriple) {
+      panes.push_back(PaneSpec{"Flow (USG/min)", 4, kUsgPerMinute,
+                               {LongSeries(3000, 1.0f, true), LongSeries(3000, 5.0f, true), LongSeries(3000, 9.0f, true)},
+                               {"Minimum", "Average", "Maximum"}});
+    } else {
+      panes.push_back(PaneSpec{"Level (ft)", 1, 0, {LongSeries(3000, 1.0f, true)}, {"Level"}});
+      if (c.layout == TwoPanes)
+        panes.push_back(PaneSpec{"Velocity (ft/s)", 5, 0, {LongSeries(3000, 2.0f, true)}, {"Velocity"}});
+    }
     DLdata* chart = OpenChart([&](DataLog& log) { FillLog(log, QStringLiteral("Long"), panes); });
     QApplication::processEvents();
     Index(chart);
     ChartControl* g = chart->dlgraph();
     ASSERT_LT(g->subsetPoints(0), 1000) << c.name;  // thinned
-    const int subset = c.panes == 2 ? 1 : 0;
+    const int subset = c.subset;
     g->setCursor(subset, g->subsetPoints(subset) / 2);
     g->setFocus();
     dltable* t = OpenTable(chart);
