@@ -163,7 +163,7 @@ void PointLoader::detectBox(Walk& w, float v, LoadStep& out) {
 void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out) {
   if (w.BoxCountdown != 0) {
     --w.BoxCountdown;
-    out.Points[0] = {++w.PlotIndex, t, v, w.BoxColour};
+    out.Points[0] = {++w.PlotIndex, t, v, w.BoxColour, t, v};
     out.PointCount = 1;
     w.AfterBox = true;
     w.Block.ClearExtremes();
@@ -172,11 +172,11 @@ void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out) {
   if (i_ % thinStep_ != 0 && i_ != w.Series->PointCount()) return;
   const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, t, smoothing_, thinStep_ > 1);
-  out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour};
+  const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, thinStep_ > 1);
+  out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value};
   out.PointCount = 1;
   if (bp.HasSecond) {
-    out.Points[1] = {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1};
+    out.Points[1] = {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value};
     out.PointCount = 2;
   }
   out.Thinned = true;

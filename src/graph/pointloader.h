@@ -28,13 +28,16 @@ inline constexpr std::int32_t MaxPlotIndex = 10000;
 template <typename T>
 using PaneSeriesTable = std::array<std::array<T, ChartTableSize>, ChartTableSize>;
 
-// One chart point to write: subset, index, date, value, and its colour as a
-// palette number (-1: the subset's own colour).
+// One chart point to write: subset, index, date, value, its colour as a
+// palette number (-1: the subset's own colour), and the sample the data
+// cursor shows there (StopValue NoValue: the cursor passes over the point).
 struct LoadedPoint {
   std::int32_t Index = 0;
   double Time = 0.0;
   float Value = 0.0f;
   int Colour = -1;
+  double StopTime = 0.0;
+  float StopValue = NoValue;
 };
 
 // The outcome of one cell (one sample of one series).

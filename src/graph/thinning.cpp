@@ -3,16 +3,26 @@
 #include <cmath>
 
 namespace zurozi {
+namespace {
 
-BlockPoints CloseBlock(ThinBlock& b, double closingTime, bool smoothing, bool twoPoints) {
+bool sameSample(const TimedValue& a, const TimedValue& b) { return a.Time == b.Time && a.Value == b.Value; }
+
+// A sample of the log as a stop; a gap is none.
+TimedValue stopAt(const TimedValue& sample) { return sample.Value == NoValue ? TimedValue{0.0, NoValue} : sample; }
+
+}  // namespace
+
+BlockPoints CloseBlock(ThinBlock& b, TimedValue closing, bool smoothing, bool twoPoints) {
   BlockPoints out;
+  bool firstIsSample = false;
   if (b.Max.Value < b.Min.Value) {  // no non-zero sample since the last point
-    b.Max = b.Min = {closingTime, 0.0f};
+    b.Max = b.Min = {closing.Time, 0.0f};
     b.SmoothCount = 1;
   }
   if (smoothing) {
     out.First.Value = b.SmoothSum != 0.0 && b.SmoothCount != 0 ? float(b.SmoothSum / b.SmoothCount) : 0.0f;
     out.First.Time = (b.Min.Time + b.Max.Time) / 2.0;
+    out.FirstStop = stopAt(closing);
     b.SmoothSum = 0.0;
     b.SmoothCount = 0;
   } else {
@@ -22,15 +32,21 @@ BlockPoints CloseBlock(ThinBlock& b, double closingTime, bool smoothing, bool tw
       const float dMin = std::fabs(b.Min.Value - b.PrevMin);
       const float dMax = std::fabs(b.Max.Value - b.PrevMax);
       out.First = dMin < dMax ? b.Max : b.Min;
+      firstIsSample = true;
     } else {
       out.First.Value = (b.Min.Value + b.Max.Value) / 2.0f;
       out.First.Time = (b.Min.Time + b.Max.Time) / 2.0;
+      // One sample for both extremes (a flat block), or an empty block
+      // closed by a zero sample.
+      firstIsSample = sameSample(b.Min, b.Max) && (b.Max.Value != 0.0f || closing.Value == 0.0f);
     }
+    if (firstIsSample) out.FirstStop = out.First;
     b.PrevMax = b.Max.Value;
     b.PrevMin = b.Min.Value;
     if (twoPoints) {
       out.HasSecond = true;
-      out.Second = {closingTime, out.First.Value};
+      out.Second = closing;
+      if (!(firstIsSample && sameSample(out.First, closing))) out.SecondStop = stopAt(closing);
     }
   }
   b.ClearExtremes();

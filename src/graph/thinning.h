@@ -5,10 +5,17 @@
 // the previous range, else the middle of the block; with smoothing it is the
 // mean of the block's non-zero samples. Zero samples take no part in the
 // extremes or the mean. When two points are drawn per block (smoothing off,
-// more than one sample per block), the second holds the first point's value
-// at the time of the sample that closed the block, so that every chart point
-// lies within the samples it stands for.
+// more than one sample per block), the second is the sample that closed the
+// block, with its own value.
+//
+// The data cursor stops only on samples of the log: each chart point carries
+// the sample the cursor shows there (its stop), or none. An extreme, the
+// closing sample and a point of a one-sample block are their own stops; the
+// middle of a block stops nowhere (its closing sample follows as the second
+// point); a smoothed mean stops at the block's closing sample.
 #include <cstdint>
+
+#include "core/datalog.h"
 
 namespace zurozi {
 
@@ -41,15 +48,17 @@ struct ThinBlock {
 
 struct BlockPoints {
   TimedValue First;
+  TimedValue FirstStop{0.0, NoValue};  // NoValue: no stop
   TimedValue Second;
+  TimedValue SecondStop{0.0, NoValue};
   bool HasSecond = false;
 };
 
-// Closes the block at the sample with time closingTime: returns its chart
-// point(s), moves the extremes into PrevMax/PrevMin (smoothing off) or clears
-// the smoothing sum (on), and restores the extremes' start values.
+// Closes the block at its last sample `closing`: returns its chart point(s)
+// with their stops, moves the extremes into PrevMax/PrevMin (smoothing off)
+// or clears the smoothing sum (on), and restores the extremes' start values.
 // twoPoints asks for the second point (smoothing off only).
-BlockPoints CloseBlock(ThinBlock& block, double closingTime, bool smoothing, bool twoPoints);
+BlockPoints CloseBlock(ThinBlock& block, TimedValue closing, bool smoothing, bool twoPoints);
 
 // Samples per thinned point for a series of n samples: n \ 300 + 1.
 inline std::int32_t ThinStepFor(std::int32_t n) { return (n < 0 ? 0 : n) / 300 + 1; }

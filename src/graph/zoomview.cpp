@@ -48,6 +48,11 @@ class ViewLoader {
  private:
   void setUp();
   void visit(Walk& w, std::int32_t k);
+  // The cursor goes to the last block point whose sample is dated at or
+  // before the cursor's date.
+  void placeCursor(const Walk& w, const TimedValue& stop) {
+    if (stop.Value != NoValue && rq_.CursorDate >= stop.Time) out_.CursorIndex = w.PlotIndex;
+  }
   void addPoint(Walk& w, const LoadedPoint& p) {
     if (w.Subset >= 0 && std::size_t(w.Subset) < out_.Points.size()) out_.Points[std::size_t(w.Subset)].push_back(p);
   }
@@ -152,7 +157,7 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
   }
   if (w.BoxCountdown != 0) {
     --w.BoxCountdown;
-    addPoint(w, {++w.PlotIndex, t, v, w.BoxColour});
+    addPoint(w, {++w.PlotIndex, t, v, w.BoxColour, t, v});
     w.AfterBox = true;
     w.Block.ClearExtremes();
     return;
@@ -160,10 +165,13 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
   if (k != out_.Stretch.Last && k % out_.ThinStep != 0) return;
   const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, t, rq_.Smoothing, out_.ThinStep > 1);
-  addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour});
-  if (rq_.CursorDate >= bp.First.Time) out_.CursorIndex = w.PlotIndex;
-  if (bp.HasSecond) addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1});
+  const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, out_.ThinStep > 1);
+  addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value});
+  placeCursor(w, bp.FirstStop);
+  if (bp.HasSecond) {
+    addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value});
+    placeCursor(w, bp.SecondStop);
+  }
 }
 
 }  // namespace

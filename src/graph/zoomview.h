@@ -46,7 +46,7 @@ struct ZoomRequest {
   bool Smoothing = false;
   PaneSeriesTable<int> SubsetOf{};  // subset of pane p, series s; -1 when not drawn
   int SubsetCount = 0;              // subsets of the chart
-  double CursorDate = 0.0;          // date of the chart cursor's point
+  double CursorDate = 0.0;          // date of the sample under the chart cursor
   std::int32_t CursorIndex = 0;     // the cursor's point before the redraw
 };
 
@@ -58,8 +58,8 @@ struct ZoomedView {
   PaneSeriesTable<std::int32_t> PlotIndex{};
   PaneSeriesTable<double> ViewTotal{}, TotalLastTime{};
   PaneSeriesTable<float> TotalLastValue{};
-  // The last block point dated at or before the cursor date, else the
-  // cursor's old index.
+  // The last block point whose sample (cursor stop) is dated at or before
+  // the cursor date, else the cursor's old index.
   std::int32_t CursorIndex = 0;
 };
 

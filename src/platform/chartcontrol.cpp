@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <qcustomplot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -85,6 +86,10 @@ void ChartControl::growSubset(ChartSubset& sub, int n) const {
     sub.x.resize(std::size_t(n), 0.0);
     sub.y.resize(std::size_t(n), std::numeric_limits<float>::quiet_NaN());  // never written: a gap
     if (!sub.pointColors.empty()) sub.pointColors.resize(std::size_t(n), 0);
+    if (!sub.stopX.empty()) {
+      sub.stopX.resize(std::size_t(n), std::numeric_limits<double>::quiet_NaN());
+      sub.stopY.resize(std::size_t(n), 0.0f);
+    }
   }
 }
 
@@ -166,6 +171,64 @@ QColor ChartControl::pointColors(int s, int p) const {
   return sub->color;
 }
 
+// --- cursor stops
+
+bool ChartControl::setCursorStop(int s, int p, double x, double y) {
+  ChartSubset* sub = subset(s);
+  if (!sub || p < 0) return false;
+  if (p >= sub->count) setSubsetPoints(s, p + 1);
+  if (sub->stopX.size() < sub->y.size()) {
+    sub->stopX.resize(sub->y.size(), std::numeric_limits<double>::quiet_NaN());
+    sub->stopY.resize(sub->y.size(), 0.0f);
+  }
+  sub->stopX[std::size_t(p)] = x;
+  sub->stopY[std::size_t(p)] = float(y);
+  return true;
+}
+
+double ChartControl::stopXData(int s, int p) const {
+  const ChartSubset* sub = subset(s);
+  if (!sub || p < 0 || p >= sub->count) return 0.0;
+  const std::size_t i = std::size_t(p);
+  if (i < sub->stopX.size() && !std::isnan(sub->stopX[i]) && sub->stopY[i] != float(s_.nullValue))
+    return sub->stopX[i];
+  return sub->x[i];
+}
+
+double ChartControl::stopYData(int s, int p) const {
+  const ChartSubset* sub = subset(s);
+  if (!sub || p < 0 || p >= sub->count) return s_.nullValue;
+  const float y = std::size_t(p) < sub->stopX.size() && !std::isnan(sub->stopX[std::size_t(p)])
+                      ? sub->stopY[std::size_t(p)]
+                      : sub->y[std::size_t(p)];
+  return std::isnan(y) ? s_.nullValue : double(y);
+}
+
+bool ChartControl::isCursorStop(int s, int p) const {
+  const ChartSubset* sub = subset(s);
+  return sub && p >= 0 && p < sub->count && float(stopYData(s, p)) != float(s_.nullValue);
+}
+
+int ChartControl::nextCursorStop(int s, int from, int step) const {
+  const int n = subsetPoints(s);
+  if (step == 0) return -1;
+  for (int p = std::clamp(from, -1, n) + step; p >= 0 && p < n; p += step)
+    if (isCursorStop(s, p)) return p;
+  return -1;
+}
+
+// The point itself when it is a stop, else the next stop after it, else the
+// last one before it; the point when the subset has no stop at all.
+int ChartControl::stopAtOrNear(int s, int p) const {
+  if (isCursorStop(s, p)) return p;
+  const int n = subsetPoints(s);
+  if (n <= 0) return p;
+  const int from = std::clamp(p, -1, n);
+  int q = nextCursorStop(s, from, +1);
+  if (q < 0) q = nextCursorStop(s, from, -1);
+  return q < 0 ? p : q;
+}
+
 // --- subset look
 
 void ChartControl::setSubsetColors(int s, const QColor& c) {
@@ -231,8 +294,14 @@ void ChartControl::setCursorSubset(int s) {
 void ChartControl::setCursorPoint(int p) {
   if (p != s_.cursorPoint) moveCursorTo(s_.cursorSubset, p);
 }
+void ChartControl::setCursor(int s, int p) { moveCursorTo(s, p); }
 
 // --- legend annotations
+
+void ChartControl::resetLegend() {
+  s_.subsetsToLegend.clear();
+  s_.annotations.clear();
+}
 
 void ChartControl::setLegendAnnotationText(int i, const QString& t) {
   if (i >= 0) grownAt(s_.annotations, i).text = t;

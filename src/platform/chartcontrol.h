@@ -104,6 +104,21 @@ class ChartControl : public QWidget {
   void setNullDataValueY(double v) { s_.nullValue = v; }
   double nullDataValueY() const { return s_.nullValue; }
 
+  // Cursor stops. By default the data cursor stops on every point that
+  // holds a value and shows that point. A point may instead carry a sample
+  // of its own for the cursor (a chart that draws thinned points shows the
+  // real readings there), or none (a null y value): the cursor then passes
+  // over it. Moving the cursor by code onto a point without a stop takes it
+  // to the next stop (or, when there is none after it, the one before).
+  bool setCursorStop(int subset, int point, double x, double y);
+  bool isCursorStop(int subset, int point) const;
+  // The stop's x and y; the point's own x where it has no sample of its own
+  // or no stop, the null value for y where it has no stop.
+  double stopXData(int subset, int point) const;
+  double stopYData(int subset, int point) const;
+  // The next stop from `from` (excluded) in direction step (+1, -1); -1 when none.
+  int nextCursorStop(int subset, int from, int step) const;
+
   // --- subset look
   void setSubsetColors(int subset, const QColor& c);
   QColor subsetColors(int subset) const;
@@ -190,6 +205,10 @@ class ChartControl : public QWidget {
   int cursorSubset() const { return s_.cursorSubset; }
   void setCursorPoint(int point);
   int cursorPoint() const { return s_.cursorPoint; }
+  // Both at once, with one CursorMoved.
+  void setCursor(int subset, int point);
+  // The cursor label as shown ("" when the cursor is hidden).
+  QString cursorPromptText() const;
 
   // --- dragging a range (the zoom box)
   void setAllowZooming(int v) { s_.allowZooming = v; }
@@ -205,6 +224,8 @@ class ChartControl : public QWidget {
   void setAllowDataHotSpots(bool on) { s_.allowDataHotSpots = on; }
 
   // --- legend annotation lines (after the subset entries, same row)
+  // The legend back to its start: every subset listed, no annotation line.
+  void resetLegend();
   void setShowAnnotations(bool on) { s_.showAnnotations = on; }
   bool showAnnotations() const { return s_.showAnnotations; }
   void setAllowAnnotationControl(bool on) { s_.allowAnnotationControl = on; }
@@ -240,6 +261,11 @@ class ChartControl : public QWidget {
 
   // --- what the picture shows after the last re-initialisation
   int axisCount() const;
+  // With panes kept readable, every pane's plotting area keeps the least
+  // height its tick labels and axis title need, however small the chart:
+  // the window then gives the chart minimumContentHeight(). Off by default
+  // (the panes share what room there is).
+  void setKeepPanesReadable(bool on) { keepPanesReadable_ = on; }
   // The least height at which every row (titles, legend, each pane with its
   // tick labels and axis title, the time axis) keeps its own room.
   int minimumContentHeight() const;
@@ -307,6 +333,7 @@ class ChartControl : public QWidget {
   double screenDpi() const;
   void replotNow(bool repaintNow = true);
   bool hasRoom() const;
+  bool ticksStale() const;
   int minimumPaneHeight(const QString& yLabel) const;
   // Room left of a pane for its value labels and upright axis title.
   int valueAxisWidth() const;
@@ -323,6 +350,7 @@ class ChartControl : public QWidget {
   int legendSubsetAt(const QPoint& pos) const;
   void finishDrag(const QPoint& end);
   bool moveCursorTo(int subset, int point);
+  int stopAtOrNear(int subset, int point) const;
   int stepCursor(int from, int step) const;
   void updateCursorItems();
 
@@ -344,6 +372,7 @@ class ChartControl : public QWidget {
   QCPLayoutGrid* panes_ = nullptr;
   QCPMarginGroup* margins_ = nullptr;
   int cornerReserve_ = 0;
+  bool keepPanesReadable_ = false;
   QCPLayer* cursorLayer_ = nullptr;
   QCPItemTracer* cursorMark_ = nullptr;
   QCPItemText* cursorPrompt_ = nullptr;

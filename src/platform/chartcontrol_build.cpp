@@ -139,6 +139,8 @@ void ChartControl::reinitialize() {
   arrangeRows();
   applyRanges(axisOfSubset_);
   for (auto& sub : s_.subsets) sub.dataChanged = false;
+  // New points may leave the cursor's index on a point without a stop.
+  s_.cursorPoint = stopAtOrNear(s_.cursorSubset, s_.cursorPoint);
 
   cursorMark_ = new QCPItemTracer(plot_);
   cursorMark_->setLayer(cursorLayer_);
@@ -160,29 +162,58 @@ void ChartControl::replotNow(bool repaintNow) {
   plot_->setViewport(plot_->rect());
   if (!hasRoom()) return;
   plot_->replot(repaintNow ? QCustomPlot::rpImmediateRefresh : QCustomPlot::rpQueuedRefresh);
+  // Ticks are made before a new size is laid out: once more with the size
+  // the axes now have (a new step can change the margins, hence twice).
+  for (int pass = 0; pass < 2 && ticksStale(); ++pass)
+    plot_->replot(repaintNow ? QCustomPlot::rpImmediateRefresh : QCustomPlot::rpQueuedRefresh);
   updateCursorItems();
   cursorLayer_->replot();
 }
 
 bool ChartControl::hasRoom() const { return width() > 0 && height() > 0; }
 
-// The least height of a pane's plotting area that keeps it readable: three
-// lines of tick labels, and its axis title (drawn upright) within its side.
-int ChartControl::minimumPaneHeight(const QString& yLabel) const {
-  const QFontMetrics fm(chartFont(1.0));
-  return std::max(3 * fm.height(), fm.horizontalAdvance(yLabel) + fm.height() / 2);
+bool ChartControl::ticksStale() const {
+  for (const QCPAxisRect* r : rects_)
+    for (const QCPAxis* a : {r->axis(QCPAxis::atBottom), r->axis(QCPAxis::atLeft)})
+      if (const auto* t = dynamic_cast<const SpacedTicker*>(a->ticker().data()); t && t->stale()) return true;
+  return false;
 }
 
+// The least height of a pane's plotting area that keeps it readable: at
+// least 100 pixels and five lines of tick labels (so that its ticks, kept a
+// label and a half apart, still label a few values), and its axis title
+// (drawn upright) within its side.
+int ChartControl::minimumPaneHeight(const QString& yLabel) const {
+  constexpr int kLeastPlot = 100;
+  const QFontMetrics fm(chartFont(1.0));
+  return std::max({kLeastPlot, 5 * fm.height(), fm.horizontalAdvance(yLabel) + fm.height() / 2});
+}
+
+// Every row at its least height: titles, legend, each pane's least plotting
+// area with its margins, and below the last pane the time axis with labels
+// of two lines (date and time) and its title, however the labels read at
+// the size last laid out.
 int ChartControl::minimumContentHeight() const {
-  const QFontMetrics line(chartFont(1.0));
   int h = 0;
-  if (!s_.mainTitle.isEmpty()) h += QFontMetrics(chartFont(1.5)).height() + 3;
-  if (!s_.subTitle.isEmpty()) h += QFontMetrics(chartFont(1.15)).height() + 2;
-  if (legend_->itemCount() > 0) h += line.height() + 5;
-  for (std::size_t a = 0; a < rects_.size() && !s_.axes.empty(); ++a)  // each pane and its frame
-    h += minimumPaneHeight(s_.axes[std::min(a, s_.axes.size() - 1)].label) + 4;
-  // Below the last pane: the time labels and the axis title.
-  return h + 2 * line.height() + 6;
+  for (const QCPLayoutElement* el : {static_cast<const QCPLayoutElement*>(title_),
+                                     static_cast<const QCPLayoutElement*>(subtitle_),
+                                     static_cast<const QCPLayoutElement*>(legend_)})
+    if (el->layout()) h += el->minimumOuterSizeHint().height();
+  for (std::size_t a = 0; a < rects_.size(); ++a) {
+    const QCPAxisRect* r = rects_[a];
+    int bottom = r->margins().bottom();
+    if (a + 1 == rects_.size()) {
+      const QCPAxis* x = r->axis(QCPAxis::atBottom);
+      const int flags = Qt::TextDontClip | Qt::AlignHCenter | Qt::AlignVCenter;
+      int axis = x->padding() + x->offset() + std::max(0, x->tickLengthOut()) + x->tickLabelPadding() +
+                 QFontMetrics(x->tickLabelFont()).boundingRect(0, 0, 0, 0, flags, QStringLiteral("0\n0")).height();
+      if (!x->label().isEmpty())
+        axis += x->labelPadding() + QFontMetrics(x->labelFont()).boundingRect(0, 0, 0, 0, flags, x->label()).height();
+      bottom = std::max(bottom, axis);
+    }
+    h += minimumPaneHeight(s_.axes[std::min(a, s_.axes.size() - 1)].label) + r->margins().top() + bottom;
+  }
+  return h;
 }
 
 int ChartControl::minimumHeaderWidth() const {
@@ -241,6 +272,7 @@ void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
     r->setRangeDrag(Qt::Orientations());
     r->setRangeZoom(Qt::Orientations());
     const ChartAxisSettings& as = s_.axes[std::min(std::size_t(a), s_.axes.size() - 1)];
+    if (keepPanesReadable_) r->setMinimumSize(0, minimumPaneHeight(as.label));
     const bool last = a == axes - 1;
     QCPAxis* x = r->axis(QCPAxis::atBottom);
     QCPAxis* y = r->axis(QCPAxis::atLeft);
@@ -251,8 +283,8 @@ void ChartControl::buildPanes(const std::vector<int>& axisOfSubset, int axes) {
       frame->setTickLabels(false);
       frame->setBasePen(QPen(s_.graphForeColor));
     }
-    if (s_.dateTimeMode == 1)
-      x->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker));
+    if (s_.dateTimeMode == 1) x->setTicker(QSharedPointer<QCPAxisTicker>(new DayNumberTicker(x)));
+    y->setTicker(QSharedPointer<QCPAxisTicker>(new ValueTicker(y)));
     styleAxis(x, s_.xAxisColor, last && s_.showXAxis != 3);
     x->setTicks(true);
     x->setLabel(last && s_.showXAxis != 3 ? s_.xAxisLabel : QString());

@@ -159,11 +159,10 @@ bool ChartControl::nearestPoint(const QPoint& pos, int* bestS, int* bestP) const
     const QCPAxis* y = r->axis(QCPAxis::atLeft);
     const ChartSubset& sub = s_.subsets[std::size_t(s)];
     for (int p = 0; p < sub.count; ++p) {
-      const float v = sub.y[std::size_t(p)];
-      if (v == float(s_.nullValue) || std::isnan(v)) continue;
-      const double dx = x->coordToPixel(sub.x[std::size_t(p)]) - pos.x();
+      if (!isCursorStop(s, p)) continue;
+      const double dx = x->coordToPixel(stopXData(s, p)) - pos.x();
       if (dx * dx >= best) continue;
-      const double dy = y->coordToPixel(v) - pos.y();
+      const double dy = y->coordToPixel(stopYData(s, p)) - pos.y();
       if (dx * dx + dy * dy < best) {
         best = dx * dx + dy * dy;
         *bestS = s;
@@ -175,16 +174,11 @@ bool ChartControl::nearestPoint(const QPoint& pos, int* bestS, int* bestP) const
   return found;
 }
 
-// Next point from `from` in direction `step` that holds a value; `from`
+// Next stop of the cursor's subset from `from` in direction `step`; `from`
 // itself when there is none.
 int ChartControl::stepCursor(int from, int step) const {
-  const ChartSubset* sub = subset(s_.cursorSubset);
-  if (!sub) return from;
-  for (int p = from + step; p >= 0 && p < sub->count; p += step) {
-    const float v = sub->y[std::size_t(p)];
-    if (v != float(s_.nullValue) && !std::isnan(v)) return p;
-  }
-  return from;
+  const int p = nextCursorStop(s_.cursorSubset, from, step);
+  return p < 0 ? from : p;
 }
 
 void ChartControl::keyPressEvent(QKeyEvent* e) {
@@ -209,8 +203,10 @@ void ChartControl::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
-// Moves the cursor and raises CursorMoved before returning when it moved.
+// Moves the cursor to the stop at or next to (s, p) and raises CursorMoved
+// before returning when it moved.
 bool ChartControl::moveCursorTo(int s, int p) {
+  p = stopAtOrNear(s, p);
   if (s == s_.cursorSubset && p == s_.cursorPoint) return false;
   s_.cursorSubset = s;
   s_.cursorPoint = p;
@@ -224,14 +220,13 @@ void ChartControl::updateCursorItems() {
   if (!cursorMark_ || !cursorPrompt_) return;
   const int s = s_.cursorSubset, p = s_.cursorPoint;
   const ChartSubset* sub = subset(s);
-  const bool valid = s_.cursorMode != CM_NOCURSOR && sub && p >= 0 && p < sub->count &&
-                     std::size_t(s) < axisOfSubset_.size() && sub->y[std::size_t(p)] != float(s_.nullValue) &&
-                     !std::isnan(sub->y[std::size_t(p)]);
+  const bool valid =
+      s_.cursorMode != CM_NOCURSOR && sub && std::size_t(s) < axisOfSubset_.size() && isCursorStop(s, p);
   cursorMark_->setVisible(valid);
   cursorPrompt_->setVisible(valid && s_.cursorPromptStyle != 0);
   if (!valid) return;
   QCPAxisRect* r = rects_[std::size_t(axisOfSubset_[std::size_t(s)])];
-  const double x = sub->x[std::size_t(p)], y = sub->y[std::size_t(p)];
+  const double x = stopXData(s, p), y = stopYData(s, p);
   for (QCPAbstractItem* item : {static_cast<QCPAbstractItem*>(cursorMark_), static_cast<QCPAbstractItem*>(cursorPrompt_)}) {
     item->setClipAxisRect(r);
     item->setClipToAxisRect(item == cursorMark_);
@@ -255,6 +250,10 @@ void ChartControl::updateCursorItems() {
   if (at.x() > r->left() + r->width() * 0.6) al = (al & ~Qt::AlignLeft) | Qt::AlignRight;
   if (at.y() < r->top() + 24) al = (al & ~Qt::AlignBottom) | Qt::AlignTop;
   cursorPrompt_->setPositionAlignment(al);
+}
+
+QString ChartControl::cursorPromptText() const {
+  return cursorPrompt_ && cursorPrompt_->visible() ? cursorPrompt_->text() : QString();
 }
 
 }  // namespace zurozi

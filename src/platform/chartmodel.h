@@ -57,6 +57,10 @@ struct ChartSubset {
   std::vector<double> x;          // day numbers when the X axis shows dates
   std::vector<float> y;           // the null value marks a gap
   std::vector<QRgb> pointColors;  // empty, or one per point; alpha 0 = subset colour
+  // The sample the data cursor shows at each point: empty, or one per point;
+  // stopX NaN = the point itself; stopY the null value = no stop there.
+  std::vector<double> stopX;
+  std::vector<float> stopY;
   int count = 0;                  // points shown (x and y hold at least this many)
   QColor color = QColor(0, 0, 255);
   int lineType = LT_THIN_SOLID;

@@ -22,6 +22,15 @@ constexpr std::array<double, 28> kSteps{
 
 int monthsOf(double step) { return int(std::lround(step / kMonth)); }
 
+// Length of an axis in pixels as last laid out; 0 before the first layout.
+double lengthOf(const QCPAxis* axis) {
+  if (!axis || !axis->axisRect()) return 0.0;
+  return axis->orientation() == Qt::Horizontal ? axis->axisRect()->width() : axis->axisRect()->height();
+}
+
+// Pixels a step takes on an axis of `length` pixels showing `range`.
+double pixelsOf(double step, const QCPRange& range, double length) { return step / range.size() * length; }
+
 }  // namespace
 
 QString DayNumberTicker::LabelFor(double day, double step) {
@@ -36,16 +45,31 @@ QString DayNumberTicker::LabelFor(double day, double step) {
   return date + QLatin1Char('\n') + time;
 }
 
-double DayNumberTicker::getTickStep(const QCPRange& range) {
+// The smallest step that gives at most about the tick count's ticks and,
+// once the axis has a length, room for each label and a gap of a line's
+// height beside it.
+double DayNumberTicker::stepFor(const QCPRange& range, double length) const {
   const double wanted = range.size() / std::max(1, tickCount());
-  step_ = kSteps.back();
+  const QFontMetrics fm(axis_ ? axis_->tickLabelFont() : QFont());
   for (double s : kSteps) {
-    if (s >= wanted * 0.999) {
-      step_ = s;
-      break;
-    }
+    if (s < wanted * 0.999) continue;
+    if (!axis_ || length <= 0.0) return s;
+    int width = 0;
+    for (const QString& line : LabelFor(range.center(), s).split(QLatin1Char('\n')))
+      width = std::max(width, fm.horizontalAdvance(line));
+    if (pixelsOf(s, range, length) >= width + fm.height()) return s;
   }
+  return kSteps.back();
+}
+
+double DayNumberTicker::getTickStep(const QCPRange& range) {
+  range_ = range;
+  step_ = stepFor(range, lengthOf(axis_));
   return step_;
+}
+
+bool DayNumberTicker::stale() const {
+  return axis_ && range_.size() > 0 && stepFor(range_, lengthOf(axis_)) != step_;
 }
 
 int DayNumberTicker::getSubTickCount(double) { return 0; }
@@ -74,5 +98,29 @@ QVector<double> DayNumberTicker::createTickVector(double tickStep, const QCPRang
     ticks.append(toDayNumber(d));
   return ticks;
 }
+
+// The readable step nearest to the range over the tick count, raised to the
+// next readable step while labels would come closer than 1.5 line heights.
+double ValueTicker::stepFor(const QCPRange& range, double length) const {
+  double step = cleanMantissa(range.size() / std::max(1, tickCount()));
+  if (length <= 0.0 || !(step > 0.0) || !std::isfinite(step)) return step;
+  const double least = 1.5 * QFontMetrics(axis_->tickLabelFont()).height();
+  for (int guard = 0; guard < 64 && pixelsOf(step, range, length) < least; ++guard) {
+    double magnitude = 1.0;
+    const double mantissa = getMantissa(step, &magnitude);
+    // 1 -> 2 -> 2.5 -> 5 -> 10
+    const double next = mantissa < 1.5 ? 2.0 : mantissa < 2.25 ? 2.5 : mantissa < 3.75 ? 5.0 : 10.0;
+    step = next * magnitude;
+  }
+  return step;
+}
+
+double ValueTicker::getTickStep(const QCPRange& range) {
+  range_ = range;
+  step_ = stepFor(range, lengthOf(axis_));
+  return step_;
+}
+
+bool ValueTicker::stale() const { return range_.size() > 0 && stepFor(range_, lengthOf(axis_)) != step_; }
 
 }  // namespace zurozi

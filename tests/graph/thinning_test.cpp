@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "graph/eventbox.h"
 #include "graph/viewtotal.h"
 
@@ -9,11 +11,11 @@ namespace zurozi {
 namespace {
 
 // Feeds one block (times 1, 2, 3, ...) and closes it at its last sample.
-BlockPoints Block(ThinBlock& b, std::initializer_list<float> values, double firstTime, bool smoothing,
+BlockPoints Block(ThinBlock& b, const std::vector<float>& values, double firstTime, bool smoothing,
                   bool twoPoints = false) {
   double t = firstTime;
   for (float v : values) {
-    if (v != 0.0f) {
+    if (v != 0.0f && v != NoValue) {
       b.Take(t, v);
       if (smoothing) {
         b.SmoothSum += v;
@@ -22,8 +24,11 @@ BlockPoints Block(ThinBlock& b, std::initializer_list<float> values, double firs
     }
     t += 1.0;
   }
-  return CloseBlock(b, t - 1.0, smoothing, twoPoints);
+  return CloseBlock(b, {t - 1.0, values.back()}, smoothing, twoPoints);
 }
+
+bool Same(const TimedValue& a, const TimedValue& b) { return a.Time == b.Time && a.Value == b.Value; }
+const TimedValue kNoStop{0.0, NoValue};
 
 TEST(ThinningTest, PeakKeepingPicksMiddleOrTheExtremeThatMovedFurther) {
   ThinBlock b;
@@ -47,14 +52,48 @@ TEST(ThinningTest, PeakKeepingPicksMiddleOrTheExtremeThatMovedFurther) {
   EXPECT_FLOAT_EQ(p.First.Value, -5.0f);
 }
 
-TEST(ThinningTest, SecondPointHoldsTheValueAtTheClosingSample) {
+TEST(ThinningTest, SecondPointIsTheClosingSampleWithItsOwnValue) {
   ThinBlock b;
   const BlockPoints p = Block(b, {2, 8, 3}, 100, false, true);
   ASSERT_TRUE(p.HasSecond);
   EXPECT_FLOAT_EQ(p.First.Value, 8.0f);
   EXPECT_DOUBLE_EQ(p.First.Time, 101.0);
   EXPECT_DOUBLE_EQ(p.Second.Time, 102.0);  // not day 0
-  EXPECT_FLOAT_EQ(p.Second.Value, p.First.Value);
+  EXPECT_FLOAT_EQ(p.Second.Value, 3.0f);   // not the first point's 8
+}
+
+// The cursor stops only on samples: an extreme and the closing sample are
+// their own stops; a middle between two samples has none; a smoothed mean
+// stops at the closing sample; a sample is never a stop twice.
+TEST(ThinningTest, EachPointStopsOnlyAtASampleOfItsBlock) {
+  struct Case {
+    const char* what;
+    std::vector<float> previous;  // a block closed before, for the previous range
+    std::vector<float> block;
+    bool smoothing, twoPoints;
+    TimedValue firstStop, secondStop;
+  };
+  // Blocks start at time 10.
+  const Case cases[] = {
+      {"extreme", {}, {2, 8, 3}, false, true, {11, 8}, {12, 3}},
+      {"middle", {1, 9}, {4, 6, 5}, false, true, kNoStop, {12, 5}},
+      {"flat block: its first sample", {1, 9}, {4, 4, 4}, false, true, {10, 4}, {12, 4}},
+      {"extreme closes the block", {}, {2, 3, 8}, false, true, {12, 8}, kNoStop},
+      {"all zero", {}, {0, 0, 0}, false, true, {12, 0}, kNoStop},
+      {"closed by a gap", {}, {0, 0, NoValue}, false, true, kNoStop, kNoStop},
+      {"one sample a block", {}, {7}, false, false, {10, 7}, kNoStop},
+      {"smoothed mean", {}, {2, 0, 4}, true, false, {12, 4}, kNoStop},
+      {"smoothed, one sample", {}, {7}, true, false, {10, 7}, kNoStop},
+  };
+  for (const Case& c : cases) {
+    ThinBlock b;
+    if (!c.previous.empty()) Block(b, c.previous, 1, c.smoothing);
+    const BlockPoints p = Block(b, c.block, 10, c.smoothing, c.twoPoints);
+    EXPECT_TRUE(Same(p.FirstStop, c.firstStop) || (p.FirstStop.Value == NoValue && c.firstStop.Value == NoValue))
+        << c.what << ": " << p.FirstStop.Time << " " << p.FirstStop.Value;
+    EXPECT_TRUE(Same(p.SecondStop, c.secondStop) || (p.SecondStop.Value == NoValue && c.secondStop.Value == NoValue))
+        << c.what << ": " << p.SecondStop.Time << " " << p.SecondStop.Value;
+  }
 }
 
 TEST(ThinningTest, SmoothingAveragesNonZeroSamplesAndAllZeroBlockIsZeroAtItsEnd) {

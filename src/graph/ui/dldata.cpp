@@ -107,6 +107,7 @@ void DLdata::createControls() {
   SSRibbon2_ = panelButton(Picture3_, "SSRibbon2", QStringLiteral("+"), QStringLiteral("Zoom In"), 0);
   Picture3_->setVisible(false);
   dlgraph_->setCornerReserve(Picture1_->width());
+  dlgraph_->setKeepPanesReadable(true);
 
   connect(HScroll1_, &QScrollBar::valueChanged, this, [this](int) { HScroll1_Change(); });
   connect(dlgraph_, &ChartControl::ZoomIn, this, &DLdata::dlgraph_ZoomIn);

@@ -146,6 +146,7 @@ DLdata::Flow DLdata::BuildSetUp(DataLog& log) {
   g.setMinimumPointSize(2);
   g.setMaximumPointSize(2);
   g.setSubsetLineTypes(0, LT_THIN_SOLID);
+  g.resetLegend();  // no line of a former build's legend stays
   for (auto& row : subsetOf_) row.fill(-1);
 
   const bool hc = CurrentSettings().HighContrastGraphs;
@@ -289,6 +290,7 @@ void DLdata::WritePoints() {
       g.setYData(sid, pt.Index, pt.Value);
       g.setXDataII(sid, pt.Index, pt.Time);
       g.setPointColors(sid, pt.Index, pt.Colour >= 0 ? palette[std::size_t(pt.Colour)] : own);
+      g.setCursorStop(sid, pt.Index, pt.StopTime, pt.StopValue);
     }
   }
   loaded_.clear();

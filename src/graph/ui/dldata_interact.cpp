@@ -36,7 +36,7 @@ void DLdata::dlgraph_CursorMoved() {
   CursorGuard_ = true;
   int v = HScroll1_->value();
   const int p = g.cursorPoint();
-  const double d = g.xDataII(g.cursorSubset(), p);
+  const double d = g.stopXData(g.cursorSubset(), p);
   if (d >= g.manualMaxX() && p > LastCursorPoint_)
     v = std::min(v + HScroll1_->singleStep(), HScroll1_->maximum());
   else if (d <= g.manualMinX() && p < LastCursorPoint_)

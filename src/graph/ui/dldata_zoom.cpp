@@ -107,7 +107,7 @@ void DLdata::ZoomIn() {
   // The cursor's date, read from the first subset whatever subset it is on.
   const int n = g.subsetPoints(0);
   const double w = g.manualMaxX() - g.manualMinX();
-  const double c = n > 0 ? g.xDataII(0, std::clamp(g.cursorPoint(), 0, n - 1)) : g.manualMinX() + w / 2.0;
+  const double c = n > 0 ? g.stopXData(0, std::clamp(g.cursorPoint(), 0, n - 1)) : g.manualMinX() + w / 2.0;
   const double high = c + w * kZoomInShare, low = c - w * kZoomInShare;
   PushLevel(high, low);
   g.setZoomMaxX(high);
@@ -254,11 +254,13 @@ void DLdata::WriteZoomPoints(const ZoomedView& v) {
       g.setYData(sid, pt.Index, pt.Value);
       g.setXDataII(sid, pt.Index, pt.Time);
       g.setPointColors(sid, pt.Index, pt.Colour >= 0 ? palette[std::size_t(pt.Colour)] : own);
+      g.setCursorStop(sid, pt.Index, pt.StopTime, pt.StopValue);
     }
   }
 }
 
-// The cursor goes to its point of the new view and is kept inside the view.
+// The cursor goes to its point of the new view and is kept inside the view,
+// stepping from sample to sample (the cursor's stops).
 // The cursor events this raises are the window's own (CursorGuard).
 void DLdata::PlaceCursor(std::int32_t index) {
   ChartControl& g = *dlgraph_;
@@ -268,12 +270,18 @@ void DLdata::PlaceCursor(std::int32_t index) {
   const int n = g.subsetPoints(s);
   if (n > 0) {
     int i = std::clamp<int>(index, 0, n - 1);
-    const double lo = g.manualMinX(), hi = g.manualMaxX();
-    if (g.xDataII(s, i) <= lo) {
-      while (i < n - 1 && g.xDataII(s, i) <= lo) ++i;
-    } else if (g.xDataII(s, i) >= hi) {
-      while (i > 0 && g.xDataII(s, i) >= hi) --i;
+    if (!g.isCursorStop(s, i)) {
+      const int after = g.nextCursorStop(s, i, +1), before = g.nextCursorStop(s, i, -1);
+      i = after >= 0 ? after : before >= 0 ? before : i;
     }
+    const double lo = g.manualMinX(), hi = g.manualMaxX();
+    auto walk = [&](int step, auto outside) {
+      for (int j; outside(g.stopXData(s, i)) && (j = g.nextCursorStop(s, i, step)) >= 0;) i = j;
+    };
+    if (g.stopXData(s, i) <= lo)
+      walk(+1, [lo](double x) { return x <= lo; });
+    else if (g.stopXData(s, i) >= hi)
+      walk(-1, [hi](double x) { return x >= hi; });
     g.setCursorPoint(i);
   }
   CursorGuard_ = guard;
@@ -285,7 +293,7 @@ std::int16_t DLdata::DoZoom() {
   ChartControl& g = *dlgraph_;
   ZoomRequest rq;
   rq.CursorIndex = g.cursorPoint();
-  rq.CursorDate = g.xDataII(g.cursorSubset(), rq.CursorIndex);
+  rq.CursorDate = g.stopXData(g.cursorSubset(), rq.CursorIndex);
   rq.High = ZoomStack_[std::size_t(Zoom)][1];
   rq.Low = ZoomStack_[std::size_t(Zoom)][2];
   rq.Smoothing = CurrentSettings().GraphSmoothing;

@@ -149,7 +149,7 @@ void dltable::markSelection() {
 
 void dltable::scd_Centre_MouseUp(int, int, int, int) {
   double when = 0;
-  if (GraphOBJ) when = GraphOBJ->xDataII(GraphOBJ->cursorSubset(), GraphOBJ->cursorPoint());
+  if (GraphOBJ) when = GraphOBJ->stopXData(GraphOBJ->cursorSubset(), GraphOBJ->cursorPoint());
   const DataLog* l = log();
   if (GraphOBJ && l) {
     const LogItemRef ref = FindLogItemById(*l, std::int16_t(GraphOBJ->cursorSubset()));
@@ -227,16 +227,16 @@ void dltable::grd_table_Click() {
     if (s) {
       const int subset = s->SeriesId;
       const int points = GraphOBJ->subsetPoints(subset);
-      // The first chart point not earlier than the row's date (the chart may
-      // plot fewer points than the series holds).
+      // The first chart point whose sample is not earlier than the row's date
+      // (the chart may plot fewer points than the series holds); the cursor
+      // stops at the first sample from there on.
       int lo = 0, hi = points;
       while (lo < hi) {
         const int mid = (lo + hi) / 2;
-        if (GraphOBJ->xDataII(subset, mid) < date) lo = mid + 1; else hi = mid;
+        if (GraphOBJ->stopXData(subset, mid) < date) lo = mid + 1; else hi = mid;
       }
       const int i = lo < points ? lo : points - 1;
-      GraphOBJ->setCursorPoint(std::max(0, i));
-      GraphOBJ->setCursorSubset(subset);
+      GraphOBJ->setCursor(subset, std::max(0, i));
       GraphOBJ->setPEactions(0);
     }
   }

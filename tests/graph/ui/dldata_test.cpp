@@ -247,6 +247,49 @@ TEST_F(ChartWindowTest, EventBoxesInClassColoursWithTheirLegendLines) {
   }
 }
 
+// A log changed in place and built again (as after a unit conversion) shows
+// only its own event lines and total, none of the former build's.
+TEST_F(ChartWindowTest, ARebuildWithFewerBoxClassesLeavesOnlyItsOwnLegendLines) {
+  std::vector<Sample> s = Minutes({1, 2});
+  int minute = 3;
+  for (float top : {12.31f, 7.61f, 12.0f}) {
+    AppendBox(s, minute, minute + 5, 2.0f, top, 0.0f, 2.0f);
+    minute += 6;
+    for (Sample x : Minutes({2, 2}, minute)) s.push_back(x);
+    minute += 2;
+  }
+  DLdata* w = Open({PaneSpec{"Flow (cfs)", 4, 0, {s}, {"Flow"}}});
+  ChartControl* g = w->dlgraph();
+  const QStringList first = g->shownLegendTexts();
+  ASSERT_EQ(first.size(), 5);
+  EXPECT_EQ(first.mid(0, 4), (QStringList{"Flow", "", "No Sensor Response", "Power Out"}));
+  EXPECT_TRUE(first[4].startsWith(QLatin1String("Total: "))) << first[4].toStdString();
+
+  // Every box becomes a power box, then the boxes go altogether.
+  const struct {
+    float top;
+    QStringList events;
+  } rebuilds[] = {{12.0f, {"Power Out"}}, {2.0f, {}}};
+  for (const auto& r : rebuilds) {
+    LogPointArray& points = LogOf(w).Panes[1].Channels[1].Series[1].PointList;
+    for (std::int32_t k = 1; k + 8 <= points.Count(); ++k) {
+      if (points[k].Value != NoValue) continue;  // k starts a box of nine samples
+      if (r.top == 2.0f)
+        for (std::int32_t j = k; j <= k + 8; ++j) points[j].Value = 2.0f;
+      else
+        points[k + 2].Value = r.top;
+      k += 8;
+    }
+    w->tmr_BuildGraph()->start();
+    w->tmr_BuildGraph_Timer();
+    const QStringList shown = g->shownLegendTexts();
+    ASSERT_EQ(shown.size(), 2 + r.events.size()) << shown.join('|').toStdString();
+    EXPECT_EQ(shown.mid(1, int(r.events.size())), r.events) << shown.join('|').toStdString();
+    EXPECT_TRUE(shown.back().startsWith(QLatin1String("Total: "))) << shown.join('|').toStdString();
+    EXPECT_EQ(w->LegendLineCount(), r.events.size());
+  }
+}
+
 TEST_F(ChartWindowTest, RenderedChartShowsTheBoxesInTheirColours) {
   std::vector<PaneSpec> panes;
   const float tops[] = {12.31f, 7.61f, 3.91f};  // grey, black, magenta

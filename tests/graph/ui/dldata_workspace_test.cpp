@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+
 #include "../graph_fixtures.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
@@ -148,7 +149,8 @@ TEST_F(ChartWorkspaceTest, CascadeAndTileKeepEveryChartUsableAndLaidOut) {
   EXPECT_LT(places[1].y(), places[2].y());
 
   // Room for the three charts at their least sizes in two lines, not in one.
-  MainForm()->resize(1400, 1000);
+  const int least = Sub(charts[0])->minimumHeight();
+  MainForm()->resize(1400, MainForm()->height() - Workspace().height() + least * 5 / 2);
   QApplication::processEvents();
   ASSERT_LT(Workspace().height(), 3 * Sub(charts[0])->minimumHeight());
   for (auto tile : {&frm_main::mnu_wthorizontal_Click, &frm_main::mnu_wtvertical_Click}) {
@@ -236,6 +238,54 @@ TEST_F(ChartWorkspaceTest, AChartWindowDraggedSmallKeepsItsChartWholeAndItsLegen
     EXPECT_LE(entry.right(), g->width()) << i;
   }
   EXPECT_LT(total->outerRect().right(), buttons.left());
+}
+
+// Tick labels of an axis, in order, as boxes where they are drawn.
+std::vector<QRectF> TickLabelBoxes(const QCPAxis* a) {
+  const QFontMetrics fm(a->tickLabelFont());
+  std::vector<QRectF> out;
+  const QVector<double> ticks = a->tickVector();
+  const QVector<QString> labels = a->tickVectorLabels();
+  for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+    if (!a->range().contains(ticks[i])) continue;
+    const QSizeF size = fm.size(0, labels[i]);
+    const double at = a->coordToPixel(ticks[i]);
+    out.push_back(a->orientation() == Qt::Horizontal ? QRectF(at - size.width() / 2, 0, size.width(), size.height())
+                                                     : QRectF(0, at - size.height() / 2, size.width(), size.height()));
+  }
+  return out;
+}
+
+// Dragged to its least size, a chart of one to six panes keeps a plot of at
+// least 100 pixels in every pane, each with at least two value labels and
+// the time axis with at least two dates, no two labels overlapping.
+TEST_F(ChartWorkspaceTest, AChartAtItsLeastSizeKeepsEveryPaneReadable) {
+  for (int panes : {1, 3, 6}) {
+    std::vector<PaneSpec> spec;
+    for (int p = 0; p < panes; ++p)
+      spec.push_back(PaneSpec{QStringLiteral("Pane %1 (ft)").arg(p + 1), 1, 0,
+                              {Minutes(Wave(2000, 1.0f + float(p) * 100.0f))}});
+    DLdata* w = Open(QStringLiteral("Least %1").arg(panes), spec);
+    QMdiSubWindow* sub = Sub(w);
+    sub->setGeometry(QRect(0, 0, 160, 120));
+    QApplication::processEvents();
+    ASSERT_EQ(w->size(), w->minimumSize()) << panes;
+    ChartControl* g = w->dlgraph();
+    ASSERT_EQ(g->axisCount(), panes);
+    for (int a = 0; a < panes; ++a) {
+      const std::string where = std::to_string(panes) + " panes, pane " + std::to_string(a + 1);
+      EXPECT_GE(g->paneRect(a).height(), 100) << where;
+      EXPECT_LE(g->paneRect(a).bottom(), g->height()) << where;
+      const std::vector<QRectF> y = TickLabelBoxes(g->plot()->axisRects()[a]->axis(QCPAxis::atLeft));
+      EXPECT_GE(y.size(), 2u) << where;
+      for (std::size_t i = 1; i < y.size(); ++i) EXPECT_FALSE(y[i].intersects(y[i - 1])) << where << " value label " << i;
+    }
+    const std::vector<QRectF> x = TickLabelBoxes(g->plot()->axisRects()[panes - 1]->axis(QCPAxis::atBottom));
+    EXPECT_GE(x.size(), 2u) << panes;
+    for (std::size_t i = 1; i < x.size(); ++i) EXPECT_FALSE(x[i].intersects(x[i - 1])) << panes << " date label " << i;
+    w->SilentClose = true;
+    delete sub;
+  }
 }
 
 TEST_F(ChartWorkspaceTest, WindowsCarryTheProgramsIcon) {

@@ -192,6 +192,73 @@ TEST(ChartControl, ArrowKeysMoveTheCursorAndReportAtOnce) {
   EXPECT_FALSE(plus.isAccepted());
 }
 
+// Points that stand for other samples: the cursor sits on and shows each
+// point's own sample, passes over points without one, and is taken from
+// such a point to the next stop when code puts it there.
+TEST(ChartControl, TheCursorStopsOnlyWhereAPointCarriesASample) {
+  FlatChart f(6);
+  f.chart.setCursorMode(CM_DATASQUARE);
+  f.chart.setCursorPromptStyle(1);
+  f.chart.setCursorStop(0, 1, 1.25, 1.5);   // drawn at (1, 1), a sample (1.25, 1.5)
+  f.chart.setCursorStop(0, 2, 2.0, -9999);  // no stop
+  f.chart.setCursorStop(0, 3, 2.5, -9999);
+  f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
+  f.chart.setCursorPoint(1);
+  EXPECT_EQ(f.chart.cursorPromptText(), QStringLiteral("1.5"));
+  EXPECT_DOUBLE_EQ(f.chart.stopXData(0, 1), 1.25);
+  sendKey(&f.chart, Qt::Key_Right);
+  EXPECT_EQ(f.chart.cursorPoint(), 4);
+  sendKey(&f.chart, Qt::Key_Left);
+  EXPECT_EQ(f.chart.cursorPoint(), 1);
+  f.chart.setCursorPoint(2);
+  EXPECT_EQ(f.chart.cursorPoint(), 4);
+  EXPECT_EQ(f.chart.cursorPromptText(), QStringLiteral("1"));
+  EXPECT_DOUBLE_EQ(f.chart.stopXData(0, 3), 3.0);  // no stop: the point's own x
+  f.chart.setCursorPoint(5);
+  f.chart.setCursorStop(0, 5, 5.0, -9999);
+  f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
+  EXPECT_EQ(f.chart.cursorPoint(), 4);  // the last stop, once the points change
+}
+
+// Tick labels of an axis, in order, as boxes where they are drawn.
+std::vector<QRectF> TickLabelBoxes(const QCPAxis* a) {
+  const QFontMetrics fm(a->tickLabelFont());
+  std::vector<QRectF> out;
+  const QVector<double> ticks = a->tickVector();
+  const QVector<QString> labels = a->tickVectorLabels();
+  for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
+    if (!a->range().contains(ticks[i])) continue;
+    const QSizeF size = fm.size(0, labels[i]);
+    const double at = a->coordToPixel(ticks[i]);
+    out.push_back(a->orientation() == Qt::Horizontal ? QRectF(at - size.width() / 2, 0, size.width(), size.height())
+                                                     : QRectF(0, at - size.height() / 2, size.width(), size.height()));
+  }
+  return out;
+}
+
+// However small the chart is made, its value and date labels keep apart;
+// a range whose plain step would crowd them (0 to 7.25 in five steps rounds
+// to steps of 1) takes a wider one.
+TEST(ChartControl, TickLabelsKeepApartAtAnySize) {
+  FlatChart f(2);
+  f.chart.setDateTimeMode(1);
+  f.chart.setXData(0, 0, 40000.0);
+  f.chart.setXData(0, 1, 40000.0 + 2.9);
+  f.chart.setManualMaxY(7.25);
+  f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
+  for (const QSize size : {QSize(600, 400), QSize(300, 150), QSize(700, 130), QSize(230, 400)}) {
+    f.chart.resize(size);
+    QApplication::processEvents();
+    for (const QCPAxis* a : {f.chart.plot()->axisRect()->axis(QCPAxis::atLeft),
+                             f.chart.plot()->axisRect()->axis(QCPAxis::atBottom)}) {
+      const std::vector<QRectF> boxes = TickLabelBoxes(a);
+      EXPECT_GE(boxes.size(), 2u) << size.width() << "x" << size.height();
+      for (std::size_t i = 1; i < boxes.size(); ++i)
+        EXPECT_FALSE(boxes[i].intersects(boxes[i - 1])) << size.width() << "x" << size.height() << " label " << i;
+    }
+  }
+}
+
 TEST(ChartControl, ClickOnAPointMovesTheCursorThere) {
   FlatChart f(6);
   f.chart.setCursorMode(CM_DATASQUARE);
