@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
+#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,79 @@ void CentreOnDesktop(QWidget* window) {
   const QRect area = AvailableDesktop(window);
   window->move(area.x() + area.width() / 2 - window->width() / 2, area.y() + area.height() / 2 - window->height() / 2);
   KeepOnDesktop(window);
+}
+
+QPoint CentredOver(QSize frame, const QRect& owner, const QRect& area) {
+  const QPoint centre = owner.center();
+  int x = centre.x() - frame.width() / 2;
+  int y = centre.y() - frame.height() / 2;
+  x = std::max(std::min(x, area.right() + 1 - frame.width()), area.left());
+  y = std::max(std::min(y, area.bottom() + 1 - frame.height()), area.top());
+  return {x, y};
+}
+
+namespace {
+
+// The frame size of a top-level window: its frame when shown and framed,
+// else its size with the usual room for a frame.
+QSize FrameSizeOf(const QWidget* window) {
+  const QRect frame = window->frameGeometry();
+  if (window->isVisible() && frame.size() != window->size()) return frame.size();
+  return window->size() + kFrameAllowance;
+}
+
+// Moves `window` so that its frame's top-left lands on `frameTopLeft`.
+void MoveFrameTo(QWidget* window, QPoint frameTopLeft) {
+  if (window->frameGeometry().topLeft() != frameTopLeft) window->move(frameTopLeft);
+}
+
+}  // namespace
+
+void CentreOnOwner(QWidget* window, const QWidget* owner) {
+  const QWidget* top = owner ? owner->window() : nullptr;
+  if (!top || !top->isVisible()) {
+    const QRect area = AvailableDesktop(window);
+    MoveFrameTo(window, CentredOver(FrameSizeOf(window), area, area));
+    return;
+  }
+  const QRect area = AvailableDesktop(top);
+  MoveFrameTo(window, CentredOver(FrameSizeOf(window), top->frameGeometry(), area));
+}
+
+namespace {
+
+class DesktopKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow()) return false;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
+    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
+    const QRect area = AvailableDesktop(w);
+    QSize frame = FrameSizeOf(w);
+    if (frame.width() > area.width() || frame.height() > area.height()) {
+      const QSize room = area.size() - (frame - w->size());
+      w->resize(w->size().boundedTo(room).expandedTo(w->minimumSize()));
+      frame = FrameSizeOf(w);
+    }
+    const QRect at(w->frameGeometry().topLeft(), frame);
+    if (!area.contains(at)) MoveFrameTo(w, CentredOver(frame, at, area));
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepWindowsOnDesktop() {
+  static QPointer<DesktopKeeper> keeper;
+  if (keeper || !qApp) return;
+  keeper = new DesktopKeeper(qApp);
+  qApp->installEventFilter(keeper);
 }
 
 void GrowToText(QWidget* control) {
