@@ -1,8 +1,14 @@
 #include "core/ui/gradient.h"
 
+#include "platform/palette.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -19,6 +25,46 @@ bool isLight(const QColor& c) { return c.red() > 225 || c.green() > 225 || c.blu
 QColor shifted(const QColor& base, int offset) {
   const auto part = [offset](int v) { return std::clamp(v + offset, 0, 255); };
   return QColor(part(base.red()), part(base.green()), part(base.blue()));
+}
+
+// The colour a brush paints at `at` (logical pixels of the widget it fills).
+QColor brushColourAt(const QBrush& brush, const QPoint& at) {
+  if (brush.style() != Qt::TexturePattern) return brush.color();
+  const QPixmap texture = brush.texture();
+  if (texture.isNull()) return brush.color();
+  const qreal ratio = texture.devicePixelRatio();
+  const QImage image = texture.toImage();
+  const int x = std::clamp(int(at.x() * ratio), 0, image.width() - 1);
+  const int y = std::clamp(int(at.y() * ratio), 0, image.height() - 1);
+  return image.pixelColor(x, y);
+}
+
+// The background behind the middle of `control`: that of the nearest
+// container that paints its own, else the window's.
+QColor colourBehind(const QWidget& control, const QWidget& window) {
+  const QPoint middle = control.rect().center();
+  for (const QWidget* w = &control; w && w != &window; w = w->parentWidget())
+    if (w->autoFillBackground())
+      return brushColourAt(w->palette().brush(w->backgroundRole()), control.mapTo(w, middle));
+  return brushColourAt(window.palette().brush(QPalette::Window), control.mapTo(&window, middle));
+}
+
+// Disabled captions (labels, options, check boxes, frame titles) take a grey
+// that reads on the band behind them; the toolkit's one disabled grey
+// vanishes on the light or the dark end of the bands.
+void fitDisabledCaptions(QWidget& window) {
+  for (QWidget* c : window.findChildren<QWidget*>()) {
+    if (c->isWindow()) continue;
+    if (!qobject_cast<QLabel*>(c) && !qobject_cast<QRadioButton*>(c) && !qobject_cast<QCheckBox*>(c) &&
+        !qobject_cast<QGroupBox*>(c))
+      continue;
+    const QColor text = DisabledTextOn(colourBehind(*c, window));
+    QPalette p = c->palette();
+    if (p.color(QPalette::Disabled, QPalette::WindowText) == text) continue;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      p.setColor(QPalette::Disabled, role, text);
+    c->setPalette(p);
+  }
 }
 
 // Keeps `image` as the widget's background.
@@ -67,6 +113,7 @@ void PaintFormGradient(QWidget& window, const QColor& baseColour, int orientatio
     PaintFormGradient(painter, window.size(), baseColour, orientation);
   }
   keepAsBackground(window, canvas);
+  fitDisabledCaptions(window);
 }
 
 namespace {
