@@ -45,6 +45,21 @@ TEST(DisabledCaptions, ReadOnTheBandBehindThem) {
   }
 }
 
+TEST(DisabledCaptions, CaptionMovedAndDisabledAfterThePaintReadsAtItsNewPlace) {
+  QWidget form;
+  form.resize(300, 420);
+  auto* panel = new QWidget(&form);
+  panel->setGeometry(0, 0, 300, 60);
+  auto* option = new QRadioButton("Wrap", panel);
+  option->setGeometry(10, 10, 120, 24);
+  PaintFormGradient(form, QColor(240, 240, 240), 0);
+  panel->move(0, 350);  // into the dark bands
+  panel->setEnabled(false);
+  const QImage bands = form.palette().brush(QPalette::Window).texture().toImage();
+  const QColor behind = bands.pixelColor(option->mapTo(&form, option->rect().center()));
+  EXPECT_GE(ContrastRatio(option->palette().color(QPalette::Disabled, QPalette::WindowText), behind), 3.0);
+}
+
 TEST(DisabledCaptions, DisabledGreyIsWeakerThanFullText) {
   for (int level : {255, 230, 180, 128, 90, 40, 0}) {
     const QColor bg(level, level, level);
