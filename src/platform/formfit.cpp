@@ -151,17 +151,42 @@ QPoint CentredOver(QSize frame, const QRect& owner, const QRect& area) {
 
 namespace {
 
-// The frame size of a top-level window: its frame when shown and framed,
-// else its size with the usual room for a frame.
-QSize FrameSizeOf(const QWidget* window) {
-  const QRect frame = window->frameGeometry();
-  if (window->isVisible() && frame.size() != window->size()) return frame.size();
-  return window->size() + kFrameAllowance;
+// The frame a window manager puts around a top-level window: the window's
+// own once it is framed; before that (the frame comes after the window is
+// first shown), that of another framed window of the program, or the usual
+// allowance.
+QMargins FrameMarginsOf(const QWidget* window) {
+  const auto margins = [](const QWidget* w) {
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  };
+  if (window->isVisible() && window->frameGeometry() != window->geometry()) return margins(window);
+  QList<QWidget*> others = QApplication::topLevelWidgets();
+  if (QWidget* active = QApplication::activeWindow()) others.prepend(active);
+  for (const QWidget* w : others)
+    if (w != window && w->isVisible() && w->frameGeometry() != w->geometry()) return margins(w);
+  return {kFrameAllowance.width() / 2, kFrameAllowance.height() - kFrameAllowance.width() / 2,
+          kFrameAllowance.width() / 2, kFrameAllowance.width() / 2};
 }
 
-// Moves `window` so that its frame's top-left lands on `frameTopLeft`.
+// The frame size of a top-level window.
+QSize FrameSizeOf(const QWidget* window) {
+  const QMargins m = FrameMarginsOf(window);
+  return window->size().grownBy(m);
+}
+
+// Moves `window` so that its frame's top-left lands on `frameTopLeft`. A
+// window not framed yet is placed by its client area, which the frame then
+// surrounds.
 void MoveFrameTo(QWidget* window, QPoint frameTopLeft) {
-  if (window->frameGeometry().topLeft() != frameTopLeft) window->move(frameTopLeft);
+  const bool framed = window->isVisible() && window->frameGeometry() != window->geometry();
+  if (framed) {
+    if (window->frameGeometry().topLeft() != frameTopLeft) window->move(frameTopLeft);
+    return;
+  }
+  const QMargins m = FrameMarginsOf(window);
+  const QPoint client = frameTopLeft + QPoint(m.left(), m.top());
+  if (window->geometry().topLeft() != client) window->move(client);
 }
 
 }  // namespace
