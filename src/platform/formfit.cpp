@@ -10,12 +10,12 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionComboBox>
-#include <QPointer>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -175,6 +175,12 @@ QSize FrameSizeOf(const QWidget* window) {
   return window->size().grownBy(m);
 }
 
+// The frame rectangle of a top-level window, framed or about to be.
+QRect FrameRectOf(const QWidget* window) {
+  if (window->isVisible() && window->frameGeometry() != window->geometry()) return window->frameGeometry();
+  return window->geometry().marginsAdded(FrameMarginsOf(window));
+}
+
 // Moves `window` so that its frame's top-left lands on `frameTopLeft`. A
 // window not framed yet is placed by its client area, which the frame then
 // surrounds.
@@ -199,7 +205,7 @@ void CentreOnOwner(QWidget* window, const QWidget* owner) {
     return;
   }
   const QRect area = AvailableDesktop(top);
-  MoveFrameTo(window, CentredOver(FrameSizeOf(window), top->frameGeometry(), area));
+  MoveFrameTo(window, CentredOver(FrameSizeOf(window), FrameRectOf(top), area));
 }
 
 namespace {
@@ -217,14 +223,13 @@ class DesktopKeeper : public QObject {
     if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
     if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
     const QRect area = AvailableDesktop(w);
-    QSize frame = FrameSizeOf(w);
-    if (frame.width() > area.width() || frame.height() > area.height()) {
-      const QSize room = area.size() - (frame - w->size());
+    QRect at = FrameRectOf(w);
+    if (at.width() > area.width() || at.height() > area.height()) {
+      const QSize room = area.size() - (at.size() - w->size());
       w->resize(w->size().boundedTo(room).expandedTo(w->minimumSize()));
-      frame = FrameSizeOf(w);
+      at = FrameRectOf(w);
     }
-    const QRect at(w->frameGeometry().topLeft(), frame);
-    if (!area.contains(at)) MoveFrameTo(w, CentredOver(frame, at, area));
+    if (!area.contains(at)) MoveFrameTo(w, CentredOver(at.size(), at, area));
     return false;
   }
 };

@@ -4,10 +4,10 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QMainWindow>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>

@@ -4,8 +4,8 @@
 
 #include <QCheckBox>
 #include <QEvent>
-#include <QImage>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QPalette>
