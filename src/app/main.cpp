@@ -2,10 +2,12 @@
 #include <QStringList>
 
 #include "core/ui/frm_main.h"
+#include "platform/formfit.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Torvik Zurozi"));
+  zurozi::KeepWindowsOnDesktop();
   // The command line is the whole text after the program name.
   QStringList args = app.arguments();
   if (!args.isEmpty()) args.removeFirst();

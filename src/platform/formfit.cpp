@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
@@ -137,6 +138,109 @@ void CentreOnDesktop(QWidget* window) {
   const QRect area = AvailableDesktop(window);
   window->move(area.x() + area.width() / 2 - window->width() / 2, area.y() + area.height() / 2 - window->height() / 2);
   KeepOnDesktop(window);
+}
+
+QPoint CentredOver(QSize frame, const QRect& owner, const QRect& area) {
+  const QPoint centre = owner.center();
+  int x = centre.x() - frame.width() / 2;
+  int y = centre.y() - frame.height() / 2;
+  x = std::max(std::min(x, area.right() + 1 - frame.width()), area.left());
+  y = std::max(std::min(y, area.bottom() + 1 - frame.height()), area.top());
+  return {x, y};
+}
+
+namespace {
+
+// The frame a window manager puts around a top-level window: the window's
+// own once it is framed; before that (the frame comes after the window is
+// first shown), that of another framed window of the program, or the usual
+// allowance.
+QMargins FrameMarginsOf(const QWidget* window) {
+  const auto margins = [](const QWidget* w) {
+    const QRect f = w->frameGeometry(), g = w->geometry();
+    return QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+  };
+  if (window->isVisible() && window->frameGeometry() != window->geometry()) return margins(window);
+  QList<QWidget*> others = QApplication::topLevelWidgets();
+  if (QWidget* active = QApplication::activeWindow()) others.prepend(active);
+  for (const QWidget* w : others)
+    if (w != window && w->isVisible() && w->frameGeometry() != w->geometry()) return margins(w);
+  return {kFrameAllowance.width() / 2, kFrameAllowance.height() - kFrameAllowance.width() / 2,
+          kFrameAllowance.width() / 2, kFrameAllowance.width() / 2};
+}
+
+// The frame size of a top-level window.
+QSize FrameSizeOf(const QWidget* window) {
+  const QMargins m = FrameMarginsOf(window);
+  return window->size().grownBy(m);
+}
+
+// The frame rectangle of a top-level window, framed or about to be.
+QRect FrameRectOf(const QWidget* window) {
+  if (window->isVisible() && window->frameGeometry() != window->geometry()) return window->frameGeometry();
+  return window->geometry().marginsAdded(FrameMarginsOf(window));
+}
+
+// Moves `window` so that its frame's top-left lands on `frameTopLeft`. A
+// window not framed yet is placed by its client area, which the frame then
+// surrounds.
+void MoveFrameTo(QWidget* window, QPoint frameTopLeft) {
+  const bool framed = window->isVisible() && window->frameGeometry() != window->geometry();
+  if (framed) {
+    if (window->frameGeometry().topLeft() != frameTopLeft) window->move(frameTopLeft);
+    return;
+  }
+  const QMargins m = FrameMarginsOf(window);
+  const QPoint client = frameTopLeft + QPoint(m.left(), m.top());
+  if (window->geometry().topLeft() != client) window->move(client);
+}
+
+}  // namespace
+
+void CentreOnOwner(QWidget* window, const QWidget* owner) {
+  const QWidget* top = owner ? owner->window() : nullptr;
+  if (!top || !top->isVisible()) {
+    const QRect area = AvailableDesktop(window);
+    MoveFrameTo(window, CentredOver(FrameSizeOf(window), area, area));
+    return;
+  }
+  const QRect area = AvailableDesktop(top);
+  MoveFrameTo(window, CentredOver(FrameSizeOf(window), FrameRectOf(top), area));
+}
+
+namespace {
+
+class DesktopKeeper : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow()) return false;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
+    if (w->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return false;
+    const QRect area = AvailableDesktop(w);
+    QRect at = FrameRectOf(w);
+    if (at.width() > area.width() || at.height() > area.height()) {
+      const QSize room = area.size() - (at.size() - w->size());
+      w->resize(w->size().boundedTo(room).expandedTo(w->minimumSize()));
+      at = FrameRectOf(w);
+    }
+    if (!area.contains(at)) MoveFrameTo(w, CentredOver(at.size(), at, area));
+    return false;
+  }
+};
+
+}  // namespace
+
+void KeepWindowsOnDesktop() {
+  static QPointer<DesktopKeeper> keeper;
+  if (keeper || !qApp) return;
+  keeper = new DesktopKeeper(qApp);
+  qApp->installEventFilter(keeper);
 }
 
 void GrowToText(QWidget* control) {

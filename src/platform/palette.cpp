@@ -1,6 +1,8 @@
 #include "platform/palette.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace zurozi {
 namespace {
@@ -42,6 +44,52 @@ int PaletteIndex(const QColor& c) {
     if (c.red() == p.r && c.green() == p.g && c.blue() == p.b) return n;
   }
   return -1;
+}
+
+namespace {
+
+double Linear(int part) {
+  const double c = part / 255.0;
+  return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+double Luminance(const QColor& c) {
+  return 0.2126 * Linear(c.red()) + 0.7152 * Linear(c.green()) + 0.0722 * Linear(c.blue());
+}
+
+}  // namespace
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor DisabledTextOn(const QColor& background) {
+  constexpr double MinContrast = 3.0;
+  const int level = qGray(background.rgb());
+  // Start at 45 % of the way towards black or white; move further until
+  // the text reads, from whichever side gives the better contrast.
+  const auto towardsBlack = [level](double f) {
+    const int v = int(level * (1 - f));
+    return QColor(v, v, v);
+  };
+  const auto towardsWhite = [level](double f) {
+    const int v = int(level + (255 - level) * f);
+    return QColor(v, v, v);
+  };
+  QColor best;
+  double bestContrast = 0;
+  for (double f = 0.45; f <= 1.0001; f += 0.05) {
+    for (const QColor& c : {towardsBlack(f), towardsWhite(f)}) {
+      const double contrast = ContrastRatio(c, background);
+      if (contrast > bestContrast) {
+        best = c;
+        bestContrast = contrast;
+      }
+    }
+    if (bestContrast >= MinContrast) break;
+  }
+  return best;
 }
 
 }  // namespace zurozi

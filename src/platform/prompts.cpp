@@ -1,9 +1,13 @@
 #include "platform/prompts.h"
 
+#include "platform/formfit.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -14,7 +18,47 @@ namespace {
 
 Prompts* g_override = nullptr;
 
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+QPointer<QWidget>& askingWindow() {
+  static QPointer<QWidget> w;
+  return w;
+}
+
+QWidget* dialogParent() { return PromptOwnerWindow(); }
+
+// Places a dialog centred over its owner when it is shown; its size is known
+// by then (laid out).
+class PlaceOverOwner : public QObject {
+ public:
+  PlaceOverOwner(QWidget* dialog, QWidget* owner) : QObject(dialog), owner_(owner) {
+    dialog->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent())
+      CentreOnOwner(static_cast<QWidget*>(watched), owner_);
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> owner_;
+};
+
+// A message box sizes itself as it is shown; it is placed after that.
+class OwnedMessageBox : public QMessageBox {
+ public:
+  OwnedMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
+      : QMessageBox(icon, title, text, QMessageBox::NoButton, owner), owner_(owner) {}
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    QMessageBox::showEvent(e);
+    CentreOnOwner(this, owner_);
+  }
+
+ private:
+  QPointer<QWidget> owner_;
+};
 
 struct ButtonSpec {
   QMessageBox::StandardButton button;
@@ -50,6 +94,21 @@ QString qtFilter(const QString& filter) { return Prompts::parseFilter(filter).jo
 
 QString AppTitle() { return QStringLiteral("Zurozi"); }
 
+PromptOwner::PromptOwner(QWidget* asker) : previous_(askingWindow()) {
+  askingWindow() = asker ? asker->window() : nullptr;
+}
+
+PromptOwner::~PromptOwner() { askingWindow() = previous_; }
+
+QWidget* PromptOwnerWindow() {
+  if (QWidget* w = askingWindow(); w && w->isVisible()) return w;
+  if (QWidget* w = QApplication::activeWindow()) return w;
+  if (QWidget* f = QApplication::focusWidget(); f && f->window()->isVisible()) return f->window();
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
+
 Prompts& prompts() {
   static QtPrompts real;
   return g_override ? *g_override : real;
@@ -84,8 +143,7 @@ void Prompts::rememberFolderOf(const QString& path) {
 }
 
 int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
-  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, prompt, QMessageBox::NoButton,
-                  dialogParent());
+  OwnedMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, prompt, dialogParent());
   const auto specs = buttonsFor(buttons);
   QList<QAbstractButton*> made;
   for (const auto& s : specs) made << box.addButton(s.button);
@@ -102,15 +160,19 @@ int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) 
 
 std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(dialogParent(), title.isEmpty() ? AppTitle() : title, prompt,
-                                             QLineEdit::Normal, defaultText, &ok);
-  if (!ok) return std::nullopt;
-  return text;
+  QInputDialog dlg(dialogParent());
+  new PlaceOverOwner(&dlg, dlg.parentWidget());
+  dlg.setWindowTitle(title.isEmpty() ? AppTitle() : title);
+  dlg.setLabelText(prompt);
+  dlg.setTextEchoMode(QLineEdit::Normal);
+  dlg.setTextValue(defaultText);
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  return dlg.textValue();
 }
 
 FileDialogResult QtPrompts::ShowOpen(const FileDialogRequest& r) {
   QFileDialog dlg(dialogParent(), r.title, r.initDir.isEmpty() ? currentFolder() : r.initDir, qtFilter(r.filter));
+  new PlaceOverOwner(&dlg, dlg.parentWidget());
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::DontUseNativeDialog, false);
@@ -128,6 +190,7 @@ FileDialogResult QtPrompts::ShowOpen(const FileDialogRequest& r) {
 
 FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
   QFileDialog dlg(dialogParent(), r.title, r.initDir.isEmpty() ? currentFolder() : r.initDir, qtFilter(r.filter));
+  new PlaceOverOwner(&dlg, dlg.parentWidget());
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
   if (!r.defaultExt.isEmpty()) dlg.setDefaultSuffix(r.defaultExt);
@@ -145,6 +208,7 @@ FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
 
 bool QtPrompts::ShowPrinter(QPrinter& printer, bool offerSelection) {
   QPrintDialog dlg(&printer, dialogParent());
+  new PlaceOverOwner(&dlg, dlg.parentWidget());
   dlg.setOption(QAbstractPrintDialog::PrintSelection, offerSelection);
   // A caller that preset a page range offers it as the dialog's limits.
   if (printer.toPage() > 0) dlg.setMinMax(1, printer.toPage());

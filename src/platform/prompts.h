@@ -1,6 +1,7 @@
 #pragma once
 // Message boxes, input boxes and the open/save/print dialogs. Every window asks
 // through the one Prompts instance; tests install a scripted one.
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -85,6 +86,25 @@ class QtPrompts : public Prompts {
   FileDialogResult ShowSave(const FileDialogRequest& request) override;
   bool ShowPrinter(QPrinter& printer, bool offerSelection = false) override;
 };
+
+// While it lives, the boxes and dialogs of the Prompts service open over
+// `asker`'s window, the window that asks, rather than over the active one.
+class PromptOwner {
+ public:
+  explicit PromptOwner(QWidget* asker);
+  ~PromptOwner();
+  PromptOwner(const PromptOwner&) = delete;
+  PromptOwner& operator=(const PromptOwner&) = delete;
+
+ private:
+  QPointer<QWidget> previous_;
+};
+
+// The window a box opens over: the asker of the innermost PromptOwner, else
+// the active window, else the window holding the focus, else the first
+// visible main window; null when there is none. Boxes open centred over it,
+// inside the available desktop.
+QWidget* PromptOwnerWindow();
 
 // Title used where a caller passes none.
 QString AppTitle();

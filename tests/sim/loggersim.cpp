@@ -1,14 +1,24 @@
 #include "sim/loggersim.h"
 
+#include "core/daynumber.h"
+#include "download/memoryimage.h"
+#include "logger/loggerheader.h"
+#include "sim/memoryserver.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace zurozi::sim {
 namespace {
 
-constexpr std::size_t kShortRequest = 5;    // $ ! S S CR, $ ! S M CR
-constexpr std::size_t kHeaderRequest = 17;  // $ ! M B, address, 80, CR, filler
+constexpr std::size_t kShortRequest = 5;  // $ ! S S CR, $ ! S M CR, $ ! S D CR
+// $ ! M B, address, block size, CR. The setup panel's header request adds
+// seven FFh and a 00h, which start no request and are dropped.
+constexpr std::size_t kBlockRequest = 9;
+constexpr std::size_t kExtraRequest = 3;  // A5 01 5A
 constexpr std::size_t kSetupFrame = 17;
 constexpr std::size_t kServiceFrame = 16;
+constexpr std::uint32_t kHeaderAddress = 0xC00000;
 
 bool Starts(std::span<const std::uint8_t> p, std::initializer_list<std::uint8_t> head) {
   return p.size() >= head.size() && std::equal(head.begin(), head.end(), p.begin());
@@ -33,6 +43,36 @@ std::array<std::uint8_t, 256> SampleLoggerHeader() {
   h[18] = 40;
   h[19] = 0;
   return h;
+}
+
+LoggerRecordBytes DemoLoggerSample(std::int64_t index, std::int32_t intervalSeconds) {
+  const double day = double(index) * intervalSeconds / 86400.0;
+  const double swing = std::sin(2 * M_PI * day);
+  const int ripple = int(index % 7) * 12;
+  return QuillfinSample(2600 + int(1400 * swing) + ripple, 420 + int(260 * std::sin(2 * M_PI * day + 0.6)),
+                        88 + int(6 * std::sin(2 * M_PI * day - 1.2)));
+}
+
+LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint16_t firmware100,
+                               std::uint16_t sensorId, const QDateTime& now) {
+  LoggerSimState s;
+  s.model = model;
+  s.tag = tag;
+  s.firmware100 = firmware100;
+  s.status = LoggerReading(2600, 420, 88, sensorId);
+  s.status.logUsed = 0;
+  s.header = SampleLoggerHeader();
+  const QDateTime start = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())).addDays(-3);
+  s.header[1] = std::uint8_t(start.time().second());
+  s.header[2] = std::uint8_t(start.time().minute());
+  s.header[3] = std::uint8_t(start.time().hour());
+  s.header[4] = std::uint8_t(start.date().day());
+  s.header[5] = std::uint8_t(start.date().month());
+  s.header[6] = std::uint8_t(start.date().year() - 2000);
+  s.header[7] = 0;   // stops when full
+  s.header[8] = 30;  // 5 minutes
+  s.sample = DemoLoggerSample;
+  return s;
 }
 
 SimLogger::SimLogger(LoggerSimState state) : state_(std::move(state)) {
@@ -69,6 +109,16 @@ int SimLogger::headerRequests() const {
   return headerRequests_;
 }
 
+int SimLogger::infoRequests() const {
+  std::lock_guard lock(mutex_);
+  return infoRequests_;
+}
+
+std::vector<std::uint32_t> SimLogger::blockAddresses() const {
+  std::lock_guard lock(mutex_);
+  return blockAddresses_;
+}
+
 std::vector<Bytes> SimLogger::serviceFrames() const {
   std::lock_guard lock(mutex_);
   return service_;
@@ -80,13 +130,20 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
   SimAnswer a;
   if (p.empty()) return a;
   std::lock_guard lock(mutex_);
+  logAsTimePasses();
   if (p[0] == 0x24) {
     if (p.size() < 4) return a;
     if (Starts(p, {0x24, 0x21, 0x4D, 0x42})) {
-      if (p.size() < kHeaderRequest) return a;
-      a.consumed = kHeaderRequest;
-      ++headerRequests_;
-      a.reply = headerReply((std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) | p[6]);
+      if (p.size() < kBlockRequest) return a;
+      a.consumed = kBlockRequest;
+      const std::uint32_t address = (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) | p[6];
+      if (address >= kHeaderAddress) {
+        ++headerRequests_;
+        a.reply = headerReply(address);
+      } else {
+        blockAddresses_.push_back(address);
+        a.reply = memoryReply(address, p[7]);
+      }
       return a;
     }
     if (p.size() < kShortRequest) return a;
@@ -94,15 +151,28 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
     if (Starts(p, {0x24, 0x21, 0x53, 0x53, 0x0D})) {
       ++identifyRequests_;
       if (state_.identifies)
-        a.reply = IdentifyReplyModelForm(state_.model, state_.firmware100, state_.option, 1);
+        a.reply = IdentifyReplyModelForm(state_.model, state_.firmware100, state_.option, state_.tag);
     } else if (Starts(p, {0x24, 0x21, 0x53, 0x4D, 0x0D})) {
       ++statusRequests_;
       if (state_.answersStatus) a.reply = LoggerStatusReply(state_.status);
+    } else if (Starts(p, {0x24, 0x21, 0x53, 0x44, 0x0D})) {
+      ++infoRequests_;
+      a.reply = infoReply();
     }
     return a;
   }
   if (p[0] == 0xA5) {
-    const std::size_t n = p.size() > 1 && p[1] == 'R' ? kSetupFrame : kServiceFrame;
+    if (p.size() < 2) return a;
+    if (p[1] == 0x01) {
+      if (p.size() < kExtraRequest) return a;
+      a.consumed = kExtraRequest;
+      if (p[2] == 0x5A) {
+        const QByteArray extra = ExtraBytesWithCount(std::uint32_t(state_.records.size()) + 1);
+        a.reply.assign(extra.begin(), extra.end());
+      }
+      return a;
+    }
+    const std::size_t n = p[1] == 'R' ? kSetupFrame : kServiceFrame;
     if (p.size() < n) return a;
     a.consumed = n;
     a.reply = serviceReply(Bytes(p.begin(), p.begin() + std::ptrdiff_t(n)));
@@ -133,6 +203,55 @@ Bytes SimLogger::headerReply(std::uint32_t address) {
   return r;
 }
 
+// FE FE, the bytes (erased memory reads FFh), their 16-bit sum, FE.
+Bytes SimLogger::memoryReply(std::uint32_t address, int size) {
+  Bytes r = {0xFE, 0xFE};
+  std::uint32_t sum = 0;
+  const std::uint64_t logged = std::uint64_t(state_.records.size()) * 4;
+  for (int i = 0; i < size; ++i) {
+    const std::uint64_t at = std::uint64_t(address) + std::uint64_t(i);
+    const std::uint8_t v = at < logged ? state_.records[at / 4][at % 4] : 0xFF;
+    r.push_back(v);
+    sum += v;
+  }
+  r.push_back(std::uint8_t(sum >> 8));
+  r.push_back(std::uint8_t(sum));
+  r.push_back(0xFE);
+  return r;
+}
+
+// The logging mode, the end of the log, the sensor ID as the logger's serial
+// and the firmware.
+Bytes SimLogger::infoReply() const {
+  return LoggerInfoReply(std::uint8_t(logmode::QuillfinLogger), std::uint32_t(state_.records.size() * 4),
+                         state_.status.sensorId, state_.firmware100);
+}
+
+void SimLogger::logAsTimePasses() {
+  if (!state_.sample) return;
+  const auto startDay = HeaderStartDay(state_.header);
+  const std::int32_t interval = HeaderIntervalSeconds(state_.header);
+  if (!startDay || interval <= 0) return;
+  const qint64 elapsed = fromDayNumber(*startDay).secsTo(QDateTime::currentDateTime());
+  const std::size_t capacity = std::size_t(std::max(HeaderMemoryBytes(state_.header), 0)) / 4;
+  const std::size_t due = std::min(std::size_t(std::max<qint64>(elapsed / interval, 0)), capacity);
+  if (due <= state_.records.size()) return;
+  while (state_.records.size() < due)
+    state_.records.push_back(state_.sample(std::int64_t(state_.records.size()), interval));
+  noteLogEnd();
+}
+
+// The status and the header tell where the log ends.
+void SimLogger::noteLogEnd() {
+  const std::uint32_t end = std::uint32_t(state_.records.size() * 4);
+  state_.status.logUsed = end;
+  auto& h = state_.header;
+  h[9] = end ? 0xAA : 0x00;
+  h[10] = std::uint8_t(end >> 16);
+  h[11] = std::uint8_t(end >> 8);
+  h[12] = std::uint8_t(end);
+}
+
 Bytes SimLogger::serviceReply(const Bytes& frame) {
   service_.push_back(frame);
   switch (state_.service) {
@@ -142,12 +261,14 @@ Bytes SimLogger::serviceReply(const Bytes& frame) {
     case ServiceAnswer::Ack: break;
   }
   if (frame.size() == kSetupFrame) {
-    // A new log: the start time, wrap-around and interval of the frame.
+    // A new log: the start time, wrap-around and interval of the frame, the
+    // memory emptied.
     auto& h = state_.header;
     for (int i = 0; i < 6; ++i) h[std::size_t(1 + i)] = frame[std::size_t(3 + i)];
     h[7] = frame[9];
     h[8] = frame[10];
-    state_.status.logUsed = 0;
+    state_.records.clear();
+    noteLogEnd();
     return {'O', 'K'};
   }
   if (frame.size() == kServiceFrame && frame[8] == 0xFF && frame[11] == 0xFF) {
@@ -155,6 +276,8 @@ Bytes SimLogger::serviceReply(const Bytes& frame) {
     r.insert(r.end(), state_.eepromBanks.begin(), state_.eepromBanks.end());
     return r;
   }
+  if (frame.size() == kServiceFrame && frame[8] == 0x00 && frame[11] == 0x00)
+    state_.status.sensorId = std::uint16_t(frame[9] << 8 | frame[10]);
   return {'O', 'K'};
 }
 

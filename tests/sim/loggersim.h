@@ -1,14 +1,22 @@
 #pragma once
-// A simulated Quillfin logger for the real-time monitor and its setup panel:
-// it answers the identification, the status query, the two header-block
-// requests ($ ! M B at C00000h and C00080h, 17 bytes) and the service frames
-// (setup write, sensor-ID change, memory test). A setup write starts a new
-// log: the header takes the new start time, wrap-around and interval.
+// A simulated Quillfin logger for the real-time monitor, its setup panel and
+// log retrievals: it answers the identification, the status query, memory
+// block requests ($ ! M B: the header at C00000h, the logging memory below;
+// the setup panel's 17-byte header request starts with the same nine bytes),
+// the logging-information request ($ ! S D), the extra-bytes request
+// (A5 01 5A) and the service frames (setup write, sensor-ID change, memory
+// test). A setup write starts a new log: the header takes the new start
+// time, wrap-around and interval and the memory is emptied; a sensor-ID
+// change gives the sensor its new ID.
 #include "sim/instrument.h"
 #include "sim/simdevice.h"
+#include "sim/zurozirecordbuilder.h"
+
+#include <QDateTime>
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 
 namespace zurozi::sim {
@@ -27,11 +35,27 @@ struct LoggerSimState {
   bool headerBadChecksum = false;
   ServiceAnswer service = ServiceAnswer::Ack;
   Bytes eepromBanks = {0xFF, 0xF6};
+  std::uint16_t tag = 1;
+  // The log in memory, oldest record first from address 0.
+  std::vector<LoggerRecordBytes> records;
+  // When set, the logger logs as time passes: before each answer it adds a
+  // record from `sample` (record index, the header's interval in seconds)
+  // for every interval since the header's start time (local wall clock),
+  // until the memory is full.
+  std::function<LoggerRecordBytes(std::int64_t index, std::int32_t intervalSeconds)> sample;
 };
 
 // A header of a logger that logs every minute into 512 KiB, started
 // 2024-03-01 08:30:00, level sensor, no profile.
 std::array<std::uint8_t, 256> SampleLoggerHeader();
+
+// The logger zurozi-sim runs for a logger model: sensor `sensorId`, logging
+// every five minutes since three days before `now` and on from there, with
+// a daily swing of level, velocity and temperature.
+LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint16_t firmware100,
+                               std::uint16_t sensorId, const QDateTime& now);
+// Record `index` of that log when it logs every `intervalSeconds`.
+LoggerRecordBytes DemoLoggerSample(std::int64_t index, std::int32_t intervalSeconds);
 
 class SimLogger {
  public:
@@ -50,17 +74,25 @@ class SimLogger {
   int identifyRequests() const;
   int statusRequests() const;
   int headerRequests() const;
+  int infoRequests() const;
+  // Addresses of the memory block requests below the header, in order.
+  std::vector<std::uint32_t> blockAddresses() const;
   // Service frames received, whole.
   std::vector<Bytes> serviceFrames() const;
 
  private:
   SimAnswer answer(std::span<const std::uint8_t> pending);
   Bytes headerReply(std::uint32_t address);
+  Bytes memoryReply(std::uint32_t address, int size);
+  Bytes infoReply() const;
   Bytes serviceReply(const Bytes& frame);
+  void logAsTimePasses();
+  void noteLogEnd();
 
   mutable std::mutex mutex_;
   LoggerSimState state_;
-  int identifyRequests_ = 0, statusRequests_ = 0, headerRequests_ = 0;
+  int identifyRequests_ = 0, statusRequests_ = 0, headerRequests_ = 0, infoRequests_ = 0;
+  std::vector<std::uint32_t> blockAddresses_;
   std::vector<Bytes> service_;
   SimDevice device_;  // last: its thread stops before the state goes
 };

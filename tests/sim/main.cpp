@@ -1,8 +1,11 @@
 // zurozi-sim: runs a simulated instrument on a pseudo-terminal so that the
 // program can be tried without hardware. It prints the pseudo-terminal and
 // the environment to start the program with, then serves until Ctrl+C.
+// A logger model runs the simulated logger of the tests, logging as time
+// passes; other models keep two logging sessions.
 #include "sim/imagebuilder.h"
 #include "sim/instrument.h"
+#include "sim/loggersim.h"
 #include "sim/memoryserver.h"
 
 #include <unistd.h>
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
   using namespace zurozi::sim;
   InstrumentSetup setup;
   long port = 33;
+  std::uint16_t sensorId = 1234;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
     const std::string a = argv[i];
@@ -82,7 +86,7 @@ int main(int argc, char** argv) {
     if (a == "--model") setup.model = std::uint16_t(v);
     else if (a == "--tag") setup.tag = std::uint16_t(v);
     else if (a == "--firmware") setup.firmware100 = std::uint16_t(v);
-    else if (a == "--sensor") setup.status = LoggerReading(1000, 100, 96, std::uint16_t(v));
+    else if (a == "--sensor") sensorId = std::uint16_t(v);
     else if (a == "--port") port = v;
     else {
       Usage();
@@ -91,21 +95,28 @@ int main(int argc, char** argv) {
   }
   setup.logger = setup.model >= 60 && setup.model <= 69;
 
-  SimInstrument instrument(setup);
-  if (!instrument.ok()) {
-    std::cerr << "zurozi-sim: no pseudo-terminal available\n";
-    return 1;
-  }
-  // Instruments other than the logger keep a session log that Retrieve Log
-  // can fetch.
+  setup.status = LoggerReading(1000, 100, 96, sensorId);
+  // The logger logs as time passes; other instruments keep a session log
+  // that Retrieve Log can fetch.
+  std::unique_ptr<SimLogger> logger;
+  std::unique_ptr<SimInstrument> instrument;
   std::unique_ptr<MemoryServer> memory;
-  if (!setup.logger) {
+  if (setup.logger) {
+    logger = std::make_unique<SimLogger>(
+        DemoLoggerState(setup.model, setup.tag, setup.firmware100, sensorId, QDateTime::currentDateTime()));
+  } else {
+    instrument = std::make_unique<SimInstrument>(setup);
     const std::vector<std::uint8_t> image = DemoSessionImage();
     const std::uint16_t endWord = std::uint16_t(std::min<std::size_t>(image.size(), 131070) / 2);
     memory = std::make_unique<MemoryServer>(SessionInfoReply(4096, endWord, image[0x10DFE], image[0x10DFF], 288),
                                             image);
-    instrument.setFallback(memory->responder());
+    instrument->setFallback(memory->responder());
   }
+  if (logger ? !logger->ok() : !instrument->ok()) {
+    std::cerr << "zurozi-sim: no pseudo-terminal available\n";
+    return 1;
+  }
+  const std::string devicePath = logger ? logger->devicePath() : instrument->devicePath();
   // A USB-serial device tree for the USB scan: ttyUSBn has port 33 + n.
   std::string sysfs;
   if (port >= 33 && port <= 64) {
@@ -120,8 +131,8 @@ int main(int argc, char** argv) {
   }
 
   std::cout << "Simulated instrument (model " << setup.model << ", tag " << setup.tag << ") on "
-            << instrument.devicePath() << "\n\nStart the program with:\n"
-            << "  TORVIK_ZUROZI_PORTS=" << port << "=" << instrument.devicePath();
+            << devicePath << "\n\nStart the program with:\n"
+            << "  TORVIK_ZUROZI_PORTS=" << port << "=" << devicePath;
   if (!sysfs.empty()) std::cout << " TORVIK_ZUROZI_SYSFS=" << sysfs;
   std::cout << " ./torvik-zurozi\n\nPress Ctrl+C to stop." << std::endl;
 
@@ -132,9 +143,15 @@ int main(int argc, char** argv) {
     std::error_code ec;
     std::filesystem::remove_all(sysfs, ec);
   }
-  std::cout << "\nRequests answered: " << instrument.identifyRequests() << " identification, "
-            << instrument.statusRequests() << " status";
-  if (memory) std::cout << ", " << memory->blockAddresses().size() << " memory blocks";
-  std::cout << "." << std::endl;
+  if (logger) {
+    std::cout << "\nRequests answered: " << logger->identifyRequests() << " identification, "
+              << logger->statusRequests() << " status, " << logger->headerRequests() << " header, "
+              << logger->blockAddresses().size() << " memory blocks, " << logger->serviceFrames().size()
+              << " service frames." << std::endl;
+  } else {
+    std::cout << "\nRequests answered: " << instrument->identifyRequests() << " identification, "
+              << instrument->statusRequests() << " status, " << memory->blockAddresses().size()
+              << " memory blocks." << std::endl;
+  }
   return 0;
 }

@@ -1,8 +1,16 @@
 #include "core/ui/gradient.h"
 
+#include "platform/palette.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QWidget>
 
 #include <algorithm>
@@ -20,6 +28,88 @@ QColor shifted(const QColor& base, int offset) {
   const auto part = [offset](int v) { return std::clamp(v + offset, 0, 255); };
   return QColor(part(base.red()), part(base.green()), part(base.blue()));
 }
+
+// The colour of `image` (drawn at `ratio` device pixels a pixel) at `at`.
+QColor imageColourAt(const QImage& image, qreal ratio, const QPoint& at) {
+  if (image.isNull()) return {};
+  const int x = std::clamp(int(at.x() * ratio), 0, image.width() - 1);
+  const int y = std::clamp(int(at.y() * ratio), 0, image.height() - 1);
+  return image.pixelColor(x, y);
+}
+
+// The colour a brush paints at `at` (logical pixels of the widget it fills).
+QColor brushColourAt(const QBrush& brush, const QPoint& at) {
+  if (brush.style() != Qt::TexturePattern || brush.texture().isNull()) return brush.color();
+  const QPixmap texture = brush.texture();
+  return imageColourAt(texture.toImage(), texture.devicePixelRatio(), at);
+}
+
+bool isCaption(const QObject* o) {
+  return qobject_cast<const QLabel*>(o) || qobject_cast<const QRadioButton*>(o) ||
+         qobject_cast<const QCheckBox*>(o) || qobject_cast<const QGroupBox*>(o);
+}
+
+// Disabled captions (labels, options, check boxes, frame titles) take a grey
+// that reads on the band behind them; the toolkit's one disabled grey
+// vanishes on the light or the dark end of the bands. Captions move and are
+// disabled after the bands are painted, so each is fitted again whenever it
+// is disabled or drawn disabled.
+class DisabledCaptionFitter : public QObject {
+ public:
+  explicit DisabledCaptionFitter(QWidget& window) : QObject(&window), window_(window) {
+    setObjectName(QStringLiteral("DisabledCaptionFitter"));
+  }
+
+  static DisabledCaptionFitter& of(QWidget& window) {
+    auto* f = window.findChild<DisabledCaptionFitter*>(QStringLiteral("DisabledCaptionFitter"),
+                                                       Qt::FindDirectChildrenOnly);
+    return f ? *f : *new DisabledCaptionFitter(window);
+  }
+
+  void setBands(const QPixmap& bands) {
+    bands_ = bands.toImage();
+    ratio_ = bands.devicePixelRatio();
+    for (QWidget* c : window_.findChildren<QWidget*>()) {
+      if (c->isWindow() || !isCaption(c)) continue;
+      c->installEventFilter(this);
+      fit(*c);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::Paint || event->type() == QEvent::EnabledChange) && watched->isWidgetType()) {
+      auto* c = static_cast<QWidget*>(watched);
+      if (!c->isEnabled()) fit(*c);
+    }
+    return false;
+  }
+
+ private:
+  // The background behind the middle of `control`: that of the nearest
+  // container that paints its own, else the bands.
+  QColor behind(const QWidget& control) const {
+    const QPoint middle = control.rect().center();
+    for (const QWidget* w = &control; w && w != &window_; w = w->parentWidget())
+      if (w->autoFillBackground())
+        return brushColourAt(w->palette().brush(w->backgroundRole()), control.mapTo(w, middle));
+    return imageColourAt(bands_, ratio_, control.mapTo(&window_, middle));
+  }
+
+  void fit(QWidget& c) const {
+    if (bands_.isNull() || !window_.isAncestorOf(&c)) return;
+    const QColor text = DisabledTextOn(behind(c));
+    QPalette p = c.palette();
+    if (p.color(QPalette::Disabled, QPalette::WindowText) == text) return;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+      p.setColor(QPalette::Disabled, role, text);
+    c.setPalette(p);
+  }
+
+  QWidget& window_;
+  QImage bands_;
+  qreal ratio_ = 1.0;
+};
 
 // Keeps `image` as the widget's background.
 void keepAsBackground(QWidget& widget, const QPixmap& image) {
@@ -67,6 +157,7 @@ void PaintFormGradient(QWidget& window, const QColor& baseColour, int orientatio
     PaintFormGradient(painter, window.size(), baseColour, orientation);
   }
   keepAsBackground(window, canvas);
+  DisabledCaptionFitter::of(window).setBands(canvas);
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "core/ui/helpviewer.h"
 
+#include "platform/formfit.h"
+
+#include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHash>
@@ -32,12 +35,17 @@ QPointer<HelpViewer>& viewer() {
 }
 
 HelpViewer& ensureViewer() {
-  if (!viewer()) {
+  const bool created = !viewer();
+  QWidget* owner = QApplication::activeWindow();
+  if (created) {
     initHelpResources();
     viewer() = new HelpViewer;
+    FitWindow(viewer(), viewer()->size(), false);
   }
   HelpViewer& v = *viewer();
   v.show();
+  // A new viewer opens whole on the desktop, over the window it was asked from.
+  if (created) CentreOnOwner(&v, owner);
   v.raise();
   v.activateWindow();
   return v;

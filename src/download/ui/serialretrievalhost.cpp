@@ -130,16 +130,19 @@ void SerialRetrievalHost::SetEstimate(const QString& text) {
 }
 
 void SerialRetrievalHost::ShowError(const QString& text, const QString& title) {
+  const PromptOwner owner(&window_);
   prompts().MsgBox(text, mb::Critical, title);
 }
 
 bool SerialRetrievalHost::AskYesNo(const QString& text, const QString& title, bool questionIcon) {
+  const PromptOwner owner(&window_);
   return prompts().MsgBox(text, mb::YesNo | (questionIcon ? mb::Question : mb::Exclamation), title) ==
          mb::Yes;
 }
 
 std::optional<QString> SerialRetrievalHost::AskText(const QString& prompt, const QString& title,
                                                     const QString& defaultText) {
+  const PromptOwner owner(&window_);
   return prompts().InputBox(prompt, title, defaultText);
 }
 

@@ -1,0 +1,160 @@
+// Where boxes and windows open: a message box or input box of the Prompts
+// service opens centred over the window it speaks for, as far as the
+// available desktop lets it, and whole inside that desktop; so do the help
+// window and any window the program shows.
+#include "core/ui/helpviewer.h"
+#include "platform/formfit.h"
+#include "platform/prompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace zurozi {
+namespace {
+
+// Runs `ask`, which opens a modal box, and gives back the box's frame as it
+// was shown; the box is then closed.
+QRect FrameOfBoxOpenedBy(const std::function<void()>& ask) {
+  QRect seen;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (!box) return;
+    seen = box->frameGeometry();
+    if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
+  });
+  ask();
+  return seen;
+}
+
+// The box lies inside the area and is centred on the owner along each axis
+// where there is room for that (a box may settle its size by a pixel or two
+// once shown); elsewhere it keeps to the nearer edge.
+void ExpectPlacedOver(const QRect& box, const QRect& owner, const QRect& area, const char* what) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(box.isValid());
+  EXPECT_TRUE(area.contains(box)) << "box " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                  << box.height();
+  const auto axis = [](int boxStart, int boxLength, int ownerCentre, int areaStart, int areaEnd) {
+    const int centred = ownerCentre - boxLength / 2;
+    if (centred >= areaStart && centred + boxLength <= areaEnd) {
+      EXPECT_LE(std::abs(boxStart + boxLength / 2 - ownerCentre), 3);
+    } else if (centred < areaStart) {
+      EXPECT_EQ(boxStart, areaStart);
+    } else {
+      EXPECT_EQ(boxStart + boxLength, areaEnd);
+    }
+  };
+  axis(box.x(), box.width(), owner.center().x(), area.left(), area.right() + 1);
+  axis(box.y(), box.height(), owner.center().y(), area.top(), area.bottom() + 1);
+}
+
+struct OwnerCase {
+  const char* where;
+  QPoint at;  // owner's top-left, relative to the area's corners (negative: from the right / bottom)
+  QSize size;
+};
+
+const OwnerCase kOwners[] = {
+    {"top-left corner", {0, 0}, {200, 120}},
+    {"top edge", {500, 0}, {300, 100}},
+    {"right edge", {-150, 300}, {150, 200}},
+    {"bottom edge", {400, -60}, {400, 60}},
+    {"bottom-right corner", {-120, -90}, {120, 90}},
+    {"left edge", {0, 350}, {100, 100}},
+    {"middle", {400, 250}, {500, 300}},
+    {"partly off the desktop", {-60, -40}, {300, 200}},
+};
+
+QRect OwnerRect(const OwnerCase& c, const QRect& area) {
+  const int x = c.at.x() >= 0 ? area.left() + c.at.x() : area.right() + 1 + c.at.x();
+  const int y = c.at.y() >= 0 ? area.top() + c.at.y() : area.bottom() + 1 + c.at.y();
+  return {QPoint(x, y), c.size};
+}
+
+TEST(BoxPlacement, BoxesOpenOverTheWindowThatAsksAndInsideTheDesktop) {
+  QtPrompts real;
+  const QString longText = QString("The instrument did not answer. ").repeated(6);
+  for (const OwnerCase& c : kOwners) {
+    QWidget owner;
+    const QRect area = AvailableDesktop(&owner);
+    owner.setGeometry(OwnerRect(c, area));
+    owner.show();
+    const QRect ownerFrame = owner.frameGeometry();
+    const PromptOwner asking(&owner);
+    SCOPED_TRACE(c.where);
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.MsgBox(longText, mb::Critical, "No DL Information"); }),
+                     ownerFrame, area, "message box");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.InputBox("Please enter a site name", "New", "x"); }),
+                     ownerFrame, area, "input box");
+  }
+}
+
+TEST(BoxPlacement, WithoutAnAskerTheActiveWindowOwnsTheBox) {
+  QtPrompts real;
+  QWidget owner;
+  const QRect area = AvailableDesktop(&owner);
+  owner.setGeometry(area.right() - 300, area.bottom() - 200, 300, 200);
+  owner.show();
+  QApplication::setActiveWindow(&owner);
+  ASSERT_EQ(PromptOwnerWindow(), &owner);
+  ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.MsgBox("Setup Not Received", mb::OkOnly, "x"); }),
+                   owner.frameGeometry(), area, "message box");
+  {
+    QWidget asker;
+    asker.setGeometry(area.left() + 10, area.top() + 10, 200, 100);
+    asker.show();
+    const PromptOwner asking(&asker);
+    EXPECT_EQ(PromptOwnerWindow(), &asker);
+  }
+  QApplication::setActiveWindow(&owner);
+  EXPECT_EQ(PromptOwnerWindow(), &owner) << "the asker's turn ends with its scope";
+}
+
+TEST(BoxPlacement, HelpWindowOpensWholeOverItsOwner) {
+  QWidget owner;
+  const QRect area = AvailableDesktop(&owner);
+  owner.setGeometry(area.right() - 200, area.bottom() - 100, 200, 100);
+  owner.show();
+  QApplication::setActiveWindow(&owner);
+  ShowHelpContents();
+  HelpViewer* v = OpenHelpViewer();
+  ASSERT_NE(v, nullptr);
+  ExpectPlacedOver(v->frameGeometry(), owner.frameGeometry(), area, "help window");
+  HelpQuit();
+}
+
+TEST(BoxPlacement, ShownWindowsAreKeptOnTheDesktop) {
+  KeepWindowsOnDesktop();
+  struct Case {
+    const char* what;
+    QPoint at;
+    QSize size;
+  };
+  const QRect area = AvailableDesktop(nullptr);
+  const Case cases[] = {
+      {"past the bottom", {100, area.bottom() - 50}, {400, 300}},
+      {"past the right edge", {area.right() - 20, 100}, {300, 200}},
+      {"above and left", {area.left() - 200, area.top() - 100}, {300, 200}},
+      {"larger than the desktop", {0, 0}, {area.width() + 300, area.height() + 200}},
+      {"already inside", {area.left() + 40, area.top() + 30}, {300, 200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget w;
+    w.setGeometry(QRect(c.at, c.size));
+    w.show();
+    EXPECT_TRUE(area.contains(w.frameGeometry()));
+    if (area.contains(QRect(c.at, c.size)))
+      EXPECT_EQ(w.geometry().topLeft(), c.at) << "a window inside keeps its place";
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
