@@ -248,6 +248,7 @@ int frm_DataPackRT::Form_Load() {
     LoggingUsed = v.logUsed;
   }
   CommBad = false;
+  RTUpdateStatus = result;
   if (result != 0) v.level = v.velocity = v.temperature = 0;
   chooseSite(v.sensorId);
 
@@ -388,6 +389,9 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
   const WaitGuard alive({this, m, comm()});
   const std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
   if (alive.Gone()) return;  // closed during the poll: nothing of it is touched
+  // The setup panel shows the logging state as unknown while the logger
+  // does not answer.
+  RTUpdateStatus = result;
   BatteryA = v.batteryA;
   BatteryB = v.batteryB;
   LoggingUsed = v.logUsed;

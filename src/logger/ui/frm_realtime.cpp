@@ -35,6 +35,10 @@ struct Frame {
 constexpr Frame kMainFrame{0.1, 0.92, 0.05, 0.91};
 constexpr Frame kSmallFrame{0.12, 0.9, 0.02, 0.95};
 
+// Repeated points and the mark of the last reading take the colour of the
+// status window's banner (light yellow; dark yellow on the white chart).
+QColor SilentColour() { return PaletteColor(CurrentSettings().HighContrastGraphs ? 6 : 14); }
+
 }  // namespace
 
 frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
@@ -76,6 +80,8 @@ frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
 
 float frm_RealTime::yData(int i) const { return float(graph_->yData(0, i)); }
 double frm_RealTime::xData(int i) const { return graph_->xDataII(0, i); }
+
+double frm_RealTime::silentSince() const { return repeated_[kLastPoint] ? lastReading_ : 0.0; }
 
 void frm_RealTime::Form_Load() {
   QApplication::restoreOverrideCursor();
@@ -154,6 +160,8 @@ void frm_RealTime::ClearGraph() {
     graph_->setYData(0, i, NoValue);
     graph_->setXDataII(0, i, start);
   }
+  repeated_.fill(false);
+  lastReading_ = 0.0;
   graph_->setManualMaxY(2);
   graph_->setManualMinY(0);
   Update();
@@ -169,6 +177,8 @@ void frm_RealTime::setXWindow() {
 void frm_RealTime::IniGraph(double cnt) {
   graph_->setYData(0, kLastPoint, float(cnt));
   graph_->setXDataII(0, kLastPoint, NowDay());
+  repeated_[kLastPoint] = false;
+  lastReading_ = graph_->xDataII(0, kLastPoint);
   setXWindow();
   Update();
   redraw();
@@ -178,6 +188,7 @@ void frm_RealTime::shift() {
   for (int i = 1; i < PointCount; ++i) {
     graph_->setYData(0, i - 1, graph_->yData(0, i));
     graph_->setXDataII(0, i - 1, graph_->xDataII(0, i));
+    repeated_[std::size_t(i - 1)] = repeated_[std::size_t(i)];
   }
 }
 
@@ -185,6 +196,8 @@ void frm_RealTime::LoadNowPoint(double datapnt) {
   shift();
   graph_->setYData(0, kLastPoint, float(datapnt));
   graph_->setXDataII(0, kLastPoint, NowDay());
+  repeated_[kLastPoint] = false;
+  lastReading_ = graph_->xDataII(0, kLastPoint);
   setXWindow();
   LastData = float(datapnt);
   Update();
@@ -195,6 +208,7 @@ void frm_RealTime::LoadLastPoint() {
   shift();
   graph_->setYData(0, kLastPoint, graph_->yData(0, kLastPoint - 1));
   graph_->setXDataII(0, kLastPoint, NowDay());
+  repeated_[kLastPoint] = true;
   setXWindow();
   Update();
   redraw();
@@ -220,7 +234,13 @@ void frm_RealTime::Update() {
     g.setMainTitle(MyMainTitle);
     g.setYAxisLabel(MyLeftAxisLabel);
     g.setXAxisLabel(QStringLiteral("Date & Time"));
-    g.setSubTitle(MySubTitle);
+    // While no reading comes, the sub title says since when.
+    QString sub = MySubTitle;
+    if (const double since = silentSince(); since > 0) {
+      if (!sub.isEmpty()) sub += QStringLiteral("   ");
+      sub += QStringLiteral("No reading since ") + fromDayNumber(since).toString(QStringLiteral("hh:mm:ss"));
+    }
+    g.setSubTitle(sub);
     g.setSubsetLabels(0, MyLeftAxisLabel);
     g.setCursorMode(CM_DATASQUARE);
     if (MyRTMaster) {
@@ -281,7 +301,22 @@ void frm_RealTime::Form_Resize() {
   values_->raise();
 }
 
-void frm_RealTime::redraw() { graph_->setPEactions(REINITIALIZE_RESETIMAGE); }
+void frm_RealTime::redraw() {
+  markRepeats();
+  graph_->setPEactions(REINITIALIZE_RESETIMAGE);
+}
+
+// A point that repeats the last reading is drawn, with the line into it, in
+// the silent colour, and while the newest point is such a repeat a dashed
+// line stands at the time of the last reading: a flat line after it is not
+// live data.
+void frm_RealTime::markRepeats() {
+  const QColor line = graph_->subsetColors(0), silent = SilentColour();
+  for (int i = 0; i < PointCount; ++i) graph_->setPointColors(0, i, repeated_[std::size_t(i)] ? silent : line);
+  std::vector<ChartVerticalLine> marks;
+  if (const double since = silentSince(); since > 0) marks.push_back({since, silent, LT_DASH});
+  graph_->setVerticalLines(std::move(marks));
+}
 
 void frm_RealTime::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

@@ -231,7 +231,9 @@ void frm_setupDP::RefreshTimes() {
 }
 
 void frm_setupDP::UpdateLoggingStatus() {
-  if (MyRTMaster && (MyRTMaster->RTUpdateStatus == -1 || MyRTMaster->RTUpdateStatus == -2)) {
+  // No answer, a bad answer or a port error: the link is lost and the
+  // logging state unknown.
+  if (MyRTMaster && MyRTMaster->RTUpdateStatus < 0) {
     status_->setText(QStringLiteral("Unknown"));
     status_->setPalette(QPalette());
     return;
