@@ -319,7 +319,8 @@ int frm_DataPackRT::Form_Load() {
     else column = width;
     mainTop = top + calibHeight;
   } else {
-    column = width = calibWidth = std::max(width, calibNeed.width());
+    width = calibWidth = std::max(width, calibNeed.width());
+    if (layout.mainBesideStatus) column = width;
     calibLeft = left;
     calibTop = top + height;
     rows = height + calibHeight;

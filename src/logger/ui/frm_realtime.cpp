@@ -139,6 +139,10 @@ void frm_RealTime::applyColours() {
   p.setColor(QPalette::WindowText, fore);
   values_->setPalette(p);
   values_->setAutoFillBackground(true);
+  QPalette own = palette();
+  own.setColor(QPalette::Window, back);
+  setPalette(own);
+  setAutoFillBackground(true);
   const int captionColours[3] = {11, 10, 12};
   for (int row = 0; row < 3; ++row) {
     for (QLabel* l : {valueLabels_[row], unitLabels_[row], captions_[row]}) {
@@ -285,8 +289,6 @@ void frm_RealTime::Form_Resize() {
   graph_->hide();
   Update();
   graph_->setSubsetColors(0, PaletteColor(MyGraphColor));
-  const QPoint at = graph_->pos();
-  graph_->resize(std::max(width() - 2 * at.x(), 1), std::max(height() - 2 * at.y(), 1));
   if (SmallView) {
     graph_->setFontSize(0);
     graph_->setShowXAxis(3);
@@ -296,6 +298,10 @@ void frm_RealTime::Form_Resize() {
     graph_->setShowXAxis(0);
     if (MyRTMaster && MyRTMaster->skin == 60) values_->show();
   }
+  // The values panel stands in a band of the chart's colour above the
+  // chart, so that it hides neither the title nor the top of the axis.
+  const int band = SmallView || values_->isHidden() ? 0 : values_->height();
+  graph_->setGeometry(0, band, std::max(width(), 1), std::max(height() - band, 1));
   graph_->show();
   redraw();
   values_->raise();
