@@ -20,6 +20,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "platform/chartmodel.h"
@@ -49,6 +50,7 @@ struct ChartState {
   std::vector<ChartAxisSettings> axes{ChartAxisSettings{}};
   std::vector<int> subsetsToLegend;  // empty: every subset; [0] == -1: none
   std::vector<ChartAnnotationLine> annotations;
+  std::vector<ChartVerticalLine> verticalLines;
   QString mainTitle, subTitle, xAxisLabel;
   int workingAxis = 0;
   double nullValue = DefaultNullDataValue;
@@ -222,6 +224,10 @@ class ChartControl : public QWidget {
   double zoomMinY() const { return s_.zoomMinY; }
   double zoomMaxY() const { return s_.zoomMaxY; }
   void setAllowDataHotSpots(bool on) { s_.allowDataHotSpots = on; }
+
+  // --- vertical lines across the panes (drawn at the next re-initialisation)
+  void setVerticalLines(std::vector<ChartVerticalLine> lines) { s_.verticalLines = std::move(lines); }
+  const std::vector<ChartVerticalLine>& verticalLines() const { return s_.verticalLines; }
 
   // --- legend annotation lines (after the subset entries, same row)
   // The legend back to its start: every subset listed, no annotation line.

@@ -124,6 +124,17 @@ void ChartControl::reinitialize() {
   legend_->clearItems();
   plot_->clearPlottables();
   buildPanes(axisOfSubset_, axes);
+  for (const ChartVerticalLine& v : s_.verticalLines)
+    for (QCPAxisRect* r : rects_) {
+      auto* line = new QCPItemStraightLine(plot_);
+      line->setClipAxisRect(r);
+      line->setSelectable(false);
+      line->setPen(ChartLinePen(v.lineType, v.color));
+      for (QCPItemPosition* end : {line->point1, line->point2})
+        end->setAxes(r->axis(QCPAxis::atBottom), r->axis(QCPAxis::atLeft));
+      line->point1->setCoords(v.x, 0.0);
+      line->point2->setCoords(v.x, 1.0);
+    }
 
   title_->setText(s_.mainTitle);
   title_->setFont(chartFont(1.5));

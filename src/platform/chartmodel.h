@@ -79,6 +79,14 @@ struct ChartAxisSettings {
   int subsetCount = 0;  // MultiAxesSubsets: subsets on this axis (0: not set)
 };
 
+// A vertical line across every pane at an X value (a day number when the X
+// axis shows dates), to mark a moment.
+struct ChartVerticalLine {
+  double x = 0.0;
+  QColor color = QColor(0, 0, 0);
+  int lineType = LT_DASH;
+};
+
 struct ChartAnnotationLine {
   QString text;
   QColor color = QColor(0, 0, 0);

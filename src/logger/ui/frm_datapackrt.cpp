@@ -79,8 +79,10 @@ QMdiSubWindow* AddFixedChild(QWidget* w) {
 void PlaceInTwips(QWidget* window, int left, int top, int width, int height) {
   if (!window) return;
   QWidget* host = Forms::Host(window);
-  host->setGeometry(TwipsToPixels(left, host), TwipsToPixels(top, host), std::max(TwipsToPixels(width, host), 1),
-                    std::max(TwipsToPixels(height, host), 1));
+  // Edges rounded, not sizes: windows placed edge to edge meet exactly.
+  const int x = TwipsToPixels(left, host), y = TwipsToPixels(top, host);
+  host->setGeometry(x, y, std::max(TwipsToPixels(left + width, host) - x, 1),
+                    std::max(TwipsToPixels(top + height, host) - y, 1));
 }
 
 frm_DataPackRT::frm_DataPackRT(QWidget* parent) : QWidget(parent) {
@@ -248,6 +250,7 @@ int frm_DataPackRT::Form_Load() {
     LoggingUsed = v.logUsed;
   }
   CommBad = false;
+  RTUpdateStatus = result;
   if (result != 0) v.level = v.velocity = v.temperature = 0;
   chooseSite(v.sensorId);
 
@@ -264,7 +267,7 @@ int frm_DataPackRT::Form_Load() {
     return QSize(PixelsToTwips(picture.width() + frame.left() + frame.right(), this) + 120,
                  PixelsToTwips(picture.height() + frame.top() + frame.bottom(), this) + 120);
   };
-  const int width = std::max({kPicture1Width + 120, int(BaseWidth), needed(picture1_->size()).width()});
+  int width = std::max({kPicture1Width + 120, int(BaseWidth), needed(picture1_->size()).width()});
   int height = std::max(kWindowHeightTwips, needed(picture1_->size()).height());
 
   RTVelocity = new frm_RealTime;
@@ -287,27 +290,53 @@ int frm_DataPackRT::Form_Load() {
   RTCalib = new frm_setupDP;
   RTCalib->MyRTMaster = this;
   AddFixedChild(RTCalib);
-  // The setup panel: beside the status window, two base widths while the
-  // workspace has room, never narrower than its picture box; below it when
-  // the workspace is too narrow for both side by side.
-  const QSize calibNeed = needed(RTCalib->Picture1()->size());
-  const bool beside = left + width + calibNeed.width() <= scaleW - left;
-  const int calibLeft = beside ? left + width : left;
-  const int calibWidth = std::max(std::min(2 * int(BaseWidth), scaleW - left - calibLeft), calibNeed.width());
-  int calibTop = top, rows = height;
-  if (beside) {
-    height = rows = std::max(height, calibNeed.height());
-  } else {
-    calibTop = top + height;
-    rows = height + calibNeed.height();
+  // The setup panel beside the status window, two base widths while the
+  // workspace has room, never narrower than its picture box, in the widest
+  // of its arrangements that stands there. In the design arrangement both
+  // are as tall and the charts start below them (the small ones under the
+  // status window, one base width wide, the main one beside them); in a
+  // narrower one the panel may be taller than the status window: the small
+  // charts fill the status window's column below it, the main chart the
+  // panel's column below the panel. In a workspace too narrow even so, the
+  // panel goes below the status window, both as wide as the wider, the small
+  // charts below them and the main chart to their right from the top.
+  const int room = scaleW - 2 * left, roomH = scaleH - 2 * top;
+  QSize calibNeed;
+  for (SetupArrangement how :
+       {SetupArrangement::Design, SetupArrangement::CaptionsAbove, SetupArrangement::SettingsAbove}) {
+    RTCalib->Arrange(how);
+    calibNeed = needed(RTCalib->Picture1()->size());
+    if (width + calibNeed.width() <= room) break;
   }
-  const int calibHeight = beside ? height : calibNeed.height();
-  BaseHeight = std::int16_t((scaleH - 2 * top - rows) / 2);
+  const bool beside = width + calibNeed.width() <= room;
+  const bool design = beside && RTCalib->arrangement() == SetupArrangement::Design;
+  int calibLeft = left + width, calibTop = top, calibWidth = 0, calibHeight = calibNeed.height();
+  int column = BaseWidth, rows = height, mainTop = top;  // the small charts' column and where they start
+  if (beside) {
+    calibWidth = std::max(std::min(2 * int(BaseWidth), room - width), calibNeed.width());
+    // Without small charts (a velocity logger) the two stay as tall.
+    if (design || !layout.mainBesideStatus) height = rows = calibHeight = std::max(height, calibNeed.height());
+    else column = width;
+    mainTop = top + calibHeight;
+  } else {
+    width = calibWidth = std::max(width, calibNeed.width());
+    if (layout.mainBesideStatus) column = width;
+    calibLeft = left;
+    calibTop = top + height;
+    rows = height + calibHeight;
+  }
+  BaseHeight = std::int16_t((roomH - rows) / 2);
   PlaceInTwips(this, left, top, width, height);
-  PlaceInTwips(small, left, top + rows, BaseWidth, BaseHeight);
-  PlaceInTwips(RTTemperature, left, top + rows + BaseHeight, BaseWidth, BaseHeight);
-  PlaceInTwips(main, layout.mainBesideStatus ? left + BaseWidth : left, top + rows,
-               layout.mainWidthBases * BaseWidth, 2 * BaseHeight);
+  PlaceInTwips(small, left, top + rows, column, BaseHeight);
+  PlaceInTwips(RTTemperature, left, top + rows + BaseHeight, column, BaseHeight);
+  if (!layout.mainBesideStatus) {
+    const int below = std::max(top + rows, mainTop);
+    PlaceInTwips(main, left, below, std::max(layout.mainWidthBases * int(BaseWidth), width), top + roomH - below);
+  } else if (design) {
+    PlaceInTwips(main, left + BaseWidth, top + rows, layout.mainWidthBases * BaseWidth, 2 * BaseHeight);
+  } else {
+    PlaceInTwips(main, left + column, mainTop, room - column, top + roomH - mainTop);
+  }
   PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
   RTCalib->Form_Load();
   PlaceInTwips(RTCalib, calibLeft, calibTop, calibWidth, calibHeight);
@@ -388,6 +417,9 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
   const WaitGuard alive({this, m, comm()});
   const std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
   if (alive.Gone()) return;  // closed during the poll: nothing of it is touched
+  // The setup panel shows the logging state as unknown while the logger
+  // does not answer.
+  RTUpdateStatus = result;
   BatteryA = v.batteryA;
   BatteryB = v.batteryB;
   LoggingUsed = v.logUsed;

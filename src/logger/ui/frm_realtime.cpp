@@ -35,6 +35,10 @@ struct Frame {
 constexpr Frame kMainFrame{0.1, 0.92, 0.05, 0.91};
 constexpr Frame kSmallFrame{0.12, 0.9, 0.02, 0.95};
 
+// Repeated points and the mark of the last reading take the colour of the
+// status window's banner (light yellow; dark yellow on the white chart).
+QColor SilentColour() { return PaletteColor(CurrentSettings().HighContrastGraphs ? 6 : 14); }
+
 }  // namespace
 
 frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
@@ -76,6 +80,8 @@ frm_RealTime::frm_RealTime(QWidget* parent) : QWidget(parent) {
 
 float frm_RealTime::yData(int i) const { return float(graph_->yData(0, i)); }
 double frm_RealTime::xData(int i) const { return graph_->xDataII(0, i); }
+
+double frm_RealTime::silentSince() const { return repeated_[kLastPoint] ? lastReading_ : 0.0; }
 
 void frm_RealTime::Form_Load() {
   QApplication::restoreOverrideCursor();
@@ -133,6 +139,10 @@ void frm_RealTime::applyColours() {
   p.setColor(QPalette::WindowText, fore);
   values_->setPalette(p);
   values_->setAutoFillBackground(true);
+  QPalette own = palette();
+  own.setColor(QPalette::Window, back);
+  setPalette(own);
+  setAutoFillBackground(true);
   const int captionColours[3] = {11, 10, 12};
   for (int row = 0; row < 3; ++row) {
     for (QLabel* l : {valueLabels_[row], unitLabels_[row], captions_[row]}) {
@@ -154,6 +164,8 @@ void frm_RealTime::ClearGraph() {
     graph_->setYData(0, i, NoValue);
     graph_->setXDataII(0, i, start);
   }
+  repeated_.fill(false);
+  lastReading_ = 0.0;
   graph_->setManualMaxY(2);
   graph_->setManualMinY(0);
   Update();
@@ -169,6 +181,8 @@ void frm_RealTime::setXWindow() {
 void frm_RealTime::IniGraph(double cnt) {
   graph_->setYData(0, kLastPoint, float(cnt));
   graph_->setXDataII(0, kLastPoint, NowDay());
+  repeated_[kLastPoint] = false;
+  lastReading_ = graph_->xDataII(0, kLastPoint);
   setXWindow();
   Update();
   redraw();
@@ -178,6 +192,7 @@ void frm_RealTime::shift() {
   for (int i = 1; i < PointCount; ++i) {
     graph_->setYData(0, i - 1, graph_->yData(0, i));
     graph_->setXDataII(0, i - 1, graph_->xDataII(0, i));
+    repeated_[std::size_t(i - 1)] = repeated_[std::size_t(i)];
   }
 }
 
@@ -185,6 +200,8 @@ void frm_RealTime::LoadNowPoint(double datapnt) {
   shift();
   graph_->setYData(0, kLastPoint, float(datapnt));
   graph_->setXDataII(0, kLastPoint, NowDay());
+  repeated_[kLastPoint] = false;
+  lastReading_ = graph_->xDataII(0, kLastPoint);
   setXWindow();
   LastData = float(datapnt);
   Update();
@@ -195,6 +212,7 @@ void frm_RealTime::LoadLastPoint() {
   shift();
   graph_->setYData(0, kLastPoint, graph_->yData(0, kLastPoint - 1));
   graph_->setXDataII(0, kLastPoint, NowDay());
+  repeated_[kLastPoint] = true;
   setXWindow();
   Update();
   redraw();
@@ -220,7 +238,13 @@ void frm_RealTime::Update() {
     g.setMainTitle(MyMainTitle);
     g.setYAxisLabel(MyLeftAxisLabel);
     g.setXAxisLabel(QStringLiteral("Date & Time"));
-    g.setSubTitle(MySubTitle);
+    // While no reading comes, the sub title says since when.
+    QString sub = MySubTitle;
+    if (const double since = silentSince(); since > 0) {
+      if (!sub.isEmpty()) sub += QStringLiteral("   ");
+      sub += QStringLiteral("No reading since ") + fromDayNumber(since).toString(QStringLiteral("hh:mm:ss"));
+    }
+    g.setSubTitle(sub);
     g.setSubsetLabels(0, MyLeftAxisLabel);
     g.setCursorMode(CM_DATASQUARE);
     if (MyRTMaster) {
@@ -265,8 +289,6 @@ void frm_RealTime::Form_Resize() {
   graph_->hide();
   Update();
   graph_->setSubsetColors(0, PaletteColor(MyGraphColor));
-  const QPoint at = graph_->pos();
-  graph_->resize(std::max(width() - 2 * at.x(), 1), std::max(height() - 2 * at.y(), 1));
   if (SmallView) {
     graph_->setFontSize(0);
     graph_->setShowXAxis(3);
@@ -276,12 +298,31 @@ void frm_RealTime::Form_Resize() {
     graph_->setShowXAxis(0);
     if (MyRTMaster && MyRTMaster->skin == 60) values_->show();
   }
+  // The values panel stands in a band of the chart's colour above the
+  // chart, so that it hides neither the title nor the top of the axis.
+  const int band = SmallView || values_->isHidden() ? 0 : values_->height();
+  graph_->setGeometry(0, band, std::max(width(), 1), std::max(height() - band, 1));
   graph_->show();
   redraw();
   values_->raise();
 }
 
-void frm_RealTime::redraw() { graph_->setPEactions(REINITIALIZE_RESETIMAGE); }
+void frm_RealTime::redraw() {
+  markRepeats();
+  graph_->setPEactions(REINITIALIZE_RESETIMAGE);
+}
+
+// A point that repeats the last reading is drawn, with the line into it, in
+// the silent colour, and while the newest point is such a repeat a dashed
+// line stands at the time of the last reading: a flat line after it is not
+// live data.
+void frm_RealTime::markRepeats() {
+  const QColor line = graph_->subsetColors(0), silent = SilentColour();
+  for (int i = 0; i < PointCount; ++i) graph_->setPointColors(0, i, repeated_[std::size_t(i)] ? silent : line);
+  std::vector<ChartVerticalLine> marks;
+  if (const double since = silentSince(); since > 0) marks.push_back({since, silent, LT_DASH});
+  graph_->setVerticalLines(std::move(marks));
+}
 
 void frm_RealTime::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);

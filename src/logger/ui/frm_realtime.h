@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 class QLabel;
@@ -67,6 +68,11 @@ class frm_RealTime : public QWidget {
 
   float yData(int i) const;
   double xData(int i) const;
+  // Point i repeats the one before it because no reading came.
+  bool repeated(int i) const { return repeated_[std::size_t(i)]; }
+  // The time of the last reading while the newest point is a repeat, else
+  // 0 (a day number).
+  double silentSince() const;
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
@@ -78,6 +84,7 @@ class frm_RealTime : public QWidget {
   void setXWindow();
   void redraw();
   void applyColours();
+  void markRepeats();
 
   ChartControl* graph_ = nullptr;
   QFrame* values_ = nullptr;
@@ -85,6 +92,8 @@ class frm_RealTime : public QWidget {
   QLabel* valueLabels_[3] = {};
   QLabel* unitLabels_[3] = {};
   bool tipShown_ = false;
+  std::array<bool, PointCount> repeated_{};
+  double lastReading_ = 0.0;
 };
 
 }  // namespace zurozi

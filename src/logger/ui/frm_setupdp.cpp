@@ -146,26 +146,52 @@ void frm_setupDP::buildControls() {
 // The settings on the left, the status, start and end beside them with Read
 // and Write below, the sensor-ID button tall at the right edge.
 void frm_setupDP::layOutWide() {
-  auto* g = new QGridLayout(picture1_);
-  g->setContentsMargins(2, 2, 2, 2);
   auto* fg = new QGridLayout(frame1_);
   fg->addWidget(label1_, 0, 0);
   fg->addWidget(interval_, 0, 1);
   fg->addWidget(profile_, 1, 0, 1, 2);
   fg->addWidget(wrapping_, 2, 0, 1, 2);
-  g->addWidget(frame1_, 0, 0, 4, 1);
-  g->addWidget(label3_, 0, 1);
-  g->addWidget(status_, 0, 2, 1, 2);
-  g->addWidget(lblStart_, 1, 1);
-  g->addWidget(start_, 1, 2, 1, 2);
-  g->addWidget(estimate_, 2, 1);
-  g->addWidget(end_, 2, 2, 1, 2);
-  g->addWidget(read_, 3, 2);
-  g->addWidget(write_, 3, 3);
-  g->addWidget(sensorId_, 0, 4, 4, 1);
   reserveTextRoom();
+  Arrange(SetupArrangement::Design);
+}
+
+// The design: the settings left of the status, start and end captions and
+// their boxes. Narrower: the captions above their boxes, then the settings
+// above them too; the order and the grouping stay.
+void frm_setupDP::Arrange(SetupArrangement how) {
+  if (form_.tall) return;
+  arrangement_ = how;
+  delete picture1_->layout();
+  auto* g = new QGridLayout(picture1_);
+  g->setContentsMargins(2, 2, 2, 2);
+  const std::pair<QLabel*, QLabel*> rows[3] = {{label3_, status_}, {lblStart_, start_}, {estimate_, end_}};
+  const bool captionsAbove = how != SetupArrangement::Design;
+  const int firstRow = how == SetupArrangement::SettingsAbove ? 1 : 0;
+  const int column = how == SetupArrangement::SettingsAbove ? 0 : 1;
+  const int buttonRow = firstRow + (captionsAbove ? 6 : 3);
+  if (how == SetupArrangement::SettingsAbove)
+    g->addWidget(frame1_, 0, 0, 1, 2);
+  else
+    g->addWidget(frame1_, 0, 0, buttonRow + 1, 1);
+  for (int r = 0; r < 3; ++r) {
+    if (captionsAbove) {
+      g->addWidget(rows[r].first, firstRow + 2 * r, column, 1, 2);
+      g->addWidget(rows[r].second, firstRow + 2 * r + 1, column, 1, 2);
+    } else {
+      g->addWidget(rows[r].first, r, 1);
+      g->addWidget(rows[r].second, r, 2, 1, 2);
+    }
+  }
+  const int buttonColumn = captionsAbove ? column : 2;
+  g->addWidget(read_, buttonRow, buttonColumn);
+  g->addWidget(write_, buttonRow, buttonColumn + 1);
+  g->addWidget(sensorId_, 0, buttonColumn + 2, buttonRow + 1, 1);
+  // The design size in the design arrangement; a narrower one is only as
+  // large as what it holds.
   const QSize design = FormScale(this).size(kPicture1Width, kPicture1Height);
-  picture1_->setFixedSize(design.expandedTo(g->sizeHint()));
+  const QSize need = g->sizeHint();
+  picture1_->setFixedSize(how == SetupArrangement::Design ? design.expandedTo(need) : need);
+  picture1_->move(std::max((width() - picture1_->width()) / 2, 0), std::max((height() - picture1_->height()) / 2, 0));
 }
 
 // The status, start and end boxes hold the longest texts they show: the
@@ -231,7 +257,9 @@ void frm_setupDP::RefreshTimes() {
 }
 
 void frm_setupDP::UpdateLoggingStatus() {
-  if (MyRTMaster && (MyRTMaster->RTUpdateStatus == -1 || MyRTMaster->RTUpdateStatus == -2)) {
+  // No answer, a bad answer or a port error: the link is lost and the
+  // logging state unknown.
+  if (MyRTMaster && MyRTMaster->RTUpdateStatus < 0) {
     status_->setText(QStringLiteral("Unknown"));
     status_->setPalette(QPalette());
     return;

@@ -46,6 +46,10 @@ inline constexpr SetupPanelForm WideSetupPanel{false, 0, false, false, SetupWrit
 inline constexpr SetupPanelForm TallSetupPanel{true, 1, true, true, {3, 200}, {3, 200}, {3, 1000},
                                                "Please Enter a new Sensor ID number (1 - 65535)"};
 
+// The wide form's arrangements, from the widest: the design; the status,
+// start and end captions above their boxes; and the settings above those.
+enum class SetupArrangement { Design, CaptionsAbove, SettingsAbove };
+
 class frm_setupDP : public QWidget {
   Q_OBJECT
  public:
@@ -55,6 +59,10 @@ class frm_setupDP : public QWidget {
 
   Q_INVOKABLE void Form_Load();
   Q_INVOKABLE void UpdateLoggingStatus();
+  // Lays the wide form's controls out in the design arrangement or a
+  // narrower one; the tall form keeps its own.
+  void Arrange(SetupArrangement how);
+  SetupArrangement arrangement() const { return arrangement_; }
 
   void cmd_ReadDPSetup_Click();
   void cmd_WriteDPsetup_Click();
@@ -116,6 +124,7 @@ class frm_setupDP : public QWidget {
   QRadioButton* startNew_ = nullptr;
   QColor background_;
   bool busy_ = false;
+  SetupArrangement arrangement_ = SetupArrangement::Design;
 };
 
 // Long date, blanks, long time of the system's formats.

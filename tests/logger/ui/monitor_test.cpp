@@ -110,6 +110,65 @@ TEST_F(MonitorTest, StartsPollsIntoTheChartsAndCloses) {
   EXPECT_FALSE(main->comm()->Comctrl().PortOpen());
 }
 
+// A logger that stops answering: both panels say so, and the strip charts
+// mark the repeated points and the time of the last reading until it
+// answers again.
+TEST_F(MonitorTest, SilentLoggerShowsOnBothPanelsAndMarksTheCharts) {
+  frm_DataPackRT* w = start();
+  ASSERT_TRUE(w);
+  w->tmr_RTDataPack_Timer();
+  ASSERT_EQ(w->RTCalib->lbl_CurrentStat()->text(), "Logging OK");
+
+  auto s = sim_->state();
+  s.answersStatus = false;
+  sim_->setState(s);
+  fastClock();
+  w->tmr_RTDataPack_Timer();
+  w->tmr_RTDataPack_Timer();
+  EXPECT_EQ(w->lbl_ErrorStat()->text(), "Quillfin not responding");
+  EXPECT_EQ(w->RTCalib->lbl_CurrentStat()->text(), "Unknown");
+  EXPECT_NE(w->RTCalib->lbl_CurrentStat()->palette().color(QPalette::Window), QColor(0, 255, 0));
+  for (frm_RealTime* c : {w->RTLevel.data(), w->RTVelocity.data(), w->RTTemperature.data()}) {
+    SCOPED_TRACE(c->MeasureLabel.toStdString());
+    EXPECT_FLOAT_EQ(c->yData(29), c->yData(27)) << "the last reading repeated";
+    EXPECT_FALSE(c->repeated(27));
+    EXPECT_TRUE(c->repeated(28) && c->repeated(29));
+    const double lastReading = c->xData(27);
+    EXPECT_DOUBLE_EQ(c->silentSince(), lastReading);
+    ChartControl* g = c->RTGraph();
+    EXPECT_EQ(g->pointColors(0, 27), g->subsetColors(0));
+    EXPECT_EQ(g->pointColors(0, 29), QColor(255, 255, 0)) << "the banner's colour";
+    ASSERT_EQ(g->verticalLines().size(), 1u);
+    EXPECT_DOUBLE_EQ(g->verticalLines()[0].x, lastReading);
+  }
+  EXPECT_TRUE(w->RTLevel->RTGraph()->subTitle().startsWith("No reading since "));
+  EXPECT_TRUE(w->RTVelocity->RTGraph()->subTitle().isEmpty()) << "a small view has no sub title";
+
+  // The panel's line follows every failure of the link, port errors too.
+  for (std::int16_t lost : {loggerstatus::NoResponse, loggerstatus::BadResponse, std::int16_t(-8018)}) {
+    w->RTUpdateStatus = lost;
+    w->RTCalib->UpdateLoggingStatus();
+    EXPECT_EQ(w->RTCalib->lbl_CurrentStat()->text(), "Unknown") << lost;
+  }
+
+  setMonotonicClock(nullptr);
+  s.answersStatus = true;
+  sim_->setState(s);
+  w->tmr_RTDataPack_Timer();
+  EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
+  EXPECT_EQ(w->RTCalib->lbl_CurrentStat()->text(), "Logging OK");
+  EXPECT_EQ(w->RTCalib->lbl_CurrentStat()->palette().color(QPalette::Window), QColor(0, 255, 0));
+  for (frm_RealTime* c : {w->RTLevel.data(), w->RTVelocity.data(), w->RTTemperature.data()}) {
+    EXPECT_FALSE(c->repeated(29));
+    EXPECT_TRUE(c->repeated(28)) << "the repeats stay marked as they scroll";
+    EXPECT_EQ(c->silentSince(), 0.0);
+    EXPECT_TRUE(c->RTGraph()->verticalLines().empty());
+    EXPECT_EQ(c->RTGraph()->pointColors(0, 29), c->RTGraph()->subsetColors(0));
+  }
+  EXPECT_TRUE(w->RTLevel->RTGraph()->subTitle().isEmpty());
+  w->cmd_Close_Click();
+}
+
 TEST_F(MonitorTest, EventsFromThePollAndASensorChange) {
   frm_DataPackRT* w = start();
   ASSERT_TRUE(w);

@@ -24,6 +24,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <functional>
 #include <string>
@@ -352,6 +353,53 @@ void Download(Env& env) {
   delete w;
 }
 
+// Adjacent tick labels of an axis stand apart: upright, by a line of text;
+// along the time axis, by the widest label.
+void ExpectReadableTicks(QCPAxis* axis, const std::string& what) {
+  const QFontMetrics fm(axis->tickLabelFont());
+  const QVector<double> ticks = axis->tickVector();
+  const QVector<QString> labels = axis->tickVectorLabels();
+  int widest = 0;
+  for (const QString& l : labels)
+    for (const QString& line : l.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  const int need = axis->orientation() == Qt::Vertical ? fm.height() : widest;
+  for (int i = 1; i < ticks.size(); ++i)
+    EXPECT_GE(std::abs(axis->coordToPixel(ticks[i]) - axis->coordToPixel(ticks[i - 1])), need)
+        << what << ": tick labels " << labels.value(i - 1).toStdString() << " and " << labels.value(i).toStdString()
+        << " overlap";
+}
+
+// The monitor's windows share the workspace: each whole, none over another,
+// together covering nearly all of it, and every strip chart's plot tall
+// enough to read, its ticks apart.
+void CheckMonitorArrangement(Env& env, frm_DataPackRT& status, const std::string& m) {
+  SCOPED_TRACE(m + "arrangement @" + env.font);
+  const QRect workspace = env.main->mdiArea()->viewport()->rect();
+  std::vector<std::pair<std::string, QRect>> windows = {{"status window", Forms::Host(&status)->geometry()},
+                                                        {"setup panel", Forms::Host(status.RTCalib)->geometry()}};
+  const std::pair<const char*, frm_RealTime*> charts[3] = {
+      {"level chart", status.RTLevel}, {"velocity chart", status.RTVelocity}, {"temperature chart", status.RTTemperature}};
+  for (const auto& [name, chart] : charts) {
+    if (!chart || !Forms::Host(chart)->isVisible()) continue;
+    windows.emplace_back(name, Forms::Host(chart)->geometry());
+    const int plot = chart->RTGraph()->paneRect(0).height();
+    EXPECT_GE(plot, 100) << name << (chart->SmallView ? " (small view)" : " (main view)") << " plot " << plot << " px high";
+    QCPAxisRect* rect = chart->RTGraph()->plot()->axisRect();
+    ExpectReadableTicks(rect->axis(QCPAxis::atLeft), name);
+    if (!chart->SmallView) ExpectReadableTicks(rect->axis(QCPAxis::atBottom), name);
+  }
+  long long covered = 0;
+  for (std::size_t i = 0; i < windows.size(); ++i) {
+    const QRect& r = windows[i].second;
+    EXPECT_TRUE(workspace.contains(r)) << windows[i].first << " outside the workspace";
+    covered += (long long)r.width() * r.height();
+    for (std::size_t j = i + 1; j < windows.size(); ++j)
+      EXPECT_FALSE(r.intersects(windows[j].second)) << windows[i].first << " over " << windows[j].first;
+  }
+  EXPECT_GE(double(covered) / (double(workspace.width()) * workspace.height()), 0.85)
+      << "the monitor leaves much of the workspace empty";
+}
+
 void Monitor(Env& env, std::uint16_t model) {
   sim::LoggerSimState state;
   state.model = model;
@@ -373,6 +421,9 @@ void Monitor(Env& env, std::uint16_t model) {
   env.check(status->RTCalib, (m + "setup panel").c_str());
   for (frm_RealTime* c : {status->RTLevel.data(), status->RTVelocity.data(), status->RTTemperature.data()})
     if (c && Forms::Host(c)->isVisible()) env.check(c, (m + "strip chart").c_str(), {{"RTGraph", "ssp_RTvalues"}});
+  CheckMonitorArrangement(env, *status, m);
+  if (const QString dir = qEnvironmentVariable("ZUROZI_LAYOUT_SHOTS"); !dir.isEmpty())
+    env.main->grab().save(dir + QStringLiteral("/monitor_%1_workspace_@%2.png").arg(model).arg(QString::fromStdString(env.font)));
   if (model == 61) {
     frm_setupDP_SideView* side = OpenSetupSideView(*status);
     QApplication::processEvents();
