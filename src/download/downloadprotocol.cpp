@@ -109,6 +109,12 @@ std::int32_t DownloadReplyTimeout(int option) {
   return std::int32_t(std::lround(std::pow(2.0, 4 - option) * 500 + 750));
 }
 
+std::int32_t TrailingByteWaitMs(int option) {
+  constexpr int AdapterLatencyMs = 20;
+  const std::int32_t baud = BaudOfOption(option) > 0 ? BaudOfOption(option) : BaudRates.front();
+  return (2 * 10 * 1000 + baud - 1) / baud + AdapterLatencyMs;
+}
+
 std::int32_t TransferEstimateSeconds(std::int32_t start, std::int32_t end, int baudOption) {
   const double rate = std::pow(2.0, baudOption - 1) * 2400 / 8;
   const double bytes = double(end) - start;

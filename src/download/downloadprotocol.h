@@ -68,6 +68,10 @@ BlockCheck CheckBlockReply(std::span<const std::uint8_t> reply, int blockSize, i
 std::int32_t BaudOfOption(int option);
 // The reply time-out of every retrieval request: 2^(4 - option) x 500 + 750 ms.
 std::int32_t DownloadReplyTimeout(int option);
+// How long after a block reply the one more byte it may carry can still come:
+// two character times of the line (10 bits a character, 2400 baud outside the
+// options) and the latency of a serial adapter's own buffering.
+std::int32_t TrailingByteWaitMs(int option);
 // The transfer estimate in seconds for the addresses start..end; it takes
 // 2^(option - 1) x 2400 baud as the line rate, with a half again for the
 // protocol and per-block turnarounds.

@@ -218,6 +218,7 @@ bool Retrieval::TransferStep(bool cancel) {
     transferState_ = TransferSending;
     blockCount_ = 0;
     midCrSkipped_ = false;
+    image_.ArrivedEnd = image_.StartAddress;
   }
   const PortReply reply = [&] {
     const std::int32_t address = RequestAddress();
@@ -226,8 +227,9 @@ bool Retrieval::TransferStep(bool cancel) {
     if (last > MemoryImageLastAddress) return PortReply{err::SubscriptOutOfRange, {}};
     ++blockCount_;
     host_.SetCaption(QStringLiteral("Retrieving Data (%1:%2)").arg(blockCount_).arg(failureTotal_));
-    return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)),
-                              replyLength_, replyTimeout_);
+    trailingAwaited_ = trailing_ != TrailingByte::NotSent;
+    return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)), replyLength_,
+                              replyTimeout_, trailingAwaited_ ? TrailingByteWaitMs(baudOption_) : 0);
   }();
   if (reply.error) return TransferRunTimeError(reply.error, c0);
   return GoodBlock(reply.bytes);
@@ -251,12 +253,16 @@ bool Retrieval::GoodBlock(const QByteArray& reply) {
                                      : image_.CurrentAddress;
   replyValid_ = CheckBlockReply(bytes, blockSize_, replyLength_,
                                 EchoesAddress(image_.InfoFirmware), requested) == BlockCheck::Good;
+  LearnTrailingByte(bytes);
   if (!replyValid_) return BlockFailed();
   std::copy_n(bytes.begin() + 2, blockSize_, image_.LogMemory.begin() + image_.CurrentAddress);
   image_.CurrentAddress = NextBlockAddress(image_, image_.CurrentAddress + blockSize_, midCrSkipped_);
   if (blockCount_ == 2) {
     if (const auto finished = FirstBlocks()) return *finished;
   }
+  // A logger's first two blocks are its header, not its memory. The address
+  // rules may step back a byte or two (never past what came).
+  if (!logger || blockCount_ >= 2) image_.ArrivedEnd = std::max(image_.ArrivedEnd, image_.CurrentAddress);
   failureStreak_ = 0;
   transferState_ = TransferSending;
   if (blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress) {
@@ -264,6 +270,18 @@ bool Retrieval::GoodBlock(const QByteArray& reply) {
     return true;
   }
   return false;
+}
+
+void Retrieval::LearnTrailingByte(std::span<const std::uint8_t> reply) {
+  constexpr std::uint8_t Fe = 0xFE;
+  if (replyValid_) {
+    if (reply.size() > std::size_t(replyLength_)) trailing_ = TrailingByte::Sent;
+    else if (trailingAwaited_) trailing_ = TrailingByte::NotSent;
+    return;
+  }
+  // A reply led by a third FE: the byte that ended the reply before came too
+  // late for it and was taken as this reply's first.
+  if (reply.size() >= 3 && reply[0] == Fe && reply[1] == Fe && reply[2] == Fe) trailing_ = TrailingByte::Sent;
 }
 
 std::optional<bool> Retrieval::FirstBlocks() {
@@ -299,6 +317,7 @@ bool Retrieval::BlockFailed() {
   if (blockCount_ <= 2) {
     blockCount_ = 0;
     image_.CurrentAddress = image_.StartAddress;
+    image_.ArrivedEnd = image_.StartAddress;
   }
   if (failureStreak_ <= FailureStreakLimit) return false;
   failureStreak_ = 0;
