@@ -228,8 +228,10 @@ bool Retrieval::TransferStep(bool cancel) {
     ++blockCount_;
     host_.SetCaption(QStringLiteral("Retrieving Data (%1:%2)").arg(blockCount_).arg(failureTotal_));
     trailingAwaited_ = trailing_ != TrailingByte::NotSent;
+    const int trailingWait =
+        trailingAwaited_ ? TrailingByteWaitMs(baudOption_, trailing_ == TrailingByte::Sent) : 0;
     return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)), replyLength_,
-                              replyTimeout_, trailingAwaited_ ? TrailingByteWaitMs(baudOption_) : 0);
+                              replyTimeout_, trailingWait);
   }();
   if (reply.error) return TransferRunTimeError(reply.error, c0);
   return GoodBlock(reply.bytes);
@@ -245,15 +247,26 @@ std::int32_t Retrieval::RequestAddress() const {
 bool Retrieval::GoodBlock(const QByteArray& reply) {
   replyBuffer_ = reply;
   const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
-  const std::span<const std::uint8_t> bytes{p, std::size_t(reply.size())};
+  std::span<const std::uint8_t> bytes{p, std::size_t(reply.size())};
   const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
                       image_.LoggingMode == logmode::KvxLogger;
   const std::int32_t requested = logger && blockCount_ <= 2
                                      ? LoggerHeaderAddress + (blockCount_ == 2 ? blockSize_ : 0)
                                      : image_.CurrentAddress;
-  replyValid_ = CheckBlockReply(bytes, blockSize_, replyLength_,
-                                EchoesAddress(image_.InfoFirmware), requested) == BlockCheck::Good;
-  LearnTrailingByte(bytes);
+  auto check = [&] {
+    return CheckBlockReply(bytes, blockSize_, replyLength_, EchoesAddress(image_.InfoFirmware),
+                           requested) == BlockCheck::Good;
+  };
+  replyValid_ = check();
+  if (!replyValid_ && LedByLateByte(bytes)) {
+    // The instrument sends the byte, later than the reply before waited for
+    // it; the rest is this reply.
+    trailing_ = TrailingByte::Sent;
+    bytes = bytes.subspan(1);
+    replyValid_ = check();
+  } else if (replyValid_) {
+    LearnTrailingByte(bytes);
+  }
   if (!replyValid_) return BlockFailed();
   std::copy_n(bytes.begin() + 2, blockSize_, image_.LogMemory.begin() + image_.CurrentAddress);
   image_.CurrentAddress = NextBlockAddress(image_, image_.CurrentAddress + blockSize_, midCrSkipped_);
@@ -273,15 +286,8 @@ bool Retrieval::GoodBlock(const QByteArray& reply) {
 }
 
 void Retrieval::LearnTrailingByte(std::span<const std::uint8_t> reply) {
-  constexpr std::uint8_t Fe = 0xFE;
-  if (replyValid_) {
-    if (reply.size() > std::size_t(replyLength_)) trailing_ = TrailingByte::Sent;
-    else if (trailingAwaited_) trailing_ = TrailingByte::NotSent;
-    return;
-  }
-  // A reply led by a third FE: the byte that ended the reply before came too
-  // late for it and was taken as this reply's first.
-  if (reply.size() >= 3 && reply[0] == Fe && reply[1] == Fe && reply[2] == Fe) trailing_ = TrailingByte::Sent;
+  if (reply.size() > std::size_t(replyLength_)) trailing_ = TrailingByte::Sent;
+  else if (trailingAwaited_) trailing_ = TrailingByte::NotSent;
 }
 
 std::optional<bool> Retrieval::FirstBlocks() {

@@ -115,6 +115,7 @@ class Retrieval {
   std::int32_t RequestAddress() const;
   bool BlockFailed();
   bool GoodBlock(const QByteArray& reply);
+  // From a good reply: whether it carried the byte.
   void LearnTrailingByte(std::span<const std::uint8_t> reply);
   std::optional<bool> FirstBlocks();
   bool TransferRunTimeError(int error, std::int32_t c0);
@@ -144,7 +145,8 @@ class Retrieval {
   int failureStreak_ = 0;
   bool midCrSkipped_ = false;
   // Whether the instrument ends its block replies with one more byte. It is
-  // learnt from the good replies: while unknown or sent, the byte is awaited
+  // learnt from the good replies and from a reply led by the byte that came
+  // too late for the reply before: once known to be sent, the byte is awaited
   // as long as the line needs to deliver it; an instrument that never sends
   // it is not waited for.
   enum class TrailingByte : std::uint8_t { Unknown, Sent, NotSent };

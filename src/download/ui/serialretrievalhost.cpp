@@ -62,12 +62,15 @@ void TakeRest(CommControl& port, QByteArray& reply) {
 
 // A reply may carry one more byte, which a line delivers a character time
 // after the rest: what came with the reply is part of it, and the byte is
-// awaited (woken by the port's first byte) up to waitMs.
+// awaited (woken by the port's first byte) up to waitMs, behind the byte of
+// the reply before when that one leads.
 void TakeTrailingByte(CommControl& port, QByteArray& reply, int replyLength, int waitMs) {
   const std::int64_t deadline = monotonicMs() + waitMs;
   for (;;) {
     if (port.InBufferCount() > 0) reply += port.Input();
-    if (reply.size() > replyLength || !port.PortOpen()) return;
+    const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
+    const int led = LedByLateByte({p, std::size_t(reply.size())}) ? 1 : 0;
+    if (reply.size() > replyLength + led || !port.PortOpen()) return;
     const std::int64_t left = deadline - monotonicMs();
     if (left <= 0) return;
     WaitOnPort(port, YieldKind::Safe, left);

@@ -8,6 +8,7 @@
 #include "download/datadump.h"
 #include "download/ui/retrieval_fixture.h"
 #include "sim/memorycases.h"
+#include "sim/quietclock.h"
 #include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 
@@ -105,6 +106,11 @@ TEST_F(DownloadWindowTest, ATrailingByteOneCharacterLateIsWaitedForAtEverySpeed)
   test::ModeCase c = test::DO3Case();
   c.end = c.start + 6 * 128;
   c.info = sim::DO3InfoReply(2, std::uint32_t(c.end), 42, 3);
+  // However late the loaded machine runs the simulator, the byte is in
+  // before the program's wait has moved on.
+  sim::QuietLineClock clock;
+  clock.watch(&device_);
+  setMonotonicClock(&clock);
   for (const auto& [option, baud] : {std::pair{1, 2400}, {3, 9600}, {5, 28800}, {6, 38400}}) {
     SCOPED_TRACE(baud);
     Serve(c);
@@ -123,6 +129,7 @@ TEST_F(DownloadWindowTest, ATrailingByteOneCharacterLateIsWaitedForAtEverySpeed)
     EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
     ExpectEndedCleanly();
   }
+  setMonotonicClock(nullptr);
 }
 
 TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
