@@ -2,11 +2,13 @@
 // decoder ends at the last record that arrived, so a cut log is the whole
 // log's beginning, never the memory that was not sent.
 #include "core/daynumber.h"
+#include "download/decoders/areavelocity.h"
 #include "download/decoders/do3image.h"
 #include "download/decoders/kvx.h"
 #include "download/decoders/quillfin.h"
 #include "download/decoders/sessionlog.h"
 #include "download/decoder_test_support.h"
+#include "sim/avimagebuilder.h"
 #include "sim/do3builder.h"
 #include "sim/zurozirecordbuilder.h"
 
@@ -80,6 +82,46 @@ TEST(ArrivedImage, SessionLogEndsAtTheLastRecordThatCame) {
     for (std::size_t k = 0; k < logs.size(); ++k)
       ExpectPrefix(*logs[k], *whole.Logs()[k], c.points[k], c.points[k]);
   }
+}
+
+// Area-velocity records end with their last point twice, as a whole session does.
+TEST(ArrivedImage, AreaVelocitySessionEndsAtTheLastRecordThatCame) {
+  sim::AvImageBuilder b;
+  sim::AvDeclaredSession av;
+  av.Start = At(2012, 6, 1, 8, 0, 0);
+  for (int i = 0; i < 30; ++i) av.Records.push_back({1000 + i, 300 + i, 90 + i % 3});
+  sim::AvDeclaredSession words;
+  words.Start = At(2012, 6, 2, 8, 0, 0);
+  for (int i = 0; i < 20; ++i) words.Words.push_back(std::uint16_t(500 + i));
+  b.Add(av);
+  b.Add(words);
+  const std::vector<std::uint8_t> image = b.Build();
+  AreaVelocityInfo info;
+  info.InfoFirmware = 300;
+  const AreaVelocityResult whole = DecodeAreaVelocity(image, info);
+  ASSERT_EQ(whole.Sessions.size(), 2u);
+  ASSERT_TRUE(whole.Sessions[0].Session.Log);
+
+  info.ArrivedEnd = b.Placements()[1].DataStart + 4 * 12 + 3;
+  const AreaVelocityResult cut = DecodeAreaVelocity(image, info);
+  EXPECT_TRUE(cut.Issues.empty());
+  ASSERT_EQ(cut.Sessions.size(), 2u);
+  EXPECT_FALSE(cut.Sessions[1].Session.Log);  // none of its words came
+  ASSERT_TRUE(cut.Sessions[0].Session.Log);
+  EXPECT_EQ(cut.Sessions[0].Session.End, SessionEnd::CutShort);
+  const DataLog& log = *cut.Sessions[0].Session.Log;
+  for (int p = 1; p <= 3; ++p) {
+    const LogPointArray& c = Points(log, p);
+    const LogPointArray& w = Points(*whole.Sessions[0].Session.Log, p);
+    ASSERT_EQ(c.Count(), 13) << "pane " << p;
+    for (std::int32_t i = 1; i <= 12; ++i) {
+      EXPECT_EQ(c[i].Time, w[i].Time) << "pane " << p << " point " << i;
+      EXPECT_EQ(c[i].Value, w[i].Value) << "pane " << p << " point " << i;
+    }
+    EXPECT_EQ(c[13].Time, c[12].Time);
+    EXPECT_EQ(c[13].Value, c[12].Value);
+  }
+  EXPECT_EQ(log.LogSubtitle, LogRangeSubtitle(Points(log)[1].Time, Points(log)[12].Time));
 }
 
 constexpr std::int64_t kDo3Start = 65536;
