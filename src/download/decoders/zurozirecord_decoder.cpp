@@ -146,9 +146,15 @@ bool LoggerLogDecoder::State::SetUp() {
   // Each part of the set-up that fails is passed over: the start time stays
   // the header's, a battery mark is left out, the clock goes uncorrected.
   // What counts records up to the end of the memory needs all of them: with
-  // a transfer cut short the battery mark is left out (and a wrapped memory,
-  // whose oldest records come last, has nothing to decode).
+  // a transfer cut short the battery mark is left out. When not even the
+  // first record to decode came (a wrapped memory's oldest records come
+  // last), there is nothing to set up.
   const bool whole = im.ArrivedEnd >= im.EndAddress;
+  if (!whole && (r.Base.Wrapped || c.ReadAddress + zrec::RecordSize > im.ArrivedEnd)) {
+    At = Phase::Done;
+    End = LoggerLogEnd::CutShort;
+    return true;
+  }
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
   if (r.Base.Wrapped && whole)
