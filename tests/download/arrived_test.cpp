@@ -242,5 +242,35 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
   }
 }
 
+// A wrapped memory is read from its oldest record, the last to come over the
+// link: what came of the older part is decoded, unless the first record's
+// time is counted back over the records that did not come.
+TEST(ArrivedImage, WrappedLoggerEndsAtTheLastRecordThatCame) {
+  DeclaredLoggerLog log;
+  log.Start = At(2011, 1, 1, 0, 0, 0);
+  log.IntervalCode = 6;
+  log.MemoryUnits = 1;
+  log.Wrapped = true;
+  log.WritePosition = 400;
+  log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
+  for (int i = 0; i < 16384; ++i) log.Records.push_back(sim::QuillfinSample(i % 8000, i % 1000, 100));
+  for (const int firmware : {121, 108}) {
+    SCOPED_TRACE(firmware);
+    log.Firmware = firmware;
+    MemoryImage image = sim::BuildLoggerImage(log);
+    const LoggerDecodeResult whole = DecodeQuillfinLog(image, LoggerSite(), 0);
+    ASSERT_TRUE(whole.Log);
+    image.ArrivedEnd = 400 + 4 * 50 + 3;
+    const LoggerDecodeResult cut = DecodeQuillfinLog(image, LoggerSite(), 0);
+    EXPECT_TRUE(cut.Issues.empty());
+    if (firmware <= 108) {
+      EXPECT_FALSE(cut.Log);
+      continue;
+    }
+    ASSERT_TRUE(cut.Log);
+    ExpectPrefix(*cut.Log, *whole.Log, 50, 50);
+  }
+}
+
 }  // namespace
 }  // namespace zurozi

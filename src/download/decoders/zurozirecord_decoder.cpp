@@ -146,18 +146,19 @@ bool LoggerLogDecoder::State::SetUp() {
   // Each part of the set-up that fails is passed over: the start time stays
   // the header's, a battery mark is left out, the clock goes uncorrected.
   // What counts records up to the end of the memory needs all of them: with
-  // a transfer cut short the battery mark is left out. When not even the
-  // first record to decode came (a wrapped memory's oldest records come
-  // last), there is nothing to set up.
+  // a transfer cut short the battery mark is left out, and a wrapped memory
+  // whose first record is timed by counting back has nothing to decode. Nor
+  // has a memory whose first record to decode did not come.
   const bool whole = im.ArrivedEnd >= im.EndAddress;
-  if (!whole && (r.Base.Wrapped || c.ReadAddress + zrec::RecordSize > im.ArrivedEnd)) {
+  const bool countedBack = r.Base.Wrapped && LoggerFirstRecordCountsBack(im, Rules->Family());
+  if (!whole && (countedBack || c.ReadAddress + zrec::RecordSize > im.ArrivedEnd)) {
     At = Phase::Done;
     End = LoggerLogEnd::CutShort;
     return true;
   }
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
-  if (r.Base.Wrapped && whole)
+  if (r.Base.Wrapped)
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
   const bool markFlag = LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark;
   if (markFlag && whole) {
