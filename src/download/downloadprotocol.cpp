@@ -109,6 +109,16 @@ std::int32_t DownloadReplyTimeout(int option) {
   return std::int32_t(std::lround(std::pow(2.0, 4 - option) * 500 + 750));
 }
 
+std::int32_t TrailingByteWaitMs(int option, bool known) {
+  constexpr int AdapterLatencyMs = 20, ProbeSlackMs = 2;
+  const std::int32_t baud = BaudOfOption(option) > 0 ? BaudOfOption(option) : BaudRates.front();
+  return (2 * 10 * 1000 + baud - 1) / baud + (known ? AdapterLatencyMs : ProbeSlackMs);
+}
+
+bool LedByLateByte(std::span<const std::uint8_t> reply) {
+  return reply.size() >= 3 && reply[0] == Fe && reply[1] == Fe && reply[2] == Fe;
+}
+
 std::int32_t TransferEstimateSeconds(std::int32_t start, std::int32_t end, int baudOption) {
   const double rate = std::pow(2.0, baudOption - 1) * 2400 / 8;
   const double bytes = double(end) - start;

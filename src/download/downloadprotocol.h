@@ -68,6 +68,15 @@ BlockCheck CheckBlockReply(std::span<const std::uint8_t> reply, int blockSize, i
 std::int32_t BaudOfOption(int option);
 // The reply time-out of every retrieval request: 2^(4 - option) x 500 + 750 ms.
 std::int32_t DownloadReplyTimeout(int option);
+// How long after a block reply the one more byte it may carry can still come:
+// two character times of the line (10 bits a character, 2400 baud outside the
+// options) and the latency of a serial adapter's own buffering. While it is
+// not yet known whether the instrument sends the byte at all, the first reply
+// waits for it only a moment past the two character times.
+std::int32_t TrailingByteWaitMs(int option, bool known = true);
+// A block reply led by a third FE: the one more byte of the reply before came
+// too late for it and leads this one.
+bool LedByLateByte(std::span<const std::uint8_t> reply);
 // The transfer estimate in seconds for the addresses start..end; it takes
 // 2^(option - 1) x 2400 baud as the line rate, with a half again for the
 // protocol and per-block turnarounds.

@@ -51,6 +51,10 @@ struct MemoryImage {
   std::int16_t SensorType = 0;
   double DownloadTime = 0;          // day number; when the first blocks arrived
   bool Complete = false;            // every block up to EndAddress arrived
+  // The image holds what the instrument sent only below this address: a
+  // transfer cut short lowers it to how far the blocks came. An image that
+  // did not come over the link (a test's, a saved one) holds it all.
+  std::int32_t ArrivedEnd = INT32_MAX;
 
   // The big-endian word at address; 0 where the word leaves the image.
   std::uint16_t GetWord(std::int32_t address) const {

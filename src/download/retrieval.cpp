@@ -218,6 +218,7 @@ bool Retrieval::TransferStep(bool cancel) {
     transferState_ = TransferSending;
     blockCount_ = 0;
     midCrSkipped_ = false;
+    image_.ArrivedEnd = image_.StartAddress;
   }
   const PortReply reply = [&] {
     const std::int32_t address = RequestAddress();
@@ -226,8 +227,11 @@ bool Retrieval::TransferStep(bool cancel) {
     if (last > MemoryImageLastAddress) return PortReply{err::SubscriptOutOfRange, {}};
     ++blockCount_;
     host_.SetCaption(QStringLiteral("Retrieving Data (%1:%2)").arg(blockCount_).arg(failureTotal_));
-    return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)),
-                              replyLength_, replyTimeout_);
+    trailingAwaited_ = trailing_ != TrailingByte::NotSent;
+    const int trailingWait =
+        trailingAwaited_ ? TrailingByteWaitMs(baudOption_, trailing_ == TrailingByte::Sent) : 0;
+    return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)), replyLength_,
+                              replyTimeout_, trailingWait);
   }();
   if (reply.error) return TransferRunTimeError(reply.error, c0);
   return GoodBlock(reply.bytes);
@@ -243,20 +247,35 @@ std::int32_t Retrieval::RequestAddress() const {
 bool Retrieval::GoodBlock(const QByteArray& reply) {
   replyBuffer_ = reply;
   const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
-  const std::span<const std::uint8_t> bytes{p, std::size_t(reply.size())};
+  std::span<const std::uint8_t> bytes{p, std::size_t(reply.size())};
   const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
                       image_.LoggingMode == logmode::KvxLogger;
   const std::int32_t requested = logger && blockCount_ <= 2
                                      ? LoggerHeaderAddress + (blockCount_ == 2 ? blockSize_ : 0)
                                      : image_.CurrentAddress;
-  replyValid_ = CheckBlockReply(bytes, blockSize_, replyLength_,
-                                EchoesAddress(image_.InfoFirmware), requested) == BlockCheck::Good;
+  auto check = [&] {
+    return CheckBlockReply(bytes, blockSize_, replyLength_, EchoesAddress(image_.InfoFirmware),
+                           requested) == BlockCheck::Good;
+  };
+  replyValid_ = check();
+  if (!replyValid_ && LedByLateByte(bytes)) {
+    // The instrument sends the byte, later than the reply before waited for
+    // it; the rest is this reply.
+    trailing_ = TrailingByte::Sent;
+    bytes = bytes.subspan(1);
+    replyValid_ = check();
+  } else if (replyValid_) {
+    LearnTrailingByte(bytes);
+  }
   if (!replyValid_) return BlockFailed();
   std::copy_n(bytes.begin() + 2, blockSize_, image_.LogMemory.begin() + image_.CurrentAddress);
   image_.CurrentAddress = NextBlockAddress(image_, image_.CurrentAddress + blockSize_, midCrSkipped_);
   if (blockCount_ == 2) {
     if (const auto finished = FirstBlocks()) return *finished;
   }
+  // A logger's first two blocks are its header, not its memory. The address
+  // rules may step back a byte or two (never past what came).
+  if (!logger || blockCount_ >= 2) image_.ArrivedEnd = std::max(image_.ArrivedEnd, image_.CurrentAddress);
   failureStreak_ = 0;
   transferState_ = TransferSending;
   if (blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress) {
@@ -264,6 +283,11 @@ bool Retrieval::GoodBlock(const QByteArray& reply) {
     return true;
   }
   return false;
+}
+
+void Retrieval::LearnTrailingByte(std::span<const std::uint8_t> reply) {
+  if (reply.size() > std::size_t(replyLength_)) trailing_ = TrailingByte::Sent;
+  else if (trailingAwaited_) trailing_ = TrailingByte::NotSent;
 }
 
 std::optional<bool> Retrieval::FirstBlocks() {
@@ -299,6 +323,7 @@ bool Retrieval::BlockFailed() {
   if (blockCount_ <= 2) {
     blockCount_ = 0;
     image_.CurrentAddress = image_.StartAddress;
+    image_.ArrivedEnd = image_.StartAddress;
   }
   if (failureStreak_ <= FailureStreakLimit) return false;
   failureStreak_ = 0;

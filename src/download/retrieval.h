@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace zurozi {
 
@@ -50,8 +51,10 @@ class RetrievalHost {
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
   // One memory block request; the reply once replyLength bytes are in, or
-  // what came by timeoutMs.
-  virtual PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs) = 0;
+  // what came by timeoutMs. A reply may carry one more byte: once the reply
+  // is in, it is awaited up to trailingWaitMs and taken with it.
+  virtual PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs,
+                                 int trailingWaitMs) = 0;
   // The logger's extra-bytes reply, or one byte 0 when none came.
   virtual QByteArray ReadLoggerExtraBytes() = 0;
 
@@ -112,6 +115,8 @@ class Retrieval {
   std::int32_t RequestAddress() const;
   bool BlockFailed();
   bool GoodBlock(const QByteArray& reply);
+  // From a good reply: whether it carried the byte.
+  void LearnTrailingByte(std::span<const std::uint8_t> reply);
   std::optional<bool> FirstBlocks();
   bool TransferRunTimeError(int error, std::int32_t c0);
 
@@ -139,6 +144,14 @@ class Retrieval {
   int failureTotal_ = 0;
   int failureStreak_ = 0;
   bool midCrSkipped_ = false;
+  // Whether the instrument ends its block replies with one more byte. It is
+  // learnt from the good replies and from a reply led by the byte that came
+  // too late for the reply before: once known to be sent, the byte is awaited
+  // as long as the line needs to deliver it; an instrument that never sends
+  // it is not waited for.
+  enum class TrailingByte : std::uint8_t { Unknown, Sent, NotSent };
+  TrailingByte trailing_ = TrailingByte::Unknown;
+  bool trailingAwaited_ = false;  // the last request waited for it
 };
 
 }  // namespace zurozi

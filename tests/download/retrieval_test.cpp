@@ -1,5 +1,7 @@
 #include "download/retrieval.h"
 
+#include "download/downloadprotocol.h"
+
 #include "core/sensorregistry.h"
 #include "sim/memorycases.h"
 
@@ -227,6 +229,77 @@ TEST(Retrieval, LogFileRoadTakesTheChosenFile) {
   EXPECT_TRUE(cancelled.InitStep(false));
   EXPECT_FALSE(cancelled.Proceed());
   EXPECT_TRUE(host.downloadError.isEmpty());
+}
+
+}  // namespace
+}  // namespace zurozi
+
+namespace zurozi {
+namespace {
+
+// A line that delivers the one more byte of every block reply `lateMs` after
+// the rest: a wait shorter than that leaves it to lead the next reply.
+class LateByteHost : public ServerHost {
+ public:
+  LateByteHost(sim::MemoryServer& server, int lateMs) : ServerHost(server), late_(lateMs) {}
+  PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs, int waitMs) override {
+    waits.push_back(waitMs);
+    PortReply r = ServerHost::RequestBlock(command, replyLength, timeoutMs, waitMs);
+    QByteArray late;
+    if (r.bytes.size() > replyLength) {
+      late = r.bytes.right(1);
+      r.bytes.chop(1);
+    }
+    r.bytes.prepend(carried_);
+    carried_.clear();
+    if (waitMs >= late_) r.bytes += late;
+    else carried_ = late;
+    return r;
+  }
+  std::vector<int> waits;
+
+ private:
+  int late_;
+  QByteArray carried_;
+};
+
+// The instrument's habit is learnt: one that sends the byte is waited for as
+// long as the line needs (a byte later than the first reply's short wait
+// leads the next reply and is known for what it is), and one that never
+// sends it is waited for only at the first reply. No request is repeated.
+TEST(RetrievalTrailingByte, TheHabitIsLearntFromTheFirstReplies) {
+  ModeCase c = test::DO3Case();
+  c.end = c.start + 8 * 128;
+  c.info = sim::DO3InfoReply(2, std::uint32_t(c.end), 42, 3);
+  const int probe = TrailingByteWaitMs(6, false), known = TrailingByteWaitMs(6, true);
+  ASSERT_LT(probe, known);
+  struct Case {
+    const char* name;
+    bool sends;
+    int lateMs;
+    std::size_t unlearnt;  // requests after the first that still did not wait
+  };
+  const Case cases[] = {
+      {"a character time late", true, 1, 0},
+      {"behind an adapter's latency", true, probe + 5, 1},
+      {"never sent", false, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    sim::MemoryServer server(c.info, c.image);
+    server.setTrailingFe(k.sends);
+    LateByteHost host(server, k.lateMs);
+    Retrieval r(host, true, false, 6);
+    ASSERT_TRUE(test::RunRetrieval(r)) << host.downloadError.toStdString();
+    EXPECT_TRUE(r.Image().Complete);
+    QString why;
+    EXPECT_TRUE(test::RangeMatches(c, r.Image(), &why)) << why.toStdString();
+    EXPECT_EQ(r.FailureTotal(), 0);
+    ASSERT_EQ(host.waits.size(), 8u);
+    EXPECT_EQ(host.waits.front(), probe);
+    for (std::size_t i = 1; i < host.waits.size(); ++i)
+      EXPECT_EQ(host.waits[i], k.sends && i > k.unlearnt ? known : 0) << "request " << i + 1;
+  }
 }
 
 }  // namespace

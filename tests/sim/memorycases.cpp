@@ -105,7 +105,7 @@ PortReply ServerHost::RequestLoggingInfo(int) {
   return {0, QByteArray(reinterpret_cast<const char*>(a.reply.data()), qsizetype(a.reply.size()))};
 }
 
-PortReply ServerHost::RequestBlock(const QByteArray& command, int, int) {
+PortReply ServerHost::RequestBlock(const QByteArray& command, int, int, int) {
   ++blockRequests_;
   if (portErrorsFromBlock > 0 && blockRequests_ >= portErrorsFromBlock) return {8018, {}};
   const auto a = server_.respond({reinterpret_cast<const std::uint8_t*>(command.data()), std::size_t(command.size())});

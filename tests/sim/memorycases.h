@@ -47,7 +47,7 @@ class ServerHost : public RetrievalHost {
   int OpenPort(QString&) override { return 0; }
   bool PortOpen() override { return true; }
   PortReply RequestLoggingInfo(int) override;
-  PortReply RequestBlock(const QByteArray& command, int replyLength, int) override;
+  PortReply RequestBlock(const QByteArray& command, int replyLength, int, int) override;
   QByteArray ReadLoggerExtraBytes() override;
   void ShowError(const QString& text, const QString& title) override { messages << title + ": " + text; }
   bool AskYesNo(const QString& text, const QString& title, bool) override;

@@ -37,6 +37,11 @@ void MemoryServer::setLoggerHeader(const std::array<std::uint8_t, 256>& header) 
   header_ = header;
 }
 
+void MemoryServer::setTrailingFe(bool on) {
+  std::lock_guard lock(mutex_);
+  trailingFe_ = on;
+}
+
 void MemoryServer::setExtraBytes(Bytes reply) {
   std::lock_guard lock(mutex_);
   extra_ = std::move(reply);
@@ -100,6 +105,7 @@ Bytes MemoryServer::blockReply(std::uint32_t address, int size, int n) {
   }
   r.push_back(Fe);
   if (has && fault->second.first == BlockFault::ExtraByte) r.push_back(fault->second.second);
+  else if (trailingFe_) r.push_back(Fe);
   return r;
 }
 

@@ -24,6 +24,9 @@ class MemoryServer {
 
   // Block replies carry the echoed address (firmware 2.93 and later).
   void setEcho(bool on);
+  // Every block reply ends with one more FE; on a paced line it comes a
+  // character time after the rest.
+  void setTrailingFe(bool on);
   void setLoggerHeader(const std::array<std::uint8_t, 256>& header);
   void setExtraBytes(Bytes reply);
   // The fault for the n-th block request; extra is the byte an ExtraByte adds.
@@ -52,6 +55,7 @@ class MemoryServer {
   std::array<std::uint8_t, 256> header_{};
   Bytes extra_ = {0xA5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0x5A};
   bool echo_ = false;
+  bool trailingFe_ = false;
   std::map<int, std::pair<BlockFault, std::uint8_t>> faults_;
   std::vector<std::uint32_t> addresses_;
   std::chrono::steady_clock::time_point firstBlock_{};

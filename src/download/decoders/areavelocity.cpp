@@ -80,6 +80,10 @@ void DecodeRecords(AvSession& s, DecoderErrorPolicy& policy, AreaVelocitySession
       if (r == OpResult::Skipped) break;
       continue;
     }
+    if (!avmulti::RecordArrived(s)) {
+      CloseSession(s, out, SessionEnd::CutShort, true);
+      return;
+    }
     s.A.Previous = s.A.Value;
     if (c.ReadAddress == c.NextStampAddress) {
       const OpResult r = RunOp(s, policy, issues, [&] { sessionlog::WalkStamps(s.S); });
@@ -98,6 +102,10 @@ AreaVelocitySession RunSession(const BoundedReader& image, const SessionLogInfo&
   AreaVelocitySession out;
   out.Session.TableEntry = entry;
   AvSession s(image, sessionInfo, info, entry);
+  if (!sessionlog::HeaderArrived(s.S)) {
+    out.Session.End = SessionEnd::CutShort;
+    return out;
+  }
   const auto stages = {+[](AvSession& a) { sessionlog::ReadSessionTable(a.S); }, +avmulti::ReadAddresses,
                        +avmulti::StartLog};
   for (auto stage : stages) {
@@ -120,7 +128,10 @@ AreaVelocityDecoder::AreaVelocityDecoder(std::span<const std::uint8_t> image, co
   st.sessionInfo.ReportMode = info.ReportMode;
   st.sessionInfo.AreaVelocityFlag = true;  // samples up to a stamp are counted as 4-byte records
   st.sessionInfo.TransferSeconds = info.TransferSeconds;
-  st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
+  st.sessionInfo.ArrivedEnd = info.ArrivedEnd;
+  // Without the session count nothing arrived to decode.
+  if (sl::SessionCountAddress < info.ArrivedEnd)
+    st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
   st.sessionIndex = info.ReportMode ? -1 : 0;
 }
 

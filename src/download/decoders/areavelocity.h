@@ -52,6 +52,7 @@ struct AreaVelocityInfo {
   bool ReportMode = false;
   double TransferSeconds = 0;    // elapsed transfer time when decoding began
   DefaultSiteUnits Units;
+  std::int64_t ArrivedEnd = INT64_MAX;  // as SessionLogInfo::ArrivedEnd
 };
 
 struct AreaVelocitySession {

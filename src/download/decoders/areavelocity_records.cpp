@@ -30,11 +30,15 @@ std::int64_t AfterRecord(std::int64_t address) {
   return next > avlayout::RecordGapFirst && next < avlayout::GapEnd ? avlayout::RecordGapResume : next;
 }
 
+// Where the 4-byte record at address is read: one in the gap is read at its end.
+std::int64_t RecordReadAddress(std::int64_t address) {
+  return address >= avlayout::RecordGapFirst && address < avlayout::GapEnd ? avlayout::RecordGapRead : address;
+}
+
 void ReadAreaVelocityRecord(AvSession& av) {
   Clock& c = av.S.C;
   Channels& a = av.A;
-  std::int64_t at = c.ReadAddress;
-  if (at >= avlayout::RecordGapFirst && at < avlayout::GapEnd) at = avlayout::RecordGapRead;
+  const std::int64_t at = RecordReadAddress(c.ReadAddress);
   const std::uint32_t r = av.S.Image.BigEndian(at, 4);
   const std::uint8_t b0 = std::uint8_t(r >> 24);
   const int level = (b0 & 0x1F) << 8 | int((r >> 16) & 0xFF);
@@ -102,7 +106,7 @@ void ExtremeWithBoxes(AvSession& av, int k, double time, std::int64_t nextWordOf
     PutPoint(points, ++c.RunningPointCount, {Day(time), current});
     previous = current;
     if (k == 1) {
-      if (next < c.DataEnd) current = Scaled(av, av.S.Word(next));
+      if (next < c.DataEnd && sessionlog::WordArrived(av.S, next)) current = Scaled(av, av.S.Word(next));
       for (const PowerOffPair& pair : c.PowerOffPairs) {
         DrawPObox(points, c.RunningPointCount, Day(pair.Down), Day(pair.Up), previous, 0, top, current);
         previous = current;
@@ -112,7 +116,7 @@ void ExtremeWithBoxes(AvSession& av, int k, double time, std::int64_t nextWordOf
     const std::size_t n = c.PowerOffPairs.size();
     for (std::size_t i = 0; i < n; ++i) {
       const bool last = i + 1 == n;
-      if (last && next < c.DataEnd) current = Scaled(av, av.S.Word(next));
+      if (last && next < c.DataEnd && sessionlog::WordArrived(av.S, next)) current = Scaled(av, av.S.Word(next));
       const PowerOffPair& pair = c.PowerOffPairs[i];
       DrawPObox(points, c.RunningPointCount, Day(pair.Down), Day(pair.Up), previous, 0, top,
                 last ? current : previous);
@@ -183,6 +187,11 @@ void DecodeExtreme(AvSession& av) {
 }
 
 }  // namespace
+
+bool RecordArrived(const AvSession& av) {
+  if (av.S.Extremes || !av.AreaVelocity) return sessionlog::RecordArrived(av.S);
+  return RecordReadAddress(av.S.C.ReadAddress) + avlayout::RecordBytes <= av.S.Info.ArrivedEnd;
+}
 
 void DecodeRecord(AvSession& av) {
   if (av.S.Extremes) {

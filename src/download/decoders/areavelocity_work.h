@@ -43,6 +43,8 @@ void ReadAddresses(AvSession& s);
 void StartLog(AvSession& s);
 // One record at ReadAddress: a 4-byte record, a sample word or an extreme record.
 void DecodeRecord(AvSession& s);
+// Whether every byte of the record at ReadAddress arrived.
+bool RecordArrived(const AvSession& s);
 // A record that could not be read is passed over.
 void SkipRecord(AvSession& s);
 // Axis ranges of the panes and the event boxes fitted to them.

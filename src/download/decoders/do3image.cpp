@@ -45,6 +45,9 @@ struct Session {
   float PipeDiameter = 0;
   double Step = 0;
   Cursor C;
+  std::int64_t ArrivedEnd = INT64_MAX;
+
+  bool RecordArrived(std::int64_t a) const { return a + do3::RecordSize <= ArrivedEnd; }
 
   LogPointArray& Points(int pane) { return Log.Panes[std::int16_t(pane)].Channels[1].Series[1].PointList; }
 
@@ -106,6 +109,7 @@ void Session::PowerDown() {
     C.Events.clear();
   }
   C.Events.push_back({C.SampleTime, 0});
+  if (!RecordArrived(C.RecordAddress)) return;  // the power-up never came over
   if (!do3::StartsPowerUp(In.Byte(C.RecordAddress))) return;
   C.SampleTime = Stamp(C.RecordAddress, false);
   C.Events.back().Up = C.SampleTime;
@@ -204,6 +208,10 @@ std::optional<Do3Session> Do3ImageDecoder::Next() {
   State& st = *state_;
   if (st.finished) return std::nullopt;
   Do3Session out;
+  if (st.recordAddress >= st.info.ArrivedEnd) {  // nothing more arrived
+    st.finished = true;
+    return std::nullopt;
+  }
   // The header: a session starts with its marker.
   std::optional<Session> s;
   const OpResult headerRead = RunOp(nullptr, st.policy, out.Issues, [&] {
@@ -217,8 +225,13 @@ std::optional<Do3Session> Do3ImageDecoder::Next() {
       st.badMarker = true;
       return;
     }
-    s.emplace(Session{st.image, h, {}, {}, false, 0, 0, {}});
+    s.emplace(Session{st.image, h, {}, {}, false, 0, 0, {}, st.info.ArrivedEnd});
   });
+  if (headerRead == OpResult::Done && !st.badMarker &&
+      st.recordAddress + s->H.ImageHeaderSize() > st.info.ArrivedEnd) {
+    st.finished = true;  // the header did not arrive whole
+    return std::nullopt;
+  }
   if (headerRead != OpResult::Done || st.badMarker) {
     st.finished = true;
     if (out.Issues.empty()) return std::nullopt;
@@ -242,8 +255,13 @@ std::optional<Do3Session> Do3ImageDecoder::Next() {
   ses.C.DataEnd = st.info.EndAddress;
 
   OpResult end = OpResult::Done;
+  bool cut = false;
   if (ses.Log.PaneCount() >= 1) {
     while (!ses.C.Ended && ses.C.RecordAddress < ses.C.DataEnd) {
+      if (!ses.RecordArrived(ses.C.RecordAddress)) {
+        cut = true;
+        break;
+      }
       const OpResult r = RunOp(&ses, st.policy, out.Issues, [&] { ses.Decode(); });
       if (r == OpResult::Skipped) ses.C.RecordAddress += SkipLength(ses);
       if (r == OpResult::Close || r == OpResult::ClosePlain || r == OpResult::Drop) {
@@ -264,13 +282,14 @@ std::optional<Do3Session> Do3ImageDecoder::Next() {
   if (FinishLog(ses, !plain)) {
     out.End = end == OpResult::Close ? Do3SessionEnd::ClosedTooCorrupt
               : plain                ? Do3SessionEnd::ClosedPlain
+              : cut                  ? Do3SessionEnd::CutShort
                                      : Do3SessionEnd::Complete;
     out.Log = std::move(ses.Log);
   } else {
     out.End = Do3SessionEnd::NoSamples;
-    out.NoDataNotice = last && !plain;
+    out.NoDataNotice = last && !plain && !cut;
   }
-  if (last) st.finished = true;
+  if (last || cut) st.finished = true;
   return out;
 }
 

@@ -23,10 +23,15 @@ struct Do3ImageInfo {
   std::int64_t StartAddress = 0;   // the first session's header
   std::int64_t EndAddress = 0;     // end of the logged memory
   DefaultSiteUnits Units;          // the default site's units, for older firmware
+  // The image holds what the instrument sent only below this address: a
+  // session ends before its first record that did not arrive, and decoding
+  // ends at a session header that did not arrive whole.
+  std::int64_t ArrivedEnd = INT64_MAX;
 };
 
 enum class Do3SessionEnd : std::uint8_t {
   Complete,          // decoded to its end record or the end of the memory
+  CutShort,          // ended at its last record that arrived
   ClosedTooCorrupt,  // closed with what it held at the tenth failure
   ClosedPlain,       // closed at the twentieth failure, without the closing point
   NoSamples,         // held no sample: leaves nothing

@@ -75,6 +75,10 @@ void DecodeRecords(Session& s, DecoderErrorPolicy& policy, DecodedSession& out) 
       if (r == OpResult::Skipped) break;  // the newer part cannot be found
       continue;
     }
+    if (!sessionlog::RecordArrived(s)) {
+      CloseSession(s, out, SessionEnd::CutShort, true);
+      return;
+    }
     c.PreviousAverage = c.CurrentAverage;
     c.PreviousMaximum = c.CurrentMaximum;
     c.PreviousMinimum = c.CurrentMinimum;
@@ -100,6 +104,10 @@ DecodedSession DecodeOneSession(const BoundedReader& image, const SessionLogInfo
   DecodedSession out;
   out.TableEntry = entry;
   Session s(image, info, entry);
+  if (!sessionlog::HeaderArrived(s)) {
+    out.End = SessionEnd::CutShort;
+    return out;
+  }
   for (auto stage : {sessionlog::ReadSessionTable, sessionlog::ReadSessionAddresses, sessionlog::StartLog}) {
     const OpResult r = RunOp(s, policy, out.Issues, [&] { stage(s); });
     if (r == OpResult::Done) continue;
@@ -130,7 +138,9 @@ SessionLogDecoder::SessionLogDecoder(std::span<const std::uint8_t> image, const 
   // Nothing past the largest memory image is read, whatever the input holds.
   st.image = BoundedReader(image.first(std::min<std::size_t>(image.size(), sl::ImageSize)));
   st.info = info;
-  st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
+  // Without the session count nothing arrived to decode.
+  if (sl::SessionCountAddress < info.ArrivedEnd)
+    st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
   st.sessionIndex = info.ReportMode ? -1 : 0;
 }
 

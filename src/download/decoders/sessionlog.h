@@ -27,10 +27,15 @@ struct SessionLogInfo {
   bool ReportMode = false;       // also decode table entry 0 (the 24-hour report area)
   bool AreaVelocityFlag = false;  // the instrument logs two words per sample
   double TransferSeconds = 0;    // elapsed transfer time when decoding began
+  // The image holds what the instrument sent only below this address: a
+  // session ends before its first record that did not arrive, and a session
+  // whose table entry or header did not arrive gives nothing.
+  std::int64_t ArrivedEnd = INT64_MAX;
 };
 
 enum class SessionEnd : std::uint8_t {
   Complete,           // decoded to its end
+  CutShort,           // ended at its last record that arrived (a log when it had any)
   ClosedTooCorrupt,   // closed with what it held at the tenth failure
   ClosedPlain,        // closed at the twentieth failure, boxes not rescaled
   NoPoints,           // set up but held no point: leaves nothing

@@ -47,7 +47,7 @@ void ExtremeWithBoxes(Session& s, int series, double time, float& current, float
     PutPoint(points, ++c.RunningPointCount, {Day(time), current});
     previous = current;
     const std::int64_t next = c.ReadAddress + nextWordOffset;
-    if (next < c.DataEnd) current = s.Scaled(s.Word(next));
+    if (next < c.DataEnd && WordArrived(s, next)) current = s.Scaled(s.Word(next));
     boxes();
   } else {
     boxes();
@@ -84,6 +84,15 @@ void ExtremeRecordAfterPowerOff(Session& s) {
   c.PowerOffPending = false;
 }
 }  // namespace
+
+bool RecordArrived(const Session& s) {
+  std::int64_t a = s.C.ReadAddress;
+  for (int w = 0; w < sl::RecordFor(s.C.Header.IntervalCode).Words; ++w) {
+    if (!WordArrived(s, a)) return false;
+    a = sl::NextReadAddress(a);
+  }
+  return true;
+}
 
 void DecodeSample(Session& s) {
   Clock& c = s.C;

@@ -22,6 +22,14 @@ void Session::SetStampPointer(std::int64_t address) {
   C.StampPointer = address;
 }
 
+bool HeaderArrived(const Session& s) {
+  const std::int64_t entry = sl::SessionTableAddress + 2 * std::int64_t(s.TableEntry);
+  if (!WordArrived(s, entry) || !WordArrived(s, entry + 2)) return false;
+  // A table entry the image cannot hold is the set-up's own failure.
+  const auto header = s.Image.TryWord(entry);
+  return !header || *header + sl::HeaderSize <= s.Info.ArrivedEnd;
+}
+
 void ReadSessionTable(Session& s) {
   const std::int64_t entry = sl::SessionTableAddress + 2 * std::int64_t(s.TableEntry);
   s.C.HeaderAddress = s.Word(entry);

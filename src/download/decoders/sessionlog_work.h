@@ -77,6 +77,13 @@ struct Session {
 // when it cannot be read.
 int ReadSessionCount(const BoundedReader& image, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues);
 
+// Whether the session's table entry and header arrived whole.
+bool HeaderArrived(const Session& s);
+// Whether every word of the record at ReadAddress arrived.
+bool RecordArrived(const Session& s);
+// Whether the word at address arrived.
+inline bool WordArrived(const Session& s, std::int64_t address) { return address + 2 <= s.Info.ArrivedEnd; }
+
 // Session set-up, in the order of the decoder's states.
 void ReadSessionTable(Session& s);       // header and next-header address
 void ReadSessionAddresses(Session& s);   // data addresses, wrap search

@@ -95,10 +95,14 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   return b;
 }
 
+bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family) {
+  return family == LoggerFamily::Quillfin && image.InfoFirmware <= 108;
+}
+
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
-  if (base.Wrapped && family == LoggerFamily::Quillfin && image.InfoFirmware <= 108)
+  if (base.Wrapped && LoggerFirstRecordCountsBack(image, family))
     return CheckedClock(base.DownloadSeconds -
                         double(CalcBackPoints(memory, image.StartAddress, image.EndAddress)) * interval);
   const double start = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;

@@ -109,6 +109,9 @@ struct LoggerTimeBase {
 // filled in; nowSeconds stands in for a download time of 0.
 LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, double nowSeconds);
 
+// Whether a wrapped memory's first record is timed by counting its records
+// back from the download time (Quillfin with firmware 1.08 or older).
+bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family);
 // The time of the first decoded record: the header start plus 10 seconds,
 // or for a wrapped memory counted on by the wrap counter (or, Quillfin with
 // firmware 1.08 or older, counted back from the download time).

@@ -114,6 +114,17 @@ struct LoggerLogDecoder::State {
     }
   }
 
+  // Whether the record at the read address arrived, and for a marker that
+  // draws its gap the record after it too (it gives the readings after the gap).
+  bool RecordArrived() const {
+    const std::int64_t a = Run.C.ReadAddress;
+    auto arrived = [&](std::int64_t at) { return at + zrec::RecordSize <= Run.Image.ArrivedEnd; };
+    if (!arrived(a)) return false;
+    const auto b0 = Run.Memory.TryByte(a);
+    const bool drawnMarker = b0 && (*b0 & zrec::MarkerBit) && a < Run.C.DataEnd - zrec::RecordSize;
+    return !drawnMarker || arrived(a + zrec::RecordSize);
+  }
+
   bool SetUp();
   void HandleRecord();
   void BatteryGap();
@@ -134,18 +145,29 @@ bool LoggerLogDecoder::State::SetUp() {
   c.WrappedPart = r.Base.SecondPass.has_value();
   // Each part of the set-up that fails is passed over: the start time stays
   // the header's, a battery mark is left out, the clock goes uncorrected.
+  // What counts records up to the end of the memory needs all of them: with
+  // a transfer cut short the battery mark is left out, and a wrapped memory
+  // whose first record is timed by counting back has nothing to decode. Nor
+  // has a memory whose first record to decode did not come.
+  const bool whole = im.ArrivedEnd >= im.EndAddress;
+  const bool countedBack = r.Base.Wrapped && LoggerFirstRecordCountsBack(im, Rules->Family());
+  if (!whole && (countedBack || c.ReadAddress + zrec::RecordSize > im.ArrivedEnd)) {
+    At = Phase::Done;
+    End = LoggerLogEnd::CutShort;
+    return true;
+  }
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
   if (r.Base.Wrapped)
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
   const bool markFlag = LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark;
-  if (markFlag) {
+  if (markFlag && whole) {
     parts.push_back(Guard([&] {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
       c.BatteryMarkAddress = m.Address;
       c.BatteryMarkSeconds = m.Seconds;
     }));
-  } else {
+  } else if (!markFlag) {
     parts.push_back(Guard([&] { Rules->SetUpClock(r); }));
   }
   for (const Outcome o : parts) {
@@ -203,6 +225,11 @@ bool LoggerLogDecoder::State::Records() {
     return true;
   }
   for (int n = 0; n < RecordsPerStep && c.ReadAddress <= c.DataEnd; ++n) {
+    if (!RecordArrived()) {
+      At = Phase::Finish;
+      End = LoggerLogEnd::CutShort;
+      return true;
+    }
     const Outcome o = Guard([&] { HandleRecord(); });
     if (o == Outcome::Retry) return false;
     Bytes += zrec::RecordSize;

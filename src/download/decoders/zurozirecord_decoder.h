@@ -23,6 +23,7 @@ namespace zurozi {
 
 enum class LoggerLogEnd : std::uint8_t {
   Complete,          // every record decoded
+  CutShort,          // ended at the last record that arrived (the image's ArrivedEnd)
   ClosedTooCorrupt,  // closed with what it held at the tenth failure
   ClosedPlain,       // closed at the twentieth failure
   NoSamples,         // no sample decoded: no log

@@ -69,6 +69,7 @@ class SessionLogTask : public DecoderTask {
     info.InfoFirmware = image.InfoFirmware;
     info.ReportMode = image.ReportMode;
     info.AreaVelocityFlag = image.AreaVelocityFlag;
+    info.ArrivedEnd = image.ArrivedEnd;
     info.TransferSeconds = ElapsedSeconds(window.lbl_runtime()->text());
     memory_ = image.LogMemory;  // the decoder reads its own copy of the image
     decoder_ = std::make_unique<SessionLogDecoder>(memory_, info);

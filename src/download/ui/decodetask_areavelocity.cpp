@@ -32,6 +32,7 @@ class AreaVelocityTask : public DecoderTask {
     AreaVelocityInfo info;
     info.InfoFirmware = image.InfoFirmware;
     info.ReportMode = image.ReportMode;
+    info.ArrivedEnd = image.ArrivedEnd;
     info.TransferSeconds = ElapsedSeconds(window.lbl_runtime()->text());
     const SensorRegistry& registry = CurrentSensorRegistry();
     if (!registry.sites.empty()) {

@@ -27,6 +27,7 @@ class Do3ImageTask : public DecoderTask {
       Do3ImageInfo info;
       info.StartAddress = image.StartAddress;
       info.EndAddress = image.EndAddress;
+      info.ArrivedEnd = image.ArrivedEnd;
       info.Units = DefaultUnits();
       memory_ = image.LogMemory;
       decoder_ = std::make_unique<Do3ImageDecoder>(memory_, info);

@@ -60,6 +60,23 @@ void TakeRest(CommControl& port, QByteArray& reply) {
   }
 }
 
+// A reply may carry one more byte, which a line delivers a character time
+// after the rest: what came with the reply is part of it, and the byte is
+// awaited (woken by the port's first byte) up to waitMs, behind the byte of
+// the reply before when that one leads.
+void TakeTrailingByte(CommControl& port, QByteArray& reply, int replyLength, int waitMs) {
+  const std::int64_t deadline = monotonicMs() + waitMs;
+  for (;;) {
+    if (port.InBufferCount() > 0) reply += port.Input();
+    const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
+    const int led = LedByLateByte({p, std::size_t(reply.size())}) ? 1 : 0;
+    if (reply.size() > replyLength + led || !port.PortOpen()) return;
+    const std::int64_t left = deadline - monotonicMs();
+    if (left <= 0) return;
+    WaitOnPort(port, YieldKind::Safe, left);
+  }
+}
+
 }  // namespace
 
 int SerialRetrievalHost::OpenPort(QString& errorMessage) {
@@ -88,7 +105,7 @@ PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
 }
 
 PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, int replyLength,
-                                            int timeoutMs) {
+                                            int timeoutMs, int trailingWaitMs) {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return {commerr::PortNotOpen, {}};
   ExchangeSpec rules;
@@ -99,8 +116,7 @@ PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, int reply
   rules.fullWait = false;
   rules.setBinaryInput = true;
   ExchangeResult r = RunExchange(*port, command, rules, nullptr);
-  // A byte that came with the reply is part of it (one more is accepted).
-  if (r.ok() && port->InBufferCount() > 0) r.reply += port->Input();
+  if (r.ok()) TakeTrailingByte(*port, r.reply, replyLength, trailingWaitMs);
   PortReply reply = FromExchange(r);
   if (!reply.error && reply.bytes.size() < replyLength) reply.bytes.clear();
   return reply;

@@ -16,7 +16,8 @@ class SerialRetrievalHost : public RetrievalHost {
   int OpenPort(QString& errorMessage) override;
   bool PortOpen() override;
   PortReply RequestLoggingInfo(int timeoutMs) override;
-  PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs) override;
+  PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs,
+                         int trailingWaitMs) override;
   QByteArray ReadLoggerExtraBytes() override;
   void Beep() override;
   void SetCaption(const QString& caption) override;

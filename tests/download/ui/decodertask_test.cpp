@@ -5,8 +5,10 @@
 #include "download/ui/decodetask.h"
 
 #include "core/taskscheduler.h"
+#include "core/waits.h"
 #include "download/decoder_test_support.h"
 #include "download/ui/retrieval_fixture.h"
+#include "sim/quietclock.h"
 #include "support/scripted_prompts.h"
 
 #include <QElapsedTimer>
@@ -149,6 +151,43 @@ TEST_F(DecoderTaskTest, CorruptSessionShowsTheFirstErrorOnceAndSetsTheDownloadEr
   EXPECT_EQ(MainForm()->DownloadError, "Decompiling Error: 6");
   ASSERT_EQ(DataLogCount(), 1);
   EXPECT_EQ(SeriesOf(DataLogs()[1]).Name, "Site 9 (Min)");
+  ExpectNoChartOnAFreeSlot();
+}
+
+// The line goes silent after five blocks and the user stops trying: what
+// came is decoded and nothing more. The first session ends at its last
+// sample that came, the second, of which nothing came, gives no log.
+TEST_F(DecoderTaskTest, ALineSilentAfterAFewBlocksShowsOnlyTheSamplesThatCame) {
+  const std::vector<DeclaredSession> declared = TwoSessions();
+  SessionImageBuilder b;
+  for (const DeclaredSession& s : declared) b.Add(s);
+  Serve(b.Build());
+  constexpr int Good = 5;
+  server_->injectBlockFaults(Good + 1, 1000, sim::BlockFault::NoReply);
+  sim::QuietLineClock clock(20);  // the reply time-outs pass quickly
+  clock.watch(&device_);
+  setMonotonicClock(&clock);
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::No, "Do you wish to continue trying to download the log?");
+  Retrieve(false);
+  setMonotonicClock(nullptr);
+
+  EXPECT_EQ(MainForm()->DownloadError, "Received Bad Data");
+  const std::vector<std::uint32_t> asked = server_->blockAddresses();
+  ASSERT_GT(asked.size(), std::size_t(Good));
+  const std::int64_t cameTo = std::int64_t(asked[Good - 1]) + 255;
+  const std::int64_t dataStart = b.Placements()[1].DataStart;
+  ASSERT_GT(cameTo, dataStart);
+  const int came = int((cameTo - dataStart) / 2);
+  ASSERT_LT(came, int(declared[0].Samples.size()));
+
+  ASSERT_EQ(DataLogCount(), 1);
+  const DataLog& log = DataLogs()[1];
+  const LogSeries& series = SeriesOf(log);
+  ASSERT_EQ(series.PointCount(), came);
+  ExpectDeclaredSamples(series, 1, declared[0], 0, came);  // every one as sent, none 0
+  EXPECT_EQ(log.LogSubtitle, LogRangeSubtitle(toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], 0)),
+                                              toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], came - 1))));
   ExpectNoChartOnAFreeSlot();
 }
 

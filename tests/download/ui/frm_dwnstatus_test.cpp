@@ -8,6 +8,7 @@
 #include "download/datadump.h"
 #include "download/ui/retrieval_fixture.h"
 #include "sim/memorycases.h"
+#include "sim/quietclock.h"
 #include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 
@@ -18,6 +19,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace zurozi {
 namespace {
@@ -94,6 +97,39 @@ TEST_F(DownloadWindowTest, InjectedFaultsAreRetriedThroughThePty) {
   EXPECT_TRUE(ImageMatches(c, *LastRetrievedImage()));
   EXPECT_EQ(server_->infoRequests(), 2);
   ExpectEndedCleanly();
+}
+
+// An instrument that ends every block reply with one more FE, which the line
+// delivers a character time after the rest: at every speed each block is
+// asked for once and the image arrives whole.
+TEST_F(DownloadWindowTest, ATrailingByteOneCharacterLateIsWaitedForAtEverySpeed) {
+  test::ModeCase c = test::DO3Case();
+  c.end = c.start + 6 * 128;
+  c.info = sim::DO3InfoReply(2, std::uint32_t(c.end), 42, 3);
+  // However late the loaded machine runs the simulator, the byte is in
+  // before the program's wait has moved on.
+  sim::QuietLineClock clock;
+  clock.watch(&device_);
+  setMonotonicClock(&clock);
+  for (const auto& [option, baud] : {std::pair{1, 2400}, {3, 9600}, {5, 28800}, {6, 38400}}) {
+    SCOPED_TRACE(baud);
+    Serve(c);
+    server_->setTrailingFe(true);
+    device_.setLineRate(baud);
+    CurrentDownloadLink().baud = [option = option] { return option; };
+    decoded.clear();
+    test::ScriptedPrompts prompts;  // silent: any box fails the test
+    Retrieve(true);
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    EXPECT_TRUE(ImageMatches(c, *LastRetrievedImage()));
+    EXPECT_EQ(decoded, (std::vector<std::pair<int, bool>>{{7, true}}));
+    std::vector<std::uint32_t> asked = server_->blockAddresses();
+    EXPECT_EQ(asked.size(), 6u);
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
+    ExpectEndedCleanly();
+  }
+  setMonotonicClock(nullptr);
 }
 
 TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
