@@ -17,17 +17,7 @@
 namespace zurozi {
 namespace {
 
-class CellSitesFileTest : public test::RadioWindowTest {
- protected:
-  void SetUp() override {
-    RadioWindowTest::SetUp();
-    frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
-    modem_ = std::make_unique<sim::SimCellModem>();
-    ASSERT_TRUE(modem_->ok());
-    test::MapPorts(modem_->devicePath(), {});
-  }
-  std::unique_ptr<sim::SimCellModem> modem_;
-};
+using CellSitesFileTest = test::ModemWindowTest;
 
 TEST_F(CellSitesFileTest, AnUnreadableSitesFileIsMovedAsideBeforeTheCloseWritesTheRegistry) {
   // Head, the computer's entry 0 and one site; then the SIM table and band.
