@@ -78,8 +78,24 @@ TEST(KvxDecoder, EachRecordGivesTwoSamplesOneIntervalApart) {
 
 TEST(KvxDecoder, BoxTopsCarryTheirCodeInTheirLastDigits) {
   EXPECT_FLOAT_EQ(EventCodeTop(14.5f * 1.000011f, 91), 14.50091f);
-  EXPECT_FLOAT_EQ(EventCodeTop(0, 91), 91);
-  EXPECT_EQ(EventBoxClass(EventCodeTop(3.5f * 1.000011f, 61)), EventClass::NoSensorResponse);
+  struct Case {
+    float top;
+    int code;
+    EventClass reads;
+  };
+  const Case cases[] = {
+      {3.5f * 1.000011f, 61, EventClass::NoSensorResponse},
+      {0, 31, EventClass::Download},  // "031" alone would be the whole number 31
+      {0, 91, EventClass::LowBattery},
+      {0, 92, EventClass::DeadBatteries},
+      {-0.5f, 61, EventClass::NoSensorResponse},
+      {12.0f, 31, EventClass::Download},
+  };
+  for (const Case& c : cases) {
+    const float top = EventCodeTop(c.top, c.code);
+    EXPECT_EQ(EventBoxClass(top), c.reads) << c.top << " " << c.code;
+    EXPECT_NEAR(top, c.top, 0.01f) << c.top << " " << c.code;
+  }
 }
 
 TEST(KvxDecoder, MarkerBoxIsStretchedOverTheRange) {

@@ -37,6 +37,19 @@ void LoggerRun::AddBox(int code) {
   C.BoxCount = Boxes.size();
 }
 
+namespace {
+
+// The class a box with event code `code` reads as: the class whose two digits
+// the code is, a power gap for any other code.
+EventClass ClassOfCode(int code) {
+  for (const EventClass c :
+       {EventClass::Download, EventClass::NoSensorResponse, EventClass::LowBattery, EventClass::DeadBatteries})
+    if (EventClassCode(c) == code) return c;
+  return EventClass::PowerOut;
+}
+
+}  // namespace
+
 float EventCodeTop(float top, int code) {
   QString t = EventValueText(top);
   if (t.size() > 1) t.chop(2);
@@ -44,7 +57,8 @@ float EventCodeTop(float top, int code) {
   bool ok = false;
   const float v = t.toFloat(&ok);
   if (!ok || !std::isfinite(v)) throw DecodeFault{err::Overflow};
-  return v;
+  const EventClass c = ClassOfCode(code);
+  return EventBoxClass(v) == c ? v : EventBoxTop(top, c);
 }
 
 // ---- The run -----------------------------------------------------------------

@@ -74,8 +74,10 @@ LoggerDecodeResult RunLoggerDecoder(LoggerLogDecoder& decoder);
 
 // A box top that carries an event code: the decimal text of `top` (at most
 // seven significant digits) less its last two characters (unless it has only
-// one), followed by the code. DecodeFault (err::Overflow) when the text is
-// not a finite number.
+// one), followed by the code; where that value would read as another class
+// (a top of 0 gives the whole number 31), the value EventBoxTop gives for the
+// code's class. DecodeFault (err::Overflow) when the text is not a finite
+// number.
 float EventCodeTop(float top, int code);
 
 }  // namespace zurozi

@@ -209,12 +209,18 @@ void frm_CellLogging::Form_Load() {
   show();
   RadioLoggingState& st = RadioState();
   st.ModemBand = -1;
+  // The load shows boxes and talks to the modem; the window (or the program)
+  // may close during any of its waits, and then the load stops touching
+  // nothing.
+  const WaitGuard alive(this);
   const CellSitesLoadResult read = LoadCellSites(CellSitesFilePath(), Now());
   // A file that ends before its SIM table is of an older form; any other
   // fault would lose what the file holds at the next save.
   if (KeepUnreadableFile(CellSitesFilePath(), read.defaultsTaken || (read.error && read.error != err::InputPastEnd),
-                         read.error, 0))
+                         read.error, 0)) {
     TellSetAsideFiles();
+    if (alive.Gone()) return;
+  }
   list_->clear();
   for (std::int16_t i = 1; i <= CellSiteCount(); ++i) {
     auto* item = new QListWidgetItem(CellSites()[i].Name);
@@ -223,10 +229,7 @@ void frm_CellLogging::Form_Load() {
   }
   std::int16_t remembered = CellSiteCount();
   LastInputCount = 0;
-  // The load talks to the modem; the window (or the program) may close
-  // during any of its waits, and then the load stops touching nothing.
   const PortClaim claim(&port_);
-  const WaitGuard alive(this);
   const std::int16_t found = modem_.FindCellModem(1);
   if (alive.Gone()) return;
   st.CellModemPort = found;

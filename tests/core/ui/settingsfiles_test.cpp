@@ -8,29 +8,13 @@
 
 #include "core/ui/frm_main.h"
 #include "platform/forms.h"
+#include "support/file_bytes.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
 namespace zurozi {
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeAll(const QString& path, const QByteArray& bytes) {
-  QFile f(path);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(bytes);
-}
-
-QByteArray crlf(std::initializer_list<const char*> lines) {
-  QByteArray out;
-  for (const char* l : lines) out += QByteArray(l) + "\r\n";
-  return out;
-}
 
 QStringList setAsideFiles(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral("*.unreadable*")}, QDir::Files, QDir::Name);
@@ -47,9 +31,9 @@ class SettingsFilesTest : public ::testing::Test {
 };
 
 TEST_F(SettingsFilesTest, AnUnreadableFileIsMovedAsideWholeAndNotWrittenOver) {
-  const QByteArray tenTexts = crlf({"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\"", "\"f\"", "\"g\"", "\"h\"", "\"i\"",
+  const QByteArray tenTexts = test::Crlf({"\"a\"", "\"b\"", "\"c\"", "\"d\"", "\"e\"", "\"f\"", "\"g\"", "\"h\"", "\"i\"",
                                     "\"j\""});
-  const QByteArray site0 = crlf({"0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
+  const QByteArray site0 = test::Crlf({"0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0", "1", "0", ""});
   struct Case {
     const char* file;
     QByteArray bytes;
@@ -57,18 +41,18 @@ TEST_F(SettingsFilesTest, AnUnreadableFileIsMovedAsideWholeAndNotWrittenOver) {
     bool nameTaken;       // "<file>.unreadable" exists already
   } cases[] = {
       // the port (line 11) is a text
-      {"DataLog.cfg", tenTexts + crlf({"\"COM1\""}), "error 13: Type mismatch, line 11", false},
+      {"DataLog.cfg", tenTexts + test::Crlf({"\"COM1\""}), "error 13: Type mismatch, line 11", false},
       // hand-edited: the next site's serial quoted
-      {"SMSites.cfg", crlf({"\"V3.00\"", "1"}) + site0 + crlf({"121", "\"52001\"", "\"B\"", "0"}), "error 13", true},
-      {"Channels.cfg", crlf({"\"C:\\Logs\"", "2", "10", "1.5"}), "error 62", false},
+      {"SMSites.cfg", test::Crlf({"\"V3.00\"", "1"}) + site0 + test::Crlf({"121", "\"52001\"", "\"B\"", "0"}), "error 13", true},
+      {"Channels.cfg", test::Crlf({"\"C:\\Logs\"", "2", "10", "1.5"}), "error 62", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     test::TestHome home;
     const QString path = home.file(QString::fromLatin1(c.file));
-    writeAll(path, c.bytes);
+    test::WriteAll(path, c.bytes);
     const QByteArray earlier("an earlier one");
-    if (c.nameTaken) writeAll(path + QStringLiteral(".unreadable"), earlier);
+    if (c.nameTaken) test::WriteAll(path + QStringLiteral(".unreadable"), earlier);
     const QString movedTo = path + (c.nameTaken ? QStringLiteral(".unreadable2") : QStringLiteral(".unreadable"));
     {
       test::ScriptedPrompts script;
@@ -78,16 +62,16 @@ TEST_F(SettingsFilesTest, AnUnreadableFileIsMovedAsideWholeAndNotWrittenOver) {
       const QString text = script.shown()[0].text;
       EXPECT_TRUE(text.contains(QLatin1String(c.because))) << text.toStdString();
       EXPECT_TRUE(text.contains(QDir::toNativeSeparators(movedTo))) << text.toStdString();
-      EXPECT_EQ(readAll(movedTo), c.bytes) << "moved before anything was written";
+      EXPECT_EQ(test::ReadAll(movedTo), c.bytes) << "moved before anything was written";
       EXPECT_FALSE(QFile::exists(path));
       exitProgram();
     }
-    EXPECT_EQ(readAll(movedTo), c.bytes);
+    EXPECT_EQ(test::ReadAll(movedTo), c.bytes);
     if (c.nameTaken) {
-      EXPECT_EQ(readAll(path + QStringLiteral(".unreadable")), earlier);
+      EXPECT_EQ(test::ReadAll(path + QStringLiteral(".unreadable")), earlier);
     }
     EXPECT_TRUE(QFile::exists(path)) << "a fresh file in its place";
-    EXPECT_NE(readAll(path), c.bytes);
+    EXPECT_NE(test::ReadAll(path), c.bytes);
 
     // The files the program wrote read back: nothing more is moved or told.
     const QStringList before = setAsideFiles(home.path());
@@ -103,7 +87,7 @@ TEST_F(SettingsFilesTest, AnUnreadableFileIsMovedAsideWholeAndNotWrittenOver) {
 
 TEST_F(SettingsFilesTest, MissingOrEmptyFilesAreNotMovedAside) {
   test::TestHome home;
-  writeAll(home.file(QStringLiteral("SMSites.cfg")), QByteArray());
+  test::WriteAll(home.file(QStringLiteral("SMSites.cfg")), QByteArray());
   test::ScriptedPrompts silent;  // no box
   test::StartTestMainWindow();
   exitProgram();

@@ -14,17 +14,13 @@
 #include <functional>
 
 #include "platform/chartcontrol.h"
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/read_only_folder.h"
 #include "support/scripted_prompts.h"
 
 namespace zurozi {
 namespace {
-
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 class ChartExportTest : public ::testing::Test {
  protected:
@@ -68,8 +64,8 @@ TEST_F(ChartExportTest, ANameWithoutExtensionTakesTheChosenTypeAndAnEmptyNameCan
   exportAs(folder_ + QStringLiteral("/shot.png"), QStringLiteral("png"));
   exportAs(QStringLiteral("   "), QStringLiteral("png"));
   EXPECT_EQ(entries(), (QStringList{QStringLiteral("chart.pdf"), QStringLiteral("shot.png")}));
-  EXPECT_TRUE(readAll(folder_ + QStringLiteral("/chart.pdf")).startsWith("%PDF"));
-  EXPECT_TRUE(readAll(folder_ + QStringLiteral("/shot.png")).startsWith("\x89PNG"));
+  EXPECT_TRUE(test::ReadAll(folder_ + QStringLiteral("/chart.pdf")).startsWith("%PDF"));
+  EXPECT_TRUE(test::ReadAll(folder_ + QStringLiteral("/shot.png")).startsWith("\x89PNG"));
 }
 
 // An export over an existing picture that cannot be written: into a read-only
@@ -107,7 +103,7 @@ TEST_F(ChartExportTest, AFailedExportKeepsTheOldFileAndShowsWhy) {
     const QString text = script.shown()[0].text;
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(target))) << text.toStdString();
     EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << text.toStdString();
-    EXPECT_EQ(readAll(target), old);
+    EXPECT_EQ(test::ReadAll(target), old);
     EXPECT_EQ(entries(), QStringList{QFileInfo(target).fileName()}) << "no temporary file is left";
     QFile::remove(target);
   }

@@ -28,14 +28,17 @@ sim::StoredSms Report(const char* sender) {
   return sim::StoredSms{sender, "20/03/01,00:10:00+00", Framed(test::ReportText(test::MakeReport(43170, 65535)))};
 }
 
-class CellStoreTest : public test::RadioWindowTest {
+class CellStoreTest : public test::ModemWindowTest {
  protected:
-  void SetUp() override {
-    RadioWindowTest::SetUp();
-    frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
+  // A new modem and empty radio state for the next case of a table (the
+  // `instrument` device on port 5 when given).
+  void Restart(const std::string& instrument = {}) {
     modem_ = std::make_unique<sim::SimCellModem>();
     ASSERT_TRUE(modem_->ok());
-    test::MapPorts(modem_->devicePath(), {});
+    test::MapPorts(modem_->devicePath(), instrument);
+    QFile::remove(CellSitesFilePath());  // what the window of the last case wrote
+    RadioState() = RadioLoggingState{};
+    CellSites() = CellSiteList{};
   }
   // Opens the window; its load reads the store.
   void Open() {
@@ -43,13 +46,6 @@ class CellStoreTest : public test::RadioWindowTest {
     guard_ = window_;
     window_->Form_Load();
   }
-  int Count(const std::string& command) const {
-    const auto c = modem_->commands();
-    return int(std::count(c.begin(), c.end(), command));
-  }
-  bool Took(const std::string& command) const { return Count(command) > 0; }
-
-  std::unique_ptr<sim::SimCellModem> modem_;
   QPointer<frm_CellLogging> guard_;
 };
 
@@ -129,12 +125,8 @@ TEST_F(CellStoreTest, EmptySlotsAnsweredAsInvalidIndexesAreSkippedWithinTheStore
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.modem);
-    modem_ = std::make_unique<sim::SimCellModem>();
-    ASSERT_TRUE(modem_->ok());
-    test::MapPorts(modem_->devicePath(), {});
-    QFile::remove(CellSitesFilePath());  // what the window of the last case wrote
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
+    Restart();
+    if (HasFatalFailure()) return;
     sim::CellModemSetup setup;
     setup.emptySlotInvalid = true;
     if (!c.sizeKnown) setup.errorOn = "AT+CPMS";
@@ -171,13 +163,10 @@ TEST_F(CellStoreTest, ConfigureModemLeftBeforeTheWriteKeepsPollingTheModemInUse)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.exit);
-    modem_ = std::make_unique<sim::SimCellModem>();
     sim::SimCellModem second;
-    ASSERT_TRUE(modem_->ok() && second.ok());
-    test::MapPorts(modem_->devicePath(), c.secondModem ? second.devicePath() : std::string());
-    QFile::remove(CellSitesFilePath());
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
+    ASSERT_TRUE(second.ok());
+    Restart(c.secondModem ? second.devicePath() : std::string());
+    if (HasFatalFailure()) return;
     test::ScriptedPrompts prompts;
     Open();
     window_->tmr_checkTexts()->stop();  // the test steps the ticks
@@ -235,11 +224,8 @@ TEST_F(CellStoreTest, ClosingTheWindowDuringAReadStopsItAndKeepsWhatWasNotRead) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    modem_ = std::make_unique<sim::SimCellModem>();
-    ASSERT_TRUE(modem_->ok());
-    test::MapPorts(modem_->devicePath(), {});
-    RadioState() = RadioLoggingState{};
-    CellSites() = CellSiteList{};
+    Restart();
+    if (HasFatalFailure()) return;
     for (int slot = 1; slot <= 3; ++slot) modem_->store(slot, Report("+15551111111"));
     test::ScriptedPrompts prompts;
     test::DuringWait close([&] { return Took("AT+CMGR=2"); }, [&] { c.close(*window_); });

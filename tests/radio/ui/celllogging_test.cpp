@@ -28,15 +28,11 @@ namespace {
 
 std::string Framed(const QString& reportText) { return ("A5" + reportText + "5A").toStdString(); }
 
-class CellLoggingTest : public test::RadioWindowTest {
+class CellLoggingTest : public test::ModemWindowTest {
  protected:
   void SetUp() override {
-    RadioWindowTest::SetUp();
-    frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
-    modem_ = std::make_unique<sim::SimCellModem>();
-    ASSERT_TRUE(modem_->ok());
+    ModemWindowTest::SetUp();
     watch(modem_->device());
-    test::MapPorts(modem_->devicePath(), {});
   }
   void Open() {
     window_ = new frm_CellLogging;
@@ -66,16 +62,7 @@ class CellLoggingTest : public test::RadioWindowTest {
     ADD_FAILURE() << "site " << s << " is not listed";
   }
   QString Text(const char* label) const { return window_->label(QString::fromLatin1(label))->text(); }
-  int CsqChecks() const {
-    const auto c = modem_->commands();
-    return int(std::count(c.begin(), c.end(), std::string("AT+CSQ")));
-  }
-  bool Took(const std::string& command) const {
-    const auto c = modem_->commands();
-    return std::find(c.begin(), c.end(), command) != c.end();
-  }
-
-  std::unique_ptr<sim::SimCellModem> modem_;
+  int CsqChecks() const { return Count("AT+CSQ"); }
 };
 
 TEST_F(CellLoggingTest, FindsTheModemReadsAReportFilesAndSavesItAndEmptiesTheStore) {

@@ -3,11 +3,13 @@
 // told; a file of the older form without the SIM table stays where it is.
 #include "core/daynumber.h"
 #include "sim/cellmodem.h"
+#include "support/file_bytes.h"
 #include "support/scripted_prompts.h"
 #include "radio_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -15,32 +17,11 @@
 namespace zurozi {
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-QByteArray crlf(std::initializer_list<const char*> lines) {
-  QByteArray out;
-  for (const char* l : lines) out += QByteArray(l) + "\r\n";
-  return out;
-}
-
-class CellSitesFileTest : public test::RadioWindowTest {
- protected:
-  void SetUp() override {
-    RadioWindowTest::SetUp();
-    frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
-    modem_ = std::make_unique<sim::SimCellModem>();
-    ASSERT_TRUE(modem_->ok());
-    test::MapPorts(modem_->devicePath(), {});
-  }
-  std::unique_ptr<sim::SimCellModem> modem_;
-};
+using CellSitesFileTest = test::ModemWindowTest;
 
 TEST_F(CellSitesFileTest, AnUnreadableSitesFileIsMovedAsideBeforeTheCloseWritesTheRegistry) {
   // Head, the computer's entry 0 and one site; then the SIM table and band.
-  const QByteArray head = crlf({"1", "\"+15550001\"", "\"234150000000001\"", "\"+15550002\"", "3", "9",
+  const QByteArray head = test::Crlf({"1", "\"+15550001\"", "\"234150000000001\"", "\"+15550002\"", "3", "9",
                                 "\"\"", "\"\"", "\"\"", "0", "0", "#2020-01-01#", "0",
                                 "\"River\"", "\"15551234567\"", "\"\"", "1", "4", "#2020-02-01#", "7"});
   struct Case {
@@ -48,9 +29,9 @@ TEST_F(CellSitesFileTest, AnUnreadableSitesFileIsMovedAsideBeforeTheCloseWritesT
     QByteArray bytes;
     bool movedAside;
   } cases[] = {
-      {"a count that is no number", crlf({"\"one\""}) + head.mid(3), true},
-      {"fewer sites than counted", crlf({"2"}) + head.mid(3), true},
-      {"a SIM count that is no number", head + crlf({"\"x\"", "\"234\"", "\"+1555\"", "7"}), true},
+      {"a count that is no number", test::Crlf({"\"one\""}) + head.mid(3), true},
+      {"fewer sites than counted", test::Crlf({"2"}) + head.mid(3), true},
+      {"a SIM count that is no number", head + test::Crlf({"\"x\"", "\"234\"", "\"+1555\"", "7"}), true},
       {"ends before the SIM table (older form)", head, false},
   };
   const QString path = CellSitesFilePath();
@@ -80,12 +61,30 @@ TEST_F(CellSitesFileTest, AnUnreadableSitesFileIsMovedAsideBeforeTheCloseWritesT
     }
     EXPECT_EQ(QFile::exists(movedTo), c.movedAside);
     if (c.movedAside) {
-      EXPECT_EQ(readAll(movedTo), c.bytes);
+      EXPECT_EQ(test::ReadAll(movedTo), c.bytes);
       EXPECT_TRUE(QFile::exists(path)) << "the close writes a fresh file";
     } else {
-      EXPECT_TRUE(readAll(path).contains(crlf({"\"River\"", "\"15551234567\""}))) << "the sites read are written back";
+      EXPECT_TRUE(test::ReadAll(path).contains(test::Crlf({"\"River\"", "\"15551234567\""}))) << "the sites read are written back";
     }
   }
+}
+
+TEST_F(CellSitesFileTest, AWindowClosedWhileTheSetAsideBoxIsUpStopsItsLoad) {
+  test::WriteAll(CellSitesFilePath(), test::Crlf({"\"one\""}));
+  QFile::remove(CellSitesFilePath() + QStringLiteral(".unreadable"));
+  window_ = new frm_CellLogging;
+  const QPointer<frm_CellLogging> window(window_);
+  {
+    test::ScriptedPrompts script;
+    script.answer(mb::Ok, QStringLiteral("CellSites.cfg could not be read")).whileShown([&] {
+      EXPECT_TRUE(Forms::Unload(window_));
+    });
+    window_->Form_Load();
+  }
+  window_ = nullptr;
+  EXPECT_TRUE(modem_->commands().empty()) << "no modem search after the close";
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/datalog.h"
+#include "core/daynumber.h"
 #include "core/settings.h"
 #include "core/waits.h"
 #include "platform/forms.h"
@@ -14,6 +15,7 @@
 #include "radio/cellsites.h"
 #include "radio/radioglobals.h"
 #include "radio/ui/frm_celllogging.h"
+#include "sim/cellmodem.h"
 #include "sim/quietclock.h"
 #include "support/test_home.h"
 
@@ -21,6 +23,8 @@
 #include <QEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace zurozi::test {
@@ -67,6 +71,26 @@ class RadioWindowTest : public ::testing::Test {
   sim::QuietLineClock clock_{1};
   QByteArray savedPorts_;
   frm_CellLogging* window_ = nullptr;
+};
+
+// One simulated modem on port 2, the clock of the window at 2020-03-01 00:12.
+class ModemWindowTest : public RadioWindowTest {
+ protected:
+  void SetUp() override {
+    RadioWindowTest::SetUp();
+    frm_CellLogging::Now = [] { return toDayNumber(QDate(2020, 3, 1), QTime(0, 12)); };
+    modem_ = std::make_unique<sim::SimCellModem>();
+    ASSERT_TRUE(modem_->ok());
+    MapPorts(modem_->devicePath(), {});
+  }
+  // How often the modem received the command.
+  int Count(const std::string& command) const {
+    const auto c = modem_->commands();
+    return int(std::count(c.begin(), c.end(), command));
+  }
+  bool Took(const std::string& command) const { return Count(command) > 0; }
+
+  std::unique_ptr<sim::SimCellModem> modem_;
 };
 
 }  // namespace zurozi::test
