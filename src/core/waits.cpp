@@ -1,6 +1,7 @@
 #include "core/waits.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -77,6 +78,15 @@ bool SafeYieldWaiting(std::int64_t ms) {
 }
 
 void YieldWaiting(std::int64_t ms) { waitingTurn(ms); }
+
+void SleepYielding(std::int64_t ms) {
+  const std::int64_t deadline = monotonicMs() + ms;
+  do {
+    // One millisecond past the deadline: the wait ends once it has passed.
+    const std::int64_t left = std::max<std::int64_t>(deadline - monotonicMs(), 0) + 1;
+    if (!SafeYieldWaiting(left)) QThread::msleep(static_cast<unsigned long>(monotonicClock().realSleepMs(left)));
+  } while (monotonicMs() <= deadline);
+}
 
 void YieldPause(int n) {
   // 64-bit milliseconds: the deadline can neither overflow nor be passed by

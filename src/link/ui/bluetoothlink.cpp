@@ -59,12 +59,7 @@ void BluetoothLink::showCell(int cell) {
   if (button_ && cell >= 0 && cell < int(strip_.size())) button_->setIcon(QIcon(strip_[std::size_t(cell)]));
 }
 
-void BluetoothLink::waitHalfSecond() {
-  const std::int64_t deadline = monotonicMs() + kTryWaitMs;
-  do {
-    SafeYield();
-  } while (monotonicMs() <= deadline);
-}
+void BluetoothLink::waitHalfSecond() { SleepYielding(kTryWaitMs); }
 
 void BluetoothLink::srb_BTConnect_Click(bool value) {
   if (value) pressed();
