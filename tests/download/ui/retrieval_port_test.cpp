@@ -77,6 +77,7 @@ TEST_F(RetrievalPortTest, OtherCommandsOnThePortOnlyBeepAndTheTransferArrivesWho
     EXPECT_FALSE(comm_->cfg().HalveneUSBOn);
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_TRUE(comm_->Comctrl().PortOpen());
+    device_.setLineRate(0);  // the rest at once
   });
   ASSERT_TRUE(clicked);
   ASSERT_NE(LastRetrievedImage(), nullptr);

@@ -197,7 +197,8 @@ TEST_F(LinkWaitsTest, TheMonitorClickedDuringADialIsRefusedAndTheCallGoesThrough
     SCOPED_TRACE(c.name);
     startMain({});
     comm_->show();
-    test::ScriptedPrompts prompts;  // no box
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "Connection established");
     const int beeps = BeepCount();
     test::DuringWait during([&] { return written().size() >= 2; },
                             [&] {
