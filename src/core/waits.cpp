@@ -80,21 +80,20 @@ bool SafeYieldWaiting(std::int64_t ms) {
 void YieldWaiting(std::int64_t ms) { waitingTurn(ms); }
 
 void SleepYielding(std::int64_t ms) {
-  const std::int64_t deadline = monotonicMs() + ms;
+  std::int64_t now = monotonicMs();
+  const std::int64_t deadline = now + ms;
   do {
     // One millisecond past the deadline: the wait ends once it has passed.
-    const std::int64_t left = std::max<std::int64_t>(deadline - monotonicMs(), 0) + 1;
+    const std::int64_t left = std::max<std::int64_t>(deadline - now, 0) + 1;
     if (!SafeYieldWaiting(left)) QThread::msleep(static_cast<unsigned long>(monotonicClock().realSleepMs(left)));
-  } while (monotonicMs() <= deadline);
+    now = monotonicMs();
+  } while (now <= deadline);
 }
 
 void YieldPause(int n) {
   // 64-bit milliseconds: the deadline can neither overflow nor be passed by
   // a wrapping tick.
-  const std::int64_t deadline = monotonicMs() + 2 * static_cast<std::int64_t>(n);
-  do {
-    SafeYield();
-  } while (deadline >= monotonicMs());
+  SleepYielding(2 * static_cast<std::int64_t>(n));
 }
 
 }  // namespace zurozi

@@ -81,7 +81,7 @@ void YieldWaiting(std::int64_t ms);
 void SleepYielding(std::int64_t ms);
 
 // Yields (at least once) until a little more than 2 x n milliseconds have
-// passed on the monotonic clock. A negative n yields once.
+// passed on the monotonic clock, as SleepYielding. A negative n yields once.
 void YieldPause(int n);
 
 }  // namespace zurozi
