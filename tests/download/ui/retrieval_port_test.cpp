@@ -1,7 +1,8 @@
 // A retrieval holds the instrument port from its first step to its end: the
 // toolbar list's USB rescan, Detect and the own-USB option of the
-// communication settings window, clicked between two of its ticks, only beep
-// and change nothing, and the transfer arrives whole. The retrieval runs over
+// communication settings window, and releasing the Bluetooth button, done
+// between two of its ticks, only beep and change nothing, and the transfer
+// arrives whole. The retrieval runs over
 // the program's own link (the communication form's port 41, a pseudo-terminal).
 #include "download/ui/frm_dwnstatus.h"
 
@@ -10,11 +11,13 @@
 #include "link/ui/comm.h"
 #include "link/ui/linkcommands.h"
 #include "platform/beep.h"
+#include "platform/ribbonbutton.h"
 #include "platform/waitguard.h"
 #include "sim/memorycases.h"
 #include "support/scripted_prompts.h"
 
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -63,6 +66,12 @@ TEST_F(RetrievalPortTest, OtherCommandsOnThePortOnlyBeepAndTheTransferArrivesWho
   QComboBox* list = USBList(*MainForm());
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->currentIndex(), 0);
+  RibbonButton* bluetooth = MainForm()->srb_BTConnect();
+  ASSERT_NE(bluetooth, nullptr);
+  {
+    const QSignalBlocker quiet(bluetooth);  // shown down, as after an earlier link
+    bluetooth->setValue(true);
+  }
   test::ScriptedPrompts prompts;  // no box: neither the commands' nor a port error
   bool clicked = false;
   Retrieve(false, [&](frm_dwnStatus&) {
@@ -73,7 +82,9 @@ TEST_F(RetrievalPortTest, OtherCommandsOnThePortOnlyBeepAndTheTransferArrivesWho
     cmb_USBList_Click(*MainForm());
     comm_->cmd_detect_Click();
     comm_->chk_HalveneUSB_MouseUp();
-    EXPECT_EQ(BeepCount(), beeps + 3);
+    bluetooth->setValue(false);
+    EXPECT_EQ(BeepCount(), beeps + 4);
+    EXPECT_TRUE(bluetooth->Value());
     EXPECT_FALSE(comm_->cfg().HalveneUSBOn);
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_TRUE(comm_->Comctrl().PortOpen());
