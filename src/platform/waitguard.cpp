@@ -159,4 +159,10 @@ bool PortInUse(const QObject* port) {
   return port && std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return SamePort(e, port); });
 }
 
+bool PortHeldByOperation(const QObject* port) {
+  const auto& entries = portEntries();
+  return port &&
+         std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return e.hold && SamePort(e, port); });
+}
+
 }  // namespace zurozi

@@ -92,5 +92,7 @@ class PortHold {
 
 // True while a claim or a hold on the port is held.
 bool PortInUse(const QObject* port);
+// True while an operation holds the port (PortHold).
+bool PortHeldByOperation(const QObject* port);
 
 }  // namespace zurozi

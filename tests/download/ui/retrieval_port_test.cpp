@@ -35,6 +35,7 @@ class RetrievalPortTest : public test::PtyRetrievalTest {
     qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
     CurrentDownloadLink() = CommDownloadLink();
     comm_ = MainForm()->comm();
+    savedLink_ = comm_->cfg();
     LinkSettings& link = comm_->cfg();
     link.HalveneUSBOn = link.USBAdaptorInUse = link.BTAdaptorInUse = link.RS485AdaptorInUse = false;
     link.Port = 41;
@@ -43,7 +44,10 @@ class RetrievalPortTest : public test::PtyRetrievalTest {
     RefreshUSBList(*MainForm());
   }
   void TearDown() override {
-    if (comm_) comm_->ClosePort();
+    if (comm_) {
+      comm_->ClosePort();
+      comm_->cfg() = savedLink_;
+    }
     qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
     PtyRetrievalTest::TearDown();
   }
@@ -53,6 +57,7 @@ class RetrievalPortTest : public test::PtyRetrievalTest {
 
   QTemporaryDir noUsb_;
   QByteArray savedSysfs_;
+  LinkSettings savedLink_;
   Comm* comm_ = nullptr;
 };
 

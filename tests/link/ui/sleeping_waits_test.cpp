@@ -51,6 +51,7 @@ class SleepingWaitsTest : public ::testing::Test {
     savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
     qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
     setMonotonicClock(nullptr);  // real time: the share is of the wait's real length
+    savedLink_ = CurrentSettings().Comm;
     main_ = test::StartTestMainWindow();
     ASSERT_NE(main_, nullptr);
     comm_ = main_->comm();
@@ -58,6 +59,7 @@ class SleepingWaitsTest : public ::testing::Test {
   void TearDown() override {
     if (comm_) comm_->ClosePort();
     test::CloseTestMainWindow();
+    CurrentSettings().Comm = savedLink_;
     qputenv(PortMap::OverrideVariable, savedPorts_);
     qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
   }
@@ -68,6 +70,7 @@ class SleepingWaitsTest : public ::testing::Test {
   QTemporaryDir noUsb_;
   QTemporaryDir notADevice_;  // a port whose device cannot be made ready
   QByteArray savedPorts_, savedSysfs_;
+  LinkSettings savedLink_;
   frm_main* main_ = nullptr;
   Comm* comm_ = nullptr;
 };
