@@ -314,8 +314,11 @@ void frm_dwnStatus::Form_Unload() {
   tmr_simul_->stop();
   EnableDownloadCommands();
   for (auto id : {InitTaskId, TransferTaskId, DecoderTaskId}) DeleteTask(id);
+  // A retrieval from the instrument that never got the port (another
+  // command's exchange had it until the end) leaves it alone.
   const DownloadLink& link = CurrentDownloadLink();
-  if (link.shutdown) link.shutdown();
+  const bool portNeverTaken = retrieval_ && !retrieval_->LogFile() && !portHold_ && link.Comctrl && link.Comctrl();
+  if (link.shutdown && !portNeverTaken) link.shutdown();
   portHold_.reset();
 }
 

@@ -17,6 +17,8 @@
 #include "support/scripted_prompts.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -102,6 +104,26 @@ TEST_F(RetrievalPortTest, OtherCommandsOnThePortOnlyBeepAndTheTransferArrivesWho
   // Its end gives the port back.
   EXPECT_FALSE(comm_->Comctrl().PortOpen());
   EXPECT_FALSE(PortInUse(&comm_->Comctrl()));
+}
+
+// Cancelled while another command's exchange still has the port, the
+// retrieval never took it: it neither sends nor closes anything.
+TEST_F(RetrievalPortTest, CancelledBeforeItGotThePortItLeavesThePortAlone) {
+  ASSERT_EQ(comm_->Initialize(), 0);  // opened by the other command
+  const PortClaim other(&comm_->Comctrl());
+  ASSERT_TRUE(other);
+  test::ScriptedPrompts prompts;
+  QElapsedTimer waited;
+  waited.start();
+  bool cancelled = false;
+  Retrieve(false, [&](frm_dwnStatus& w) {
+    if (cancelled || waited.elapsed() < 700) return;  // a few of its first step's ticks
+    cancelled = true;
+    w.cmd_cancel()->click();
+  });
+  ASSERT_TRUE(cancelled);
+  EXPECT_TRUE(comm_->Comctrl().PortOpen());
+  EXPECT_TRUE(device_.requests().empty());
 }
 
 }  // namespace
