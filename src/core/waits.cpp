@@ -91,8 +91,7 @@ void SleepYielding(std::int64_t ms) {
 }
 
 void YieldPause(int n) {
-  // 64-bit milliseconds: the deadline can neither overflow nor be passed by
-  // a wrapping tick.
+  // 64-bit milliseconds: 2 x n cannot overflow, nor the deadline wrap.
   SleepYielding(2 * static_cast<std::int64_t>(n));
 }
 
