@@ -1,6 +1,7 @@
 #include "core/waits.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -78,13 +79,20 @@ bool SafeYieldWaiting(std::int64_t ms) {
 
 void YieldWaiting(std::int64_t ms) { waitingTurn(ms); }
 
-void YieldPause(int n) {
-  // 64-bit milliseconds: the deadline can neither overflow nor be passed by
-  // a wrapping tick.
-  const std::int64_t deadline = monotonicMs() + 2 * static_cast<std::int64_t>(n);
+void SleepYielding(std::int64_t ms) {
+  std::int64_t now = monotonicMs();
+  const std::int64_t deadline = now + ms;
   do {
-    SafeYield();
-  } while (deadline >= monotonicMs());
+    // One millisecond past the deadline: the wait ends once it has passed.
+    const std::int64_t left = std::max<std::int64_t>(deadline - now, 0) + 1;
+    if (!SafeYieldWaiting(left)) QThread::msleep(static_cast<unsigned long>(monotonicClock().realSleepMs(left)));
+    now = monotonicMs();
+  } while (now <= deadline);
+}
+
+void YieldPause(int n) {
+  // 64-bit milliseconds: 2 x n cannot overflow, nor the deadline wrap.
+  SleepYielding(2 * static_cast<std::int64_t>(n));
 }
 
 }  // namespace zurozi

@@ -75,8 +75,13 @@ bool SafeYieldWaiting(std::int64_t ms);
 // The same for a wait that lets the message loop run even inside a yield.
 void YieldWaiting(std::int64_t ms);
 
+// Lets the message loop run (at least once) until `ms` milliseconds of the
+// monotonic clock have passed, sleeping between events rather than spinning.
+// Inside a SafeYield, where the loop must not run, it only sleeps.
+void SleepYielding(std::int64_t ms);
+
 // Yields (at least once) until a little more than 2 x n milliseconds have
-// passed on the monotonic clock. A negative n yields once.
+// passed on the monotonic clock, as SleepYielding. A negative n yields once.
 void YieldPause(int n);
 
 }  // namespace zurozi

@@ -14,11 +14,30 @@ namespace {
 
 constexpr const char* kClosingMark = "zuroziClosing";
 
-// The ports claimed now, each held by one handler. A claim is released by
-// its handler's scope; the list is compared by address only.
-std::vector<const QObject*>& claimedPorts() {
-  static std::vector<const QObject*> ports;
-  return ports;
+// The claims and holds on ports now. Each entry is released by the object
+// that took it (by that object's address, so an entry is never mistaken for
+// another on a port at the same address); an entry whose port was deleted
+// counts no more. The list lives as long as the program: a hold kept in a
+// static may end after other statics.
+struct PortEntry {
+  QPointer<QObject> port;
+  const void* owner;   // the PortClaim or PortHold
+  const void* holder;  // a hold's holder, or the hold a claim was taken within; null for a plain claim
+  bool hold;
+};
+
+std::vector<PortEntry>& portEntries() {
+  static auto* entries = new std::vector<PortEntry>;
+  return *entries;
+}
+
+bool SamePort(const PortEntry& e, const QObject* port) { return !e.port.isNull() && e.port.data() == port; }
+
+void Release(const void* owner) {
+  auto& entries = portEntries();
+  entries.erase(std::remove_if(entries.begin(), entries.end(),
+                               [&](const PortEntry& e) { return e.owner == owner || e.port.isNull(); }),
+                entries.end());
 }
 
 // Holds back the deferred deletion of every object a waiting handler works
@@ -108,8 +127,14 @@ bool WaitGuard::Gone() const {
                      [](const QPointer<QObject>& p) { return p.isNull() || IsClosing(p.data()); });
 }
 
-PortClaim::PortClaim(const QObject* port) : port_(port), granted_(!PortInUse(port)) {
-  if (granted_ && port_) claimedPorts().push_back(port_);
+PortClaim::PortClaim(const QObject* port, const void* withinHolder) : port_(port), granted_(true) {
+  if (!port_) return;
+  // Granted when every entry on the port is the hold this claim is taken
+  // within (no other claim, no other operation's hold).
+  for (const PortEntry& e : portEntries())
+    if (SamePort(e, port_) && !(e.hold && withinHolder && e.holder == withinHolder)) granted_ = false;
+  if (granted_)
+    portEntries().push_back({QPointer<QObject>(const_cast<QObject*>(port_)), this, withinHolder, false});
 }
 
 bool PortClaim::GrantedOrBeep() const {
@@ -118,14 +143,26 @@ bool PortClaim::GrantedOrBeep() const {
 }
 
 PortClaim::~PortClaim() {
-  if (!granted_ || !port_) return;
-  auto& ports = claimedPorts();
-  if (auto it = std::find(ports.begin(), ports.end(), port_); it != ports.end()) ports.erase(it);
+  if (granted_ && port_) Release(this);
+}
+
+PortHold::PortHold(const QObject* port, const void* holder) : granted_(port && !PortInUse(port)) {
+  if (granted_) portEntries().push_back({QPointer<QObject>(const_cast<QObject*>(port)), this, holder, true});
+}
+
+PortHold::~PortHold() {
+  if (granted_) Release(this);
 }
 
 bool PortInUse(const QObject* port) {
-  const auto& ports = claimedPorts();
-  return port && std::find(ports.begin(), ports.end(), port) != ports.end();
+  const auto& entries = portEntries();
+  return port && std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return SamePort(e, port); });
+}
+
+bool PortHeldByOperation(const QObject* port) {
+  const auto& entries = portEntries();
+  return port &&
+         std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return e.hold && SamePort(e, port); });
 }
 
 }  // namespace zurozi

@@ -51,10 +51,12 @@ class WaitGuard {
 // for a run of exchanges. Claims are taken by command handlers and timer
 // ticks, not by the helpers they call: while a claim is held, every other
 // claim on the same port (a command started during one of its waits) is
-// refused.
+// refused. While an operation holds the port (PortHold), only the claims
+// taken within that hold (its own ticks and commands, naming its holder)
+// are granted, one at a time.
 class PortClaim {
  public:
-  explicit PortClaim(const QObject* port);
+  explicit PortClaim(const QObject* port, const void* withinHolder = nullptr);
   ~PortClaim();
   PortClaim(const PortClaim&) = delete;
   PortClaim& operator=(const PortClaim&) = delete;
@@ -70,7 +72,27 @@ class PortClaim {
   bool granted_;
 };
 
-// True while a claim on the port is held.
+// An operation that owns a port over many exchanges (a retrieval, the live
+// monitor) holds it from its start to its end. It is granted only while
+// nothing else claims the port; meanwhile every claim on the port is refused
+// except those taken within it (naming the same holder).
+class PortHold {
+ public:
+  PortHold(const QObject* port, const void* holder);
+  ~PortHold();
+  PortHold(const PortHold&) = delete;
+  PortHold& operator=(const PortHold&) = delete;
+
+  bool Granted() const { return granted_; }
+  explicit operator bool() const { return granted_; }
+
+ private:
+  bool granted_;
+};
+
+// True while a claim or a hold on the port is held.
 bool PortInUse(const QObject* port);
+// True while an operation holds the port (PortHold).
+bool PortHeldByOperation(const QObject* port);
 
 }  // namespace zurozi

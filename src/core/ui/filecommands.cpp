@@ -145,7 +145,7 @@ bool ReplaceRefused(const DataLog& log, const QString& target) {
   if (!QFile::exists(target) || target == log.FilePath) return false;
   const int answer = prompts().MsgBox(
       target + QStringLiteral("\nThis file already exists.\n\nReplace existing file?"),
-      mb::Exclamation | mb::YesNo, QStringLiteral("Save As"));
+      mb::Exclamation | mb::YesNo | mb::DefaultButton2, QStringLiteral("Save As"));
   return answer != mb::Yes;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/beep.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
+#include "platform/waitguard.h"
 #include "tools/ui/toolsinstall.h"
 
 namespace zurozi {
@@ -186,11 +187,17 @@ void frm_main::mnu_csetup_Click() {
 }
 
 void frm_main::mnu_cdial_Click() {
+  // The dial and the hang-up are exchanges on the instrument port: a beep
+  // while another runs or an operation holds the port.
+  const PortClaim claim(&comm_->Comctrl());
+  if (!claim.GrantedOrBeep()) return;
   int ignored = 0;
   QMetaObject::invokeMethod(comm_, "Connect", Q_RETURN_ARG(int, ignored), Q_ARG(int, -1));
 }
 
 void frm_main::mnu_chang_Click() {
+  const PortClaim claim(&comm_->Comctrl());
+  if (!claim.GrantedOrBeep()) return;
   int ignored = 0;
   QMetaObject::invokeMethod(comm_, "Hanger", Q_RETURN_ARG(int, ignored), Q_ARG(int, 0));
 }

@@ -11,6 +11,7 @@
 #include "link/ui/comm.h"
 #include "platform/ribbonbutton.h"
 #include "platform/twips.h"
+#include "platform/waitguard.h"
 
 namespace zurozi {
 namespace {
@@ -144,6 +145,14 @@ void frm_main::srb_viewtabl_MouseUp(int, int, int, int) {
 void frm_main::srb_dial_Click(bool value) {
   if (IgnoreDialClick) return;
   IgnoreDialClick = true;
+  // The dial and the hang-up are exchanges on the instrument port: while
+  // another runs or an operation holds the port, a beep and the button back.
+  const PortClaim claim(&comm_->Comctrl());
+  if (!claim.GrantedOrBeep()) {
+    srb_dial_->setValue(!value);
+    IgnoreDialClick = false;
+    return;
+  }
   if (value) {
     int result = -1;
     QMetaObject::invokeMethod(comm_, "Connect", Q_RETURN_ARG(int, result), Q_ARG(int, -1));

@@ -179,11 +179,16 @@ void frm_dwnStatus::Task_LinkNotify(qint16 index) {
   // The window (and the retrieval it owns) stays until the step is off the
   // stack, and nothing more is done once it is closing.
   const WaitGuard alive({this, MainForm(), MainForm() ? MainForm()->comm() : nullptr});
-  // Another command's exchange on the port: this tick leaves it alone and
-  // the step runs at a later tick.
+  // A retrieval from the instrument holds the port from its first step to
+  // its end, so no other command opens or closes it between two ticks.
+  // While another command's exchange runs, this tick leaves the port alone
+  // and the retrieval starts at a later tick.
   const DownloadLink& link = CurrentDownloadLink();
-  const PortClaim claim(link.Comctrl ? link.Comctrl() : nullptr);
-  if (!claim) return;
+  if (CommControl* port = link.Comctrl ? link.Comctrl() : nullptr; port && !portHold_ && !retrieval_->LogFile()) {
+    auto hold = std::make_unique<PortHold>(port, this);
+    if (!*hold) return;
+    portHold_ = std::move(hold);
+  }
   inStep_ = true;
   switch (index) {
     case 0: stepInit(); break;
@@ -309,8 +314,12 @@ void frm_dwnStatus::Form_Unload() {
   tmr_simul_->stop();
   EnableDownloadCommands();
   for (auto id : {InitTaskId, TransferTaskId, DecoderTaskId}) DeleteTask(id);
+  // A retrieval from the instrument that never got the port (another
+  // command's exchange had it until the end) leaves it alone.
   const DownloadLink& link = CurrentDownloadLink();
-  if (link.shutdown) link.shutdown();
+  const bool portNeverTaken = retrieval_ && !retrieval_->LogFile() && !portHold_ && link.Comctrl && link.Comctrl();
+  if (link.shutdown && !portNeverTaken) link.shutdown();
+  portHold_.reset();
 }
 
 // ---- Opening -------------------------------------------------------------------

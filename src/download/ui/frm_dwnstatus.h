@@ -27,6 +27,7 @@ class QTimer;
 
 namespace zurozi {
 
+class PortHold;
 class SerialRetrievalHost;
 
 class frm_dwnStatus : public QWidget {
@@ -86,6 +87,8 @@ class frm_dwnStatus : public QWidget {
 
   std::unique_ptr<SerialRetrievalHost> host_;
   std::unique_ptr<Retrieval> retrieval_;
+  // The instrument port, held from the retrieval's first step to its end.
+  std::unique_ptr<PortHold> portHold_;
   QPushButton* cancel_ = nullptr;
   QWidget* picture1_ = nullptr;
   QLabel* total_ = nullptr;

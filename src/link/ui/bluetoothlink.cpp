@@ -59,12 +59,7 @@ void BluetoothLink::showCell(int cell) {
   if (button_ && cell >= 0 && cell < int(strip_.size())) button_->setIcon(QIcon(strip_[std::size_t(cell)]));
 }
 
-void BluetoothLink::waitHalfSecond() {
-  const std::int64_t deadline = monotonicMs() + kTryWaitMs;
-  do {
-    SafeYield();
-  } while (monotonicMs() <= deadline);
-}
+void BluetoothLink::waitHalfSecond() { SleepYielding(kTryWaitMs); }
 
 void BluetoothLink::srb_BTConnect_Click(bool value) {
   if (value) pressed();
@@ -88,6 +83,11 @@ void BluetoothLink::pressed() {
   }
   // The program may end during any wait: then nothing more is done.
   const WaitGuard alive({this, comm, &main_});
+  struct Trying {
+    bool& flag;
+    explicit Trying(bool& f) : flag(f) { flag = true; }
+    ~Trying() { flag = false; }
+  } trying(trying_);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   showCell(0);
   SafeYield();
@@ -143,6 +143,17 @@ void BluetoothLink::pressed() {
 void BluetoothLink::released() {
   Comm* comm = main_.comm();
   if (!comm) return;
+  // Releasing closes the port. Released during its own tries it stops them;
+  // while another command's exchange or an operation (a retrieval, the
+  // monitor) uses the port, a beep and the button stays down.
+  if (!trying_ && PortInUse(&comm->Comctrl())) {
+    Beep();
+    if (button_ && !button_->Value()) {
+      const QSignalBlocker quiet(button_);
+      button_->setValue(true);
+    }
+    return;
+  }
   if (comm->Comctrl().PortOpen()) comm->Comctrl().setPortOpen(false);
   showCell(0);
   comm->Enagaged = false;

@@ -43,6 +43,7 @@ class BluetoothLink : public QObject {
   RibbonButton* button_ = nullptr;
   std::vector<QPixmap> strip_;  // pclip_BTScan: cells 0 to 12
   std::vector<int> cells_;
+  bool trying_ = false;  // pressed() runs its tries
 };
 
 // Makes the main window's Bluetooth button work (once).

@@ -31,11 +31,6 @@ class HourGlass {
   HourGlass& operator=(const HourGlass&) = delete;
 };
 
-void WaitYielding(std::int64_t ms) {
-  const std::int64_t deadline = monotonicMs() + ms;
-  while (monotonicMs() <= deadline) SafeYield();
-}
-
 const USBDevice* UsbEntryOnPort(const USBDeviceList& devices, int port) {
   for (std::size_t i = 1; i < devices.size(); ++i)
     if (devices[i].PortNumber == port) return &devices[i];
@@ -70,7 +65,7 @@ void Comm::cmd_detect_Click() {
       const USBDevice* usbEntry = UsbEntryOnPort(USBDevices, port);
       QString state = PortStateText(e);
       if (e == commerr::DeviceNotOpen) {
-        WaitYielding(kNotReadyWaitMs);
+        SleepYielding(kNotReadyWaitMs);
         if (alive.Gone()) return;
         e = probe.setPortOpen(true);
         if (e == 0) state.clear();

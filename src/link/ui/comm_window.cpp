@@ -298,12 +298,14 @@ void Comm::chk_BTadapter_Click() {
 }
 
 void Comm::chk_HalveneUSB_MouseUp() {
+  // The option rescans on the instrument port: while an exchange on it runs
+  // or an operation holds it, a beep and the settings stay as they were.
+  const PortClaim claim(&comctrl_);
+  if (!claim.GrantedOrBeep()) return;
   if (!cfg().HalveneUSBOn) ResetAllControls();
   ui_.halveneUsb->setChecked(true);
   applyTypeLook(TypeLook::OwnUsb);
   cfg().HalveneUSBOn = true;
-  const PortClaim claim(&comctrl_);
-  if (!claim.GrantedOrBeep()) return;
   const WaitGuard alive(this);
   const std::int16_t found = ScanForUSBs(cfg().LastUSBSerial);
   if (!alive.Gone() && found == 0)
@@ -403,7 +405,7 @@ void Comm::Command1_Click() {
   if (link.BTAdaptorInUse && (link.Settings != snapshot_.link.Settings || link.Port != snapshot_.link.Port)) {
     const int answer = prompts().MsgBox(
         QStringLiteral("Changing the baud rate or port will disconnect the Bluetooth. Do you wish to continue?"),
-        mb::YesNo | mb::Question, QStringLiteral("Disconnet Bluetooth?"));
+        mb::YesNo | mb::Question | mb::DefaultButton2, QStringLiteral("Disconnet Bluetooth?"));
     if (answer != mb::Yes) {
       Command2_Click();
       return;

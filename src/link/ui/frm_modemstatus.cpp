@@ -4,6 +4,7 @@
 #include "core/ui/frm_main.h"
 #include "core/ui/gradient.h"
 #include "link/ui/comm.h"
+#include "platform/beep.h"
 #include "platform/commerrors.h"
 #include "platform/formfit.h"
 #include "platform/forms.h"
@@ -115,10 +116,16 @@ void frm_modemstatus::Timer1_Timer() {
 }
 
 // Cancel and Hang Up act on the dial or call under way: they are meant to
-// break into the dialogue's waits, and are not refused while it runs.
+// break into the dialogue's waits, and are not refused while it runs. While
+// an operation holds the port over the call (a retrieval, the monitor) they
+// only beep: that operation ends first.
 void frm_modemstatus::cancel_Click() {
   Comm* comm = comm_ ? comm_.data() : (MainForm() ? MainForm()->comm() : nullptr);
   if (!comm) return;
+  if (PortHeldByOperation(&comm->Comctrl())) {
+    Beep();
+    return;
+  }
   // The hang-up waits; the window closes during it (the dialogue closes it),
   // and the program may end.
   const WaitGuard alive({this, comm});

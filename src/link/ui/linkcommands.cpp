@@ -133,10 +133,15 @@ void cmb_USBList_Click(frm_main& main) {
   if (index == 0) {
     comm->cfg().HalveneUSBOn = false;
   } else if (index == 1) {
-    comm->cfg().HalveneUSBOn = true;
-    // The scan reopens the instrument port: not while an exchange on it runs.
+    // The scan reopens the instrument port: not while an exchange on it runs
+    // or an operation holds it. Refused, it beeps and the list shows again
+    // what it showed; the connection stays as it was.
     const PortClaim claim(&comm->Comctrl());
-    if (!claim.GrantedOrBeep()) return;
+    if (!claim.GrantedOrBeep()) {
+      RefreshUSBList(main);
+      return;
+    }
+    comm->cfg().HalveneUSBOn = true;
     const WaitGuard alive({&main, comm});
     comm->ScanForUSBs(comm->cfg().LastUSBSerial);
     if (alive.Gone()) return;

@@ -406,7 +406,7 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     return;
   }
   // A setup command running on the port keeps the poll off; this tick skips.
-  const PortClaim claim(comm() ? &comm()->Comctrl() : nullptr);
+  const PortClaim claim(comm() ? &comm()->Comctrl() : nullptr, MonitorPortHolder());
   if (!claim) return;
   BringAllBlocked = false;
   RTUpdating = true;

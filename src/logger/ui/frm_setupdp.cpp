@@ -11,6 +11,7 @@
 #include "logger/loggerservice.h"
 #include "logger/loggerstatus.h"
 #include "logger/ui/frm_datapackrt.h"
+#include "logger/ui/loggerinstall.h"
 #include "logger/ui/loggerservicelink.h"
 #include "platform/beep.h"
 #include "platform/formfit.h"
@@ -318,7 +319,7 @@ void frm_setupDP::setBusy(bool busy) {
 class frm_setupDP::Command {
  public:
   explicit Command(frm_setupDP& panel)
-      : claim_(PortOwner() ? &PortOwner()->Comctrl() : nullptr),
+      : claim_(PortOwner() ? &PortOwner()->Comctrl() : nullptr, MonitorPortHolder()),
         alive_({&panel, panel.MyRTMaster.data(), PortOwner(), MainForm()}),
         panel_(panel),
         refused_(panel.busy_ || !claim_) {
@@ -373,7 +374,7 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
   const WaitGuard asked(this);
   if (prompts().MsgBox(QStringLiteral("Writing a new Setup to the Quillfin will erase the current log and start a new "
                                       "one. Do you wish to continue?"),
-                       mb::YesNo | mb::Critical, QStringLiteral("Log Will Be Erased")) != mb::Yes ||
+                       mb::YesNo | mb::Critical | mb::DefaultButton2, QStringLiteral("Log Will Be Erased")) != mb::Yes ||
       asked.Gone())
     return;
   Command run(*this);

@@ -6,6 +6,7 @@
 #include "link/identify.h"
 #include "link/ui/comm.h"
 #include "logger/ui/frm_datapackrt.h"
+#include "platform/beep.h"
 #include "platform/commerrors.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
@@ -15,6 +16,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+
+#include <memory>
 
 namespace zurozi {
 namespace {
@@ -30,6 +33,12 @@ constexpr int kIdentifyTries = 10;
 constexpr std::int16_t kIdentifyWaitMs = 100;
 constexpr int kRs485Hint = 8005;
 constexpr int kErrorUnloadedInLoad = 364;
+
+// The monitor's hold on the instrument port, from its start to its stop.
+std::unique_ptr<PortHold>& MonitorHold() {
+  static std::unique_ptr<PortHold> hold;
+  return hold;
+}
 
 void ShowCommands(frm_main& m, bool enabled) {
   for (const char* name : kButtons)
@@ -55,8 +64,8 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   // The start waits on the port: the program may end meanwhile, and then
   // nothing of it is touched.
   const WaitGuard alive({&m, &comm});
-  // Another command's exchange on the port (a dial, a scan): no start now.
-  const PortClaim claim(&comm.Comctrl());
+  // The start's own exchanges: the setup panel's commands wait for them.
+  const PortClaim claim(&comm.Comctrl(), MonitorPortHolder());
   if (!claim.GrantedOrBeep()) return false;
   const std::int16_t r = comm.Initialize();
   SafeYield();
@@ -129,7 +138,25 @@ bool StartMonitor(frm_main& m, Comm& comm) {
 
 }  // namespace
 
+const void* MonitorPortHolder() {
+  static const char holder = 0;
+  return &holder;
+}
+
 void mnu_Drtmonitor_Click(frm_main& m) {
+  if (!m.RealTimeModeON) {
+    // The monitor holds the port from its start to its stop. While another
+    // command's exchange runs on it (a dial, a scan, a retrieval) the start
+    // is refused: a beep, and nothing opened, closed or switched.
+    Comm* comm = m.comm();
+    if (comm && PortInUse(&comm->Comctrl())) {
+      Beep();
+      if (RibbonButton* b = m.toolbarButton(QStringLiteral("srb_RT"))) b->setValue(false);
+      return;
+    }
+    MonitorHold().reset();
+    if (comm) MonitorHold() = std::make_unique<PortHold>(&comm->Comctrl(), MonitorPortHolder());
+  }
   m.RealTimeModeON = !m.RealTimeModeON;
   const bool on = m.RealTimeModeON;
   if (RibbonButton* b = m.toolbarButton(QStringLiteral("srb_RT"))) b->setValue(on);
@@ -139,6 +166,7 @@ void mnu_Drtmonitor_Click(frm_main& m) {
     if (item) item->setText(QStringLiteral("Real Time Monitor ON"));
     m.RealTimeWindow = nullptr;
     if (Comm* comm = m.comm()) comm->shutdown();
+    MonitorHold().reset();
     return;
   }
   m.RealTimeWindow = nullptr;

@@ -10,6 +10,10 @@ class frm_main;
 // status window; stopping enables them again and shuts the port.
 void mnu_Drtmonitor_Click(frm_main& main);
 
+// The holder of the monitor's hold on the instrument port (PortHold): the
+// poll and the setup panel's commands claim the port within it.
+const void* MonitorPortHolder();
+
 // Connects the menu item mnu_Drtmonitor (and through it srb_RT) to the
 // command above.
 void InstallLoggerMonitor(frm_main& main);

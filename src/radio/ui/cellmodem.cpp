@@ -2,6 +2,7 @@
 
 #include "core/waits.h"
 #include "platform/commcontrol.h"
+#include "platform/exchange.h"
 #include "platform/prompts.h"
 #include "platform/waitguard.h"
 #include "radio/atreply.h"
@@ -39,9 +40,8 @@ int CellModem::WaitForModemReply(int wanted, int limit) {
   int count = 0;
   const LivePort live(&port_);
   for (;;) {
-    // Nested inside another yield nothing is delivered: let the port wait a
-    // little for bytes instead of spinning.
-    if (!SafeYield()) port_.Poll(1);
+    // Sleeps until the modem's bytes, an event or the deadline.
+    WaitOnPort(port_, YieldKind::Safe, deadline - monotonicMs() + 1);
     if (!live || !port_.PortOpen()) return -1;
     now = monotonicMs();
     count = port_.InBufferCount();

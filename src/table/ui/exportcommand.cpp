@@ -36,7 +36,7 @@ void mnu_fExportFull_Click() {
   const QString path = chosen.fileName;
   if (QFileInfo::exists(path) &&
       prompts().MsgBox(path + QStringLiteral("\nThis file already exists.\n\nReplace existing file?"),
-                       mb::YesNo + mb::Exclamation, QStringLiteral("Export As")) != mb::Yes)
+                       mb::YesNo + mb::Exclamation + mb::DefaultButton2, QStringLiteral("Export As")) != mb::Yes)
     return;
   const std::int16_t delimiter = AskExportDelimiter ? AskExportDelimiter() : -1;
   m->Delimiter = delimiter;

@@ -348,7 +348,7 @@ TEST_F(FileCommandsTest, ReplaceQuestionNoLeavesEverything) {
   EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbFalse);
   EXPECT_EQ(prompts_.shown().back().title, "Save As");
   EXPECT_EQ(prompts_.shown().back().text, existing + "\nThis file already exists.\n\nReplace existing file?");
-  EXPECT_EQ(prompts_.shown().back().buttons, mb::Exclamation | mb::YesNo);
+  EXPECT_EQ(prompts_.shown().back().buttons, mb::Exclamation | mb::YesNo | mb::DefaultButton2);  // No by default
   EXPECT_EQ(readAll(existing), readAll(kFixtures + "triple.Dat"));
   EXPECT_EQ(DataLogs()[slot].FilePath, before);
   EXPECT_EQ(DataLogs()[slot].Modified, VbTrue);

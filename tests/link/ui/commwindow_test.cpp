@@ -129,6 +129,22 @@ TEST_F(CommWindowTest, OkChecksThePortAndSaves) {
   EXPECT_EQ(saved.Comm.Hangup, "ATH0");
 }
 
+TEST_F(CommWindowTest, ABluetoothLinkStaysUpUnlessItsChangeIsConfirmed) {
+  link().BTAdaptorInUse = true;
+  link().Port = test::ModemPort;
+  link().Settings = "28800,n,8,1";
+  ASSERT_EQ(window_.Initialize(), 0);
+  window_.show();
+  window_.Opt_baud(3)->click();
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::No, "will disconnect the Bluetooth");
+  window_.button("command1")->click();
+  // Keeping the link is the default answer.
+  EXPECT_EQ(prompts.shown().back().buttons, mb::YesNo | mb::Question | mb::DefaultButton2);
+  EXPECT_TRUE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(link().Settings, "28800,n,8,1");
+}
+
 TEST_F(CommWindowTest, CancelKeepsACallDialledFromTheWindow) {
   link().Port = test::ModemPort;
   link().USBAdaptorInUse = true;  // a typed port number

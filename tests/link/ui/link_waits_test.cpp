@@ -9,7 +9,9 @@
 #include "core/ui/frm_main.h"
 #include "link/modemdialogue.h"
 #include "link/ui/autodialer.h"
+#include "logger/ui/loggerinstall.h"
 #include "platform/beep.h"
+#include "platform/ribbonbutton.h"
 #include "platform/waitguard.h"
 #include "sim/instrument.h"
 #include "support/during_wait.h"
@@ -177,6 +179,44 @@ TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWait
     c.command();
     ASSERT_TRUE(during.done());
     expectGoneOnceOffTheStack(main);
+  }
+}
+
+// "Real Time Monitor" clicked while a dial waits for the modem: a beep, and
+// nothing of the monitor's start happens (the mode stays off, the port is
+// neither reopened nor closed), so the call still goes through.
+TEST_F(LinkWaitsTest, TheMonitorClickedDuringADialIsRefusedAndTheCallGoesThrough) {
+  const struct {
+    const char* name;
+    std::function<void()> dial;
+  } cases[] = {
+      {"the window's Connect", [&] { comm_->scd_connect_Click(); }},
+      {"the toolbar's dial button", [&] { main_->toolbarButton("srb_dial")->setValue(true); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    startMain({});
+    comm_->show();
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "Connection established");
+    const int beeps = BeepCount();
+    test::DuringWait during([&] { return written().size() >= 2; },
+                            [&] {
+                              mnu_Drtmonitor_Click(*main_);
+                              EXPECT_EQ(BeepCount(), beeps + 1);
+                              EXPECT_FALSE(main_->RealTimeModeON);
+                              EXPECT_FALSE(main_->toolbarButton("srb_RT")->Value());
+                              EXPECT_EQ(main_->menuItem("mnu_Drtmonitor")->text(), "Real Time Monitor ON");
+                              EXPECT_TRUE(comm_->Comctrl().PortOpen());
+                            });
+    c.dial();
+    ASSERT_TRUE(during.done());
+    EXPECT_TRUE(link().Connected);
+    EXPECT_TRUE(comm_->Comctrl().PortOpen());
+    EXPECT_FALSE(main_->RealTimeModeON);
+    link().Connected = false;
+    comm_->ClosePort();
+    test::DeleteWindowsAndMain(main_);
   }
 }
 

@@ -7,6 +7,7 @@
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
 #include "platform/beep.h"
+#include "platform/waitguard.h"
 #include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 
@@ -77,6 +78,17 @@ TEST_F(ModemTest, ConnectsHoldsTheCallForExchangesAndHangsUp) {
   ASSERT_NE(ModemStatusWindow(), nullptr);
   EXPECT_EQ(ModemStatusWindow()->Label1()->text(), "Connected to 555-9876   ~$dial this site$~ at ++23:30");
   EXPECT_EQ(ModemStatusWindow()->cancel()->text(), "Hang Up");
+  // While an operation holds the port over the call (a retrieval), the
+  // status window's Hang Up only beeps.
+  {
+    const PortHold retrieval(&window_.Comctrl(), this);
+    ASSERT_TRUE(retrieval);
+    const int beeps = BeepCount();
+    ModemStatusWindow()->cancel()->click();
+    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_TRUE(link().Connected);
+    EXPECT_TRUE(window_.Comctrl().PortOpen());
+  }
 
   // The call carries the instrument exchanges: the port is not reopened.
   EXPECT_EQ(window_.Initialize(), initresult::ModemConnected);

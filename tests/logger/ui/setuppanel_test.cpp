@@ -79,6 +79,7 @@ TEST_F(SetupPanelTest, WritesANewSetupAndReadsItBack) {
   ScriptedPrompts prompts;
   prompts.answer(mb::No, "will erase the current log");
   panel->cmd_WriteDPsetup()->click();
+  EXPECT_EQ(prompts.shown().back().buttons, mb::YesNo | mb::Critical | mb::DefaultButton2);  // No by default
   EXPECT_EQ(sim_->serviceFrames().size(), 1u);
   EXPECT_TRUE(window->tmr_RTDataPack()->isActive());
 }

@@ -361,6 +361,7 @@ TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
     ScriptedPrompts script;
     script.save(path).answer(mb::No, QStringLiteral("This file already exists."));
     mnu_fExportFull_Click();
+    EXPECT_EQ(script.shown().back().buttons, mb::YesNo | mb::Exclamation | mb::DefaultButton2);  // No by default
   }
   AskExportDelimiter = [] { return std::int16_t(-1); };
   const QString other = home.file(QStringLiteral("other.txt"));
