@@ -40,6 +40,23 @@ void Release(const void* owner) {
                 entries.end());
 }
 
+// Deletes its object as it is deleted itself, unless a guard holds the object
+// again by then. A held deletion is asked for again through a fresh reaper:
+// Qt drops a second deleteLater() of an object whose first one it has already
+// delivered whenever that object still has other events pending. The
+// reaper's own request keeps the loop level Qt records with it, so the object
+// goes only once control is back in the loop the last guard ended in.
+class Reaper final : public QObject {
+ public:
+  explicit Reaper(QObject* object) : object_(object) {}
+  ~Reaper() override;
+  Reaper(const Reaper&) = delete;
+  Reaper& operator=(const Reaper&) = delete;
+
+ private:
+  QPointer<QObject> object_;
+};
+
 // Holds back the deferred deletion of every object a waiting handler works
 // for (and of their parents, which would take them along) until the last
 // guard over it has ended; the deletion is then asked for again. So a window
@@ -68,20 +85,35 @@ class DeletionHold final : public QObject {
     std::vector<QPointer<QObject>> due;
     due.swap(deferred_);
     for (const QPointer<QObject>& d : due)
-      if (d) d->deleteLater();
+      if (d) (new Reaper(d))->deleteLater();
+  }
+
+  // A reaper's deletion has come: the object goes now, or waits again for
+  // the guards that hold it once more.
+  void reap(const QPointer<QObject>& o) {
+    if (!o) return;
+    if (holds(o)) {
+      defer(o);
+      return;
+    }
+    delete o.data();
   }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() != QEvent::DeferredDelete || !holds(watched)) return false;
     MarkClosing(watched);
-    if (std::none_of(deferred_.begin(), deferred_.end(), [&](const QPointer<QObject>& d) { return d == watched; }))
-      deferred_.emplace_back(watched);
+    defer(watched);
     return true;  // not now
   }
 
  private:
   DeletionHold() = default;
+
+  void defer(QObject* o) {
+    if (std::none_of(deferred_.begin(), deferred_.end(), [&](const QPointer<QObject>& d) { return d == o; }))
+      deferred_.emplace_back(o);
+  }
 
   // The object is held, or is the parent (at any depth) of one held.
   bool holds(const QObject* o) const {
@@ -94,6 +126,8 @@ class DeletionHold final : public QObject {
   std::vector<QPointer<QObject>> held_;
   std::vector<QPointer<QObject>> deferred_;
 };
+
+Reaper::~Reaper() { DeletionHold::instance().reap(object_); }
 
 }  // namespace
 

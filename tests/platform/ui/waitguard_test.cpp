@@ -3,11 +3,14 @@
 #include "platform/waitguard.h"
 
 #include "core/waits.h"
+#include "platform/forms.h"
 #include "support/during_wait.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -45,6 +48,60 @@ TEST(WaitGuard, AWindowClosedDuringAWaitGoesOnlyOnceTheGuardEnds) {
   EXPECT_FALSE(f);
   EXPECT_FALSE(w);
   delete f.data();
+}
+
+// A handler of the window, run from the message loop, waits under a guard
+// and the user closes the window; when the guard ends the window still has
+// events of its own pending. It is deleted once, after the handler has
+// returned to the loop, and never while the handler runs.
+TEST(WaitGuard, AWindowClosedDuringAWaitWithEventsPendingGoesOnceBackInTheLoop) {
+  auto* window = new QWidget;
+  window->show();
+  const QPointer<QWidget> w(window);
+  int deletions = 0;
+  bool aliveAfterTheGuard = false;
+  QEventLoop loop;
+  QObject::connect(window, &QObject::destroyed, &loop, [&] {
+    ++deletions;
+    loop.quit();
+  });
+  QTimer::singleShot(0, window, [&] {
+    {
+      const WaitGuard alive(window);
+      test::DuringWait close([] { return true; }, [&] { EXPECT_TRUE(Forms::Unload(window)); });
+      YieldPause(10);
+      ASSERT_TRUE(close.done());
+      EXPECT_TRUE(alive.Gone());
+      QCoreApplication::postEvent(window, new QEvent(QEvent::User));
+    }
+    aliveAfterTheGuard = !w.isNull();
+  });
+  QTimer::singleShot(2000, &loop, &QEventLoop::quit);  // bounds a failing run
+  loop.exec();
+  EXPECT_TRUE(aliveAfterTheGuard);
+  EXPECT_FALSE(w);
+  EXPECT_EQ(deletions, 1);
+  delete w.data();
+}
+
+TEST(WaitGuard, AHeldDeletionWaitsForAGuardTakenBeforeItRuns) {
+  auto* window = new QWidget;
+  const QPointer<QWidget> w(window);
+  {
+    const WaitGuard first(window);
+    window->deleteLater();
+    QCoreApplication::postEvent(window, new QEvent(QEvent::User));
+    FlushDeletes();
+    ASSERT_TRUE(w);
+  }
+  {
+    const WaitGuard second(window);  // another wait starts before the loop runs
+    FlushDeletes();
+    EXPECT_TRUE(w);
+  }
+  FlushDeletes();
+  EXPECT_FALSE(w);
+  delete w.data();
 }
 
 TEST(WaitGuard, ClosingMarksAndDirectDeletion) {
