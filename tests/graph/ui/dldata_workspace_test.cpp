@@ -25,9 +25,12 @@
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
+#include "support/tick_labels.h"
 
 namespace zurozi {
 namespace {
+
+using test::TickLabelBoxes;
 
 using test::FillLog;
 using test::Minutes;
@@ -238,22 +241,6 @@ TEST_F(ChartWorkspaceTest, AChartWindowDraggedSmallKeepsItsChartWholeAndItsLegen
     EXPECT_LE(entry.right(), g->width()) << i;
   }
   EXPECT_LT(total->outerRect().right(), buttons.left());
-}
-
-// Tick labels of an axis, in order, as boxes where they are drawn.
-std::vector<QRectF> TickLabelBoxes(const QCPAxis* a) {
-  const QFontMetrics fm(a->tickLabelFont());
-  std::vector<QRectF> out;
-  const QVector<double> ticks = a->tickVector();
-  const QVector<QString> labels = a->tickVectorLabels();
-  for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
-    if (!a->range().contains(ticks[i])) continue;
-    const QSizeF size = fm.size(0, labels[i]);
-    const double at = a->coordToPixel(ticks[i]);
-    out.push_back(a->orientation() == Qt::Horizontal ? QRectF(at - size.width() / 2, 0, size.width(), size.height())
-                                                     : QRectF(0, at - size.height() / 2, size.width(), size.height()));
-  }
-  return out;
 }
 
 // Dragged to its least size, a chart of one to six panes keeps a plot of at

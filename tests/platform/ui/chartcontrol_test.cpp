@@ -18,9 +18,12 @@
 #include "core/daynumber.h"
 #include "platform/chartcontrol.h"
 #include "platform/palette.h"
+#include "support/tick_labels.h"
 
 namespace zurozi {
 namespace {
+
+using test::TickLabelBoxes;
 
 // A shown chart of fixed size with one subset of flat points at y = 1,
 // x = 0..n-1, drawn as a medium line without point symbols.
@@ -218,22 +221,6 @@ TEST(ChartControl, TheCursorStopsOnlyWhereAPointCarriesASample) {
   f.chart.setCursorStop(0, 5, 5.0, -9999);
   f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
   EXPECT_EQ(f.chart.cursorPoint(), 4);  // the last stop, once the points change
-}
-
-// Tick labels of an axis, in order, as boxes where they are drawn.
-std::vector<QRectF> TickLabelBoxes(const QCPAxis* a) {
-  const QFontMetrics fm(a->tickLabelFont());
-  std::vector<QRectF> out;
-  const QVector<double> ticks = a->tickVector();
-  const QVector<QString> labels = a->tickVectorLabels();
-  for (int i = 0; i < ticks.size() && i < labels.size(); ++i) {
-    if (!a->range().contains(ticks[i])) continue;
-    const QSizeF size = fm.size(0, labels[i]);
-    const double at = a->coordToPixel(ticks[i]);
-    out.push_back(a->orientation() == Qt::Horizontal ? QRectF(at - size.width() / 2, 0, size.width(), size.height())
-                                                     : QRectF(0, at - size.height() / 2, size.width(), size.height()));
-  }
-  return out;
 }
 
 // However small the chart is made, its value and date labels keep apart;
