@@ -217,6 +217,8 @@ TEST_F(LinkWaitsTest, TheMonitorClickedDuringADialIsRefusedAndTheCallGoesThrough
     link().Connected = false;
     comm_->ClosePort();
     test::DeleteWindowsAndMain(main_);
+    comm_ = nullptr;  // went with the main window; the next case starts afresh
+    main_ = nullptr;
   }
 }
 

@@ -37,10 +37,12 @@ struct Share {
   double cpuSeconds = 0;
 };
 
+// The CPU time is the window thread's, where every wait runs; the simulated
+// line's own thread is not the program's.
 Share Measure(const std::function<void()>& wait) {
-  const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_PROCESS_CPUTIME_ID);
+  const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
   wait();
-  return {Seconds(CLOCK_MONOTONIC) - wall0, Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0};
+  return {Seconds(CLOCK_MONOTONIC) - wall0, Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0};
 }
 
 class SleepingWaitsTest : public ::testing::Test {

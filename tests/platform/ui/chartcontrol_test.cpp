@@ -117,7 +117,9 @@ TEST(ChartControl, StackedAxesPutPaneOneOnTop) {
   ASSERT_EQ(chart.axisCount(), 3);
   for (int a = 0; a < 3; ++a) {
     EXPECT_TRUE(chart.paneRect(a).contains(chart.pointPosition(a, 2))) << a;
-    if (a > 0) EXPECT_LT(chart.paneRect(a - 1).bottom(), chart.paneRect(a).top() + 1);
+    if (a > 0) {
+      EXPECT_LT(chart.paneRect(a - 1).bottom(), chart.paneRect(a).top() + 1);
+    }
     EXPECT_LE(chart.visibleMinY(a), 10.0 * (a + 1));
     EXPECT_GE(chart.visibleMaxY(a), 10.0 * (a + 1) + 4);
   }
@@ -352,7 +354,9 @@ TEST(ChartControl, ExportedPicturesLeaveTheCursorLabelOut) {
     ASSERT_TRUE(f.chart.exportToFile(path, QLatin1String(fmt), 500, 350)) << fmt;
     const QImage img(path);
     ASSERT_EQ(img.size(), QSize(500, 350)) << fmt;
-    if (QLatin1String(fmt) != QLatin1String("jpg")) EXPECT_EQ(labelPixels(img), 0) << fmt;
+    if (QLatin1String(fmt) != QLatin1String("jpg")) {
+      EXPECT_EQ(labelPixels(img), 0) << fmt;
+    }
   }
   const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
   ASSERT_TRUE(f.chart.exportToFile(pdf, QStringLiteral("pdf"), 480, 360));
