@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <cmath>
+#include <limits>
 
 namespace zurozi {
 namespace {
@@ -318,7 +319,15 @@ void frm_RealTime::redraw() {
 // live data.
 void frm_RealTime::markRepeats() {
   const QColor line = graph_->subsetColors(0), silent = SilentColour();
-  for (int i = 0; i < PointCount; ++i) graph_->setPointColors(0, i, repeated_[std::size_t(i)] ? silent : line);
+  for (int i = 0; i < PointCount; ++i) {
+    const bool repeat = repeated_[std::size_t(i)];
+    graph_->setPointColors(0, i, repeat ? silent : line);
+    // The cursor stops only on readings that came: a repeat has no stop.
+    if (repeat)
+      graph_->setCursorStop(0, i, graph_->xData(0, i), graph_->nullDataValueY());
+    else
+      graph_->setCursorStop(0, i, std::numeric_limits<double>::quiet_NaN(), 0.0);
+  }
   std::vector<ChartVerticalLine> marks;
   if (const double since = silentSince(); since > 0) marks.push_back({since, silent, LT_DASH});
   graph_->setVerticalLines(std::move(marks));

@@ -140,6 +140,11 @@ TEST_F(MonitorTest, SilentLoggerShowsOnBothPanelsAndMarksTheCharts) {
     EXPECT_EQ(g->pointColors(0, 29), QColor(255, 255, 0)) << "the banner's colour";
     ASSERT_EQ(g->verticalLines().size(), 1u);
     EXPECT_DOUBLE_EQ(g->verticalLines()[0].x, lastReading);
+    // The cursor passes over the repeats: it names the last reading that came.
+    EXPECT_TRUE(g->isCursorStop(0, 27));
+    EXPECT_FALSE(g->isCursorStop(0, 28) || g->isCursorStop(0, 29));
+    g->setCursorPoint(29);
+    EXPECT_EQ(g->cursorPoint(), 27);
   }
   EXPECT_TRUE(w->RTLevel->RTGraph()->subTitle().startsWith("No reading since "));
   EXPECT_TRUE(w->RTVelocity->RTGraph()->subTitle().isEmpty()) << "a small view has no sub title";
@@ -164,6 +169,7 @@ TEST_F(MonitorTest, SilentLoggerShowsOnBothPanelsAndMarksTheCharts) {
     EXPECT_EQ(c->silentSince(), 0.0);
     EXPECT_TRUE(c->RTGraph()->verticalLines().empty());
     EXPECT_EQ(c->RTGraph()->pointColors(0, 29), c->RTGraph()->subsetColors(0));
+    EXPECT_TRUE(c->RTGraph()->isCursorStop(0, 29));
   }
   EXPECT_TRUE(w->RTLevel->RTGraph()->subTitle().isEmpty());
   w->cmd_Close_Click();
