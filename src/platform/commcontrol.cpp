@@ -220,6 +220,7 @@ void CommControl::setWakeThreshold(int bytes) {
     savedVmin_ = -1;
     return;
   }
+  if (bytes <= 0 && savedVmin_ < 0) return;  // none set: nothing to restore
   const int fd = int(port_.handle());
   termios state{};
   if (::tcgetattr(fd, &state) != 0) return;

@@ -49,9 +49,17 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
   const bool knownLength = rules.awaitBytes > 0;
   bool complete = false;
   for (;;) {
-    if (knownLength) port.setWakeThreshold(rules.awaitBytes - port.BytesHeld());
+    const int heldBefore = port.BytesHeld();
+    if (knownLength) port.setWakeThreshold(rules.awaitBytes - heldBefore);
     // One millisecond past the deadline: the wait ends once it has passed.
     WaitOnPort(port, rules.yield, deadline - monotonicMs() + 1);
+    // Above a few dozen bytes, a wake threshold makes the system hand over
+    // what it holds a few dozen bytes a read: once bytes came, it is lifted
+    // and the rest is taken in one read, not one turn of the wait per piece.
+    if (knownLength && port.BytesHeld() > heldBefore && port.BytesHeld() < rules.awaitBytes) {
+      port.setWakeThreshold(0);
+      port.Poll();
+    }
     if (!port.PortOpen()) {
       port.Poll();  // a lost line is closed, and its loss announced, now
       break;
