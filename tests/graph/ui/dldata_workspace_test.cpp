@@ -248,11 +248,11 @@ TEST_F(ChartWorkspaceTest, AChartWindowDraggedSmallKeepsItsChartWholeAndItsLegen
 // the time axis with at least two dates, no two labels overlapping.
 TEST_F(ChartWorkspaceTest, AChartAtItsLeastSizeKeepsEveryPaneReadable) {
   for (int panes : {1, 3, 6}) {
-    std::vector<PaneSpec> spec;
+    std::vector<PaneSpec> layout;
     for (int p = 0; p < panes; ++p)
-      spec.push_back(PaneSpec{QStringLiteral("Pane %1 (ft)").arg(p + 1), 1, 0,
-                              {Minutes(Wave(2000, 1.0f + float(p) * 100.0f))}});
-    DLdata* w = Open(QStringLiteral("Least %1").arg(panes), spec);
+      layout.push_back(PaneSpec{QStringLiteral("Pane %1 (ft)").arg(p + 1), 1, 0,
+                                {Minutes(Wave(2000, 1.0f + float(p) * 100.0f))}});
+    DLdata* w = Open(QStringLiteral("Least %1").arg(panes), layout);
     QMdiSubWindow* sub = Sub(w);
     sub->setGeometry(QRect(0, 0, 160, 120));
     QApplication::processEvents();
