@@ -246,14 +246,8 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
 // link: what came of the older part is decoded, unless the first record's
 // time is counted back over the records that did not come.
 TEST(ArrivedImage, WrappedLoggerEndsAtTheLastRecordThatCame) {
-  DeclaredLoggerLog log;
-  log.Start = At(2011, 1, 1, 0, 0, 0);
-  log.IntervalCode = 6;
-  log.MemoryUnits = 1;
-  log.Wrapped = true;
-  log.WritePosition = 400;
+  DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
-  for (int i = 0; i < 16384; ++i) log.Records.push_back(sim::QuillfinSample(i % 8000, i % 1000, 100));
   for (const int firmware : {121, 108}) {
     SCOPED_TRACE(firmware);
     log.Firmware = firmware;

@@ -269,14 +269,7 @@ TEST(QuillfinDecoder, BatteryMarkGapEndsAtTheMarksTime) {
 }
 
 TEST(QuillfinDecoder, WrappedRingInTwoPasses) {
-  DeclaredLoggerLog log;
-  log.Start = At(2011, 1, 1, 0, 0, 0);
-  log.IntervalCode = 6;
-  log.MemoryUnits = 1;
-  log.Wrapped = true;
-  log.WrapCounter = 254;
-  log.WritePosition = 400;
-  for (int i = 0; i < 16384; ++i) log.Records.push_back(QuillfinSample(i % 8000, i % 1000, 100));
+  const DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   const LoggerDecodeResult r = Decode(log);
   ASSERT_TRUE(r.Log);
   const LogPointArray& pts = PointsOf(*r.Log, 1);

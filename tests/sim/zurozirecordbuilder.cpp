@@ -27,6 +27,17 @@ std::int64_t LoggerRecordAddress(const DeclaredLoggerLog& log, int i) {
   return log.Wrapped ? (log.WritePosition + a) % size : a;
 }
 
+DeclaredLoggerLog WrappedQuillfinRing(const QDateTime& start) {
+  DeclaredLoggerLog log;
+  log.Start = start;
+  log.IntervalCode = 6;
+  log.MemoryUnits = 1;
+  log.Wrapped = true;
+  log.WritePosition = 400;
+  for (int i = 0; i < 16384; ++i) log.Records.push_back(QuillfinSample(i % 8000, i % 1000, 100));
+  return log;
+}
+
 QByteArray ExtraBytesWithCount(std::uint32_t count) {
   QByteArray r(16, '\0');
   r[0] = char(0xA5);

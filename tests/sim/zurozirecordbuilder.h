@@ -46,6 +46,10 @@ struct DeclaredLoggerLog {
 MemoryImage BuildLoggerImage(const DeclaredLoggerLog& log);
 // The address of declared record i.
 std::int64_t LoggerRecordAddress(const DeclaredLoggerLog& log, int i);
+// A full one-unit Quillfin ring of 16384 samples at one-minute intervals,
+// wrapped with its oldest record at byte 400; sample i reads
+// (i % 8000, i % 1000, 100).
+DeclaredLoggerLog WrappedQuillfinRing(const QDateTime& start);
 // An extra-bytes reply carrying the logger's sample count.
 QByteArray ExtraBytesWithCount(std::uint32_t count);
 
