@@ -88,4 +88,23 @@ class MonitorTest : public ::testing::Test {
   QPointer<frm_main> mainAlive_;
 };
 
+// The monitor started on the simulated logger, with its setup panel.
+class MonitorPanelTest : public MonitorTest {
+ protected:
+  void SetUp() override {
+    MonitorTest::SetUp();
+    if (HasFatalFailure()) return;
+    window = start();
+    ASSERT_TRUE(window);
+    panel = window->RTCalib;
+    ASSERT_TRUE(panel);
+  }
+  void TearDown() override {
+    if (window) window->cmd_Close_Click();
+    MonitorTest::TearDown();
+  }
+  frm_DataPackRT* window = nullptr;
+  frm_setupDP* panel = nullptr;
+};
+
 }  // namespace zurozi::test

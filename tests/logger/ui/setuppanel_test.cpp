@@ -14,22 +14,7 @@
 namespace zurozi::test {
 namespace {
 
-class SetupPanelTest : public MonitorTest {
- protected:
-  void SetUp() override {
-    MonitorTest::SetUp();
-    window = start();
-    ASSERT_TRUE(window);
-    panel = window->RTCalib;
-    ASSERT_TRUE(panel);
-  }
-  void TearDown() override {
-    if (window) window->cmd_Close_Click();
-    MonitorTest::TearDown();
-  }
-  frm_DataPackRT* window = nullptr;
-  frm_setupDP* panel = nullptr;
-};
+using SetupPanelTest = MonitorPanelTest;
 
 TEST_F(SetupPanelTest, ShowsTheHeaderBlock) {
   EXPECT_EQ(panel->cmb_Interval()->currentText(), "1 Minute");

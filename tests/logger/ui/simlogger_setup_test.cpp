@@ -11,23 +11,13 @@
 namespace zurozi::test {
 namespace {
 
-class SimLoggerSetupTest : public MonitorTest {
+class SimLoggerSetupTest : public MonitorPanelTest {
  protected:
   void SetUp() override {
-    MonitorTest::SetUp();
     useLogger(sim::DemoLoggerState(60, 1, 121, 1234, now_));
-    window = start();
-    ASSERT_TRUE(window);
-    panel = window->RTCalib;
-    ASSERT_TRUE(panel);
-  }
-  void TearDown() override {
-    if (window) window->cmd_Close_Click();
-    MonitorTest::TearDown();
+    MonitorPanelTest::SetUp();
   }
   const QDateTime now_ = QDateTime::currentDateTime();
-  frm_DataPackRT* window = nullptr;
-  frm_setupDP* panel = nullptr;
 };
 
 TEST_F(SimLoggerSetupTest, ReadWriteReadAgree) {
