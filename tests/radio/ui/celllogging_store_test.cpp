@@ -46,6 +46,12 @@ class CellStoreTest : public test::ModemWindowTest {
     guard_ = window_;
     window_->Form_Load();
   }
+  // Unloads the window before the next case of a table.
+  void Close() {
+    Forms::Unload(window_);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    window_ = nullptr;
+  }
   QPointer<frm_CellLogging> guard_;
 };
 
@@ -94,7 +100,6 @@ TEST_F(CellStoreTest, OnlyTheModemsResultStopsAReadWhateverAMessageSays) {
   setup.storeSize = 12;
   modem_->setSetup(setup);
   int slot = 0;
-  std::vector<int> all;
   for (const char* text : texts) {
     modem_->store(++slot, sim::StoredSms{"+15550000000", "20/03/01,00:05:00+00", text});
     ++slot;
@@ -147,9 +152,7 @@ TEST_F(CellStoreTest, EmptySlotsAnsweredAsInvalidIndexesAreSkippedWithinTheStore
       EXPECT_EQ(modem_->storedCount(), 3);
     }
     EXPECT_EQ(RadioState().TotalErrors, 0);
-    Forms::Unload(window_);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window_ = nullptr;
+    Close();
   }
 }
 
@@ -192,9 +195,7 @@ TEST_F(CellStoreTest, ConfigureModemLeftBeforeTheWriteKeepsPollingTheModemInUse)
     EXPECT_EQ(CellSiteCount(), 2);
     EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{1, 2}));
     EXPECT_EQ(second.storedCount(), 1);  // the instrument's modem is not read
-    Forms::Unload(window_);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    window_ = nullptr;
+    Close();
   }
 }
 
