@@ -143,6 +143,9 @@ class DLdata : public QWidget {
   Flow FinishAxes(const DataLog& log);
   void FinishLegend();
   void WritePoints();
+  // Writes each subset's points (a subset past `points` gets none) with
+  // their colours and cursor stops.
+  void WriteSubsetPoints(const std::vector<std::vector<LoadedPoint>>& points);
   // Counts a failed step of the build and reports the 1st, 10th and 20th;
   // the 10th leaves the point loading, the 20th abandons the log and closes
   // the window (Abandoned: the build ends at once, also when the window was

@@ -278,12 +278,16 @@ DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
 // re-initialised: the chart's picture keeps references into its point arrays,
 // which must not change while the message loop can still repaint the old one.
 // Each subset keeps its own number of points.
-void DLdata::WritePoints() {
+void DLdata::WriteSubsetPoints(const std::vector<std::vector<LoadedPoint>>& points) {
   ChartControl& g = *dlgraph_;
   std::array<QColor, PaletteSize> palette;
   for (int c = 0; c < PaletteSize; ++c) palette[std::size_t(c)] = PaletteColor(c);
   for (int sid = 0; sid < g.subsets(); ++sid) {
-    const std::vector<LoadedPoint>& pts = sid < int(loaded_.size()) ? loaded_[std::size_t(sid)] : std::vector<LoadedPoint>{};
+    if (std::size_t(sid) >= points.size()) {
+      g.setSubsetPoints(sid, 0);
+      continue;
+    }
+    const std::vector<LoadedPoint>& pts = points[std::size_t(sid)];
     g.setSubsetPoints(sid, int(pts.size()));
     const QColor own = g.subsetColors(sid);
     for (const LoadedPoint& pt : pts) {
@@ -293,6 +297,10 @@ void DLdata::WritePoints() {
       g.setCursorStop(sid, pt.Index, pt.StopTime, pt.StopValue);
     }
   }
+}
+
+void DLdata::WritePoints() {
+  WriteSubsetPoints(loaded_);
   loaded_.clear();
   loaded_.shrink_to_fit();
 }

@@ -238,26 +238,7 @@ bool DLdata::ZoomAxes(const DataLog& log, const ZoomedView& v,
   return true;
 }
 
-void DLdata::WriteZoomPoints(const ZoomedView& v) {
-  ChartControl& g = *dlgraph_;
-  std::array<QColor, PaletteSize> palette;
-  for (int c = 0; c < PaletteSize; ++c) palette[std::size_t(c)] = PaletteColor(c);
-  for (int sid = 0; sid < g.subsets(); ++sid) {
-    if (std::size_t(sid) >= v.Points.size()) {
-      g.setSubsetPoints(sid, 0);
-      continue;
-    }
-    const std::vector<LoadedPoint>& pts = v.Points[std::size_t(sid)];
-    g.setSubsetPoints(sid, int(pts.size()));
-    const QColor own = g.subsetColors(sid);
-    for (const LoadedPoint& pt : pts) {
-      g.setYData(sid, pt.Index, pt.Value);
-      g.setXDataII(sid, pt.Index, pt.Time);
-      g.setPointColors(sid, pt.Index, pt.Colour >= 0 ? palette[std::size_t(pt.Colour)] : own);
-      g.setCursorStop(sid, pt.Index, pt.StopTime, pt.StopValue);
-    }
-  }
-}
+void DLdata::WriteZoomPoints(const ZoomedView& v) { WriteSubsetPoints(v.Points); }
 
 // The cursor goes to its point of the new view and is kept inside the view,
 // stepping from sample to sample (the cursor's stops).
