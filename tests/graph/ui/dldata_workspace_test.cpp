@@ -169,8 +169,11 @@ TEST_F(ChartWorkspaceTest, CascadeAndTileKeepEveryChartUsableAndLaidOut) {
       EXPECT_GE(w->width(), w->minimumWidth());
       EXPECT_TRUE(Sub(w)->contentsRect().contains(w->geometry()));
       area += g.width() * g.height();
-      for (DLdata* other : charts)
-        if (other != w) EXPECT_FALSE(g.intersects(Sub(other)->geometry()));
+      for (DLdata* other : charts) {
+        if (other != w) {
+          EXPECT_FALSE(g.intersects(Sub(other)->geometry()));
+        }
+      }
       ExpectChartFits(w);  // no click or event needed
     }
     EXPECT_GE(area, Workspace().width() * Workspace().height() * 2 / 3);

@@ -105,7 +105,9 @@ class CursorStopsTest : public TableWindowTest {
       ExpectOnASample(g, at);
       const double rowDate = *ParseDateCell(grid->TextMatrix(row, 0));
       const double t0 = g->stopXData(g->cursorSubset(), g->cursorPoint());
-      if (chart->Zoom == 0) EXPECT_GE(t0, rowDate - 0.5 / 86400.0) << at;
+      if (chart->Zoom == 0) {
+        EXPECT_GE(t0, rowDate - 0.5 / 86400.0) << at;
+      }
       t->scd_Centre_MouseUp(0, 0, 0, 0);
       int found = 0;
       for (int r = 1; r < grid->Rows(); ++r) {
