@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 namespace zurozi {
 namespace {
@@ -83,11 +84,7 @@ void BluetoothLink::pressed() {
   }
   // The program may end during any wait: then nothing more is done.
   const WaitGuard alive({this, comm, &main_});
-  struct Trying {
-    bool& flag;
-    explicit Trying(bool& f) : flag(f) { flag = true; }
-    ~Trying() { flag = false; }
-  } trying(trying_);
+  const QScopedValueRollback<bool> trying(trying_, true);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   showCell(0);
   SafeYield();
