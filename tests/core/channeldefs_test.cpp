@@ -1,6 +1,7 @@
 #include "core/channeldefs.h"
 
 #include "core/errors.h"
+#include "support/file_bytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,10 +10,7 @@
 namespace zurozi {
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadAll;
 
 QString fixture(const char* name) { return QStringLiteral(ZUROZI_FIXTURES "/cfg/") + name; }
 
@@ -31,7 +29,7 @@ TEST(ChannelsFile, ReadsTheDefinitionsAndWritesThemBackByteForByte) {
   QTemporaryDir dir;
   const QString out = dir.filePath("Channels.cfg");
   EXPECT_EQ(SaveChannels(out, defs), 0);
-  EXPECT_EQ(readAll(out), readAll(fixture("Channels.cfg")));
+  EXPECT_EQ(ReadAll(out), ReadAll(fixture("Channels.cfg")));
 }
 
 TEST(ChannelsFile, AMissingOrDamagedFileGivesNoChannelsAndTheLogFolderHeader) {
@@ -64,7 +62,7 @@ TEST(ChannelsFile, AMissingOrDamagedFileGivesNoChannelsAndTheLogFolderHeader) {
   EXPECT_EQ(defs.defs[0].DefParam2, 7.5f);
   const QString out = dir.filePath("written.cfg");
   EXPECT_EQ(SaveChannels(out, defs), 0);
-  EXPECT_EQ(readAll(out), "\"/home/field/Halvene Log files\"\r\n0\r\n");
+  EXPECT_EQ(ReadAll(out), "\"/home/field/Halvene Log files\"\r\n0\r\n");
 }
 
 TEST(ChannelsFile, AnUnquotedHeaderLineIsKeptAsText) {

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/linecodec.h"
 #include "core/settings.h"
+#include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 
 #include <QDir>
@@ -19,10 +20,7 @@ namespace {
 
 const QString kFixtures = QStringLiteral(ZUROZI_FIXTURES "/dat/");
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadAll;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -45,7 +43,7 @@ QByteArray OnePane(const QByteArray& panes = "1", const QByteArray& channels = "
 
 TEST(DatFile, ReadsAndWritesTheFixturesByteForByte) {
   for (const char* name : {"one-pane.Dat", "three-pane.Dat", "triple.Dat", "zero-times-resaved.Dat"}) {
-    const QByteArray bytes = readAll(kFixtures + name);
+    const QByteArray bytes = ReadAll(kFixtures + name);
     DataLog log;
     const DatReadResult r = ReadDatFile(kFixtures + name, log);
     ASSERT_EQ(r.Error, 0) << name << " line " << r.Line;
@@ -156,7 +154,7 @@ TEST(DatFile, PointsWithTimeZeroAreDroppedAndTheRestMovesUp) {
   const LogSeries& s = log.Panes[1].Channels[1].Series[1];
   ASSERT_EQ(s.PointCount(), 2);
   EXPECT_EQ(s.PointList[2].Value, 4.0f);
-  EXPECT_EQ(DatBytes(log), readAll(kFixtures + "zero-times-resaved.Dat"));
+  EXPECT_EQ(DatBytes(log), ReadAll(kFixtures + "zero-times-resaved.Dat"));
 }
 
 TEST(DatFile, EveryPointWithTimeZeroLeavesAnEmptySeriesThatReadsBack) {
@@ -195,7 +193,7 @@ TEST(DatFile, SampleLogsReadWithoutError) {
     const DatReadResult r = ReadDatFile(path, log);
     EXPECT_EQ(r.Error, 0) << name.toStdString() << " line " << r.Line;
     EXPECT_FALSE(r.DroppedPoints) << name.toStdString();
-    EXPECT_EQ(DatBytes(log), readAll(path)) << name.toStdString() << " is in the writer's form";
+    EXPECT_EQ(DatBytes(log), ReadAll(path)) << name.toStdString() << " is in the writer's form";
     for (const LogPane& p : log.Panes)
       for (const LogSeries& s : p.Channels[1].Series) EXPECT_GT(s.PointCount(), 1000) << name.toStdString();
   }
@@ -253,7 +251,7 @@ TEST(DatFile, DatesAtAndBeyondTheEndsOfTheRangeReadSaveAndReopen) {
 struct SaveTarget {
   QTemporaryDir dir;
   QString path = dir.filePath("Site 1.Dat");
-  QByteArray old = readAll(kFixtures + "one-pane.Dat");
+  QByteArray old = ReadAll(kFixtures + "one-pane.Dat");
   SaveTarget() { writeFile(path, old); }
   QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 };
@@ -280,7 +278,7 @@ TEST(DatFileSave, WritesThroughATemporaryFile) {
   SaveTarget t;
   const DataLog log = BigLog();
   EXPECT_EQ(WriteDatFile(t.path, log), 0);
-  EXPECT_EQ(readAll(t.path), DatBytes(log));
+  EXPECT_EQ(ReadAll(t.path), DatBytes(log));
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
 }
 
@@ -290,7 +288,7 @@ TEST(DatFileSave, AFullDiskLeavesThePreviousFileWhole) {
   int result = -1;
   ASSERT_NO_FATAL_FAILURE(WriteDatFileWithin(t.path, log, 4096, result));
   EXPECT_EQ(result, err::DiskFull);
-  EXPECT_EQ(readAll(t.path), t.old);
+  EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
 }
 
@@ -303,7 +301,7 @@ TEST(DatFileSave, ADateTheFormCannotCarryFailsTheSave) {
     DataLog log = BigLog();
     log.Panes[1].Channels[1].Series[1].PointList[7].Time = day;
     EXPECT_EQ(WriteDatFile(t.path, log), err::Overflow);
-    EXPECT_EQ(readAll(t.path), t.old);
+    EXPECT_EQ(ReadAll(t.path), t.old);
     EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
   }
   SaveTarget t;
@@ -352,7 +350,7 @@ TEST(DatFileSave, ALongSeriesIsWrittenAsPointByPoint) {
   SaveTarget late;
   s.PointList[290000].Time = 3000000.0;
   EXPECT_EQ(WriteDatFile(late.path, log), err::Overflow);
-  EXPECT_EQ(readAll(late.path), late.old);
+  EXPECT_EQ(ReadAll(late.path), late.old);
   EXPECT_EQ(late.entries(), QStringList{"Site 1.Dat"});
   s.PointList[290000].Time = 40041;
 
@@ -360,7 +358,7 @@ TEST(DatFileSave, ALongSeriesIsWrittenAsPointByPoint) {
   int result = -1;
   ASSERT_NO_FATAL_FAILURE(WriteDatFileWithin(full.path, log, 3 << 20, result));  // fills in the middle of the pieces
   EXPECT_EQ(result, err::DiskFull);
-  EXPECT_EQ(readAll(full.path), full.old);
+  EXPECT_EQ(ReadAll(full.path), full.old);
   EXPECT_EQ(full.entries(), QStringList{"Site 1.Dat"});
 }
 
@@ -369,7 +367,7 @@ TEST(DatFileSave, ATargetThatCannotBeWrittenFailsAndLeavesNothing) {
   const DataLog log = BigLog();
   EXPECT_EQ(WriteDatFile(t.dir.filePath("gone/Site 1.Dat"), log), err::PathNotFound);
   EXPECT_EQ(WriteDatFile(t.dir.path(), log), err::PathFileAccess);
-  EXPECT_EQ(readAll(t.path), t.old);
+  EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
 }
 

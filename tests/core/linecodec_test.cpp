@@ -2,6 +2,7 @@
 
 #include "core/daynumber.h"
 #include "core/errors.h"
+#include "support/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,10 +18,7 @@ namespace {
 
 using Kind = LineValue::Kind;
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadAll;
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile f(path);
@@ -303,15 +301,15 @@ TEST(LineCodecSave, ReplacesTheTargetOnlyOnCommit) {
     LineWriter w(t.path);
     ASSERT_EQ(w.error(), 0);
     for (int i = 0; i < 100000; ++i) w.writeInteger(i);  // well past the flush size
-    EXPECT_EQ(readAll(t.path), t.old) << "nothing replaced before commit";
+    EXPECT_EQ(ReadAll(t.path), t.old) << "nothing replaced before commit";
   }  // dropped without commit: an interrupted save
-  EXPECT_EQ(readAll(t.path), t.old);
+  EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"DataLog.cfg"}) << "no temporary file left behind";
 
   LineWriter w(t.path);
   w.writeText(QStringLiteral("new"));
   EXPECT_EQ(w.commit(), 0);
-  EXPECT_EQ(readAll(t.path), QByteArray("\"new\"\r\n"));
+  EXPECT_EQ(ReadAll(t.path), QByteArray("\"new\"\r\n"));
 }
 
 TEST(LineCodecSave, IntoAMissingFolderFailsWithPathNotFound) {
@@ -340,7 +338,7 @@ TEST(LineCodecSave, AFullDiskLeavesThePreviousFileWhole) {
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, err::DiskFull);
-  EXPECT_EQ(readAll(t.path), t.old);
+  EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"DataLog.cfg"});
 }
 

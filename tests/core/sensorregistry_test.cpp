@@ -1,6 +1,7 @@
 #include "core/sensorregistry.h"
 
 #include "core/errors.h"
+#include "support/file_bytes.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,10 +11,7 @@
 namespace zurozi {
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadAll;
 
 QString fixture(const char* name) { return QStringLiteral(ZUROZI_FIXTURES "/cfg/") + name; }
 
@@ -65,7 +63,7 @@ TEST_F(SensorFile, ReadsTheNewerFormAndWritesItBackByteForByte) {
 
   const QString out = dir_.filePath("out.cfg");
   EXPECT_EQ(SaveSensorRegistry(out, reg), 0);
-  EXPECT_EQ(readAll(out), readAll(fixture("SMSites.cfg")));
+  EXPECT_EQ(ReadAll(out), ReadAll(fixture("SMSites.cfg")));
 }
 
 TEST_F(SensorFile, ReadsTheOlderFormAndWritesTheNewer) {
@@ -83,7 +81,7 @@ TEST_F(SensorFile, ReadsTheOlderFormAndWritesTheNewer) {
 
   const QString out = dir_.filePath("out.cfg");
   EXPECT_EQ(SaveSensorRegistry(out, reg), 0);
-  EXPECT_EQ(readAll(out), readAll(fixture("SMSites-old-saved.cfg")));
+  EXPECT_EQ(ReadAll(out), ReadAll(fixture("SMSites-old-saved.cfg")));
 }
 
 // The closing value of a site is its firmware when a serial (the newer form)
@@ -195,7 +193,7 @@ TEST_F(SensorFile, NoFileGivesQorxSiteAndAFourteenLineFile) {
   EXPECT_EQ(reg.sites[0].LevelSource, 10);
   const QString out = dir_.filePath("SMSites.cfg");
   EXPECT_EQ(SaveSensorRegistry(out, reg), 0);
-  EXPECT_EQ(readAll(out), crlf({"\"V3.00\"", "0", "0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0",
+  EXPECT_EQ(ReadAll(out), crlf({"\"V3.00\"", "0", "0", "\"QORX Site\"", "0", "0", "0", "0", "0", "0",
                                 "1", "0", "", "0"}));
 }
 

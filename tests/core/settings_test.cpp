@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/paths.h"
+#include "support/file_bytes.h"
 #include "support/test_home.h"
 
 #include <QDir>
@@ -11,10 +12,7 @@
 namespace zurozi {
 namespace {
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadAll;
 
 QString fixture(const char* name) { return QStringLiteral(ZUROZI_FIXTURES "/cfg/") + name; }
 
@@ -71,7 +69,7 @@ TEST_F(SettingsFile, ReadsEveryLineAndWritesTheFileBackByteForByte) {
 
   const QString out = home_.file("DataLog.cfg");
   EXPECT_EQ(SaveSettings(out, s), 0);
-  EXPECT_EQ(readAll(out), readAll(fixture("DataLog.cfg")));
+  EXPECT_EQ(ReadAll(out), ReadAll(fixture("DataLog.cfg")));
 }
 
 TEST_F(SettingsFile, AnOlderFileOf89LinesTakesTheDefaultsOfTheRest) {
@@ -106,7 +104,7 @@ TEST_F(SettingsFile, LineNinetyFourPresentAndLaterLinesMissing) {
 }
 
 TEST_F(SettingsFile, ALaterLineThatDoesNotConvertKeepsItsSetting) {
-  QByteArray bytes = readAll(fixture("DataLog.cfg"));
+  QByteArray bytes = ReadAll(fixture("DataLog.cfg"));
   QList<QByteArray> lines = bytes.split('\n');
   lines[90] = "\"shown\"\r";         // line 91, ToolbarVisible
   lines[98] = "\"serial?\"\r";       // line 99, LastUSBSerial
@@ -183,9 +181,9 @@ TEST_F(SettingsFile, SampleLogsAreCopiedWithoutOverwriting) {
   mine.close();
 
   EXPECT_EQ(CopySampleLogs(from, logFolder()), QStringList{"Trend Doppler.Dat"});
-  EXPECT_EQ(readAll(logFolder() + "/Trend Doppler.Dat"), "sample");
+  EXPECT_EQ(ReadAll(logFolder() + "/Trend Doppler.Dat"), "sample");
   EXPECT_TRUE(QFile::permissions(logFolder() + "/Trend Doppler.Dat") & QFileDevice::WriteOwner);
-  EXPECT_EQ(readAll(logFolder() + "/3 Inch Parshall.Dat"), "the user's own");
+  EXPECT_EQ(ReadAll(logFolder() + "/3 Inch Parshall.Dat"), "the user's own");
   EXPECT_TRUE(QFile::exists(from + "/Trend Doppler.Dat")) << "copied, not moved";
   EXPECT_EQ(SampleLogNames().size(), 5);
 }

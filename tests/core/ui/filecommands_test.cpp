@@ -19,6 +19,7 @@
 #include "platform/forms.h"
 #include "radio/radioglobals.h"
 #include "support/file_size_limit.h"
+#include "support/file_bytes.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -29,10 +30,7 @@ using Rows = RecentFileRows_t;
 
 const QString kFixtures = QStringLiteral(ZUROZI_FIXTURES "/dat/");
 
-QByteArray readAll(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using test::ReadAll;
 
 Rows rowsOf(std::initializer_list<const char*> paths) {
   Rows rows;
@@ -182,11 +180,11 @@ TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothing) {
 TEST_F(FileCommandsTest, ErrorsShowTheirNumberAndLeaveTheSlotFree) {
   QFile bad(logs_ + "/bad.Dat");
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
-  bad.write(readAll(kFixtures + "one-pane.Dat").replace("\r\n1\r\n1\r\n\"Level", "\r\n7\r\n1\r\n\"Level"));
+  bad.write(ReadAll(kFixtures + "one-pane.Dat").replace("\r\n1\r\n1\r\n\"Level", "\r\n7\r\n1\r\n\"Level"));
   bad.close();
   QFile cut(logs_ + "/cut.Dat");
   ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-  cut.write(readAll(kFixtures + "one-pane.Dat").chopped(8));
+  cut.write(ReadAll(kFixtures + "one-pane.Dat").chopped(8));
   cut.close();
   struct Case { QString path; int number; QString text; };
   const Case cases[] = {
@@ -217,7 +215,7 @@ TEST_F(FileCommandsTest, CommandLineFileWithInvalidPointsIsRewrittenAtOnce) {
   EXPECT_EQ(DataLogs()[1].FilePath, path);
   EXPECT_EQ(DataLogs()[1].Modified, VbFalse);
   EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointCount(), 2);
-  EXPECT_EQ(readAll(path), readAll(kFixtures + "zero-times-resaved.Dat"));
+  EXPECT_EQ(ReadAll(path), ReadAll(kFixtures + "zero-times-resaved.Dat"));
   EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{path, "A", "B", "C", ""}));
   EXPECT_TRUE(prompts_.shown().empty());
 }
@@ -246,18 +244,18 @@ TEST_F(FileCommandsTest, TheRewriteOnOpenAlwaysReadsBack) {
     const QString path = logs_ + "/edge.Dat";
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    const QByteArray before = readAll(kFixtures + "zero-times.Dat").replace("#2010-01-05 08:33:00#", c.lastTime);
+    const QByteArray before = ReadAll(kFixtures + "zero-times.Dat").replace("#2010-01-05 08:33:00#", c.lastTime);
     f.write(before);
     f.close();
     if (c.error) prompts_.answer(mb::Ok, QStringLiteral("Error: %1 (").arg(c.error));
     LoadLog(loadmode::CommandLine, 0, "\"" + path + "\"");
     if (c.error) {
-      EXPECT_EQ(readAll(path), before) << "a refused file stays as it was";
+      EXPECT_EQ(ReadAll(path), before) << "a refused file stays as it was";
       continue;
     }
     const DataLog& opened = DataLogs()[DataLogCount()];
     ASSERT_EQ(opened.Panes[1].Channels[1].Series[1].PointCount(), 2);
-    EXPECT_TRUE(readAll(path).endsWith(QByteArray(c.written) + "\r\n4\r\n")) << readAll(path).toStdString();
+    EXPECT_TRUE(ReadAll(path).endsWith(QByteArray(c.written) + "\r\n4\r\n")) << ReadAll(path).toStdString();
     DataLog again;
     ASSERT_EQ(ReadDatFile(path, again).Error, 0);
     EXPECT_EQ(again.Panes[1].Channels[1].Series[1].PointList[2].Time,
@@ -307,7 +305,7 @@ TEST_F(FileCommandsTest, SaveLeavesAnUnmodifiedLogAloneAndOverwritesAnEditedOne)
   log.LogTitle = "Renamed";
   log.Modified = VbTrue;
   EXPECT_EQ(SaveLog(1, saveop::Save), VbTrue) << "its own file: no question";
-  EXPECT_EQ(readAll(path), DatBytes(log));
+  EXPECT_EQ(ReadAll(path), DatBytes(log));
   EXPECT_EQ(log.Modified, VbFalse);
   EXPECT_TRUE(prompts_.shown().empty());
   EXPECT_EQ(SaveLog(2, saveop::Save), VbFalse) << "no such slot";
@@ -349,13 +347,13 @@ TEST_F(FileCommandsTest, ReplaceQuestionNoLeavesEverything) {
   EXPECT_EQ(prompts_.shown().back().title, "Save As");
   EXPECT_EQ(prompts_.shown().back().text, existing + "\nThis file already exists.\n\nReplace existing file?");
   EXPECT_EQ(prompts_.shown().back().buttons, mb::Exclamation | mb::YesNo | mb::DefaultButton2);  // No by default
-  EXPECT_EQ(readAll(existing), readAll(kFixtures + "triple.Dat"));
+  EXPECT_EQ(ReadAll(existing), ReadAll(kFixtures + "triple.Dat"));
   EXPECT_EQ(DataLogs()[slot].FilePath, before);
   EXPECT_EQ(DataLogs()[slot].Modified, VbTrue);
 
   prompts_.save(existing).answer(mb::Yes, "Replace existing file?");
   EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
-  EXPECT_EQ(readAll(existing), DatBytes(DataLogs()[slot]));
+  EXPECT_EQ(ReadAll(existing), DatBytes(DataLogs()[slot]));
   prompts_.save(existing);  // its own file now: no question
   EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
 }
@@ -379,7 +377,7 @@ TEST_F(FileCommandsTest, FailedSavesReportAndKeepTheOldFile) {
   EXPECT_EQ(silent, VbFalse);
   EXPECT_EQ(prompts_.shown().size(), 1u);
   EXPECT_EQ(prompts_.shown().back().title, "Disk Full");
-  EXPECT_EQ(readAll(target), readAll(kFixtures + "triple.Dat"));
+  EXPECT_EQ(ReadAll(target), ReadAll(kFixtures + "triple.Dat"));
   EXPECT_EQ(QDir(logs_).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.Dat"});
   EXPECT_EQ(DataLogs()[slot].Modified, VbTrue);
   EXPECT_EQ(DataLogs()[slot].FilePath, target);
