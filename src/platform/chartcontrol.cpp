@@ -217,8 +217,6 @@ int ChartControl::nextCursorStop(int s, int from, int step) const {
   return -1;
 }
 
-// The point itself when it is a stop, else the next stop after it, else the
-// last one before it; the point when the subset has no stop at all.
 int ChartControl::stopAtOrNear(int s, int p) const {
   if (isCursorStop(s, p)) return p;
   const int n = subsetPoints(s);

@@ -120,6 +120,9 @@ class ChartControl : public QWidget {
   double stopYData(int subset, int point) const;
   // The next stop from `from` (excluded) in direction step (+1, -1); -1 when none.
   int nextCursorStop(int subset, int from, int step) const;
+  // The point itself when it is a stop, else the next stop after it, else the
+  // last one before it; the point when the subset has no stop at all.
+  int stopAtOrNear(int subset, int point) const;
 
   // --- subset look
   void setSubsetColors(int subset, const QColor& c);
@@ -356,7 +359,6 @@ class ChartControl : public QWidget {
   int legendSubsetAt(const QPoint& pos) const;
   void finishDrag(const QPoint& end);
   bool moveCursorTo(int subset, int point);
-  int stopAtOrNear(int subset, int point) const;
   int stepCursor(int from, int step) const;
   void updateCursorItems();
 

@@ -250,11 +250,7 @@ void DLdata::PlaceCursor(std::int32_t index) {
   const int s = g.cursorSubset();
   const int n = g.subsetPoints(s);
   if (n > 0) {
-    int i = std::clamp<int>(index, 0, n - 1);
-    if (!g.isCursorStop(s, i)) {
-      const int after = g.nextCursorStop(s, i, +1), before = g.nextCursorStop(s, i, -1);
-      i = after >= 0 ? after : before >= 0 ? before : i;
-    }
+    int i = g.stopAtOrNear(s, std::clamp<int>(index, 0, n - 1));
     const double lo = g.manualMinX(), hi = g.manualMaxX();
     auto walk = [&](int step, auto outside) {
       for (int j; outside(g.stopXData(s, i)) && (j = g.nextCursorStop(s, i, step)) >= 0;) i = j;
