@@ -1,8 +1,7 @@
 #include "download/retrieval.h"
 
-#include "download/downloadprotocol.h"
-
 #include "core/sensorregistry.h"
+#include "download/downloadprotocol.h"
 #include "sim/memorycases.h"
 
 #include <gtest/gtest.h>
@@ -230,12 +229,6 @@ TEST(Retrieval, LogFileRoadTakesTheChosenFile) {
   EXPECT_FALSE(cancelled.Proceed());
   EXPECT_TRUE(host.downloadError.isEmpty());
 }
-
-}  // namespace
-}  // namespace zurozi
-
-namespace zurozi {
-namespace {
 
 // A line that delivers the one more byte of every block reply `lateMs` after
 // the rest: a wait shorter than that leaves it to lead the next reply.
