@@ -129,9 +129,7 @@ AreaVelocityDecoder::AreaVelocityDecoder(std::span<const std::uint8_t> image, co
   st.sessionInfo.AreaVelocityFlag = true;  // samples up to a stamp are counted as 4-byte records
   st.sessionInfo.TransferSeconds = info.TransferSeconds;
   st.sessionInfo.ArrivedEnd = info.ArrivedEnd;
-  // Without the session count nothing arrived to decode.
-  if (sl::SessionCountAddress < info.ArrivedEnd)
-    st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
+  st.sessionCount = sessionlog::ReadSessionCount(st.image, info.ArrivedEnd, st.policy, st.startIssues);
   st.sessionIndex = info.ReportMode ? -1 : 0;
 }
 

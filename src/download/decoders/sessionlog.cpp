@@ -121,7 +121,10 @@ DecodedSession DecodeOneSession(const BoundedReader& image, const SessionLogInfo
 }  // namespace
 
 namespace sessionlog {
-int ReadSessionCount(const BoundedReader& image, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues) {
+int ReadSessionCount(const BoundedReader& image, std::int64_t arrivedEnd, DecoderErrorPolicy& policy,
+                     std::vector<DecoderIssue>& issues) {
+  // Without the session count nothing arrived to decode.
+  if (sl::SessionCountAddress >= arrivedEnd) return 0;
   for (;;) {
     const auto count = image.TryByte(sl::SessionCountAddress);
     if (count) return std::min<int>(*count, sl::MaxSessions);
@@ -138,9 +141,7 @@ SessionLogDecoder::SessionLogDecoder(std::span<const std::uint8_t> image, const 
   // Nothing past the largest memory image is read, whatever the input holds.
   st.image = BoundedReader(image.first(std::min<std::size_t>(image.size(), sl::ImageSize)));
   st.info = info;
-  // Without the session count nothing arrived to decode.
-  if (sl::SessionCountAddress < info.ArrivedEnd)
-    st.sessionCount = sessionlog::ReadSessionCount(st.image, st.policy, st.startIssues);
+  st.sessionCount = sessionlog::ReadSessionCount(st.image, info.ArrivedEnd, st.policy, st.startIssues);
   st.sessionIndex = info.ReportMode ? -1 : 0;
 }
 

@@ -74,8 +74,9 @@ struct Session {
 
 // The image's session count, at most the largest the memory holds. An image
 // too short to hold it is a failure under the policy (tried once more); 0
-// when it cannot be read.
-int ReadSessionCount(const BoundedReader& image, DecoderErrorPolicy& policy, std::vector<DecoderIssue>& issues);
+// when it cannot be read, or when the transfer ended before it (`arrivedEnd`).
+int ReadSessionCount(const BoundedReader& image, std::int64_t arrivedEnd, DecoderErrorPolicy& policy,
+                     std::vector<DecoderIssue>& issues);
 
 // Whether the session's table entry and header arrived whole.
 bool HeaderArrived(const Session& s);
