@@ -175,6 +175,12 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
   });
   guarded(kTrackLoad, [&] { LoadUnitsStep(); });
   guarded(kTrackLoad, [&] { LoadSettingsStep(SettingsFilePath); });
+  guarded(kTrackLoad, [&] {
+    // The port takes the line settings just read (or the defaults), so what
+    // uses it before the first opening (Detect) runs at the chosen rate; a
+    // text the port refuses is passed over.
+    comm_->Comctrl().setSettings(comm_->cfg().Settings);
+  });
   guarded(kTrackLoad, [&] { LoadSensorRegistryStep(SensorFilePath); });
   guarded(kTrackLoad, [&] { LoadChannelsStep(ChannelsFilePath); });
   guarded(kTrackLoad, [&] { TellSetAsideFiles(); });
@@ -222,13 +228,20 @@ void frm_main::MDIForm_Load(const QString& commandLine) {
   });
 }
 
+bool frm_main::LinkHasModem() const {
+  return comm_ && !(comm_->cfg().RS485AdaptorInUse || comm_->cfg().HalveneUSBOn);
+}
+
 void frm_main::MDIForm_Activate() {
   if (!comm_) return;
   guarded(kTrackActivate, [&] { IgnoreDialClick = true; });
-  guarded(kTrackActivate, [&] { srb_dial_->setEnabled(!(comm_->cfg().RS485AdaptorInUse || comm_->cfg().HalveneUSBOn)); });
   guarded(kTrackActivate, [&] {
-    menuItem(QStringLiteral("mnu_cdial"))->setEnabled(srb_dial_->isEnabled());
-    menuItem(QStringLiteral("mnu_chang"))->setEnabled(srb_dial_->isEnabled());
+    // The button stays locked while a retrieval or the monitor has the
+    // communication commands off.
+    const bool modem = LinkHasModem();
+    srb_dial_->setEnabled(modem && menuItem(QStringLiteral("mnu_comm"))->isEnabled());
+    menuItem(QStringLiteral("mnu_cdial"))->setEnabled(modem);
+    menuItem(QStringLiteral("mnu_chang"))->setEnabled(modem);
   });
   guarded(kTrackActivate, [&] { srb_BTConnect_->setEnabled(comm_->cfg().BTAdaptorInUse); });
   guarded(kTrackActivate, [&] { srb_dial_->setValue(comm_->cfg().Connected); });

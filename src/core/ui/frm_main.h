@@ -102,6 +102,9 @@ class frm_main : public QMainWindow {
   // "Real Time Monitor ON", "Instrument Log (.Log)" and their buttons): off
   // from the start of a retrieval until its download window closes.
   void SetDownloadCommandsEnabled(bool enabled);
+  // Dial and hang-up apply to the chosen connection type (not the RS-232/485
+  // adapter nor the own USB instruments).
+  bool LinkHasModem() const;
 
   // Toolbar buttons by name ("srb_open", "srb_dl", ...).
   RibbonButton* toolbarButton(const QString& name) const;

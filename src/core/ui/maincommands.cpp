@@ -75,9 +75,17 @@ void frm_main::SetDownloadCommandsEnabled(bool enabled) {
     if (QAction* a = menuItem(QString::fromLatin1(name))) a->setEnabled(enabled);
   for (const char* name : {"srb_dl", "srb_dial", "srb_RT", "srb_FilLog"})
     if (RibbonButton* b = toolbarButton(QString::fromLatin1(name))) b->setEnabled(enabled);
+  if (enabled && srb_dial_) srb_dial_->setEnabled(LinkHasModem());
 }
 
 void frm_main::mnu_FOintlog_Click() {
+  // One download window at a time, and none beside the monitor: the command
+  // is locked then, and reached anyway it beeps and changes nothing.
+  const auto* open = findChild<frm_dwnStatus*>(QStringLiteral("frm_dwnStatus"), Qt::FindDirectChildrenOnly);
+  if (RealTimeModeON || (open && !open->closed())) {
+    Beep();
+    return;
+  }
   SetDownloadCommandsEnabled(false);
   OpenInstrumentLogWindow();
   SafeYield();

@@ -314,11 +314,11 @@ void frm_dwnStatus::Form_Unload() {
   tmr_simul_->stop();
   EnableDownloadCommands();
   for (auto id : {InitTaskId, TransferTaskId, DecoderTaskId}) DeleteTask(id);
-  // A retrieval from the instrument that never got the port (another
-  // command's exchange had it until the end) leaves it alone.
+  // The window closes only a port it holds: a log file's decoding never
+  // takes it, nor does a retrieval that another command's exchange kept from
+  // it until the end; the port then stays as that command left it.
   const DownloadLink& link = CurrentDownloadLink();
-  const bool portNeverTaken = retrieval_ && !retrieval_->LogFile() && !portHold_ && link.Comctrl && link.Comctrl();
-  if (link.shutdown && !portNeverTaken) link.shutdown();
+  if (portHold_ && link.shutdown) link.shutdown();
   portHold_.reset();
 }
 

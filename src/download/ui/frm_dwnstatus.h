@@ -5,7 +5,7 @@
 // transfer, then the raw dump and the decoder step of the instrument's
 // family. It shows elapsed time, progress and the transfer estimate, offers
 // Cancel, and on closing gives the main window its download, link and
-// monitor commands back and closes the instrument port.
+// monitor commands back and closes the instrument port it held.
 //
 // Every showing makes a fresh retrieval: nothing of the previous one (image,
 // firmware, counters, the last reply) is carried over. A step is never

@@ -113,6 +113,9 @@ class Comm : public QWidget {
   // Ends the call with the escape code and the hang-up command; Style -1
   // shows no message box. The port is closed afterwards.
   Q_INVOKABLE int Hanger(int Style);
+  // True while Connect dials and waits for the carrier: the modem status
+  // window's button may then break into the dial.
+  bool Dialling() const { return dialling_; }
   // Stops a dial in progress with the hang-up command alone: 0 confirmed,
   // -1 not confirmed (message boxes either way), or a port error number. The
   // port is closed afterwards.
@@ -225,6 +228,7 @@ class Comm : public QWidget {
   QString loggerName(const InstrumentIdentity& identity);
 
   CommControl comctrl_;
+  bool dialling_ = false;
   QString sysfsRoot_;
   Controls ui_;
   Snapshot snapshot_;

@@ -16,6 +16,8 @@
 #include "core/ui/frm_main.h"
 #include "platform/waitguard.h"
 
+#include <QScopedValueRollback>
+
 #include <limits>
 
 namespace zurozi {
@@ -146,6 +148,7 @@ int Comm::Connect(int AutoIDX) {
 
 std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool interactive) {
   const WaitGuard alive({this, MainForm()});
+  const QScopedValueRollback<bool> inDial(dialling_, true);
   LinkSettings& link = cfg();
   const QString dialling = QStringLiteral("Dialing: ") + number;
   ShowModemStatus(dialling, QStringLiteral("Timeout: ") + link.Timeouts, QStringLiteral("Cancel"), statusmode::Show,

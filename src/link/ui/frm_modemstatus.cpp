@@ -18,8 +18,10 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <cmath>
+#include <optional>
 
 namespace zurozi {
 namespace {
@@ -115,20 +117,25 @@ void frm_modemstatus::Timer1_Timer() {
   timer1_->setInterval(ModemPictureIntervalMs(r1, r2, r3));
 }
 
-// Cancel and Hang Up act on the dial or call under way: they are meant to
-// break into the dialogue's waits, and are not refused while it runs. While
-// an operation holds the port over the call (a retrieval, the monitor) they
-// only beep: that operation ends first.
+// Cancel and Hang Up act on the dial or call under way: during the dial they
+// break into its waits, as the dial's own command. Otherwise the hang-up is
+// an exchange of its own on the port: refused with a beep while anything
+// else uses it (an operation holding it over the call, a scan, another
+// hang-up), and claiming it meanwhile. A second click while the button's
+// hang-up runs beeps too.
 void frm_modemstatus::cancel_Click() {
   Comm* comm = comm_ ? comm_.data() : (MainForm() ? MainForm()->comm() : nullptr);
   if (!comm) return;
-  if (PortHeldByOperation(&comm->Comctrl())) {
+  std::optional<PortClaim> claim;
+  if (!comm->Dialling()) claim.emplace(&comm->Comctrl());
+  if (cancelling_ || (claim && !*claim)) {
     Beep();
     return;
   }
   // The hang-up waits; the window closes during it (the dialogue closes it),
   // and the program may end.
   const WaitGuard alive({this, comm});
+  const QScopedValueRollback<bool> cancelling(cancelling_, true);
   int error = 0;
   if (comm->Comctrl().CDHolding()) {
     comm->Hanger(0);

@@ -51,6 +51,7 @@ class frm_modemstatus : public QWidget {
   QPushButton* cancel_ = nullptr;
   QTimer* timer1_ = nullptr;
   int picture_ = 0;
+  bool cancelling_ = false;  // the button's hang-up runs
 };
 
 // Sets the window's texts and button caption (loading it first when it is

@@ -26,9 +26,10 @@ namespace {
 // monitor runs.
 constexpr const char* kButtons[] = {"srb_RT", "srb_editlbls", "srb_viewtabl", "srb_dial",
                                     "srb_dl", "srb_save",     "srb_FilLog"};
-constexpr const char* kMenuItems[] = {"mnu_fsave",   "mnu_fsaveas",  "mnu_fsaveall",  "mnu_Vcustom",
+constexpr const char* kMenuItems[] = {"mnu_fsave",   "mnu_fsaveas",  "mnu_fsaveall", "mnu_Vcustom",
                                       "mnu_vtable",  "mnu_Dretrieve", "mnu_comm",     "mnu_Tools",
-                                      "mnu_TFormat", "mnu_TExtract", "mnu_dlog",      "mnu_Drtmonitor"};
+                                      "mnu_TFormat", "mnu_TExtract", "mnu_dlog",     "mnu_Drtmonitor",
+                                      "mnu_FOintlog"};
 constexpr int kIdentifyTries = 10;
 constexpr std::int16_t kIdentifyWaitMs = 100;
 constexpr int kRs485Hint = 8005;

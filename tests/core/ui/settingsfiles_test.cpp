@@ -4,10 +4,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "core/settings.h"
 #include "core/ui/frm_main.h"
+#include "link/ui/comm.h"
 #include "platform/forms.h"
+#include "platform/portmap.h"
+#include "sim/simdevice.h"
 #include "support/file_bytes.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -94,6 +105,65 @@ TEST_F(SettingsFilesTest, MissingOrEmptyFilesAreNotMovedAside) {
   EXPECT_TRUE(setAsideFiles(home.path()).isEmpty());
   for (const char* f : {"DataLog.cfg", "SMSites.cfg", "Channels.cfg"})
     EXPECT_GT(QFile(home.file(QString::fromLatin1(f))).size(), 0) << f;
+}
+
+// The line settings of the file reach the port at start, before anything
+// opens it: Detect, the first to use it, identifies an instrument that
+// answers only at the saved rate. Without a file the port takes the default.
+TEST_F(SettingsFilesTest, TheSavedLineSettingsReachThePortAtStart) {
+  struct Fd {
+    int fd = -1;
+    ~Fd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } line;  // the instrument's view of its line, outlives the instrument
+  sim::SimDevice instrument;
+  ASSERT_TRUE(instrument.ok());
+  line.fd = ::open(instrument.devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(line.fd, 0);
+  instrument.setResponder([fd = line.fd](std::span<const std::uint8_t> pending) {
+    sim::SimAnswer a;
+    const sim::Bytes request = sim::IdentifyRequest();
+    const auto at = std::search(pending.begin(), pending.end(), request.begin(), request.end());
+    if (at == pending.end()) return a;
+    a.consumed = std::size_t(at - pending.begin()) + request.size();
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0 && ::cfgetospeed(&t) == B19200) a.reply = sim::IdentifyReplyModelForm(40, 100, 0, 1);
+    return a;
+  });
+  const QByteArray savedPorts = qgetenv(PortMap::OverrideVariable);
+  const QByteArray savedSysfs = qgetenv("TORVIK_ZUROZI_SYSFS");
+  QTemporaryDir noUsb;
+  qputenv("TORVIK_ZUROZI_SYSFS", noUsb.path().toUtf8());
+  QByteArray ports = "1=" + QByteArray::fromStdString(instrument.devicePath());
+  for (int p = 2; p <= 16; ++p) ports += "," + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+  qputenv(PortMap::OverrideVariable, ports);
+
+  {
+    test::TestHome home;
+    AppSettings saved;
+    SetDefaultSettings(saved);
+    saved.Comm.Port = 1;
+    saved.Comm.baud = 4;
+    saved.Comm.Settings = QStringLiteral("19200,n,8,1");
+    ASSERT_EQ(SaveSettings(home.file(QStringLiteral("DataLog.cfg")), saved), 0);
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "COM1 -40 ");
+    test::StartTestMainWindow();
+    Comm* comm = MainForm()->comm();
+    EXPECT_EQ(comm->Comctrl().Settings().toStdString(), "19200,n,8,1");
+    comm->cmd_detect_Click();
+    EXPECT_FALSE(instrument.requests().empty());
+    test::CloseTestMainWindow();
+  }
+  {
+    test::TestHome home;  // no file: the defaults
+    test::StartTestMainWindow();
+    EXPECT_EQ(MainForm()->comm()->Comctrl().Settings().toStdString(), "28800,n,8,1");
+    test::CloseTestMainWindow();
+  }
+  qputenv(PortMap::OverrideVariable, savedPorts);
+  qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs);
 }
 
 }  // namespace
