@@ -16,6 +16,7 @@
 #include "platform/beep.h"
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
+#include "support/file_bytes.h"
 #include "support/scripted_prompts.h"
 #include "table/tablecells.h"
 #include "table/ui/exportcommand.h"
@@ -391,6 +392,39 @@ TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
     mnu_fExportFull_Click();
     EXPECT_EQ(BeepCount(), beeps + 1);
   }
+}
+
+// A name typed without an extension gets the chosen type's ".txt", before
+// the overwrite question; a name with an extension is used as typed.
+TEST_F(OutputsTest, ExportDataGivesANameWithoutExtensionTheChosenTypes) {
+  DLdata* chart = OpenSingle(Minutes({1, 2, 3}));
+  Activate(chart);
+  AskExportDelimiter = [] { return std::int16_t(44); };
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"plain", "plain.txt"}, {"named.txt", "named.txt"}, {"other.csv", "other.csv"},
+               {"Upper.TXT", "Upper.TXT"}, {"dotted.name/plain", "dotted.name/plain.txt"}};
+  QDir(home.path()).mkpath(QStringLiteral("dotted.name"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    {
+      ScriptedPrompts script;
+      script.save(home.file(QString::fromLatin1(c.typed)));
+      mnu_fExportFull_Click();
+    }
+    EXPECT_TRUE(QFile::exists(home.file(QString::fromLatin1(c.written))));
+    EXPECT_EQ(QFile::exists(home.file(QString::fromLatin1(c.typed))), QLatin1String(c.typed) == c.written);
+  }
+  // The name with its extension is the one that already exists.
+  const QByteArray before = ReadAll(home.file(QStringLiteral("plain.txt")));
+  {
+    ScriptedPrompts script;
+    script.save(home.file(QStringLiteral("plain"))).answer(mb::No, home.file(QStringLiteral("plain.txt")));
+    AskExportDelimiter = [] { return std::int16_t(59); };
+    mnu_fExportFull_Click();
+  }
+  EXPECT_EQ(ReadAll(home.file(QStringLiteral("plain.txt"))), before);
 }
 
 }  // namespace
