@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <cmath>
+
 #include <xlsxwriter.h>
 
 #include "core/errors.h"
@@ -18,7 +20,23 @@ namespace {
 // The error of a call that the workbook refused.
 constexpr int kObjectError = 1004;
 
-enum FormatKey { kDate = 1, kTime, kGrey, kFixed3, kBold = 16, kCentre = 32 };
+enum FormatKey { kDate = 1, kTime, kGrey, kFixed3, kDay, kBold = 16, kCentre = 32 };
+
+constexpr double kSecondsPerDay = 86400;
+// Sheet day numbers of 1900-03-01 and of 10000-01-01.
+constexpr double kFirstSheetDay = 61;
+constexpr double kEndSheetDay = 2958466;
+
+// The number formats. A time of day counts its hours through ("[hh]"): below
+// one day that reads as the 24-hour clock, and it stays 24-hour where a
+// spreadsheet program edits the cell or saves it as text, which turns a plain
+// clock format into the locale's 12-hour form.
+constexpr const char* kDateFormat = "yyyy-mm-dd hh:mm:ss";
+constexpr const char* kDayFormat = "yyyy-mm-dd";
+constexpr const char* kTimeFormat = "[hh]:mm:ss";
+
+// The whole seconds of a day number, to the nearest.
+double wholeSeconds(double day) { return std::round(day * kSecondsPerDay); }
 
 QString columnName(int column) {
   QString name;
@@ -73,8 +91,9 @@ int SpreadsheetLink::check(int error) {
 lxw_format* SpreadsheetLink::format(int key) {
   if (auto it = formats_.find(key); it != formats_.end()) return it->second;
   lxw_format* f = workbook_add_format(book_);
-  if ((key & 15) == kDate) format_set_num_format(f, "yyyy-mm-dd hh:mm:ss");
-  if ((key & 15) == kTime) format_set_num_format(f, "hh:mm:ss");
+  if ((key & 15) == kDate) format_set_num_format(f, kDateFormat);
+  if ((key & 15) == kDay) format_set_num_format(f, kDayFormat);
+  if ((key & 15) == kTime) format_set_num_format(f, kTimeFormat);
   if ((key & 15) == kFixed3) format_set_num_format(f, "0.000");
   if ((key & 15) == kGrey) {
     format_set_bg_color(f, 0x808080);
@@ -97,23 +116,52 @@ int SpreadsheetLink::PutText(int row, int column, const QString& text) {
 int SpreadsheetLink::putNumber(int row, int column, double value, int formatKey) {
   if (error_ || !sheet_) return check(err::ObjectNotSet);
   lxw_format* f = formatKey ? format(formatKey) : nullptr;
-  return check(worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, f) ? kObjectError : 0);
+  if (worksheet_write_number(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), value, f)) return check(kObjectError);
+  // Compensated (Neumaier) summation: the sum of many totals stays exact to
+  // the last digit a sheet shows.
+  auto& [sum, lost] = sums_[column];
+  const double next = sum + value;
+  lost += std::fabs(sum) >= std::fabs(value) ? (sum - next) + value : (value - next) + sum;
+  sum = next;
+  return 0;
+}
+
+double SpreadsheetLink::ColumnSum(int column) const {
+  const auto it = sums_.find(column);
+  return it == sums_.end() ? 0.0 : it->second.first + it->second.second;
 }
 
 int SpreadsheetLink::PutNumber(int row, int column, double value) { return putNumber(row, column, value, 0); }
 
 int SpreadsheetLink::PutValue(int row, int column, double value) { return putNumber(row, column, value, kFixed3); }
 
-int SpreadsheetLink::PutDate(int row, int column, double day) { return putNumber(row, column, day, kDate); }
-
-int SpreadsheetLink::PutTime(int row, int column, double day) {
-  return putNumber(row, column, day - std::floor(day), kTime);
+bool SpreadsheetLink::HoldsDate(double day) {
+  const double s = wholeSeconds(day);
+  return (s >= 0 && s < kSecondsPerDay) || (s >= kFirstSheetDay * kSecondsPerDay && s < kEndSheetDay * kSecondsPerDay);
 }
 
-int SpreadsheetLink::PutFormula(int row, int column, const QString& formula) {
+// Whole seconds over 86400 in one rounding: the sheet reads back the second
+// it was given, where a day number carrying a few ulps of error (or its
+// fraction taken apart from it) reads one second early.
+int SpreadsheetLink::PutDate(int row, int column, double day) {
+  if (!HoldsDate(day)) return check(kObjectError);
+  const double s = wholeSeconds(day);
+  const int key = s < kSecondsPerDay ? kTime : std::fmod(s, kSecondsPerDay) == 0 ? kDay : kDate;
+  return putNumber(row, column, s / kSecondsPerDay, key);
+}
+
+int SpreadsheetLink::PutTime(int row, int column, double day) {
+  if (!std::isfinite(day)) return check(kObjectError);
+  double s = std::fmod(wholeSeconds(day), kSecondsPerDay);
+  if (s < 0) s += kSecondsPerDay;
+  return putNumber(row, column, s / kSecondsPerDay, kTime);
+}
+
+int SpreadsheetLink::PutFormula(int row, int column, const QString& formula, double result) {
   if (error_ || !sheet_) return check(err::ObjectNotSet);
   const QByteArray a1 = FormulaToA1(formula, column).toUtf8();
-  return check(worksheet_write_formula(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), a1.constData(), nullptr)
+  return check(worksheet_write_formula_num(sheet_, lxw_row_t(row - 1), lxw_col_t(column - 1), a1.constData(),
+                                           nullptr, result)
                    ? kObjectError
                    : 0);
 }

@@ -36,12 +36,24 @@ class SpreadsheetLink {
   int PutNumber(int row, int column, double value);
   // A number shown with three decimals ("0.000").
   int PutValue(int row, int column, double value);
-  // A day number shown as date and time, or as the time of day alone.
+  // A day number to the whole second, shown 24-hour as "yyyy-mm-dd
+  // hh:mm:ss", as the date alone at midnight and as the time alone below one
+  // day; only for a day that HoldsDate.
   int PutDate(int row, int column, double day);
+  // The time of day of a day number to the whole second, "hh:mm:ss".
   int PutTime(int row, int column, double day);
-  // A formula; relative column references in R1C1 form ("C[+1]", the whole
-  // column one to the right) are turned into the A1 form the file stores.
-  int PutFormula(int row, int column, const QString& formula);
+  // Whether a sheet shows the day as a date: the time alone below one day,
+  // else from 1900-03-01 (spreadsheets count a 1900-02-29 that never was, so
+  // their day numbers before it are one off) to 9999-12-31.
+  static bool HoldsDate(double day);
+  // A formula with the result it computes, which a spreadsheet program shows
+  // until it recalculates (many do not on loading). Relative column
+  // references in R1C1 form ("C[+1]", the whole column one to the right) are
+  // turned into the A1 form the file stores.
+  int PutFormula(int row, int column, const QString& formula, double result);
+  // The sum of the numbers written into a column: what =SUM over the column
+  // computes.
+  double ColumnSum(int column) const;
   // A grey solid-filled cell (the bar under the headers).
   int FillGrey(int row, int column);
 
@@ -72,6 +84,7 @@ class SpreadsheetLink {
   std::map<int, lxw_format*> formats_;
   std::map<int, std::pair<double, int>> columns_;  // width, alignment
   std::map<int, std::pair<bool, int>> rows_;       // bold, alignment
+  std::map<int, std::pair<double, double>> sums_;  // column: sum, compensation
 };
 
 // The A1 form of a formula with R1C1 whole-column references relative to

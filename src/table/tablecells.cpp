@@ -85,7 +85,45 @@ QString fixedText(double v, int decimals) {
   return QString::fromLatin1(s.data(), qsizetype(s.size()));
 }
 
+// The number of n digits at text[at]; -1 when one of them is no digit.
+int digitsAt(const QString& text, int at, int n) {
+  int v = 0;
+  for (int k = at; k < at + n; ++k) {
+    const char16_t c = text[k].unicode();
+    if (c < u'0' || c > u'9') return -1;
+    v = v * 10 + (c - u'0');
+  }
+  return v;
+}
+
+// "yyyy-mm-dd" at text[0]: its whole day number; -1 when it is no such date
+// or lies before 1899-12-30.
+std::int64_t wholeDayAt(const QString& text) {
+  const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
+  if (y < 0 || text[4] != u'-' || text[7] != u'-' || !QDate::isValid(y, m, d)) return -1;
+  const std::int64_t whole = civil::WholeDayNumber(y, unsigned(m), unsigned(d));
+  return whole >= 0 ? whole : -1;
+}
+
+// "hh:mm:ss" at text[at]: its second of the day; -1 when it is no such time.
+int secondAt(const QString& text, int at) {
+  const int h = digitsAt(text, at, 2), m = digitsAt(text, at + 3, 2), s = digitsAt(text, at + 6, 2);
+  if (text[at + 2] != u':' || text[at + 5] != u':' || h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59)
+    return -1;
+  return (h * 60 + m) * 60 + s;
+}
+
 }  // namespace
+
+std::optional<double> ShownDayNumber(const QString& text) {
+  constexpr int kTime = 8, kDate = 10, kDateTime = 19;
+  const auto n = text.size();
+  if (n != kTime && n != kDate && n != kDateTime) return std::nullopt;
+  const std::int64_t whole = n == kTime ? 0 : wholeDayAt(text);
+  const int second = n == kDate ? 0 : secondAt(text, n == kTime ? 0 : kDate + 1);
+  if (whole < 0 || second < 0 || (n == kDateTime && text[kDate] != u' ')) return std::nullopt;
+  return double(whole * 86400 + second) / 86400.0;
+}
 
 QString DateCellText(double day) { return QString::fromLatin1(plainDate(day).c_str()); }
 

@@ -27,6 +27,10 @@ QString ShortDateText(double day);
 QString ShortTimeText(double day);
 // The day number of a date cell's text; empty when the text is no date.
 std::optional<double> ParseDateCell(const QString& text);
+// The day number that a date cell's text or a time-of-day text shows, exactly
+// (its whole seconds over 86400, rounded once): for the three forms above
+// with a date from 1899-12-30 on; empty for any other text.
+std::optional<double> ShownDayNumber(const QString& text);
 
 // Format(v, "0.000").
 QString ValueText(double v);

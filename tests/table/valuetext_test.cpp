@@ -74,5 +74,24 @@ TEST(ValueText, TimesOfDayAndDaysOfTheMonthAsTheGeneralConversion) {
   }
 }
 
+// The day number a date or time text shows is its whole seconds over 86400,
+// rounded once; it writes back as the same text. Other texts give nothing.
+TEST(ValueText, ShownDayNumbersAreTheExactSecondsOfTheirTexts) {
+  for (double day = 0.0; day < 1100000; day += 13.0000123456789) {
+    for (const QString& text : {DateCellText(day), TimeOfDayText(day)}) {
+      const std::optional<double> shown = ShownDayNumber(text);
+      ASSERT_TRUE(shown) << text.toStdString();
+      EXPECT_EQ(*shown, std::round(*shown * 86400) / 86400) << text.toStdString();
+      ASSERT_EQ((text.size() == 8 ? TimeOfDayText(*shown) : DateCellText(*shown)), text) << day;
+    }
+  }
+  EXPECT_EQ(ShownDayNumber(QStringLiteral("00:54:00")), 3240.0 / 86400);
+  EXPECT_EQ(ShownDayNumber(QStringLiteral("2019-04-01")), 43556.0);
+  EXPECT_EQ(ShownDayNumber(QStringLiteral("2019-04-01 00:54:00")), (43556.0 * 86400 + 3240) / 86400);
+  for (const char* other : {"", "POWER DOWN", "NA", "2019-02-29", "2019-04-01 24:00:00", "2019-04-01T00:54:00",
+                            "12:60:00", "1899-12-29", "1899-12-29 06:00:00", "2019-4-01 0:54:00", "+019-04-01"})
+    EXPECT_FALSE(ShownDayNumber(QString::fromLatin1(other))) << other;
+}
+
 }  // namespace
 }  // namespace zurozi

@@ -44,10 +44,20 @@ int putValue(SpreadsheetLink& sheet, int row, int column, double value) {
   return sheet.PutValue(row, column, shown);
 }
 
+// A date or time goes in as the day number its table text shows, so that the
+// sheet reads that very text; a date no sheet shows as one stays text.
+int putDate(SpreadsheetLink& sheet, int row, int column, const TableCell& cell) {
+  const bool timeOnly = cell.kind == TableCell::TimeOfDay;
+  const QString text = timeOnly ? TimeOfDayText(cell.number) : DateCellText(cell.number);
+  const std::optional<double> day = ShownDayNumber(text);
+  if (!day || !SpreadsheetLink::HoldsDate(*day)) return sheet.PutText(row, column, text);
+  return timeOnly ? sheet.PutTime(row, column, *day) : sheet.PutDate(row, column, *day);
+}
+
 int putCell(SpreadsheetLink& sheet, int row, int column, const TableCell& cell) {
   switch (cell.kind) {
-    case TableCell::Date: return sheet.PutDate(row, column, cell.number);
-    case TableCell::TimeOfDay: return sheet.PutTime(row, column, cell.number);
+    case TableCell::Date:
+    case TableCell::TimeOfDay: return putDate(sheet, row, column, cell);
     case TableCell::Value: return putValue(sheet, row, column, cell.number);
     case TableCell::Text: return sheet.PutText(row, column, cell.text);
     case TableCell::Empty: break;
@@ -204,7 +214,7 @@ void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::in
   sheet.SetRow(4, true, 0);
   if (model.isFlow()) {
     sheet.PutText(TransferRow_, 5, QStringLiteral("Total (") + model.volumeUnit() + QLatin1Char(')'));
-    sheet.PutFormula(TransferRow_, 6, QStringLiteral("=SUM(C[+1])"));
+    sheet.PutFormula(TransferRow_, 6, QStringLiteral("=SUM(C[+1])"), sheet.ColumnSum(7));
   }
   if (const int e = sheet.Show())
     prompts().MsgBox(QStringLiteral("Error: ") + errorLine(e) + QStringLiteral(" occurred while saving the workbook ") +

@@ -16,6 +16,7 @@
 #include "platform/beep.h"
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
+#include "support/file_bytes.h"
 #include "support/scripted_prompts.h"
 #include "table/tablecells.h"
 #include "table/ui/exportcommand.h"
@@ -49,12 +50,18 @@ for row in ws.iter_rows():
             v = v.isoformat(sep=' ')
         elif isinstance(v, datetime.time):
             v = v.isoformat()
+        elif isinstance(v, datetime.timedelta):
+            s = int(v.total_seconds())
+            v = '%02d:%02d:%02d' % (s // 3600, s // 60 % 60, s % 60)
         if v is not None:
             out[c.coordinate] = v
 out['types'] = {c.coordinate: ('date' if c.is_date else c.data_type)
                 for row in ws.iter_rows() for c in row if c.value is not None}
 out['formats'] = {c.coordinate: c.number_format
                   for row in ws.iter_rows() for c in row if c.value is not None}
+cached = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
+out['results'] = {c.coordinate: cached[c.coordinate].value
+                  for row in ws.iter_rows() for c in row if c.data_type == 'f'}
 out['fill'] = [ws.cell(5, k).fill.fgColor.rgb for k in range(1, 9)]
 out['bold'] = [r for r in (1, 2, 4) if ws.row_dimensions[r].s and ws.cell(r, 1).font.b]
 print(json.dumps(out, default=str))
@@ -202,6 +209,7 @@ TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
   EXPECT_EQ(cells["E9"].toString(), QStringLiteral("Total (USG)"));
   EXPECT_EQ(cells["F9"].toString(), QStringLiteral("=SUM(G:G)"));
   EXPECT_EQ(types["F9"].toString(), QStringLiteral("f"));
+  EXPECT_EQ(cells["results"].toObject()["F9"].toDouble(), 8100.0);  // shown before any recalculation
   const QJsonValue sum = recalculated(opened, QStringLiteral("F9"), home.file(QStringLiteral("lo")));
   if (sum.isNull()) GTEST_SKIP() << "LibreOffice is not installed: the SUM is not recalculated";
   EXPECT_EQ(sum.toDouble(), 8100.0);
@@ -384,6 +392,39 @@ TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
     mnu_fExportFull_Click();
     EXPECT_EQ(BeepCount(), beeps + 1);
   }
+}
+
+// A name typed without an extension gets the chosen type's ".txt", before
+// the overwrite question; a name with an extension is used as typed.
+TEST_F(OutputsTest, ExportDataGivesANameWithoutExtensionTheChosenTypes) {
+  DLdata* chart = OpenSingle(Minutes({1, 2, 3}));
+  Activate(chart);
+  AskExportDelimiter = [] { return std::int16_t(44); };
+  const struct {
+    const char* typed;
+    const char* written;
+  } cases[] = {{"plain", "plain.txt"}, {"named.txt", "named.txt"}, {"other.csv", "other.csv"},
+               {"Upper.TXT", "Upper.TXT"}, {"dotted.name/plain", "dotted.name/plain.txt"}};
+  QDir(home.path()).mkpath(QStringLiteral("dotted.name"));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    {
+      ScriptedPrompts script;
+      script.save(home.file(QString::fromLatin1(c.typed)));
+      mnu_fExportFull_Click();
+    }
+    EXPECT_TRUE(QFile::exists(home.file(QString::fromLatin1(c.written))));
+    EXPECT_EQ(QFile::exists(home.file(QString::fromLatin1(c.typed))), QLatin1String(c.typed) == c.written);
+  }
+  // The name with its extension is the one that already exists.
+  const QByteArray before = ReadAll(home.file(QStringLiteral("plain.txt")));
+  {
+    ScriptedPrompts script;
+    script.save(home.file(QStringLiteral("plain"))).answer(mb::No, home.file(QStringLiteral("plain.txt")));
+    AskExportDelimiter = [] { return std::int16_t(59); };
+    mnu_fExportFull_Click();
+  }
+  EXPECT_EQ(ReadAll(home.file(QStringLiteral("plain.txt"))), before);
 }
 
 }  // namespace
