@@ -121,8 +121,9 @@ SensorSite LoggerSite() {
   return s;
 }
 
-// Twenty records at one minute with a battery mark at record 10; the
-// download came 4.5 hours after the forward clock would place the end.
+// Twenty records at one minute with a battery mark at record 10, whose time
+// (counted back from the download) lies about 4.5 hours after the time the
+// forward clock reaches it with.
 DeclaredLoggerLog MarkedLog(std::int16_t mode) {
   DeclaredLoggerLog log;
   log.Mode = mode;
@@ -145,7 +146,8 @@ DeclaredLoggerLog MarkedRing(std::int16_t mode, int firmware) {
   log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
   log.BatteryMark = 200;
   if (mode == logmode::KvxLogger)
-    for (int i = 0; i < int(log.Records.size()); ++i) log.Records[std::size_t(i)] = sim::KvxSample(i % 4000, 8000 + i % 4000);
+    for (int i = 0; i < int(log.Records.size()); ++i)
+      log.Records[std::size_t(i)] = sim::KvxSample(i % 4000, 8000 + i % 4000);
   return log;
 }
 
@@ -165,8 +167,10 @@ Decoded LoggerCut(const DeclaredLoggerLog& log, std::int32_t arrivedEnd) {
   return d;
 }
 
-std::int32_t RecordEnd(const DeclaredLoggerLog& log, int records) {
-  return std::int32_t(sim::LoggerRecordAddress(log, records) + 2);  // half of the next record came
+// MarkedLog cut when `records` records and half the next one had come.
+Decoded MarkedLogCut(std::int16_t mode, int records) {
+  const DeclaredLoggerLog log = MarkedLog(mode);
+  return LoggerCut(log, std::int32_t(sim::LoggerRecordAddress(log, records) + 2));
 }
 
 // Whether the whole log drew its low-battery gap.
@@ -201,12 +205,9 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"area-velocity: cut in the older part", [] { return WrappedAreaVelocityCut(100002); },
        23975 - (126958 - 100002) / 4 + 2000 + 1, false},
       // The mark's time counts back over records that did not come.
-      {"Quillfin: cut after the battery mark", [=] { return LoggerCut(MarkedLog(quillfin), RecordEnd(MarkedLog(quillfin), 12)); },
-       10, true},
-      {"KVX: cut after the battery mark", [=] { return LoggerCut(MarkedLog(kvx), RecordEnd(MarkedLog(kvx), 12)); }, 20,
-       true},
-      {"Quillfin: cut before the battery mark", [=] { return LoggerCut(MarkedLog(quillfin), RecordEnd(MarkedLog(quillfin), 8)); },
-       8, true},
+      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10, true},
+      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true},
+      {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
       // The newer part is timed on from the older part's end, which did not
       // all come, but from the battery mark on by the mark.
       {"Quillfin ring: cut past the wrap, the newer part from its mark",
