@@ -1,6 +1,7 @@
 #pragma once
 // The input of the Quillfin and KVX logger targets, as a download leaves the
-// image: a flag byte (bit 0: the download time was set), the firmware
+// image: a flag byte (bit 0: the download time was set; bit 1: the transfer
+// was cut short, only the first half of the memory given arrived), the firmware
 // (2 bytes), the start, end and end-before-wrap addresses (3 bytes each),
 // the site's level, volume, time and temperature units (a byte each), the
 // length of the extra-bytes reply (a byte, at most 16) and its bytes, the
@@ -52,6 +53,7 @@ inline LoggerInput LoggerInputOf(const std::uint8_t* data, std::size_t size, std
   im.EndAddress = std::int32_t(end % reach);
   im.EndBeforeWrap = std::int32_t(endBeforeWrap % reach);
   im.CurrentAddress = std::max<std::int32_t>(im.EndAddress, std::int32_t(n));
+  if (flags & 2) im.ArrivedEnd = std::int32_t(n / 2);
   return li;
 }
 

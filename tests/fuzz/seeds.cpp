@@ -173,10 +173,11 @@ void LogFileSeeds() {
   Put("lg2", QStringLiteral("six-channels"), six + Floats(0xA2, {1, 2, 3, 4, 5, 6}, false));
 }
 
-// The logger target's input (loggers.h) for an image.
-QByteArray LoggerInput(const MemoryImage& im) {
+// The logger target's input (loggers.h) for an image; cut: one whose
+// transfer came only through the first half of the memory.
+QByteArray LoggerInput(const MemoryImage& im, bool cut = false) {
   QByteArray b;
-  b.append(char(im.DownloadTime != 0 ? 1 : 0));
+  b.append(char((im.DownloadTime != 0 ? 1 : 0) | (cut ? 2 : 0)));
   b += Be(std::uint32_t(im.InfoFirmware), 2) + Be(std::uint32_t(im.StartAddress), 3) +
        Be(std::uint32_t(im.EndAddress), 3) + Be(std::uint32_t(im.EndBeforeWrap), 3);
   b += QByteArray("\x01\x00\x01\x00", 4);
@@ -208,6 +209,18 @@ void LoggerSeeds() {
   qw.WritePosition = 8;
   qw.Records.assign(16384, QuillfinSample(900, 50, 90));
   Put("quillfin", QStringLiteral("builder-wrapped"), LoggerInput(BuildLoggerImage(qw)));
+  // A small wrapped memory (256 bytes, oldest record at 64) cut in its older
+  // part: the newer part (0 to 60) is timed by its battery mark at 32.
+  DeclaredLoggerLog qc = q;
+  qc.MemoryUnits = 1;
+  qc.Wrapped = true;
+  qc.WritePosition = 0;
+  qc.Records.assign(64, QuillfinSample(900, 50, 90));
+  qc.BatteryMark = 32;
+  MemoryImage cut = BuildLoggerImage(qc);
+  cut.EndBeforeWrap = 64;
+  cut.EndAddress = 255;
+  Put("quillfin", QStringLiteral("builder-wrapped-cut"), LoggerInput(cut, true));
 
   DeclaredLoggerLog k;
   k.Mode = logmode::KvxLogger;

@@ -21,6 +21,31 @@ void PutSpan(std::vector<std::uint8_t>& img, std::int64_t a, std::int64_t expone
   PutByte(img, exponentAt, 128 + digits);
 }
 
+constexpr std::int64_t StampAreaEndAddress = 8342;
+constexpr std::int64_t WrapThreshold = 126956;  // a ring ends at or above it
+
+// The slot after the one at a: records and words skip the unused area.
+std::int64_t NextSlot(std::int64_t a, int size) {
+  const std::int64_t next = a + size;
+  if (next <= 61424 || next >= 65535) return next;
+  return size == 4 ? 65538 : 65536;
+}
+// Where the record of a slot is stored: one due in the unused area lies just below 65536.
+std::int64_t StoredAt(std::int64_t slot, int size) { return size == 4 && slot >= 61424 && slot < 65535 ? 65534 : slot; }
+
+// The slot addresses of a session from `data`: `units` of them, or for a ring every
+// slot up to the first address at or above the wrap threshold.
+std::vector<std::int64_t> SlotAddresses(std::int64_t data, int size, int units, bool ring, std::int64_t& end) {
+  std::vector<std::int64_t> places;
+  std::int64_t a = data;
+  while (ring ? a < WrapThreshold : int(places.size()) < units) {
+    places.push_back(a);
+    a = NextSlot(a, size);
+  }
+  end = a;
+  return places;
+}
+
 }  // namespace
 
 QDateTime AvImageBuilder::TimeOf(const AvDeclaredSession& s, int i) {
@@ -52,8 +77,15 @@ std::vector<std::uint8_t> AvImageBuilder::Build() {
     const int units = int(records ? s.Records.size() : s.Words.size());
     pl.Header = header;
     pl.DataStart = data;
+    const std::vector<std::int64_t> places = SlotAddresses(data, size, units, s.Wrapped, pl.DataEnd);
+    const auto capacity = std::int64_t(places.size());
+    auto slotOf = [&](std::int64_t i) { return capacity == 0 ? pl.DataEnd : places[std::size_t(i % capacity)]; };
+    if (s.Wrapped) {
+      pl.RingCapacity = capacity;
+      pl.WrapAddress = slotOf(units);
+    }
     for (int i = 0; i < units; ++i) {
-      const std::int64_t a = data + std::int64_t(i) * size;
+      const std::int64_t a = StoredAt(slotOf(i), size);
       if (!records) {
         PutWord(img, a, s.Words[std::size_t(i)]);
         continue;
@@ -64,7 +96,6 @@ std::vector<std::uint8_t> AvImageBuilder::Build() {
       PutByte(img, a + 2, r.Velocity & 0xFF);
       PutByte(img, a + 3, r.Temperature);
     }
-    pl.DataEnd = data + std::int64_t(units) * size;
     data = pl.DataEnd;
 
     const std::int64_t entry = 8346 + 10 * e;
@@ -87,6 +118,7 @@ std::vector<std::uint8_t> AvImageBuilder::Build() {
     PutByte(img, p + 15, t.second());
     PutWord(img, p + 16, pl.DataStart / 2);
     PutWord(img, p + 18, (pl.DataEnd + 2) / 2);  // the decoder reads 2 bytes less
+    PutWord(img, p + 20, pl.WrapAddress / 2);
 
     std::int64_t stamp = p + 22;
     auto writeStamp = [&](const QDateTime& when, int flags, std::int64_t dataAddress) {
@@ -101,12 +133,17 @@ std::vector<std::uint8_t> AvImageBuilder::Build() {
     };
     std::map<int, std::vector<PowerOff>> plan = s.PowerOffBefore;
     plan.try_emplace(0);
+    if (s.ResyncEvery > 0)
+      for (int i = s.ResyncEvery; i < units; i += s.ResyncEvery) plan.try_emplace(i);
+    // The stamp of the ring's first overwritten slot starts the newer part.
+    if (s.Wrapped && capacity > 0 && units >= capacity) plan.try_emplace(int(capacity));
     for (const auto& [i, pairs] : plan) {
-      const std::int64_t at = pl.DataStart + std::int64_t(i) * size;
+      const std::int64_t at = slotOf(i);
       for (const PowerOff& off : pairs) {
         writeStamp(off.first, 0x80, at);
         writeStamp(off.second, 0x00, at);
       }
+      if (s.Wrapped && i == capacity) PutWord(img, StampAreaEndAddress, stamp);
       writeStamp(TimeOf(s, i), 0, at);
     }
     header = stamp;

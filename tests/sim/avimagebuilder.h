@@ -3,7 +3,8 @@
 // the session layout (count at 8192, table at 8320), channel entries at
 // 8346 + 10 x entry, headers from 8456 each followed by its stamps, data from
 // 18944. A session holds 4-byte level/velocity/temperature records, or sample
-// words for a one-channel session.
+// words for a one-channel session; over the unused area 61426..65535 a record
+// due at 61424 is stored at 65534 and the next one at 65538 (a word at 65536).
 #include "sim/imagebuilder.h"
 
 #include <QDateTime>
@@ -33,12 +34,18 @@ struct AvDeclaredSession {
   std::vector<std::uint16_t> Words;       // one-channel session (used when Records is empty)
   // Power-off pairs before record (or word) i; a stamp dates that record.
   std::map<int, std::vector<PowerOff>> PowerOffBefore;
+  int ResyncEvery = 0;   // a plain stamp every n records, on the declared clock
+  // The ring from the data start to the top has wrapped (last session only):
+  // record i lies in slot i modulo the ring's capacity.
+  bool Wrapped = false;
 };
 
 struct AvPlacement {
   std::int64_t Header = 0;
   std::int64_t DataStart = 0;
   std::int64_t DataEnd = 0;   // address after the last record (the header holds it + 2)
+  std::int64_t WrapAddress = 0;   // wrapped: the slot the next record goes to
+  std::int64_t RingCapacity = 0;  // wrapped: records the ring holds
 };
 
 class AvImageBuilder {

@@ -72,6 +72,7 @@ void DecodeRecords(AvSession& s, DecoderErrorPolicy& policy, AreaVelocitySession
       default: return false;
     }
   };
+  bool cut = false;  // a record that did not arrive was passed over
   for (;;) {
     if (c.ReadAddress >= c.DataEnd) {
       if (!c.WrappedPart) break;
@@ -81,6 +82,8 @@ void DecodeRecords(AvSession& s, DecoderErrorPolicy& policy, AreaVelocitySession
       continue;
     }
     if (!avmulti::RecordArrived(s)) {
+      cut = true;
+      if (sessionlog::NewerPartAfterCut(c)) continue;
       CloseSession(s, out, SessionEnd::CutShort, true);
       return;
     }
@@ -93,8 +96,9 @@ void DecodeRecords(AvSession& s, DecoderErrorPolicy& policy, AreaVelocitySession
     const OpResult r = RunOp(s, policy, issues, [&] { avmulti::DecodeRecord(s); });
     if (endBy(r)) return;
     if (r == OpResult::Skipped) avmulti::SkipRecord(s);
+    if (r == OpResult::Done) c.PreviousLost = false;
   }
-  CloseSession(s, out, SessionEnd::Complete, true);
+  CloseSession(s, out, cut ? SessionEnd::CutShort : SessionEnd::Complete, true);
 }
 
 AreaVelocitySession RunSession(const BoundedReader& image, const SessionLogInfo& sessionInfo,

@@ -63,7 +63,7 @@ void StoreSample(AvSession& av, int bytes) {
     if (a.Value[I(p)] > a.Max[I(p)]) a.Max[I(p)] = a.Value[I(p)];
     if (a.Value[I(p)] < a.Min[I(p)]) a.Min[I(p)] = a.Value[I(p)];
     if (!c.PowerOffPending) continue;
-    if (saved == 0) a.Previous[I(p)] = a.Value[I(p)];
+    if (saved == 0 || c.PreviousLost) a.Previous[I(p)] = a.Value[I(p)];
     c.RunningPointCount = saved;
     const float top = float(std::floor(double(a.Span[I(p)]) + 0.5));
     for (const PowerOffPair& pair : c.PowerOffPairs)
@@ -166,7 +166,7 @@ void DecodeExtreme(AvSession& av) {
     return;
   }
   const std::int32_t saved = c.RunningPointCount;
-  if (saved == 0) a.Previous = a.Value;
+  if (saved == 0 || c.PreviousLost) a.Previous = a.Value;
   const double firstDown = c.PowerOffPairs.front().Down;
   const double lastUp = c.PowerOffPairs.back().Up;
   if (c.MaximumTime > firstDown && c.MaximumTime < lastUp) c.MaximumTime = lastUp;

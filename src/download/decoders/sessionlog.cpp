@@ -67,6 +67,7 @@ void DecodeRecords(Session& s, DecoderErrorPolicy& policy, DecodedSession& out) 
       default: return false;
     }
   };
+  bool cut = false;  // a record that did not arrive was passed over
   for (;;) {
     if (c.ReadAddress >= c.DataEnd) {
       if (!c.WrappedPart) break;
@@ -76,6 +77,8 @@ void DecodeRecords(Session& s, DecoderErrorPolicy& policy, DecodedSession& out) 
       continue;
     }
     if (!sessionlog::RecordArrived(s)) {
+      cut = true;
+      if (sessionlog::NewerPartAfterCut(c)) continue;
       CloseSession(s, out, SessionEnd::CutShort, true);
       return;
     }
@@ -95,8 +98,9 @@ void DecodeRecords(Session& s, DecoderErrorPolicy& policy, DecodedSession& out) 
     });
     if (endBy(r)) return;
     if (r == OpResult::Skipped) sessionlog::SkipRecord(s);
+    if (r == OpResult::Done) c.PreviousLost = false;
   }
-  CloseSession(s, out, SessionEnd::Complete, true);
+  CloseSession(s, out, cut ? SessionEnd::CutShort : SessionEnd::Complete, true);
 }
 
 DecodedSession DecodeOneSession(const BoundedReader& image, const SessionLogInfo& info,

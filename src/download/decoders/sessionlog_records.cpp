@@ -58,7 +58,7 @@ void ExtremeWithBoxes(Session& s, int series, double time, float& current, float
 void ExtremeRecordAfterPowerOff(Session& s) {
   Clock& c = s.C;
   const std::int32_t saved = c.RunningPointCount;
-  if (saved == 0) {
+  if (saved == 0 || c.PreviousLost) {
     c.PreviousAverage = c.CurrentAverage;
     c.PreviousMaximum = c.CurrentMaximum;
     c.PreviousMinimum = c.CurrentMinimum;
@@ -102,7 +102,7 @@ void DecodeSample(Session& s) {
   if (c.CurrentAverage > c.RunningMax && c.ReadAddress < c.DataEnd) c.RunningMax = c.CurrentAverage;
   LogPointArray& points = s.Series(1).PointList;
   if (c.PowerOffPending) {
-    if (c.RunningPointCount == 0) c.PreviousAverage = c.CurrentAverage;
+    if (c.RunningPointCount == 0 || c.PreviousLost) c.PreviousAverage = c.CurrentAverage;
     const float top = PowerOffTop(s);
     for (const PowerOffPair& pair : c.PowerOffPairs) {
       DrawPObox(points, c.RunningPointCount, Day(pair.Down), Day(pair.Up), c.PreviousAverage, 0, top,

@@ -181,6 +181,13 @@ void EndOlderPart(Session& s) {
   c.WrappedPart = false;
 }
 
+bool NewerPartAfterCut(Clock& c) {
+  if (!c.WrappedPart) return false;
+  c.DataEnd = c.ReadAddress;  // as at the older part's end
+  c.PreviousLost = true;
+  return true;
+}
+
 void FindOldestPoint(Session& s, int bytesPerPoint) {
   Clock& c = s.C;
   const std::int64_t upper = c.ReadAddress < c.WrapAddress

@@ -46,6 +46,10 @@ struct Clock {
   double MaximumTime = 0, MinimumTime = 0;
   std::vector<PowerOffPair> PowerOffPairs;
   bool PowerOffPending = false;
+  // The record decoded last is not the one before the current record (the
+  // older part of a wrapped session was cut short): a box before the current
+  // record begins at the current values, as at a session's first point.
+  bool PreviousLost = false;
   QString IntervalText;
   std::int64_t BytesDecoded = 0;
 };
@@ -99,6 +103,11 @@ void ReadFirstStamp(Session& s);
 void WalkStamps(Session& s);
 // The older part of a wrapped session is done: go on with the newer part.
 void EndOlderPart(Session& s);
+// The record at ReadAddress did not arrive. The newer part of a wrapped
+// session came over the line before the older part and is timed by its own
+// stamp: a cut older part ends there and the newer part follows (true). Any
+// other cut ends the session (false).
+bool NewerPartAfterCut(Clock& c);
 // One record at ReadAddress.
 void DecodeSample(Session& s);
 void DecodeExtreme(Session& s);

@@ -3,8 +3,10 @@
 #include "core/errors.h"
 #include "download/decoders/sessiontime.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace zurozi {
 namespace {
@@ -99,6 +101,18 @@ bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family) 
   return family == LoggerFamily::Quillfin && image.InfoFirmware <= 108;
 }
 
+bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_t to) {
+  // The walk reads from, from + 4, ... up to the first record that reaches to.
+  const std::int64_t records = to > from ? (to - from + zrec::RecordSize - 1) / zrec::RecordSize : 1;
+  const std::int64_t last = from + (records - 1) * zrec::RecordSize;
+  return last + zrec::RecordSize <= image.ArrivedEnd;
+}
+
+bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base, LoggerFamily family) {
+  return !(base.Wrapped && LoggerFirstRecordCountsBack(image, family)) ||
+         LoggerCountArrived(image, image.StartAddress, image.EndAddress);
+}
+
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
@@ -121,16 +135,28 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
   mark.Address = LoggerBatteryMarkAddress(image.LogHeader);
   if (mark.Address == zrec::NoBatteryMark) return mark;
   const std::int64_t start = image.StartAddress, end = image.EndAddress, wrap = image.EndBeforeWrap;
-  std::int32_t c = 0;
+  // The ranges counted back over, from the mark to the end of the log.
+  std::array<std::pair<std::int64_t, std::int64_t>, 2> ranges{};
+  int n = 1;
   if (!base.Wrapped) {
-    c = CalcBackPoints(memory, mark.Address, end);
+    ranges[0] = {mark.Address, end};
   } else if (mark.Address == 0) {
-    c = CalcBackPoints(memory, start, end);
+    ranges[0] = {start, end};
     mark.Address = wrap;  // the mark sits at the first decoded record
   } else if (mark.Address > wrap) {
-    c = AddLong(CalcBackPoints(memory, mark.Address, end), CalcBackPoints(memory, start, wrap));
+    ranges = {{{mark.Address, end}, {start, wrap}}};
+    n = 2;
   } else {
-    c = CalcBackPoints(memory, mark.Address, wrap);
+    ranges[0] = {mark.Address, wrap};
+  }
+  std::int32_t c = 0;
+  for (int k = 0; k < n; ++k) {
+    const auto [from, to] = ranges[std::size_t(k)];
+    if (!LoggerCountArrived(image, from, to)) {
+      mark.Timed = false;
+      return mark;
+    }
+    c = AddLong(c, CalcBackPoints(memory, from, to));
   }
   mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
   return mark;

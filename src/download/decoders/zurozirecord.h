@@ -112,6 +112,12 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
 // Whether a wrapped memory's first record is timed by counting its records
 // back from the download time (Quillfin with firmware 1.08 or older).
 bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family);
+// Whether every record that CalcBackPoints(from, to) reads arrived (lies
+// below the image's ArrivedEnd).
+bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_t to);
+// Whether the first record's time can be told: a time counted back needs
+// every record of the memory.
+bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base, LoggerFamily family);
 // The time of the first decoded record: the header start plus 10 seconds,
 // or for a wrapped memory counted on by the wrap counter (or, Quillfin with
 // firmware 1.08 or older, counted back from the download time).
@@ -121,6 +127,9 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;
   double Seconds = 0;
+  // Every record its time counts back over arrived; otherwise Seconds is 0
+  // and the mark's time cannot be told.
+  bool Timed = true;
 };
 // The battery mark's address and time, counted back from the download time;
 // a wrapped memory's mark at address 0 moves to the oldest record.

@@ -139,6 +139,41 @@ struct LoggerLogDecoder::State {
     return !drawnMarker || arrived(a + zrec::RecordSize);
   }
 
+  // Whether the record at the read address is decoded next, after the read
+  // address has moved to where decoding goes on.
+  bool Timeable() {
+    LoggerCursor& c = Run.C;
+    const bool atMark = c.ReadAddress == c.BatteryMarkAddress;
+    // The mark's time counts back over records that did not come: the log ends here.
+    if (atMark && !c.BatteryMarkTimed) return false;
+    const bool arrived = RecordArrived();
+    if (arrived && (c.ClockKnown || atMark)) return true;
+    End = LoggerLogEnd::CutShort;
+    // The newer part of a wrapped memory came over the line before the older
+    // part, but is timed on from the older part's end.
+    if (!arrived && !c.WrappedPart) return false;
+    c.ClockKnown = false;
+    return ResumeAtMark();
+  }
+
+  // With the clock unknown, decoding goes on at a battery mark ahead whose
+  // time can be told; false when there is none.
+  bool ResumeAtMark() {
+    LoggerCursor& c = Run.C;
+    const std::int64_t m = c.BatteryMarkAddress;
+    if (m == zrec::NoBatteryMark || !c.BatteryMarkTimed || m + zrec::RecordSize > Run.Image.ArrivedEnd) return false;
+    if (m >= c.ReadAddress && m <= c.DataEnd) {
+      c.ReadAddress = m;
+      return true;
+    }
+    const std::optional<LoggerPass>& next = Run.Base.SecondPass;
+    if (!c.WrappedPart || !next || m < next->First || m > next->Last) return false;
+    c.ReadAddress = m;
+    c.DataEnd = next->Last;
+    c.WrappedPart = false;
+    return true;
+  }
+
   bool SetUp();
   void HandleRecord();
   void BatteryGap();
@@ -159,29 +194,23 @@ bool LoggerLogDecoder::State::SetUp() {
   c.WrappedPart = r.Base.SecondPass.has_value();
   // Each part of the set-up that fails is passed over: the start time stays
   // the header's, a battery mark is left out, the clock goes uncorrected.
-  // What counts records up to the end of the memory needs all of them: with
-  // a transfer cut short the battery mark is left out, and a wrapped memory
-  // whose first record is timed by counting back has nothing to decode. Nor
-  // has a memory whose first record to decode did not come.
-  const bool whole = im.ArrivedEnd >= im.EndAddress;
-  const bool countedBack = r.Base.Wrapped && LoggerFirstRecordCountsBack(im, Rules->Family());
-  if (!whole && (countedBack || c.ReadAddress + zrec::RecordSize > im.ArrivedEnd)) {
-    At = Phase::Done;
-    End = LoggerLogEnd::CutShort;
-    return true;
-  }
+  // A time counted back over records that did not all arrive cannot be told:
+  // a wrapped memory's first record so timed leaves the clock unknown, and a
+  // battery mark so timed ends the log where it lies (Timeable).
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
-  if (r.Base.Wrapped)
+  if (!LoggerFirstRecordTimed(im, r.Base, Rules->Family()))
+    c.ClockKnown = false;
+  else if (r.Base.Wrapped)
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
-  const bool markFlag = LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark;
-  if (markFlag && whole) {
+  if (LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark) {
     parts.push_back(Guard([&] {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
       c.BatteryMarkAddress = m.Address;
       c.BatteryMarkSeconds = m.Seconds;
+      c.BatteryMarkTimed = m.Timed;
     }));
-  } else if (!markFlag) {
+  } else {
     parts.push_back(Guard([&] { Rules->SetUpClock(r); }));
   }
   for (const Outcome o : parts) {
@@ -203,7 +232,12 @@ void LoggerLogDecoder::State::BatteryGap() {
   LoggerCursor& c = Run.C;
   const double duration = c.BatteryMarkSeconds - c.SampleTime;
   c.BatteryMarkAddress = zrec::NoBatteryMark;  // drawn once; the record at the mark follows
-  Rules->Gap(Run, zrec::LowBatteryCode, duration, true);
+  if (c.ClockKnown) return Rules->Gap(Run, zrec::LowBatteryCode, duration, true);
+  // The records before the mark could not be timed, so neither can the gap's
+  // start: no box; the mark times the records from it on.
+  Rules->ReadingsAfterGap(Run, ReadLoggerRecord(Run.Memory, c.ReadAddress));
+  c.SampleTime = c.BatteryMarkSeconds;
+  c.ClockKnown = true;
 }
 
 void LoggerLogDecoder::State::HandleRecord() {
@@ -239,7 +273,7 @@ bool LoggerLogDecoder::State::Records() {
     return true;
   }
   for (int n = 0; n < RecordsPerStep && c.ReadAddress <= c.DataEnd; ++n) {
-    if (!RecordArrived()) {
+    if (!Timeable()) {
       At = Phase::Finish;
       End = LoggerLogEnd::CutShort;
       return true;

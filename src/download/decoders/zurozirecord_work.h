@@ -27,6 +27,8 @@ struct LoggerCursor {
   std::int64_t DriftCountdown = 0;
   std::int64_t BatteryMarkAddress = zrec::NoBatteryMark;
   double BatteryMarkSeconds = 0;
+  bool BatteryMarkTimed = true;     // its time counts back over records that all arrived
+  bool ClockKnown = true;           // SampleTime dates the record at ReadAddress
   std::array<float, 4> Max{};       // largest and smallest sample per pane
   std::array<float, 4> Min{};
   std::size_t BoxCount = 0;
@@ -64,6 +66,8 @@ class LoggerFamilyRules {
   virtual void Sample(LoggerRun& run, const LoggerRecord& record) = 0;
   // A marker has been read (ReadAddress already past it).
   virtual void MarkerCounted(LoggerRun&, const LoggerRecord&) {}
+  // The readings after a gap: the record given, read as a sample whatever its kind.
+  virtual void ReadingsAfterGap(LoggerRun& run, const LoggerRecord& record) = 0;
   // The gap before the record at ReadAddress: its boxes; SampleTime moves on.
   virtual void Gap(LoggerRun& run, int code, double durationSeconds, bool batteryMark) = 0;
   // The boxes are fitted to the log's range and carry their codes.
