@@ -23,6 +23,7 @@
 
 class QCheckBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -188,6 +189,8 @@ class Comm : public QWidget {
     QRadioButton *halveneUsb = nullptr, *noAdapter = nullptr, *usbAdapter = nullptr, *rs485 = nullptr,
                  *btAdapter = nullptr;
     QLineEdit* usbComm = nullptr;
+    QLabel* usbCommDevice = nullptr;       // the device of the port box's number
+    std::array<QLabel*, 5> portDevice{};  // the device of each port option, 1 to 4
     QWidget *typePanel = nullptr, *baudPanel = nullptr, *portPanel = nullptr, *modemPanel = nullptr;
     std::array<QRadioButton*, 7> baud{};  // 1 to 6
     std::array<QRadioButton*, 5> port{};  // 1 to 4
@@ -208,6 +211,7 @@ class Comm : public QWidget {
   void clearPanel(QWidget* panel, bool enabled, bool clearChecks);
   void copyModemBoxes();
   void showStoredSettings();
+  void showPortDevices();
   void refreshMainUsbList();
 
   // Modem dialogue steps.

@@ -15,6 +15,7 @@
 #include "link/commoptions.h"
 #include "platform/commerrors.h"
 #include "platform/formfit.h"
+#include "platform/portmap.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
 #include "platform/waitguard.h"
@@ -30,6 +31,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace zurozi {
 namespace {
@@ -88,6 +91,29 @@ void Colour(QWidget* w, QPalette::ColorRole background, const QColor& text) {
 QColor ButtonText() { return QPalette().color(QPalette::ButtonText); }
 QColor GreyText() { return QPalette().color(QPalette::Disabled, QPalette::WindowText); }
 
+// A label for the device of a port number, as wide as the widest device of
+// the default table.
+QLabel* DeviceLabel(const QString& name, QWidget* parent) {
+  auto* l = new QLabel(parent);
+  l->setObjectName(name);
+  const QFontMetrics fm = l->fontMetrics();
+  l->setFixedWidth(fm.horizontalAdvance(QStringLiteral("/dev/rfcomm31")) + fm.averageCharWidth());
+  return l;
+}
+
+// Shows the device of a port number: its path (a longer one shortened in the
+// middle, whole in the tooltip), "no device" for a number without one, and
+// nothing without a number.
+void ShowDevice(QLabel* label, std::optional<int> number) {
+  QString text;
+  if (number) {
+    text = PortMap::DevicePath(*number);
+    if (text.isEmpty()) text = QStringLiteral("no device");
+  }
+  label->setToolTip(text);
+  label->setText(label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->maximumWidth()));
+}
+
 // Unchecks an option without its group re-checking it.
 void Uncheck(QAbstractButton* b) {
   const bool exclusive = b->autoExclusive();
@@ -121,6 +147,8 @@ void Comm::buildWindow() {
   usbRow->addWidget(ui_.usbAdapter);
   usbRow->addWidget(ui_.usbComm);
   usbRow->addWidget(Heading("lbl_VComm", " com port #", ui_.typePanel));
+  ui_.usbCommDevice = DeviceLabel(QStringLiteral("lbl_USBCommDevice"), ui_.typePanel);
+  usbRow->addWidget(ui_.usbCommDevice);
   usbRow->addStretch();
   ui_.rs485 = Option(QStringLiteral("chk_485Adaptor"), QStringLiteral("RS232/485 Adapter (485OI9TB)"), ui_.typePanel);
   typeBox->addWidget(ui_.halveneUsb);
@@ -142,7 +170,11 @@ void Comm::buildWindow() {
   auto* portBox = new QVBoxLayout(ui_.portPanel);
   for (int i = 1; i <= 4; ++i) {
     ui_.port[std::size_t(i)] = Option(QStringLiteral("opt_comm_%1").arg(i), QStringLiteral("Com %1").arg(i), ui_.portPanel);
-    portBox->addWidget(ui_.port[std::size_t(i)]);
+    ui_.portDevice[std::size_t(i)] = DeviceLabel(QStringLiteral("lbl_commDevice_%1").arg(i), ui_.portPanel);
+    auto* row = new QHBoxLayout;
+    row->addWidget(ui_.port[std::size_t(i)]);
+    row->addWidget(ui_.portDevice[std::size_t(i)]);
+    portBox->addLayout(row);
   }
   portBox->addWidget(Button("cmd_detect", "Detect", ui_.portPanel));
 
@@ -195,6 +227,7 @@ void Comm::connectControls() {
   connect(ui_.usbAdapter, &QRadioButton::clicked, this, &Comm::chk_usbAdapter_Click);
   connect(ui_.btAdapter, &QRadioButton::clicked, this, &Comm::chk_BTadapter_Click);
   connect(ui_.autoDial, &QCheckBox::clicked, this, &Comm::chk_AutoDial_Click);
+  connect(ui_.usbComm, &QLineEdit::textChanged, this, &Comm::showPortDevices);
   for (int i = 1; i <= 6; ++i)
     connect(ui_.baud[std::size_t(i)], &QRadioButton::clicked, this, [this, i] { Opt_baud_Click(i); });
   for (int i = 1; i <= 4; ++i)
@@ -263,6 +296,7 @@ void Comm::applyTypeLook(TypeLook look) {
       break;
   }
   ui_.usbComm->setEnabled(usbBox);
+  ui_.usbCommDevice->setEnabled(usbBox);
   Colour(ui_.usbComm, usbBox ? QPalette::Base : QPalette::Button,
          usbBox ? QPalette().color(QPalette::Text) : GreyText());
 }
@@ -450,6 +484,15 @@ void Comm::showStoredSettings() {
   ui_.esc->setText(link.Escape);
   ui_.hang->setText(link.Hangup);
   ui_.timeout->setText(link.Timeouts);
+  showPortDevices();
+}
+
+// Beside each port number the window offers, typed or chosen, the device it
+// opens; the override variable is read again each time.
+void Comm::showPortDevices() {
+  for (int i = 1; i <= 4; ++i) ShowDevice(ui_.portDevice[std::size_t(i)], i);
+  const auto typed = PortBoxNumber(ui_.usbComm->text());
+  ShowDevice(ui_.usbCommDevice, typed ? std::optional<int>(*typed) : std::nullopt);
 }
 
 void Comm::Form_Activate() {

@@ -10,10 +10,12 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace zurozi {
 namespace {
@@ -143,6 +145,66 @@ TEST_F(CommWindowTest, ABluetoothLinkStaysUpUnlessItsChangeIsConfirmed) {
   EXPECT_EQ(prompts.shown().back().buttons, mb::YesNo | mb::Question | mb::DefaultButton2);
   EXPECT_TRUE(window_.Comctrl().PortOpen());
   EXPECT_EQ(link().Settings, "28800,n,8,1");
+}
+
+// Beside each port number on offer, the device it opens: the four options,
+// and the port box, whose label follows what is typed into it.
+TEST_F(CommWindowTest, PortNumbersShowTheirDevices) {
+  const QString longPath = QStringLiteral("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  qputenv(PortMap::OverrideVariable, "3=/dev/pts/7,40=" + longPath.toLatin1());
+  link().USBAdaptorInUse = true;
+  link().Port = 33;
+  window_.show();
+  auto label = [this](const QString& name) { return window_.findChild<QLabel*>(name); };
+  QLabel* typed = label(QStringLiteral("lbl_USBCommDevice"));
+  ASSERT_NE(typed, nullptr);
+  EXPECT_EQ(typed->text(), "/dev/ttyUSB0");
+  EXPECT_TRUE(typed->isEnabled());
+  const char* options[] = {"", "/dev/ttyS0", "/dev/ttyS1", "/dev/pts/7", "/dev/ttyS3"};
+  for (int i = 1; i <= 4; ++i) {
+    QLabel* l = label(QStringLiteral("lbl_commDevice_%1").arg(i));
+    ASSERT_NE(l, nullptr) << i;
+    EXPECT_EQ(l->text(), options[i]) << i;
+  }
+
+  struct Case {
+    const char* keys;
+    const char* device;  // empty: no number in the box
+  };
+  const Case cases[] = {
+      {"1", "/dev/ttyS0"},    {"32", "/dev/ttyS31"},   {"33", "/dev/ttyUSB0"}, {"64", "/dev/ttyUSB31"},
+      {"65", "/dev/ttyACM0"}, {"96", "/dev/ttyACM31"}, {"97", "/dev/rfcomm0"}, {"99", "/dev/rfcomm2"},
+      {"3", "/dev/pts/7"},    {"0", "no device"},      {"", ""},             {"x", ""},
+      {"+5", ""},
+  };
+  QLineEdit* box = window_.txt_USBComm();
+  for (const Case& c : cases) {
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, QString::fromLatin1(c.keys));
+    EXPECT_EQ(typed->text(), c.device) << c.keys;
+    EXPECT_EQ(typed->toolTip(), c.device) << c.keys;
+  }
+
+  // A path longer than the label is shortened in the middle and whole in the tooltip.
+  box->selectAll();
+  QTest::keyClicks(box, QStringLiteral("40"));
+  EXPECT_EQ(link().Port, 40);
+  EXPECT_EQ(typed->toolTip(), longPath);
+  EXPECT_TRUE(typed->text().startsWith(QStringLiteral("/dev"))) << typed->text().toStdString();
+  EXPECT_TRUE(typed->text().contains(QChar(0x2026))) << typed->text().toStdString();
+  EXPECT_LE(typed->fontMetrics().horizontalAdvance(typed->text()), typed->width());
+
+  // The override is read again when the window is shown again; the label of
+  // a box that is not in use is greyed with it.
+  window_.hide();
+  qputenv(PortMap::OverrideVariable, "1=/dev/pts/9");
+  link().USBAdaptorInUse = false;
+  link().Port = 1;
+  window_.show();
+  EXPECT_EQ(label(QStringLiteral("lbl_commDevice_1"))->text(), "/dev/pts/9");
+  EXPECT_EQ(label(QStringLiteral("lbl_commDevice_3"))->text(), "/dev/ttyS2");
+  EXPECT_FALSE(typed->isEnabled());
 }
 
 TEST_F(CommWindowTest, CancelKeepsACallDialledFromTheWindow) {
