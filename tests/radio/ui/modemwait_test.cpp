@@ -128,6 +128,15 @@ TEST_F(RealClockModemTest, AWaitLooksBeforeItSleepsAndSleepsOnlyWhileShort) {
       EXPECT_GT(best, c.later ? 0 : c.limit / 2);
     }
   }
+  // A limit whose 16-bit doubling overflows, and a closed port, fail at once.
+  CommControl port;
+  port.setCommPort(2);
+  ASSERT_EQ(port.setPortOpen(true), 0);
+  CellModem modem(port);
+  EXPECT_EQ(modem.WaitForModemReply(6, 16384), -1);
+  EXPECT_GT(modem.WaitForModemReply(0, 16383), 16383 / 2);  // nothing wanted: at once
+  port.setPortOpen(false);
+  EXPECT_EQ(modem.WaitForModemReply(0, 10), -1);
 }
 
 TEST_F(RealClockModemTest, OneStoredReportIsFiledAtEveryRead) {
@@ -150,7 +159,8 @@ TEST_F(RealClockModemTest, OneStoredReportIsFiledAtEveryRead) {
 TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) {
   // 50 slots, reports in 7 and 31 (a read that stopped early leaves such
   // holes). An empty slot's whole answer is one result line; a full wait for
-  // 20 characters would cost 48 x 200 ms. Slow lines pace every character.
+  // 20 characters would cost 48 x 200 ms. A slow line paces every character
+  // of the read's answers.
   const struct {
     const char* emptySlot;
     bool invalidIndex;
@@ -167,21 +177,22 @@ TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) 
     setup.emptySlotInvalid = c.invalidIndex;
     Restart(setup);
     if (HasFatalFailure()) return;
+    test::ScriptedPrompts prompts;
+    Open();  // the load reads the empty store
+    ASSERT_EQ(RadioState().CellModemPort, 2);
     modem_->device().setLineRate(c.lineRate);
     modem_->store(7, Report("+15550000007"));
     modem_->store(31, Report("+15550000031"));
-    test::ScriptedPrompts prompts;
-    QElapsedTimer load;  // the modem search, the signal check and the read
-    load.start();
-    Open();
-    const qint64 ms = load.elapsed();
-    ASSERT_EQ(RadioState().CellModemPort, 2);
+    QElapsedTimer read;
+    read.start();
+    window_->GetInitialMessages();
+    const qint64 ms = read.elapsed();
     EXPECT_EQ(CellSiteCount(), 2);
     EXPECT_EQ(RadioState().TotalUpdates, 2);
     EXPECT_EQ(RadioState().TotalErrors, 0);
     EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{7, 31}));
     EXPECT_EQ(modem_->storedCount(), 0);
-    EXPECT_TRUE(Took("AT+CMGR=50"));
+    EXPECT_EQ(Count("AT+CMGR=50"), 2);
     EXPECT_FALSE(Took("AT+CMGR=51"));
     EXPECT_LT(ms, 48 * 200 / 2) << "the empty slots' answers were waited out";
     Close();
