@@ -173,6 +173,11 @@ QByteArray CommControl::Input(int* error) {
 
 QString CommControl::InputText(int* error) { return QString::fromLatin1(Input(error)); }
 
+QByteArray CommControl::Peek() {
+  Poll();
+  return PortOpen() ? port_.peek(port_.bytesAvailable()) : QByteArray();
+}
+
 int CommControl::Output(const QByteArray& bytes) {
   if (!PortOpen()) return commerr::PortNotOpen;
   if (port_.write(bytes) != bytes.size()) {

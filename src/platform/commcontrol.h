@@ -58,6 +58,8 @@ class CommControl : public QObject {
   int OutBufferCount() const;
   // Bytes the port object has taken in already, without asking the system.
   int BytesHeld() const { return PortOpen() ? int(port_.bytesAvailable()) : 0; }
+  // What was received, left in the buffer for Input (polls the system first).
+  QByteArray Peek();
   // Only 0 is meaningful: it empties the buffer. 8018 while closed.
   int setInBufferCount(int count);
   int setOutBufferCount(int count);

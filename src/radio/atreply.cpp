@@ -59,12 +59,23 @@ ModemResult FinalResult(const QString& reply) {
   return ModemResult::None;
 }
 
+bool IsBareResult(const QString& reply) {
+  if (!reply.endsWith(u'\n') || FinalResult(reply) == ModemResult::None) return false;
+  int lines = 0;
+  for (const QStringView line : QStringView(reply).split(u'\n'))
+    if (!line.trimmed().isEmpty()) ++lines;
+  return lines == 1;
+}
+
 std::optional<int> MessageStoreSize(const QString& reply) {
   const qsizetype at = reply.indexOf(QStringLiteral("+CPMS:"), 0, Qt::CaseInsensitive);
   if (at < 0) return std::nullopt;
   QStringView rest = QStringView(reply).mid(at + 6);
-  const qsizetype eol = rest.indexOf(u'\r');
-  if (eol >= 0) rest = rest.left(eol);
+  // The line ends in CR LF, or in a line feed alone.
+  for (const char16_t end : {u'\r', u'\n'}) {
+    const qsizetype eol = rest.indexOf(end);
+    if (eol >= 0) rest = rest.left(eol);
+  }
   QList<QStringView> fields = rest.split(u',');
   if (!fields.isEmpty() && fields.front().trimmed().startsWith(u'"')) fields.removeFirst();
   if (fields.size() < 2) return std::nullopt;

@@ -21,6 +21,12 @@ bool AtReplyHas(const QString& reply, const QString& word);
 enum class ModemResult { None, Ok, Error, InvalidIndex };
 ModemResult FinalResult(const QString& reply);
 
+// Whether the reply is nothing but a result code whose line has ended with a
+// line feed (blank lines around it): the whole answer to a command that
+// gives no text, such as "AT+CMGR" for an empty slot. A reply with any other
+// line before its result, such as a stored message, is not.
+bool IsBareResult(const QString& reply);
+
 // The number of slots of the message store that "AT+CMGR" and "AT+CMGD" work
 // on, from the reply to "AT+CPMS?": +CPMS: "SM",used,total,... (the memory
 // name may be missing). Empty when the reply holds no such count.

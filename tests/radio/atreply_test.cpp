@@ -50,6 +50,31 @@ TEST(AtReply, MessageStoreSize) {
   EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\n+CPMS: \"SM\",0,0\r\nOK\r\n")), std::nullopt);
   EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\n+CPMS: \"SM\"\r\nOK\r\n")), std::nullopt);
   EXPECT_EQ(MessageStoreSize(QStringLiteral("\r\nERROR\r\n")), std::nullopt);
+  // Lines ended by a line feed alone.
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\n+CPMS: \"SM\",3,30\nOK\n")), 30);
+  EXPECT_EQ(MessageStoreSize(QStringLiteral("\n+CPMS: 3,25\n\nOK\n")), 25);
+}
+
+TEST(AtReply, ABareResultIsAResultLineAloneWhoseLineHasEnded) {
+  const QString header = QStringLiteral("\r\n+CMGR: \"REC READ\",\"+1555\",,\"20/03/01,00:10:00+00\"\r\n");
+  struct Case {
+    QString reply;
+    bool bare;
+  } cases[] = {
+      {QStringLiteral("\r\n+CMS ERROR: 321\r\n"), true},
+      {QStringLiteral("\r\nOK\r\n"), true},
+      {QStringLiteral("\nERROR\n"), true},
+      {QStringLiteral("\r\n+CME ERROR: 10\r\n\r\n"), true},
+      {QStringLiteral("\r\n+CMS ERROR: 321\r"), false},  // its line feed still to come
+      {QStringLiteral("\r\n+CMS ERROR: 32"), false},
+      {QStringLiteral("\r\n+CPMS: 3,25\r\nOK\r\n"), false},
+      // A stored message, whole or in part, whatever its text says.
+      {header + QStringLiteral("OK\r\n"), false},
+      {header + QStringLiteral("A5C0\r\n\r\nOK\r\n"), false},
+      {QStringLiteral("\r\n+CMGR: \"REC"), false},
+      {QString(), false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsBareResult(c.reply), c.bare) << c.reply.toStdString();
 }
 
 TEST(AtReply, SignalAndRegistration) {

@@ -85,6 +85,7 @@ SimAnswer SimCellModem::answer(std::span<const std::uint8_t> pending) {
   if (setup_.silent) return a;
   const std::string text = reply(line);
   a.reply.assign(text.begin(), text.end());
+  if (!setup_.lateOn.empty() && line.find(setup_.lateOn) != std::string::npos) a.delayMs = setup_.lateMs;
   return a;
 }
 

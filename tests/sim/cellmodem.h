@@ -32,6 +32,8 @@ struct CellModemSetup {
   bool emptySlotInvalid = false;  // an empty slot answers "+CMS ERROR: 321" (invalid index)
   std::string errorOn;       // a command holding this text gets "errorReply"
   std::string errorReply = "\r\nERROR\r\n";
+  std::string lateOn;        // a command holding this text is answered lateMs late
+  int lateMs = 0;
   bool silent = false;       // answers nothing
 };
 

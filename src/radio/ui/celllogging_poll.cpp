@@ -136,7 +136,10 @@ void frm_CellLogging::GetInitialMessages() {
     const int settled = modem_.WaitForModemReply(7, 10);
     if (alive.Gone()) return;
     if (settled == 0) continue;  // an empty slot: a bare OK
-    const int more = modem_.WaitForModemReply(20, 100);
+    // A reply of a result code alone (an invalid index for an empty slot, an
+    // error) is whole once its line has ended; a stored message's reply
+    // starts with its header line and is never taken for one.
+    const int more = modem_.WaitForModemReply(20, 100, IsBareResult);
     if (alive.Gone()) return;
     if (more != 0) {
       modem_.WaitForModemReply(212, 200);

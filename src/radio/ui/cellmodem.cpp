@@ -31,24 +31,26 @@ class LivePort {
   QPointer<CommControl> port_;
 };
 
-int CellModem::WaitForModemReply(int wanted, int limit) {
+int CellModem::WaitForModemReply(int wanted, int limit) { return WaitForModemReply(wanted, limit, nullptr); }
+
+// Looks before it sleeps: characters already in end the wait at once, and it
+// sleeps only while the count is short.
+int CellModem::WaitForModemReply(int wanted, int limit, const ReplyEnded& ended) {
   if (!port_.PortOpen()) return -1;
   const int span = limit * 2;
   if (span > 32767 || span < -32768) return -1;  // a 16-bit product
   const std::int64_t deadline = monotonicMs() + span;
-  std::int64_t now = 0;
-  int count = 0;
   const LivePort live(&port_);
+  SafeYield();
   for (;;) {
-    // Sleeps until the modem's bytes, an event or the deadline.
-    WaitOnPort(port_, YieldKind::Safe, deadline - monotonicMs() + 1);
     if (!live || !port_.PortOpen()) return -1;
-    now = monotonicMs();
-    count = port_.InBufferCount();
-    if (deadline < now || count >= wanted) break;
+    const std::int64_t now = monotonicMs();
+    if (port_.InBufferCount() >= wanted) return int(std::nearbyint((deadline - now) / 2.0));
+    if (deadline < now) return 0;
+    if (ended && ended(QString::fromLatin1(port_.Peek()))) return 0;
+    // Sleeps until the modem's bytes, an event or the deadline.
+    WaitOnPort(port_, YieldKind::Safe, deadline - now + 1);
   }
-  if (count < wanted) return 0;
-  return int(std::nearbyint((deadline - now) / 2.0));
 }
 
 int CellModem::Send(const QString& command, int wanted, int ms) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 namespace zurozi {
 
@@ -25,6 +26,11 @@ class CellModem {
   // (0 or less when they came at the very deadline); -1 when the port is
   // closed or limit exceeds 16383.
   int WaitForModemReply(int wanted, int limit);
+  // Whether what has arrived so far is a whole reply, however short.
+  using ReplyEnded = std::function<bool(const QString& received)>;
+  // The same wait, also ended (with 0 while fewer than `wanted` characters
+  // are in) as soon as `ended` holds for what has arrived.
+  int WaitForModemReply(int wanted, int limit, const ReplyEnded& ended);
   // Discards what was received, writes command + CR, waits for `wanted`
   // characters or `ms` milliseconds: the wait's result.
   int Send(const QString& command, int wanted, int ms);
