@@ -2,27 +2,36 @@
 // instrument on a pseudo-terminal, its replies paced at 38400 baud.
 //
 // Baseline, from the same run: the line time of the replies (10 bits a byte)
-// plus the protocol's own waits, which in a memory transfer are nil between
-// blocks: each request goes out as soon as the reply before it is in. What the
-// program adds is measured at the instrument's end: from the last byte of one
-// block's reply to the first byte of the next request (the simulator's own
-// pacing, a millisecond at a time, is not the program's). Goals: the program
-// adds under 1 % (added_share < 0.01) and the window thread's CPU time stays
-// under 5 % of the transfer's wall time (cpu_share < 0.05).
+// plus the protocol's own waits. Between blocks these are nil but for one:
+// the first reply waits a moment for the one more byte a reply may carry,
+// which this instrument never sends; each other request goes out as soon as
+// the reply before it is in. What the program adds is measured at the
+// instrument's end: from the last byte of one block's reply to the first byte
+// of the next request (the simulator's own pacing, a millisecond at a time,
+// is not the program's). Goals: the program adds under 1 % of the line time
+// (added_percent < 1) and the window thread's CPU time stays under 5 % of the
+// transfer's wall time (cpu_percent < 5).
+//
+// The figures are percentages, and the label repeats them in plain decimals:
+// a counter below 0.01 prints with an SI prefix (a share of 0.0094 as
+// "9.4m"), which reads as a figure a thousand times too large.
 //
 // The machine may be busy with other work: the shares are ratios to the line
 // time of the same transfer, not absolute times.
 #include "core/taskscheduler.h"
+#include "download/downloadprotocol.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "platform/commcontrol.h"
 #include "platform/portmap.h"
+#include "paired_timing.h"
 #include "sim/memorycases.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -30,6 +39,7 @@ namespace zurozi {
 namespace {
 
 constexpr int kPort = 41;
+constexpr int kBaudOption = 6;
 constexpr int kBaud = 38400;
 constexpr int kBitsPerByte = 10;
 
@@ -67,14 +77,14 @@ void BM_TransferAt38400(benchmark::State& state) {
   };
   link.shutdown = [&] { return port.setPortOpen(false); };
   link.Comctrl = [&] { return &port; };
-  link.baud = [] { return 6; };
+  link.baud = [] { return kBaudOption; };
   std::chrono::steady_clock::time_point end;
   frm_dwnStatus::DecoderStep = [&](frm_dwnStatus&, std::int16_t, bool) {
     end = std::chrono::steady_clock::now();
     return true;
   };
 
-  double addedShare = 0, addedMs = 0, cpuShare = 0, wallShare = 0, lineMs = 0;
+  double addedShare = 0, addedUs = 0, cpuShare = 0, wallShare = 0, lineMs = 0;
   for (auto _ : state) {
     bool ended = false;
     const auto wall0 = std::chrono::steady_clock::now();
@@ -115,9 +125,13 @@ void BM_TransferAt38400(benchmark::State& state) {
     }
     const int replyBytes = 2 + 128 + 2 + 1;  // FE FE, the block, its sum, FE
     const double line = double(replyBytes) * kBitsPerByte / kBaud;
+    // The first reply's wait for a byte that never comes lies in the second
+    // block's turn.
+    const double protocolWaits = TrailingByteWaitMs(kBaudOption, false) / 1000.0;
+    const double added = std::max(turns - protocolWaits, 0.0);
     lineMs = line * 1000;
-    addedMs = counted ? turns / counted * 1000 : 0;
-    addedShare = counted ? turns / (counted * line) : 0;
+    addedUs = counted ? added / counted * 1e6 : 0;
+    addedShare = counted ? added / (counted * line) : 0;
     cpuShare = cpu / wall;
     const double seconds = std::chrono::duration<double>(end - server.firstBlockTime()).count();
     wallShare = seconds / (double(blocks) * line) - 1;
@@ -125,10 +139,11 @@ void BM_TransferAt38400(benchmark::State& state) {
     if (counted < blocks - 2) state.SkipWithError("the transfer did not run block by block");
   }
   state.counters["line_ms_per_block"] = lineMs;
-  state.counters["added_ms_per_block"] = addedMs;
-  state.counters["added_share"] = addedShare;  // goal < 0.01
-  state.counters["cpu_share"] = cpuShare;      // goal < 0.05
-  state.counters["wall_share_over_line"] = wallShare;  // the simulator's pacing included
+  state.counters["added_us_per_block"] = addedUs;
+  state.counters["added_percent"] = addedShare * 100;  // goal < 1
+  state.counters["cpu_percent"] = cpuShare * 100;      // goal < 5
+  state.counters["wall_percent_over_line"] = wallShare * 100;  // the simulator's pacing included
+  bench::PlainLabel(state, {{"added_percent", addedShare * 100}, {"cpu_percent", cpuShare * 100}});
   frm_dwnStatus::DecoderStep = nullptr;
   link = programLink;
 }

@@ -4,7 +4,7 @@
 #   .Dat reading       ratio to a memchr count of the line ends     <= 5, and >= 1 GB/s
 #   .Dat saving        ratio to one write + fdatasync of the bytes  <= 1.5
 #   delimited export   ratio to one write + fdatasync of the bytes  <= 1.5
-#   transfer           time added to the line time, CPU share       < 0.01, < 0.05
+#   transfer           % added to the line time, % CPU of the wall  < 1, < 5
 #   zoom-out           median time / 15 ms                          < 1
 # Usage: bench/goals.sh [build folder]   (default: build)
 set -e

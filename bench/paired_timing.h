@@ -9,6 +9,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,6 +34,19 @@ inline bool WriteOnce(const QString& path, const QByteArray& bytes) {
   return ::close(fd) == 0 && ok;
 }
 
+// The figures a goal is judged by, as the label: name=value in plain
+// decimals. Counters print with SI prefixes, so that a figure below 0.01
+// shows as, say, "9.4m" for 0.0094.
+inline void PlainLabel(benchmark::State& state, std::initializer_list<std::pair<const char*, double>> figures) {
+  std::string label;
+  for (const auto& [name, value] : figures) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%s=%.4g", label.empty() ? "" : " ", name, value);
+    label += text;
+  }
+  state.SetLabel(label);
+}
+
 // Each iteration times the baseline and the program's work back to back, so
 // that both meet the same load of a busy machine; the ratio is taken of the
 // best of each.
@@ -44,6 +61,7 @@ struct Paired {
     state.counters["goal_ratio"] = goal;
     state.counters["baseline_ms"] = bestBaseline * 1000;
     state.counters["best_ms"] = best * 1000;
+    PlainLabel(state, {{"ratio", best / bestBaseline}, {"goal_ratio", goal}});
   }
 };
 

@@ -101,6 +101,18 @@ BlockCheck CheckBlockReply(std::span<const std::uint8_t> reply, int blockSize, i
   return BlockCheck::Good;
 }
 
+BlockReading ReadBlockReply(std::span<const std::uint8_t> read, const BlockReplyForm& form) {
+  auto check = [&](std::span<const std::uint8_t> r) {
+    return CheckBlockReply(r, form.blockSize, form.replyLength, form.echo, form.address);
+  };
+  const BlockCheck asRead = check(read);
+  const bool mayBeLed = read.size() >= 3 && read[0] == Fe && read[1] == Fe && read[2] == Fe;
+  if (asRead == BlockCheck::Good || !mayBeLed) return {0, asRead};
+  const BlockCheck behind = check(read.subspan(1));
+  if (behind == BlockCheck::Good || behind == BlockCheck::TooShort) return {1, behind};
+  return {0, asRead};
+}
+
 std::int32_t BaudOfOption(int option) {
   return option >= 1 && option <= 6 ? BaudRates[std::size_t(option - 1)] : 0;
 }
@@ -113,10 +125,6 @@ std::int32_t TrailingByteWaitMs(int option, bool known) {
   constexpr int AdapterLatencyMs = 20, ProbeSlackMs = 2;
   const std::int32_t baud = BaudOfOption(option) > 0 ? BaudOfOption(option) : BaudRates.front();
   return (2 * 10 * 1000 + baud - 1) / baud + (known ? AdapterLatencyMs : ProbeSlackMs);
-}
-
-bool LedByLateByte(std::span<const std::uint8_t> reply) {
-  return reply.size() >= 3 && reply[0] == Fe && reply[1] == Fe && reply[2] == Fe;
 }
 
 std::int32_t TransferEstimateSeconds(std::int32_t start, std::int32_t end, int baudOption) {

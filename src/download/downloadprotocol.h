@@ -64,6 +64,28 @@ enum class BlockCheck { Good, TooShort, TooLong, BadEcho, BadFrame, BadChecksum 
 BlockCheck CheckBlockReply(std::span<const std::uint8_t> reply, int blockSize, int replyLength,
                            bool echo, std::int32_t address);
 
+// The reply one block request awaits.
+struct BlockReplyForm {
+  int blockSize = 0;
+  int replyLength = 0;
+  bool echo = false;
+  std::int32_t address = 0;  // the address requested (and echoed)
+};
+
+// What was read for a block request. The one more FE a reply may carry can
+// come so late (an adapter's buffering) that it leads the next reply; a
+// reply whose first memory byte is FE starts FE FE FE as well. The reading
+// as it came is taken when it holds; otherwise, when it starts FE FE FE, the
+// reading behind the first byte: lead 1, and TooShort there means the
+// reply's own last byte is still on its way.
+struct BlockReading {
+  int lead = 0;
+  BlockCheck check = BlockCheck::TooShort;
+  bool good() const { return check == BlockCheck::Good; }
+  bool awaitsLastByte() const { return lead == 1 && check == BlockCheck::TooShort; }
+};
+BlockReading ReadBlockReply(std::span<const std::uint8_t> read, const BlockReplyForm& form);
+
 // Baud option 1 to 6: 2400, 4800, 9600, 19200, 28800, 38400; 0 outside.
 std::int32_t BaudOfOption(int option);
 // The reply time-out of every retrieval request: 2^(4 - option) x 500 + 750 ms.
@@ -74,9 +96,6 @@ std::int32_t DownloadReplyTimeout(int option);
 // not yet known whether the instrument sends the byte at all, the first reply
 // waits for it only a moment past the two character times.
 std::int32_t TrailingByteWaitMs(int option, bool known = true);
-// A block reply led by a third FE: the one more byte of the reply before came
-// too late for it and leads this one.
-bool LedByLateByte(std::span<const std::uint8_t> reply);
 // The transfer estimate in seconds for the addresses start..end; it takes
 // 2^(option - 1) x 2400 baud as the line rate, with a half again for the
 // protocol and per-block turnarounds.

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace zurozi {
 namespace {
 
@@ -220,21 +222,28 @@ bool Retrieval::TransferStep(bool cancel) {
     midCrSkipped_ = false;
     image_.ArrivedEnd = image_.StartAddress;
   }
-  const PortReply reply = [&] {
-    const std::int32_t address = RequestAddress();
-    const std::int32_t last = address < LoggerHeaderAddress
-                                  ? image_.CurrentAddress + blockSize_ - 1 : 0;
-    if (last > MemoryImageLastAddress) return PortReply{err::SubscriptOutOfRange, {}};
-    ++blockCount_;
-    host_.SetCaption(QStringLiteral("Retrieving Data (%1:%2)").arg(blockCount_).arg(failureTotal_));
-    trailingAwaited_ = trailing_ != TrailingByte::NotSent;
-    const int trailingWait =
-        trailingAwaited_ ? TrailingByteWaitMs(baudOption_, trailing_ == TrailingByte::Sent) : 0;
-    return host_.RequestBlock(MemoryBlockCommand(address, std::uint8_t(blockSize_)), replyLength_,
-                              replyTimeout_, trailingWait);
-  }();
-  if (reply.error) return TransferRunTimeError(reply.error, c0);
-  return GoodBlock(reply.bytes);
+  const std::int32_t address = RequestAddress();
+  const std::int32_t last = address < LoggerHeaderAddress ? image_.CurrentAddress + blockSize_ - 1 : 0;
+  if (last > MemoryImageLastAddress) return TransferRunTimeError(err::SubscriptOutOfRange, c0);
+  const BlockReplyForm form{blockSize_, replyLength_, EchoesAddress(image_.InfoFirmware), address};
+  const PortReply reply = RequestBlock(form);
+  if (reply.error) {
+    // The request did not complete: it is made again, and still counts as
+    // the same request (a logger's header requests among them).
+    --blockCount_;
+    return TransferRunTimeError(reply.error, c0);
+  }
+  return GoodBlock(reply.bytes, form);
+}
+
+PortReply Retrieval::RequestBlock(const BlockReplyForm& form) {
+  ++blockCount_;
+  host_.SetCaption(QStringLiteral("Retrieving Data (%1:%2)").arg(blockCount_).arg(failureTotal_));
+  trailingAwaited_ = trailing_ != TrailingByte::NotSent;
+  const int trailingWait =
+      trailingAwaited_ ? TrailingByteWaitMs(baudOption_, trailing_ == TrailingByte::Sent) : 0;
+  return host_.RequestBlock(MemoryBlockCommand(form.address, std::uint8_t(blockSize_)), form,
+                            replyTimeout_, trailingWait);
 }
 
 std::int32_t Retrieval::RequestAddress() const {
@@ -244,38 +253,28 @@ std::int32_t Retrieval::RequestAddress() const {
   return image_.CurrentAddress;
 }
 
-bool Retrieval::GoodBlock(const QByteArray& reply) {
+bool Retrieval::GoodBlock(const QByteArray& reply, const BlockReplyForm& form) {
   replyBuffer_ = reply;
   const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
-  std::span<const std::uint8_t> bytes{p, std::size_t(reply.size())};
-  const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
-                      image_.LoggingMode == logmode::KvxLogger;
-  const std::int32_t requested = logger && blockCount_ <= 2
-                                     ? LoggerHeaderAddress + (blockCount_ == 2 ? blockSize_ : 0)
-                                     : image_.CurrentAddress;
-  auto check = [&] {
-    return CheckBlockReply(bytes, blockSize_, replyLength_, EchoesAddress(image_.InfoFirmware),
-                           requested) == BlockCheck::Good;
-  };
-  replyValid_ = check();
-  if (!replyValid_ && LedByLateByte(bytes)) {
-    // The instrument sends the byte, later than the reply before waited for
-    // it; the rest is this reply.
-    trailing_ = TrailingByte::Sent;
-    bytes = bytes.subspan(1);
-    replyValid_ = check();
-  } else if (replyValid_) {
-    LearnTrailingByte(bytes);
-  }
+  const std::span<const std::uint8_t> read{p, std::size_t(reply.size())};
+  const BlockReading reading = ReadBlockReply(read, form);
+  replyValid_ = reading.good();
   if (!replyValid_) return BlockFailed();
+  const std::span<const std::uint8_t> bytes = read.subspan(std::size_t(reading.lead));
+  LearnTrailingByte(reading, bytes.size());
+  const std::int32_t blockEnd = image_.CurrentAddress + blockSize_;
   std::copy_n(bytes.begin() + 2, blockSize_, image_.LogMemory.begin() + image_.CurrentAddress);
-  image_.CurrentAddress = NextBlockAddress(image_, image_.CurrentAddress + blockSize_, midCrSkipped_);
+  image_.CurrentAddress = NextBlockAddress(image_, blockEnd, midCrSkipped_);
   if (blockCount_ == 2) {
     if (const auto finished = FirstBlocks()) return *finished;
+    firstBlocksIn_ = true;
   }
   // A logger's first two blocks are its header, not its memory. The address
-  // rules may step back a byte or two (never past what came).
-  if (!logger || blockCount_ >= 2) image_.ArrivedEnd = std::max(image_.ArrivedEnd, image_.CurrentAddress);
+  // rules may step back a byte or more: the block came whole all the same.
+  const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
+                      image_.LoggingMode == logmode::KvxLogger;
+  if (!logger || blockCount_ > 2)
+    image_.ArrivedEnd = std::max({image_.ArrivedEnd, image_.CurrentAddress, blockEnd});
   failureStreak_ = 0;
   transferState_ = TransferSending;
   if (blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress) {
@@ -285,8 +284,11 @@ bool Retrieval::GoodBlock(const QByteArray& reply) {
   return false;
 }
 
-void Retrieval::LearnTrailingByte(std::span<const std::uint8_t> reply) {
-  if (reply.size() > std::size_t(replyLength_)) trailing_ = TrailingByte::Sent;
+// A reply led by the byte shows that the instrument sends it, later than the
+// wait before this request; a reply that carries it, that it sends it in
+// time; one that does not, after a wait for it, that it does not.
+void Retrieval::LearnTrailingByte(const BlockReading& reading, std::size_t replySize) {
+  if (reading.lead == 1 || replySize > std::size_t(replyLength_)) trailing_ = TrailingByte::Sent;
   else if (trailingAwaited_) trailing_ = TrailingByte::NotSent;
 }
 
@@ -368,7 +370,9 @@ bool Retrieval::TransferRunTimeError(int error, std::int32_t c0) {
     host_.ShowError(RunTimeErrorText(error, QStringLiteral("download the Data Log"), true),
                     QStringLiteral("Error Retrieving DataLog"));
   transferState_ = TransferGivenUp;
-  proceed_ = false;
+  // What arrived is dumped and decoded, as when the user stops the requests;
+  // without the first blocks there is nothing to decode.
+  if (!firstBlocksIn_) proceed_ = false;
   return true;
 }
 

@@ -50,11 +50,12 @@ class RetrievalHost {
   virtual bool PortOpen() = 0;
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
-  // One memory block request; the reply once replyLength bytes are in, or
-  // what came by timeoutMs. A reply may carry one more byte: once the reply
-  // is in, it is awaited up to trailingWaitMs and taken with it.
-  virtual PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs,
-                                 int trailingWaitMs) = 0;
+  // One memory block request; the reply once it is in (ReadBlockReply: a
+  // reply led by the late byte of the reply before waits for its own last
+  // byte), or what came by timeoutMs. A reply may carry one more byte: once
+  // the reply is in, it is awaited up to trailingWaitMs and taken with it.
+  virtual PortReply RequestBlock(const QByteArray& command, const BlockReplyForm& form,
+                                 int timeoutMs, int trailingWaitMs) = 0;
   // The logger's extra-bytes reply, or one byte 0 when none came.
   virtual QByteArray ReadLoggerExtraBytes() = 0;
 
@@ -111,12 +112,12 @@ class Retrieval {
   bool InfoRunTimeError(int error);
   bool Stop(const QString& downloadError, const QString& text = {}, const QString& title = {});
 
-  bool TransferBlock();
   std::int32_t RequestAddress() const;
+  PortReply RequestBlock(const BlockReplyForm& form);
   bool BlockFailed();
-  bool GoodBlock(const QByteArray& reply);
-  // From a good reply: whether it carried the byte.
-  void LearnTrailingByte(std::span<const std::uint8_t> reply);
+  bool GoodBlock(const QByteArray& reply, const BlockReplyForm& form);
+  // From a good reply: whether the instrument sends the byte.
+  void LearnTrailingByte(const BlockReading& reading, std::size_t replySize);
   std::optional<bool> FirstBlocks();
   bool TransferRunTimeError(int error, std::int32_t c0);
 
@@ -144,6 +145,7 @@ class Retrieval {
   int failureTotal_ = 0;
   int failureStreak_ = 0;
   bool midCrSkipped_ = false;
+  bool firstBlocksIn_ = false;  // the first blocks arrived and were taken
   // Whether the instrument ends its block replies with one more byte. It is
   // learnt from the good replies and from a reply led by the byte that came
   // too late for the reply before: once known to be sent, the byte is awaited

@@ -104,6 +104,48 @@ TEST(DownloadProtocol, BlockReplyChecks) {
   for (const auto& c : cases) EXPECT_EQ(CheckBlockReply(c.reply, 255, len, true, 0x1234), c.expected);
 }
 
+// A third FE at the head of what was read is either the late byte of the
+// reply before or this block's first memory byte: the reading that holds
+// decides, and a led reply one byte short awaits its own last byte.
+TEST(DownloadProtocol, ALateByteIsToldApartFromAFirstMemoryByteFE) {
+  for (const bool echo : {false, true}) {
+    SCOPED_TRACE(echo);
+    const std::optional<std::int32_t> echoed = echo ? std::optional<std::int32_t>(0x1234) : std::nullopt;
+    const BlockReplyForm form{128, echo ? 136 : 133, echo, 0x1234};
+    Bytes plain(128), feFirst(128);
+    for (int i = 0; i < 128; ++i) plain[std::size_t(i)] = feFirst[std::size_t(i)] = std::uint8_t(i * 7 + 1);
+    feFirst[0] = 0xFE;
+    auto led = [](Bytes r) { r.insert(r.begin(), 0xFE); return r; };
+    auto shortOf = [](Bytes r) { r.pop_back(); return r; };
+    Bytes corrupt = BlockReply(feFirst, echoed);
+    corrupt[5] ^= 1;
+    struct Case {
+      const char* name;
+      Bytes read;
+      int lead;
+      BlockCheck check;
+    };
+    const Case cases[] = {
+        {"plain", BlockReply(plain, echoed), 0, BlockCheck::Good},
+        {"first memory byte FE", BlockReply(feFirst, echoed), 0, BlockCheck::Good},
+        {"first memory byte FE, with the byte", BlockReply(feFirst, echoed, {0xFE}), 0, BlockCheck::Good},
+        {"led", led(BlockReply(plain, echoed)), 1, BlockCheck::Good},
+        {"led, one short", shortOf(led(BlockReply(plain, echoed))), 1, BlockCheck::TooShort},
+        {"led, first memory byte FE, with the byte", led(BlockReply(feFirst, echoed, {0xFE})), 1, BlockCheck::Good},
+        {"led, first memory byte FE, one short", shortOf(led(BlockReply(feFirst, echoed))), 1, BlockCheck::TooShort},
+        {"led by another byte", [&] { Bytes r = BlockReply(plain, echoed); r.insert(r.begin(), 0); return r; }(),
+         0, echo ? BlockCheck::BadEcho : BlockCheck::BadFrame},
+        {"first memory byte FE, bad sum, the byte after", [&] { Bytes r = corrupt; r.push_back(0xFE); return r; }(),
+         0, BlockCheck::BadChecksum},
+    };
+    for (const Case& c : cases) {
+      const BlockReading r = ReadBlockReply(c.read, form);
+      EXPECT_EQ(r.lead, c.lead) << c.name;
+      EXPECT_EQ(r.check, c.check) << c.name;
+    }
+  }
+}
+
 TEST(DownloadProtocol, ReplyTimeoutAndEstimate) {
   const std::int32_t expected[] = {4750, 2750, 1750, 1250, 1000, 875};
   for (int b = 1; b <= 6; ++b) EXPECT_EQ(DownloadReplyTimeout(b), expected[b - 1]);

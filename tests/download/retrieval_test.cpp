@@ -195,19 +195,60 @@ TEST(Retrieval, NewLoggerSitesAreNamedAndAnUnnamedOneIsAskedFor) {
   EXPECT_EQ(again.unitsDialogs, 1);
 }
 
-TEST(Retrieval, RepeatedPortErrorsEndTheTransfer) {
+// A port that keeps failing (a pulled cable) ends the transfer after the
+// fourth error with two boxes; what arrived is then dumped and decoded, as
+// after the No answer, unless the first blocks never came.
+TEST(Retrieval, RepeatedPortErrorsEndTheTransferWithWhatArrived) {
   const ModeCase c = test::DO3Case();
+  struct Case {
+    int failingFrom;  // block request
+    bool proceed;
+  };
+  for (const Case k : {Case{5, true}, Case{2, false}}) {
+    SCOPED_TRACE(k.failingFrom);
+    sim::MemoryServer server(c.info, c.image);
+    Configure(server, c);
+    ServerHost host(server);
+    host.portErrorsFromBlock = k.failingFrom;
+    Retrieval r(host, false, false, 6);
+    test::RunRetrieval(r);
+    EXPECT_EQ(r.Proceed(), k.proceed);
+    EXPECT_FALSE(r.Image().Complete);
+    EXPECT_EQ(r.Image().ArrivedEnd, c.start + (k.failingFrom - 1) * 128);
+    EXPECT_EQ(host.downloadError, "Download Error: 8018");
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_EQ(host.messages[0],
+              "Error Retrieving DataLog: Error: 8018 (Operation valid only when the port is open) "
+              "occurred while trying to download the Data log. The Serial communication may be bad "
+              "or the Logged Data may be corrupted, but will try to continue anyways");
+    EXPECT_EQ(host.messages[1],
+              "Error Retrieving DataLog: Error: 8018 (Operation valid only when the port is open) "
+              "occurred while trying to download the Data Log. Download is too unreliable to "
+              "continue.");
+  }
+}
+
+// A port error on a logger's second header request: the request is made
+// again as the second, so the header is taken and the log read to its end.
+TEST(Retrieval, APortErrorOnAHeaderRequestAsksForTheSameHeaderBlock) {
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  const ModeCase c = test::QuillfinCase();
   sim::MemoryServer server(c.info, c.image);
   Configure(server, c);
   ServerHost host(server);
-  host.portErrorsFromBlock = 5;
-  Retrieval r(host, false, false, 6);
-  test::RunRetrieval(r);
-  EXPECT_FALSE(r.Proceed());
-  EXPECT_EQ(host.downloadError, "Download Error: 8018");
-  ASSERT_EQ(host.messages.size(), 2);
-  EXPECT_TRUE(host.messages[0].contains("but will try to continue anyways"));
-  EXPECT_TRUE(host.messages[1].endsWith("Download is too unreliable to continue."));
+  host.portErrorsAt = {2};
+  Retrieval r(host, true, false, 6);
+  ASSERT_TRUE(test::RunRetrieval(r));
+  EXPECT_TRUE(r.Image().Complete);
+  EXPECT_EQ(r.Image().EndAddress, c.end);
+  EXPECT_EQ(r.Image().LogHeader, c.header);
+  QString why;
+  EXPECT_TRUE(test::RangeMatches(c, r.Image(), &why)) << why.toStdString();
+  const std::vector<std::uint32_t> asked = server.blockAddresses();
+  ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(asked[0], 0xC00000u);
+  EXPECT_EQ(asked[1], 0xC00080u) << "the failed request was not served";
+  EXPECT_EQ(asked[2], 0u);
 }
 
 TEST(Retrieval, LogFileRoadTakesTheChosenFile) {
@@ -235,11 +276,12 @@ TEST(Retrieval, LogFileRoadTakesTheChosenFile) {
 class LateByteHost : public ServerHost {
  public:
   LateByteHost(sim::MemoryServer& server, int lateMs) : ServerHost(server), late_(lateMs) {}
-  PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs, int waitMs) override {
+  PortReply RequestBlock(const QByteArray& command, const BlockReplyForm& form, int timeoutMs,
+                         int waitMs) override {
     waits.push_back(waitMs);
-    PortReply r = ServerHost::RequestBlock(command, replyLength, timeoutMs, waitMs);
+    PortReply r = ServerHost::RequestBlock(command, form, timeoutMs, waitMs);
     QByteArray late;
-    if (r.bytes.size() > replyLength) {
+    if (r.bytes.size() > form.replyLength) {
       late = r.bytes.right(1);
       r.bytes.chop(1);
     }

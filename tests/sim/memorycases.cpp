@@ -105,9 +105,10 @@ PortReply ServerHost::RequestLoggingInfo(int) {
   return {0, QByteArray(reinterpret_cast<const char*>(a.reply.data()), qsizetype(a.reply.size()))};
 }
 
-PortReply ServerHost::RequestBlock(const QByteArray& command, int, int, int) {
+PortReply ServerHost::RequestBlock(const QByteArray& command, const BlockReplyForm&, int, int) {
   ++blockRequests_;
   if (portErrorsFromBlock > 0 && blockRequests_ >= portErrorsFromBlock) return {8018, {}};
+  if (portErrorsAt.contains(blockRequests_)) return {8018, {}};
   const auto a = server_.respond({reinterpret_cast<const std::uint8_t*>(command.data()), std::size_t(command.size())});
   return {0, QByteArray(reinterpret_cast<const char*>(a.reply.data()), qsizetype(a.reply.size()))};
 }

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <set>
 
 namespace zurozi::test {
 
@@ -47,7 +48,7 @@ class ServerHost : public RetrievalHost {
   int OpenPort(QString&) override { return 0; }
   bool PortOpen() override { return true; }
   PortReply RequestLoggingInfo(int) override;
-  PortReply RequestBlock(const QByteArray& command, int replyLength, int, int) override;
+  PortReply RequestBlock(const QByteArray& command, const BlockReplyForm& form, int, int) override;
   QByteArray ReadLoggerExtraBytes() override;
   void ShowError(const QString& text, const QString& title) override { messages << title + ": " + text; }
   bool AskYesNo(const QString& text, const QString& title, bool) override;
@@ -64,6 +65,7 @@ class ServerHost : public RetrievalHost {
   LogFileChoice fileChoice;
   QString downloadError;
   int portErrorsFromBlock = 0;  // from this block request on, the port fails
+  std::set<int> portErrorsAt;   // these block requests (from 1) fail on the port once
 
  private:
   sim::MemoryServer& server_;

@@ -37,10 +37,12 @@ void MemoryServer::setLoggerHeader(const std::array<std::uint8_t, 256>& header) 
   header_ = header;
 }
 
-void MemoryServer::setTrailingFe(bool on) {
+void MemoryServer::setTrailingFe(TrailingFe which, int lateMs) {
   std::lock_guard lock(mutex_);
-  trailingFe_ = on;
+  trailingFe_ = which;
+  trailingLateMs_ = lateMs;
 }
+
 
 void MemoryServer::setExtraBytes(Bytes reply) {
   std::lock_guard lock(mutex_);
@@ -105,8 +107,12 @@ Bytes MemoryServer::blockReply(std::uint32_t address, int size, int n) {
   }
   r.push_back(Fe);
   if (has && fault->second.first == BlockFault::ExtraByte) r.push_back(fault->second.second);
-  else if (trailingFe_) r.push_back(Fe);
+  else if (sendsTrailingFe(n)) r.push_back(Fe);
   return r;
+}
+
+bool MemoryServer::sendsTrailingFe(int n) const {
+  return trailingFe_ == TrailingFe::Always || (trailingFe_ == TrailingFe::EveryOther && n % 2 == 1);
 }
 
 SimAnswer MemoryServer::respond(std::span<const std::uint8_t> pending) {
@@ -118,7 +124,15 @@ SimAnswer MemoryServer::respond(std::span<const std::uint8_t> pending) {
     const std::uint32_t address = std::uint32_t(pending[4]) << 16 | pending[5] << 8 | pending[6];
     if (addresses_.empty()) firstBlock_ = std::chrono::steady_clock::now();
     addresses_.push_back(address);
-    return {BlockCommandLength, blockReply(address, pending[7], int(addresses_.size())), 0};
+    SimAnswer a{BlockCommandLength, blockReply(address, pending[7], int(addresses_.size())), 0};
+    // A late trailing byte follows the reply on its own.
+    if (trailingLateMs_ > 0 && a.reply.size() > 1 && sendsTrailingFe(int(addresses_.size())) &&
+        !faults_.contains(int(addresses_.size()))) {
+      a.reply.pop_back();
+      a.late = {Fe};
+      a.lateMs = trailingLateMs_;
+    }
+    return a;
   }
   const int info = StartsWith(pending, InfoPrefix);
   if (info >= 0) {

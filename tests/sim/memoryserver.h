@@ -26,7 +26,12 @@ class MemoryServer {
   void setEcho(bool on);
   // Every block reply ends with one more FE; on a paced line it comes a
   // character time after the rest.
-  void setTrailingFe(bool on);
+  void setTrailingFe(bool on) { setTrailingFe(on ? TrailingFe::Always : TrailingFe::Never); }
+  // Which block replies end with one more FE (every other: the first, the
+  // third, ...), and how long after the reply's last byte it comes (0: right
+  // behind it).
+  enum class TrailingFe { Never, Always, EveryOther };
+  void setTrailingFe(TrailingFe which, int lateMs = 0);
   void setLoggerHeader(const std::array<std::uint8_t, 256>& header);
   void setExtraBytes(Bytes reply);
   // The fault for the n-th block request; extra is the byte an ExtraByte adds.
@@ -48,6 +53,7 @@ class MemoryServer {
  private:
   Bytes blockReply(std::uint32_t address, int size, int n);
   std::uint8_t byteAt(std::uint32_t address) const;
+  bool sendsTrailingFe(int n) const;
 
   mutable std::mutex mutex_;
   Bytes info_;
@@ -55,7 +61,8 @@ class MemoryServer {
   std::array<std::uint8_t, 256> header_{};
   Bytes extra_ = {0xA5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 0x5A};
   bool echo_ = false;
-  bool trailingFe_ = false;
+  TrailingFe trailingFe_ = TrailingFe::Never;
+  int trailingLateMs_ = 0;
   std::map<int, std::pair<BlockFault, std::uint8_t>> faults_;
   std::vector<std::uint32_t> addresses_;
   std::chrono::steady_clock::time_point firstBlock_{};

@@ -199,8 +199,10 @@ void SimDevice::answerPending() {
     }
     if (answer.dropUnsent)
       std::erase_if(outgoing_, [](const Outgoing& out) { return out.sent == 0; });
-    if (!reply.empty())
-      outgoing_.push_back({Clock::now() + std::chrono::milliseconds(delayMs), std::move(reply), 0});
+    if (reply.empty()) continue;
+    const auto due = Clock::now() + std::chrono::milliseconds(delayMs);
+    outgoing_.push_back({due, std::move(reply), 0});
+    if (!answer.late.empty()) outgoing_.push_back({due, answer.late, 0, std::max(answer.lateMs, 0)});
   }
 }
 
@@ -252,6 +254,8 @@ void SimDevice::sendDue() {
     }
     if (out.sent < out.bytes.size()) return;
     outgoing_.pop_front();
+    if (!outgoing_.empty() && outgoing_.front().afterPreviousMs >= 0)
+      outgoing_.front().due = Clock::now() + std::chrono::milliseconds(outgoing_.front().afterPreviousMs);
     if (outgoing_.empty()) {
       idleSince_ = Clock::now();
       idleAfterReply_ = true;

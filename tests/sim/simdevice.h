@@ -36,6 +36,10 @@ struct SimAnswer {
   Bytes reply;
   int delayMs = 0;
   bool dropUnsent = false;  // replies queued earlier and not yet begun are withdrawn
+  // Bytes that follow the reply lateMs after its last byte went out (an
+  // adapter's buffering); what is answered meanwhile waits behind them.
+  Bytes late{};
+  int lateMs = 0;
 };
 using SimResponder = std::function<SimAnswer(std::span<const std::uint8_t> pending)>;
 
@@ -89,6 +93,7 @@ class SimDevice {
     std::chrono::steady_clock::time_point due;
     Bytes bytes;
     std::size_t sent = 0;
+    int afterPreviousMs = -1;  // due this long after the one before it went out
   };
   void run();
   void takeInput();

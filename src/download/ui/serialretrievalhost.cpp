@@ -60,21 +60,36 @@ void TakeRest(CommControl& port, QByteArray& reply) {
   }
 }
 
-// A reply may carry one more byte, which a line delivers a character time
-// after the rest: what came with the reply is part of it, and the byte is
-// awaited (woken by the port's first byte) up to waitMs, behind the byte of
-// the reply before when that one leads.
-void TakeTrailingByte(CommControl& port, QByteArray& reply, int replyLength, int waitMs) {
-  const std::int64_t deadline = monotonicMs() + waitMs;
+// Takes in what the port holds, waiting on its readiness for more up to the
+// deadline; true once bytes came.
+bool TakeMore(CommControl& port, QByteArray& read, std::int64_t deadline) {
+  const qsizetype before = read.size();
   for (;;) {
-    if (port.InBufferCount() > 0) reply += port.Input();
-    const auto* p = reinterpret_cast<const std::uint8_t*>(reply.constData());
-    const int led = LedByLateByte({p, std::size_t(reply.size())}) ? 1 : 0;
-    if (reply.size() > replyLength + led || !port.PortOpen()) return;
+    if (port.InBufferCount() > 0) read += port.Input();
+    if (read.size() > before) return true;
+    if (!port.PortOpen()) return false;
     const std::int64_t left = deadline - monotonicMs();
-    if (left <= 0) return;
+    if (left <= 0) return false;
     WaitOnPort(port, YieldKind::Safe, left);
   }
+}
+
+std::span<const std::uint8_t> Span(const QByteArray& a) {
+  return {reinterpret_cast<const std::uint8_t*>(a.constData()), std::size_t(a.size())};
+}
+
+// The rest of a block reply. A reply led by the late byte of the reply
+// before is not in until its own last byte is: that is awaited as the reply
+// is, up to the request's deadline. A whole reply may carry one more byte,
+// which a line delivers a character time (an adapter later) after the rest:
+// it is awaited up to waitMs.
+void TakeRestOfBlock(CommControl& port, QByteArray& read, const BlockReplyForm& form,
+                     std::int64_t deadline, int waitMs) {
+  BlockReading reading = ReadBlockReply(Span(read), form);
+  while (reading.awaitsLastByte() && TakeMore(port, read, deadline))
+    reading = ReadBlockReply(Span(read), form);
+  if (!reading.good() || read.size() > reading.lead + form.replyLength || waitMs <= 0) return;
+  TakeMore(port, read, monotonicMs() + waitMs);
 }
 
 }  // namespace
@@ -104,21 +119,22 @@ PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
   return FromExchange(r);
 }
 
-PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, int replyLength,
+PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, const BlockReplyForm& form,
                                             int timeoutMs, int trailingWaitMs) {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return {commerr::PortNotOpen, {}};
   ExchangeSpec rules;
-  rules.receiveThreshold = replyLength;
+  rules.receiveThreshold = form.replyLength;
   rules.sendThreshold = BlockSendThreshold;
   rules.waitMs = timeoutMs;
-  rules.awaitBytes = replyLength;
+  rules.awaitBytes = form.replyLength;
   rules.fullWait = false;
   rules.setBinaryInput = true;
+  const std::int64_t deadline = monotonicMs() + timeoutMs;
   ExchangeResult r = RunExchange(*port, command, rules, nullptr);
-  if (r.ok()) TakeTrailingByte(*port, r.reply, replyLength, trailingWaitMs);
+  if (r.ok()) TakeRestOfBlock(*port, r.reply, form, deadline, trailingWaitMs);
   PortReply reply = FromExchange(r);
-  if (!reply.error && reply.bytes.size() < replyLength) reply.bytes.clear();
+  if (!reply.error && reply.bytes.size() < form.replyLength) reply.bytes.clear();
   return reply;
 }
 

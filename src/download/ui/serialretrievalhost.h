@@ -16,7 +16,7 @@ class SerialRetrievalHost : public RetrievalHost {
   int OpenPort(QString& errorMessage) override;
   bool PortOpen() override;
   PortReply RequestLoggingInfo(int timeoutMs) override;
-  PortReply RequestBlock(const QByteArray& command, int replyLength, int timeoutMs,
+  PortReply RequestBlock(const QByteArray& command, const BlockReplyForm& form, int timeoutMs,
                          int trailingWaitMs) override;
   QByteArray ReadLoggerExtraBytes() override;
   void Beep() override;

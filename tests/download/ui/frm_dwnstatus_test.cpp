@@ -132,6 +132,7 @@ TEST_F(DownloadWindowTest, ATrailingByteOneCharacterLateIsWaitedForAtEverySpeed)
   setMonotonicClock(nullptr);
 }
 
+// What came before the drop is dumped and handed to the decoder.
 TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
   const test::ModeCase c = test::DO3Case();
   Serve(c);
@@ -146,8 +147,10 @@ TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
     }
   });
   EXPECT_TRUE(MainForm()->DownloadError.startsWith("Download Error: "));
-  EXPECT_TRUE(decoded.empty());
-  EXPECT_FALSE(QFile::exists(DumpFilePath(home_.path(), 0)));
+  EXPECT_EQ(decoded, (std::vector<std::pair<int, bool>>{{7, false}}));
+  EXPECT_TRUE(QFile::exists(DumpFilePath(home_.path(), 0)));
+  ASSERT_NE(LastRetrievedImage(), nullptr);
+  EXPECT_GE(LastRetrievedImage()->ArrivedEnd, c.start + 19 * 128);  // the twentieth may not have come
   ExpectEndedCleanly();
 }
 

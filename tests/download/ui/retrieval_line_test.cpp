@@ -1,0 +1,165 @@
+// The block transfer on a real line: the simulated instrument on a
+// pseudo-terminal, its replies paced at the line rate, through the program's
+// port, download window and decoders, on the real clock.
+#include "download/datadump.h"
+#include "download/decoder_test_support.h"
+#include "download/downloadprotocol.h"
+#include "download/ui/retrieval_fixture.h"
+#include "sim/imagebuilder.h"
+#include "sim/memorycases.h"
+#include "support/scripted_prompts.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace zurozi {
+namespace {
+
+constexpr int kBaud = 38400;
+
+class RetrievalLineTest : public test::PtyRetrievalTest {
+ protected:
+  RetrievalLineTest() : PtyRetrievalTest(42) {}
+};
+
+// The cable is pulled after the sixth block (the instrument hangs up at the
+// seventh request): the port's errors end the transfer with their two boxes,
+// and what arrived is dumped and decoded: the log holds exactly the samples
+// of the blocks that came.
+TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
+  constexpr std::int64_t DataStart = 18944;  // the sessions area
+  const sim::DeclaredSession declared = test::SampleSession(
+      3000, test::At(2026, 2, 9, 0, 0, 7), 3, [](int i) { return std::uint16_t((i * 40503 + 17) & 0xFFFF); });
+  sim::SessionImageBuilder builder(288);
+  builder.SetDataStart(DataStart);
+  builder.Add(declared);
+  const std::vector<std::uint8_t> image = builder.Build();
+  const std::int64_t end = builder.Placements()[1].DataEnd;
+  server_ = std::make_unique<sim::MemoryServer>(
+      sim::SessionInfoReply(4096, std::uint16_t(end / 2), image[0x10DFE], image[0x10DFF], 288), image);
+  device_.setResponder(server_->responder());
+  device_.setLineRate(kBaud);
+  device_.injectFault(sim::SimFault::None, 1 + 6);  // the information reply and six blocks
+  device_.injectFault(sim::SimFault::DropLine);
+
+  MainForm()->DownloadError.clear();
+  const std::int16_t before = DataLogCount();
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "but will try to continue anyways").answer(mb::Ok, "Download is too unreliable to continue.");
+    Retrieve(false);
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    for (const auto& shown : prompts.shown()) {
+      EXPECT_EQ(shown.title, "Error Retrieving DataLog");
+      EXPECT_TRUE(shown.text.startsWith("Error: 8018 (Operation valid only when the port is open) occurred"))
+          << shown.text.toStdString();
+    }
+  }
+  EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
+  EXPECT_FALSE(port_.PortOpen());
+  EXPECT_TRUE(device_.lineDropped());
+
+  // The session table first, then the data from its start: the samples sent
+  // are the words of the blocks served from there on.
+  std::vector<std::uint32_t> asked = server_->blockAddresses();
+  ASSERT_EQ(asked.size(), 7u) << "six served, the seventh hung up";
+  asked.pop_back();
+  const auto data = std::find(asked.begin(), asked.end(), std::uint32_t(DataStart));
+  ASSERT_NE(data, asked.end()) << "no data block came";
+  std::int64_t arrived = DataStart;
+  for (auto a = data; a != asked.end(); ++a) {
+    ASSERT_LE(*a, arrived) << "the blocks follow each other";
+    arrived = std::max<std::int64_t>(arrived, *a + 255);
+  }
+  const int sent = int((arrived - DataStart) / 2);
+  ASSERT_GT(sent, 0);
+  ASSERT_LT(sent, int(declared.Samples.size()));
+
+  EXPECT_TRUE(QFile::exists(DumpFilePath(home_.path(), 0))) << "what arrived is dumped";
+  ASSERT_NE(LastRetrievedImage(), nullptr);
+  EXPECT_FALSE(LastRetrievedImage()->Complete);
+  EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, arrived);
+  ASSERT_EQ(DataLogCount(), before + 1) << "the session is decoded";
+  const DataLog* log = DataLogs().Find(std::int16_t(before + 1));
+  ASSERT_TRUE(log && log->InUse);
+  const LogSeries& series = test::SeriesOf(*log);
+  ASSERT_EQ(series.PointCount(), sent);
+  test::ExpectDeclaredSamples(series, 1, declared, 0, sent);
+}
+
+// Instruments whose one more FE comes on some blocks only, or late behind an
+// adapter's buffering, and blocks whose first memory byte is FE: each block
+// is asked for once and the image arrives whole; a block's own FE is never
+// taken for the late byte and waited behind.
+class ExtraByteTest : public RetrievalLineTest {
+ protected:
+  void InstallDecoders() override {
+    frm_dwnStatus::DecoderStep = [](frm_dwnStatus&, std::int16_t, bool) { return true; };
+  }
+};
+
+TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
+  using Fe = sim::MemoryServer::TrailingFe;
+  // At 9600 baud a character time (1 ms) is longer than the program takes to
+  // turn round, so a byte that leads the next reply is followed by that
+  // reply's last byte only a while after the rest.
+  constexpr int Option = 3, Baud = 9600, Blocks = 10;
+  CurrentDownloadLink().baud = [] { return Option; };
+  test::ModeCase c = test::DO3Case();
+  c.end = c.start + Blocks * 128;
+  c.info = sim::DO3InfoReply(2, std::uint32_t(c.end), 42, 3);
+  test::ModeCase feFirst = c;
+  for (int k = 0; k < Blocks; ++k) feFirst.image[std::size_t(c.start + k * 128)] = 0xFE;
+  struct Case {
+    const char* name;
+    const test::ModeCase* image;
+    Fe extra;
+    int lateMs;
+    bool neverWaitedFor;  // no block waits the instrument's known wait out
+  };
+  const Case cases[] = {
+      {"every other block", &c, Fe::EveryOther, 0, false},
+      {"always, 8 ms late", &c, Fe::Always, 8, false},
+      {"first data byte FE, no extra byte", &feFirst, Fe::Never, 0, true},
+      {"first data byte FE, extra byte always", &feFirst, Fe::Always, 0, true},
+  };
+  // A wait for the byte starts a moment before the reply's last byte is out.
+  const auto longTurn = std::chrono::milliseconds(TrailingByteWaitMs(Option, true) / 2);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    server_ = std::make_unique<sim::MemoryServer>(k.image->info, k.image->image);
+    server_->setTrailingFe(k.extra, k.lateMs);
+    device_.setResponder(server_->responder());
+    device_.setLineRate(Baud);
+    const std::size_t turnsBefore = device_.turns().size();
+    MainForm()->DownloadError.clear();
+    {
+      test::ScriptedPrompts prompts;  // silent: any box fails the test
+      Retrieve(true);
+    }
+    EXPECT_EQ(MainForm()->DownloadError, "");
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    EXPECT_TRUE(LastRetrievedImage()->Complete);
+    QString why;
+    EXPECT_TRUE(test::RangeMatches(*k.image, *LastRetrievedImage(), &why)) << why.toStdString();
+    std::vector<std::uint32_t> asked = server_->blockAddresses();
+    EXPECT_EQ(asked.size(), std::size_t(Blocks)) << "a block asked twice";
+    std::sort(asked.begin(), asked.end());
+    EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
+    if (!k.neverWaitedFor) continue;
+    // A wait for a byte that never comes runs to its end whatever the load;
+    // a loaded machine may delay some turns, not most of them.
+    const std::vector<sim::SimDevice::Turn> turns = device_.turns();
+    int long_ = 0, counted = 0;
+    for (std::size_t i = turnsBefore + 2; i < turns.size(); ++i, ++counted)
+      if (turns[i].length >= longTurn) ++long_;
+    EXPECT_GE(counted, Blocks - 3);
+    EXPECT_LT(long_, counted / 2) << long_ << " of " << counted << " turns waited";
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
