@@ -12,12 +12,18 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace zurozi {
 namespace {
+
+// The frame of a shown top-level window, as the window system has it.
+QRect FrameOf(const QWidget* w) {
+  return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+}
 
 // Runs `ask`, which opens a modal box, and gives back the box's frame as it
 // was shown; the box is then closed.
@@ -26,7 +32,7 @@ QRect FrameOfBoxOpenedBy(const std::function<void()>& ask) {
   QTimer::singleShot(0, [&] {
     QWidget* box = QApplication::activeModalWidget();
     if (!box) return;
-    seen = box->frameGeometry();
+    seen = FrameOf(box);
     if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
   });
   ask();
@@ -86,7 +92,7 @@ TEST(BoxPlacement, BoxesOpenOverTheWindowThatAsksAndInsideTheDesktop) {
     const QRect area = AvailableDesktop(&owner);
     owner.setGeometry(OwnerRect(c, area));
     owner.show();
-    const QRect ownerFrame = owner.frameGeometry();
+    const QRect ownerFrame = FrameOf(&owner);
     const PromptOwner asking(&owner);
     SCOPED_TRACE(c.where);
     ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.MsgBox(longText, mb::Critical, "No DL Information"); }),
@@ -105,7 +111,7 @@ TEST(BoxPlacement, WithoutAnAskerTheActiveWindowOwnsTheBox) {
   QApplication::setActiveWindow(&owner);
   ASSERT_EQ(PromptOwnerWindow(), &owner);
   ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.MsgBox("Setup Not Received", mb::OkOnly, "x"); }),
-                   owner.frameGeometry(), area, "message box");
+                   FrameOf(&owner), area, "message box");
   {
     QWidget asker;
     asker.setGeometry(area.left() + 10, area.top() + 10, 200, 100);
@@ -126,7 +132,7 @@ TEST(BoxPlacement, HelpWindowOpensWholeOverItsOwner) {
   ShowHelpContents();
   HelpViewer* v = OpenHelpViewer();
   ASSERT_NE(v, nullptr);
-  ExpectPlacedOver(v->frameGeometry(), owner.frameGeometry(), area, "help window");
+  ExpectPlacedOver(FrameOf(v), FrameOf(&owner), area, "help window");
   HelpQuit();
 }
 
@@ -150,7 +156,7 @@ TEST(BoxPlacement, ShownWindowsAreKeptOnTheDesktop) {
     QWidget w;
     w.setGeometry(QRect(c.at, c.size));
     w.show();
-    EXPECT_TRUE(area.contains(w.frameGeometry()));
+    EXPECT_TRUE(area.contains(FrameOf(&w)));
     if (area.contains(QRect(c.at, c.size)))
       EXPECT_EQ(w.geometry().topLeft(), c.at) << "a window inside keeps its place";
   }
