@@ -2,14 +2,22 @@
 // service opens centred over the window it speaks for, as far as the
 // available desktop lets it, and whole inside that desktop; so do the help
 // window and any window the program shows.
+#include "core/ui/frm_delimiters.h"
+#include "core/ui/frm_units.h"
 #include "core/ui/helpviewer.h"
+#include "platform/chartcontrol.h"
 #include "platform/formfit.h"
 #include "platform/prompts.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -100,6 +108,77 @@ TEST(BoxPlacement, BoxesOpenOverTheWindowThatAsksAndInsideTheDesktop) {
     ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.InputBox("Please enter a site name", "New", "x"); }),
                      ownerFrame, area, "input box");
   }
+}
+
+// With the program's window placement on, as the program runs: its own
+// dialogs and the boxes of the toolkit's dialogs open over the window that
+// asks, not where the toolkit or the placement of other windows would put
+// them.
+TEST(BoxPlacement, ProgramDialogsOpenOverTheWindowThatAsks) {
+  KeepWindowsOnDesktop();
+  QtPrompts real;
+  Prompts* const before = &prompts();
+  setPrompts(&real);
+  for (const OwnerCase& c : {kOwners[6], kOwners[4], kOwners[0]}) {
+    SCOPED_TRACE(c.where);
+    QWidget owner;
+    const QRect area = AvailableDesktop(&owner);
+    owner.setGeometry(OwnerRect(c, area));
+    auto* chart = new ChartControl(&owner);
+    chart->setGeometry(owner.rect());
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    const QRect ownerFrame = FrameOf(&owner);
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { frm_units(&owner).exec(); }), ownerFrame, area, "Units Selection");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { ShowDelimiterDialog(&owner); }), ownerFrame, area, "Export Delimiters");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { chart->setPEactions(LAUNCH_CUSTOMIZE_DIALOG); }), ownerFrame, area,
+                     "Customize Graph");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { chart->setPEactions(LAUNCH_EXPORT_DIALOG); }), ownerFrame, area,
+                     "Export Graph");
+    const PromptOwner asking(&owner);
+    FileDialogRequest open;
+    open.title = "Open Instrument Log File...";
+    open.filter = "All Instruments |*.log; *.Lg2";
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.ShowOpen(open); }), ownerFrame, area, "file dialog");
+  }
+  setPrompts(before);
+}
+
+// The print dialog's own warning about a file it cannot write opens over the
+// print dialog.
+TEST(BoxPlacement, PrintDialogWarningOpensOverThePrintDialog) {
+  KeepWindowsOnDesktop();
+  QtPrompts real;
+  QWidget owner;
+  const QRect area = AvailableDesktop(&owner);
+  owner.setGeometry(OwnerRect(kOwners[6], area));
+  owner.show();
+  const PromptOwner asking(&owner);
+  QTemporaryDir dir;
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("no such folder/report.pdf"));
+  QRect printFrame, warningFrame;
+  QString warning;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    printFrame = FrameOf(dlg);
+    auto* buttons = dlg->findChild<QDialogButtonBox*>();
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warningFrame = FrameOf(box);
+        warning = box->text();
+        box->done(QMessageBox::Ok);
+      }
+    });
+    if (buttons) buttons->button(QDialogButtonBox::Ok)->click();  // warns and stays open
+    dlg->reject();
+  });
+  EXPECT_FALSE(real.ShowPrinter(printer));
+  EXPECT_TRUE(warning.contains("not writable")) << warning.toStdString();
+  ExpectPlacedOver(printFrame, FrameOf(&owner), area, "print dialog");
+  ExpectPlacedOver(warningFrame, printFrame, area, "its warning");
 }
 
 TEST(BoxPlacement, WithoutAnAskerTheActiveWindowOwnsTheBox) {
