@@ -11,9 +11,11 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QWidget>
+#include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
-#include <optional>
+#include <string>
 
 namespace zurozi::test {
 
@@ -130,5 +132,35 @@ class SettledWindow : public QObject {
   int still_ = 0;
   bool done_ = false;
 };
+
+// The box lies inside the area and is centred on the owner along each axis
+// where there is room for that; elsewhere it keeps to the nearer edge.
+inline void ExpectPlacedOver(const QRect& box, const QRect& owner, const QRect& area, const std::string& what) {
+  SCOPED_TRACE(what);
+  ASSERT_TRUE(box.isValid()) << "the window did not come up and settle";
+  ASSERT_TRUE(owner.isValid());
+  EXPECT_TRUE(area.contains(box)) << "frame " << box.x() << "," << box.y() << " " << box.width() << "x"
+                                  << box.height();
+  const auto axis = [](const char* name, int start, int length, int ownerCentre, int areaStart, int areaEnd) {
+    const int centred = ownerCentre - length / 2;
+    if (centred >= areaStart && centred + length <= areaEnd)
+      EXPECT_LE(std::abs(start + length / 2 - ownerCentre), 3) << name << ": frame from " << start << ", length "
+                                                                << length << ", owner's centre " << ownerCentre;
+    else if (centred < areaStart)
+      EXPECT_EQ(start, areaStart) << name;
+    else
+      EXPECT_EQ(start + length, areaEnd) << name;
+  };
+  axis("x", box.x(), box.width(), owner.center().x(), area.left(), area.right() + 1);
+  axis("y", box.y(), box.height(), owner.center().y(), area.top(), area.bottom() + 1);
+}
+
+// The modal window on top when it has this title.
+inline SettledWindow::Find ModalTitled(const QString& title) {
+  return [title]() -> QWidget* {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->windowTitle() == title ? w : nullptr;
+  };
+}
 
 }  // namespace zurozi::test
