@@ -31,10 +31,13 @@ bool InNormalState(const QWidget* w) {
 }
 
 // The frame around a window as the window system reports it; none before a
-// window manager has framed the window.
+// window manager has framed the window. While the window manager puts its
+// frame around a window the frame can be read half made (a frame window
+// smaller than the window): that is no frame yet either.
 QMargins ReportedFrame(const QWidget* w) {
   const QWindow* h = w->windowHandle();
-  return h ? h->frameMargins() : QMargins();
+  const QMargins m = h ? h->frameMargins() : QMargins();
+  return m.left() >= 0 && m.top() >= 0 && m.right() >= 0 && m.bottom() >= 0 ? m : QMargins();
 }
 
 // True when the window's frame is known: it has been framed, or it has none.
@@ -129,7 +132,7 @@ class Placer : public QObject {
       showing();
     } else if (watched == handle_ && handle_) {
       if (event->type() == QEvent::Show) mapping();
-      else if ((event->type() == QEvent::Expose || event->type() == QEvent::Move) && awaitingFrame_) settle();
+      else if ((event->type() == QEvent::Expose || event->type() == QEvent::Move) && looksLeft_ > 0) settle();
     }
     return false;
   }
@@ -185,7 +188,7 @@ class Placer : public QObject {
     FitInto(window_, area);
     const QRect over = top ? FrameRectOf(top) : area;
     MoveFrameTo(window_, CentredOver(window_->size().grownBy(FrameOf(window_)), over, area));
-    awaitingFrame_ = !FrameKnown(window_);
+    looksLeft_ = kLooks;
   }
 
   void keepInside() {
@@ -194,21 +197,34 @@ class Placer : public QObject {
     FitInto(window_, area);
     const QRect at(FramePositionOf(window_), window_->size().grownBy(FrameOf(window_)));
     if (!area.contains(at)) MoveFrameTo(window_, CentredOver(at.size(), at, area));
-    awaitingFrame_ = !FrameKnown(window_);
+    looksLeft_ = kLooks;
   }
 
-  // The window manager has framed the window: its frame is known now.
+  // Once the window manager has framed the window, its frame is known: the
+  // place is set right with it. The next move the window system reports shows
+  // whether the window went there; a few looks, so as not to fight a window
+  // manager that keeps a window elsewhere.
   void settle() {
     if (!FrameKnown(window_)) return;
-    awaitingFrame_ = false;
     if (Decorated(window_) && InNormalState(window_)) seenFrame() = ReportedFrame(window_);
-    if (InNormalState(window_)) apply();
+    if (!InNormalState(window_)) {
+      looksLeft_ = 0;
+      return;
+    }
+    const int left = looksLeft_ - 1;
+    const QPoint before = window_->windowHandle()->framePosition();
+    apply();
+    const bool moved = window_->windowHandle()->framePosition() != before;
+    looksLeft_ = moved ? left : 0;
   }
+
+  static constexpr int kLooks = 3;
 
   QPointer<QWidget> window_;
   QPointer<QWindow> handle_;
   QPointer<const QWidget> owner_, onceOwner_, target_;
-  bool hasOwner_ = false, once_ = false, placedByProgram_ = false, awaitingFrame_ = false;
+  bool hasOwner_ = false, once_ = false, placedByProgram_ = false;
+  int looksLeft_ = 0;  // looks at the place once the window is framed
   Rule rule_ = Rule::Inside;
 };
 
