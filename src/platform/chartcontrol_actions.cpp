@@ -25,6 +25,7 @@
 #include "platform/chartcontrol.h"
 #include "platform/formfit.h"
 #include "platform/prompts.h"
+#include "platform/windowplace.h"
 
 namespace zurozi {
 
@@ -161,6 +162,7 @@ void ChartControl::launchMaximize() {
 void ChartControl::launchCustomize() {
   QDialog dlg(window());
   dlg.setObjectName(QStringLiteral("chartCustomize"));
+  OpenOver(&dlg, window());
   dlg.setWindowTitle(tr("Customize Graph"));
   auto* form = new QFormLayout;
   auto line = [&](const QString& name, const QString& label, const QString& text) {
@@ -206,6 +208,7 @@ void ChartControl::launchCustomize() {
 void ChartControl::launchExport() {
   QDialog dlg(window());
   dlg.setObjectName(QStringLiteral("chartExport"));
+  OpenOver(&dlg, window());
   dlg.setWindowTitle(tr("Export Graph"));
   auto* form = new QFormLayout;
   auto* format = new QComboBox(&dlg);

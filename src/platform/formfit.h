@@ -13,6 +13,8 @@
 #include <QRect>
 #include <QSize>
 
+#include "platform/windowplace.h"
+
 class QComboBox;
 class QWidget;
 
@@ -58,21 +60,6 @@ void KeepOnDesktop(QWidget* window);
 
 // Moves a top-level window to the middle of the available desktop, inside it.
 void CentreOnDesktop(QWidget* window);
-
-// The top-left corner for a window frame of `frame` size centred over the
-// frame rectangle `owner` and inside `area`: centred as far as the area lets
-// it, and at the area's top-left where it is larger than the area.
-QPoint CentredOver(QSize frame, const QRect& owner, const QRect& area);
-
-// Moves a top-level window (a message box, a dialog) to sit centred over
-// the window of `owner`, inside the available desktop of the owner's screen;
-// without an owner, in the middle of the desktop.
-void CentreOnOwner(QWidget* window, const QWidget* owner);
-
-// From now on every top-level window the application shows opens inside
-// the available desktop: one that would reach past it is made to fit and
-// moved inside. Idempotent.
-void KeepWindowsOnDesktop();
 
 // Grows a control that shows text (label, button, option, check box, edit
 // box) to the size its text needs in its own font; never shrinks it.

@@ -1,8 +1,9 @@
 #include "platform/prompts.h"
 
-#include "platform/formfit.h"
+#include "platform/windowplace.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,40 +26,8 @@ QPointer<QWidget>& askingWindow() {
 
 QWidget* dialogParent() { return PromptOwnerWindow(); }
 
-// Places a dialog centred over its owner when it is shown; its size is known
-// by then (laid out).
-class PlaceOverOwner : public QObject {
- public:
-  PlaceOverOwner(QWidget* dialog, QWidget* owner) : QObject(dialog), owner_(owner) {
-    dialog->installEventFilter(this);
-  }
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched == parent())
-      CentreOnOwner(static_cast<QWidget*>(watched), owner_);
-    return false;
-  }
-
- private:
-  QPointer<QWidget> owner_;
-};
-
-// A message box sizes itself as it is shown; it is placed after that.
-class OwnedMessageBox : public QMessageBox {
- public:
-  OwnedMessageBox(Icon icon, const QString& title, const QString& text, QWidget* owner)
-      : QMessageBox(icon, title, text, QMessageBox::NoButton, owner), owner_(owner) {}
-
- protected:
-  void showEvent(QShowEvent* e) override {
-    QMessageBox::showEvent(e);
-    CentreOnOwner(this, owner_);
-  }
-
- private:
-  QPointer<QWidget> owner_;
-};
+// A box or dialog of the service opens centred over the window that asks.
+void ownedByAsker(QDialog& dialog) { OpenOver(&dialog, dialog.parentWidget()); }
 
 struct ButtonSpec {
   QMessageBox::StandardButton button;
@@ -143,7 +112,9 @@ void Prompts::rememberFolderOf(const QString& path) {
 }
 
 int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
-  OwnedMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, prompt, dialogParent());
+  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, prompt, QMessageBox::NoButton,
+                  dialogParent());
+  ownedByAsker(box);
   const auto specs = buttonsFor(buttons);
   QList<QAbstractButton*> made;
   for (const auto& s : specs) made << box.addButton(s.button);
@@ -161,7 +132,7 @@ int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) 
 std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString& title,
                                            const QString& defaultText) {
   QInputDialog dlg(dialogParent());
-  new PlaceOverOwner(&dlg, dlg.parentWidget());
+  ownedByAsker(dlg);
   dlg.setWindowTitle(title.isEmpty() ? AppTitle() : title);
   dlg.setLabelText(prompt);
   dlg.setTextEchoMode(QLineEdit::Normal);
@@ -172,7 +143,7 @@ std::optional<QString> QtPrompts::InputBox(const QString& prompt, const QString&
 
 FileDialogResult QtPrompts::ShowOpen(const FileDialogRequest& r) {
   QFileDialog dlg(dialogParent(), r.title, r.initDir.isEmpty() ? currentFolder() : r.initDir, qtFilter(r.filter));
-  new PlaceOverOwner(&dlg, dlg.parentWidget());
+  ownedByAsker(dlg);
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(r.fileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dlg.setOption(QFileDialog::DontUseNativeDialog, false);
@@ -190,7 +161,7 @@ FileDialogResult QtPrompts::ShowOpen(const FileDialogRequest& r) {
 
 FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
   QFileDialog dlg(dialogParent(), r.title, r.initDir.isEmpty() ? currentFolder() : r.initDir, qtFilter(r.filter));
-  new PlaceOverOwner(&dlg, dlg.parentWidget());
+  ownedByAsker(dlg);
   dlg.setAcceptMode(QFileDialog::AcceptSave);
   dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwritePrompt);
   if (!r.defaultExt.isEmpty()) dlg.setDefaultSuffix(r.defaultExt);
@@ -208,7 +179,7 @@ FileDialogResult QtPrompts::ShowSave(const FileDialogRequest& r) {
 
 bool QtPrompts::ShowPrinter(QPrinter& printer, bool offerSelection) {
   QPrintDialog dlg(&printer, dialogParent());
-  new PlaceOverOwner(&dlg, dlg.parentWidget());
+  ownedByAsker(dlg);
   dlg.setOption(QAbstractPrintDialog::PrintSelection, offerSelection);
   // A caller that preset a page range offers it as the dialog's limits.
   if (printer.toPage() > 0) dlg.setMinMax(1, printer.toPage());

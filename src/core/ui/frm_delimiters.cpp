@@ -14,6 +14,7 @@
 #include "core/ui/frm_main.h"
 #include "core/ui/gradient.h"
 #include "platform/forms.h"
+#include "platform/windowplace.h"
 
 namespace zurozi {
 
@@ -68,6 +69,7 @@ FrmDelimiters::FrmDelimiters(QWidget* parent) : QDialog(parent) {
   connect(ok_, &QPushButton::clicked, this, &FrmDelimiters::Ok_Click);
   connect(cancel_, &QPushButton::clicked, this, &FrmDelimiters::Cancel_Click);
 
+  OpenOver(this, parent);
   Forms::Load(this);
   adjustSize();
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);

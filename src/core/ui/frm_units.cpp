@@ -11,6 +11,7 @@
 
 #include "core/ui/gradient.h"
 #include "platform/forms.h"
+#include "platform/windowplace.h"
 
 namespace zurozi {
 
@@ -81,6 +82,7 @@ frm_units::frm_units(QWidget* parent) : QDialog(parent) {
 
   connect(ok_, &QPushButton::clicked, this, &frm_units::cmd_OK_Click);
   connect(cancel_, &QPushButton::clicked, this, &frm_units::cmd_Cancel_Click);
+  OpenOver(this, parent);
   Forms::Load(this);
 }
 

@@ -153,9 +153,11 @@ void frm_dwnStatus::placeOverWorkspace() {
 
 void frm_dwnStatus::loadFailed(int error) {
   if (MainForm()) MainForm()->DownloadError = QStringLiteral("Download Start Error: %1").arg(error);
-  if (!Silent)
+  if (!Silent) {
+    const PromptOwner asker(this);
     prompts().MsgBox(QStringLiteral("Error %1 Occurred (%2)").arg(error).arg(errorText(error)),
                      mb::Critical, QStringLiteral("Error"));
+  }
   closeWindow();
 }
 
@@ -190,6 +192,8 @@ void frm_dwnStatus::Task_LinkNotify(qint16 index) {
     portHold_ = std::move(hold);
   }
   inStep_ = true;
+  // The boxes and dialogs a step asks open over this window.
+  const PromptOwner asker(this);
   switch (index) {
     case 0: stepInit(); break;
     case 1: stepTransfer(); break;

@@ -2,22 +2,36 @@
 // service opens centred over the window it speaks for, as far as the
 // available desktop lets it, and whole inside that desktop; so do the help
 // window and any window the program shows.
+#include "core/ui/frm_delimiters.h"
+#include "core/ui/frm_units.h"
 #include "core/ui/helpviewer.h"
+#include "platform/chartcontrol.h"
 #include "platform/formfit.h"
 #include "platform/prompts.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace zurozi {
 namespace {
+
+// The frame of a shown top-level window, as the window system has it.
+QRect FrameOf(const QWidget* w) {
+  return w->windowHandle() ? w->windowHandle()->frameGeometry() : w->frameGeometry();
+}
 
 // Runs `ask`, which opens a modal box, and gives back the box's frame as it
 // was shown; the box is then closed.
@@ -26,7 +40,7 @@ QRect FrameOfBoxOpenedBy(const std::function<void()>& ask) {
   QTimer::singleShot(0, [&] {
     QWidget* box = QApplication::activeModalWidget();
     if (!box) return;
-    seen = box->frameGeometry();
+    seen = FrameOf(box);
     if (auto* d = qobject_cast<QDialog*>(box)) d->reject();
   });
   ask();
@@ -86,7 +100,7 @@ TEST(BoxPlacement, BoxesOpenOverTheWindowThatAsksAndInsideTheDesktop) {
     const QRect area = AvailableDesktop(&owner);
     owner.setGeometry(OwnerRect(c, area));
     owner.show();
-    const QRect ownerFrame = owner.frameGeometry();
+    const QRect ownerFrame = FrameOf(&owner);
     const PromptOwner asking(&owner);
     SCOPED_TRACE(c.where);
     ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.MsgBox(longText, mb::Critical, "No DL Information"); }),
@@ -94,6 +108,77 @@ TEST(BoxPlacement, BoxesOpenOverTheWindowThatAsksAndInsideTheDesktop) {
     ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.InputBox("Please enter a site name", "New", "x"); }),
                      ownerFrame, area, "input box");
   }
+}
+
+// With the program's window placement on, as the program runs: its own
+// dialogs and the boxes of the toolkit's dialogs open over the window that
+// asks, not where the toolkit or the placement of other windows would put
+// them.
+TEST(BoxPlacement, ProgramDialogsOpenOverTheWindowThatAsks) {
+  KeepWindowsOnDesktop();
+  QtPrompts real;
+  Prompts* const before = &prompts();
+  setPrompts(&real);
+  for (const OwnerCase& c : {kOwners[6], kOwners[4], kOwners[0]}) {
+    SCOPED_TRACE(c.where);
+    QWidget owner;
+    const QRect area = AvailableDesktop(&owner);
+    owner.setGeometry(OwnerRect(c, area));
+    auto* chart = new ChartControl(&owner);
+    chart->setGeometry(owner.rect());
+    owner.show();
+    QApplication::setActiveWindow(&owner);
+    const QRect ownerFrame = FrameOf(&owner);
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { frm_units(&owner).exec(); }), ownerFrame, area, "Units Selection");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { ShowDelimiterDialog(&owner); }), ownerFrame, area, "Export Delimiters");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { chart->setPEactions(LAUNCH_CUSTOMIZE_DIALOG); }), ownerFrame, area,
+                     "Customize Graph");
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { chart->setPEactions(LAUNCH_EXPORT_DIALOG); }), ownerFrame, area,
+                     "Export Graph");
+    const PromptOwner asking(&owner);
+    FileDialogRequest open;
+    open.title = "Open Instrument Log File...";
+    open.filter = "All Instruments |*.log; *.Lg2";
+    ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.ShowOpen(open); }), ownerFrame, area, "file dialog");
+  }
+  setPrompts(before);
+}
+
+// The print dialog's own warning about a file it cannot write opens over the
+// print dialog.
+TEST(BoxPlacement, PrintDialogWarningOpensOverThePrintDialog) {
+  KeepWindowsOnDesktop();
+  QtPrompts real;
+  QWidget owner;
+  const QRect area = AvailableDesktop(&owner);
+  owner.setGeometry(OwnerRect(kOwners[6], area));
+  owner.show();
+  const PromptOwner asking(&owner);
+  QTemporaryDir dir;
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("no such folder/report.pdf"));
+  QRect printFrame, warningFrame;
+  QString warning;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    printFrame = FrameOf(dlg);
+    auto* buttons = dlg->findChild<QDialogButtonBox*>();
+    QTimer::singleShot(0, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warningFrame = FrameOf(box);
+        warning = box->text();
+        box->done(QMessageBox::Ok);
+      }
+    });
+    if (buttons) buttons->button(QDialogButtonBox::Ok)->click();  // warns and stays open
+    dlg->reject();
+  });
+  EXPECT_FALSE(real.ShowPrinter(printer));
+  EXPECT_TRUE(warning.contains("not writable")) << warning.toStdString();
+  ExpectPlacedOver(printFrame, FrameOf(&owner), area, "print dialog");
+  ExpectPlacedOver(warningFrame, printFrame, area, "its warning");
 }
 
 TEST(BoxPlacement, WithoutAnAskerTheActiveWindowOwnsTheBox) {
@@ -105,7 +190,7 @@ TEST(BoxPlacement, WithoutAnAskerTheActiveWindowOwnsTheBox) {
   QApplication::setActiveWindow(&owner);
   ASSERT_EQ(PromptOwnerWindow(), &owner);
   ExpectPlacedOver(FrameOfBoxOpenedBy([&] { real.MsgBox("Setup Not Received", mb::OkOnly, "x"); }),
-                   owner.frameGeometry(), area, "message box");
+                   FrameOf(&owner), area, "message box");
   {
     QWidget asker;
     asker.setGeometry(area.left() + 10, area.top() + 10, 200, 100);
@@ -126,7 +211,7 @@ TEST(BoxPlacement, HelpWindowOpensWholeOverItsOwner) {
   ShowHelpContents();
   HelpViewer* v = OpenHelpViewer();
   ASSERT_NE(v, nullptr);
-  ExpectPlacedOver(v->frameGeometry(), owner.frameGeometry(), area, "help window");
+  ExpectPlacedOver(FrameOf(v), FrameOf(&owner), area, "help window");
   HelpQuit();
 }
 
@@ -150,7 +235,7 @@ TEST(BoxPlacement, ShownWindowsAreKeptOnTheDesktop) {
     QWidget w;
     w.setGeometry(QRect(c.at, c.size));
     w.show();
-    EXPECT_TRUE(area.contains(w.frameGeometry()));
+    EXPECT_TRUE(area.contains(FrameOf(&w)));
     if (area.contains(QRect(c.at, c.size)))
       EXPECT_EQ(w.geometry().topLeft(), c.at) << "a window inside keeps its place";
   }

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs a test program on an X display of its own with a real window manager:
+# starts Xvfb on a free display (the server picks the number), starts openbox
+# on it, waits until openbox manages the display, runs the program there with
+# Qt's xcb platform, and stops both afterwards.
+#   run_under_openbox.sh <program> [args...]
+# XVFB_SCREEN sets the screen (default 1600x1000x24).
+set -uo pipefail
+
+work="$(mktemp -d)"
+xvfb_pid=""
+wm_pid=""
+cleanup() {
+  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null && wait "$wm_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to $1 seconds for the command that follows to succeed.
+wait_for() {
+  local seconds="$1"
+  shift
+  local deadline=$((SECONDS + seconds))
+  until "$@"; do
+    ((SECONDS < deadline)) || return 1
+    sleep 0.1
+  done
+}
+
+# The server writes the display number it took to the descriptor given.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+exec 3>&-
+if ! wait_for 30 test -s "$work/display"; then
+  echo "Xvfb did not start" >&2
+  cat "$work/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# openbox keeps its settings and cache in the work folder, not the user's.
+export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+if ! wait_for 30 wm_ready; then
+  echo "openbox did not take the display $DISPLAY" >&2
+  cat "$work/openbox.log" >&2
+  exit 1
+fi
+
+QT_QPA_PLATFORM=xcb "$@"
