@@ -177,25 +177,20 @@ TEST_F(DialogPlacementUnderWm, ThePrintDialogsWarningOpensOverIt) {
   ExpectPlacedOver(warningFrame, printFrame, area_, "not writable warning");
 }
 
-// The download window asks for the instrument log file in its own task; the
-// dialog opens over the download window, which sits near the workspace's
-// corner: centred as far as the desktop allows.
-TEST_F(DialogPlacementUnderWm, TheDownloadWindowsDialogOpensOverIt) {
-  QRect owner;
-  QWidget* download = nullptr;
-  const auto findDialog = [&]() -> QWidget* {
-    download = DownloadWindow();
-    return download ? ModalTitled(QStringLiteral("Open Instrument Log File..."))() : nullptr;
-  };
+// The download window asks for the instrument log file in its own task, on
+// the main window's command: the dialog opens over the main window, not over
+// the download window near the workspace's corner.
+TEST_F(DialogPlacementUnderWm, TheInstrumentLogFileDialogOpensOverTheMainWindow) {
   QRect frame;
-  SettledWindow watch(findDialog, [&](QWidget* w, QRect f) {
-    frame = f;
-    if (download) owner = QueryX(download->winId()).frameRect();
-    Reject(w);
-  });
+  SettledWindow watch(
+      [&]() -> QWidget* { return DownloadWindow() ? ModalTitled(QStringLiteral("Open Instrument Log File..."))() : nullptr; },
+      [&](QWidget* w, QRect f) {
+        frame = f;
+        Reject(w);
+      });
   main_->menuItem(QStringLiteral("mnu_FOintlog"))->trigger();
   watch.wait();
-  ExpectPlacedOver(frame, owner, area_, "Open Instrument Log File");
+  ExpectPlacedOver(frame, mainFrame_, area_, "Open Instrument Log File");
 }
 
 }  // namespace

@@ -185,6 +185,10 @@ void SerialRetrievalHost::ChooseUnits(SensorSite& site) {
 LogFileChoice SerialRetrievalHost::ChooseLogFile(int filterIndex, const QString& folder) {
   if (!presetLogFile.isEmpty())
     return {true, presetLogFile, filterIndex, QFileInfo(presetLogFile).absolutePath()};
+  // The file is asked for on the main window's command (File > Instrument
+  // Log): the dialog opens over the main window, not over the small
+  // download window beside its corner.
+  const PromptOwner asker(MainForm());
   FileDialogRequest request;
   request.title = QStringLiteral("Open Instrument Log File...");
   request.filter = QStringLiteral("All Instruments |*.log; *.Lg2");
