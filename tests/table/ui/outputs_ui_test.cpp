@@ -17,6 +17,7 @@
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
 #include "support/file_bytes.h"
+#include "support/libreoffice.h"
 #include "support/scripted_prompts.h"
 #include "table/tablecells.h"
 #include "table/ui/exportcommand.h"
@@ -79,26 +80,10 @@ print(json.dumps(out, default=str))
 QJsonValue recalculated(const QString& path, const QString& cell, const QString& workDir) {
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
   if (soffice.isEmpty()) return QJsonValue();
-  QDir(workDir).mkpath(QStringLiteral("profile/user"));
-  QFile xcu(workDir + QStringLiteral("/profile/user/registrymodifications.xcu"));
-  EXPECT_TRUE(xcu.open(QIODevice::WriteOnly));
-  xcu.write(R"XML(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>0</value></prop></item>
-</oor:items>
-)XML");
-  xcu.close();
   const QString out = workDir + QStringLiteral("/recalculated");
-  QProcess lo;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOME"), workDir);
-  lo.setProcessEnvironment(env);
-  lo.start(soffice, {QStringLiteral("--headless"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(workDir + "/profile").toString(),
-                     QStringLiteral("--convert-to"), QStringLiteral("xlsx"), QStringLiteral("--outdir"), out, path});
-  EXPECT_TRUE(lo.waitForFinished(600000));
+  const QString errors = LibreOfficeConvert(soffice, path, workDir, out, QStringLiteral("xlsx"), true);
   const QString converted = out + QLatin1Char('/') + QFileInfo(path).fileName();
-  EXPECT_TRUE(QFile::exists(converted)) << lo.readAllStandardError().toStdString();
+  EXPECT_TRUE(QFile::exists(converted)) << errors.toStdString();
   QProcess p;
   p.start(python(),
           {QStringLiteral("-c"),
@@ -119,25 +104,13 @@ QString pdfText(const QString& path) {
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-class OutputsTest : public TableWindowTest {
+class OutputsTest : public WorkbookWindowTest {
  protected:
-  void SetUp() override {
-    TableWindowTest::SetUp();
-    SpreadsheetLink::WorkbookFolder = [this] { return home.path(); };
-    SpreadsheetLink::OpenDocument = [this](const QString& path) {
-      opened = path;
-      return true;
-    };
-  }
   void TearDown() override {
     AskExportDelimiter = saved_;
-    SpreadsheetLink::WorkbookFolder = savedFolder_;
-    SpreadsheetLink::OpenDocument = nullptr;
-    TableWindowTest::TearDown();
+    WorkbookWindowTest::TearDown();
   }
-  QString opened;
   std::function<std::int16_t()> saved_ = AskExportDelimiter;
-  const std::function<QString()> savedFolder_ = SpreadsheetLink::WorkbookFolder;  // the log folder
 };
 
 TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {

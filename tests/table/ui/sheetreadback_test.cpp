@@ -15,6 +15,7 @@
 #include "core/datfile.h"
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
+#include "support/libreoffice.h"
 #include "support/scripted_prompts.h"
 #include "table/clipboardtext.h"
 #include "table/rowmodel.h"
@@ -59,30 +60,13 @@ Sheet parseCsv(const QString& text) {
 // plain CSV export). A private profile keeps parallel runs apart and fixes
 // the locale and the loading rule: a workbook is never recalculated.
 Sheet libreOfficeCsv(const QString& soffice, const QString& path, const QString& workDir, bool asShown) {
-  QDir(workDir).mkpath(QStringLiteral("profile/user"));
-  QFile xcu(workDir + QStringLiteral("/profile/user/registrymodifications.xcu"));
-  EXPECT_TRUE(xcu.open(QIODevice::WriteOnly));
-  xcu.write(R"XML(<?xml version="1.0" encoding="UTF-8"?>
-<oor:items xmlns:oor="http://openoffice.org/2001/registry" xmlns:xs="http://www.w3.org/2001/XMLSchema" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance">
-<item oor:path="/org.openoffice.Office.Calc/Formula/Load"><prop oor:name="OOXMLRecalcMode" oor:op="fuse"><value>1</value></prop></item>
-<item oor:path="/org.openoffice.Setup/L10N"><prop oor:name="ooSetupSystemLocale" oor:op="fuse"><value>en-US</value></prop></item>
-</oor:items>
-)XML");
-  xcu.close();
   const QString out = workDir + (asShown ? QStringLiteral("/shown") : QStringLiteral("/plain"));
   // Comma, double quote, UTF-8, from line 1, ..., cells as shown.
   const QString filter = asShown ? QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true")
                                  : QStringLiteral("csv");
-  QProcess lo;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("HOME"), workDir);
-  lo.setProcessEnvironment(env);
-  lo.start(soffice, {QStringLiteral("--headless"),
-                     QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(workDir + "/profile").toString(),
-                     QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), out, path});
-  EXPECT_TRUE(lo.waitForFinished(600000));
+  const QString errors = LibreOfficeConvert(soffice, path, workDir, out, filter, false);
   QFile csv(out + QLatin1Char('/') + QFileInfo(path).completeBaseName() + QStringLiteral(".csv"));
-  EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << lo.readAllStandardError().toStdString();
+  EXPECT_TRUE(csv.open(QIODevice::ReadOnly)) << errors.toStdString();
   return parseCsv(QString::fromUtf8(csv.readAll()));
 }
 
@@ -135,24 +119,7 @@ void SampleWithBox(DataLog& log) {
     for (int k = 0; k < 9; ++k) ch.Series[s].PointList[200 + k] = {k < 5 ? ts : te, box[k]};
 }
 
-class SheetReadBackTest : public TableWindowTest {
- protected:
-  void SetUp() override {
-    TableWindowTest::SetUp();
-    SpreadsheetLink::WorkbookFolder = [this] { return home.path(); };
-    SpreadsheetLink::OpenDocument = [this](const QString& path) {
-      opened = path;
-      return true;
-    };
-  }
-  void TearDown() override {
-    SpreadsheetLink::WorkbookFolder = savedFolder_;
-    SpreadsheetLink::OpenDocument = nullptr;
-    TableWindowTest::TearDown();
-  }
-  QString opened;
-  const std::function<QString()> savedFolder_ = SpreadsheetLink::WorkbookFolder;
-};
+using SheetReadBackTest = WorkbookWindowTest;
 
 TEST_F(SheetReadBackTest, EveryCellOfAFlowTransferReadsAsTheTableInLibreOffice) {
   const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));

@@ -13,6 +13,7 @@
 #include "graph/ui/dldata.h"
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
+#include "platform/spreadsheetlink.h"
 #include "support/test_home.h"
 #include "table/ui/dltable.h"
 #include "table/ui/tableinstall.h"
@@ -81,6 +82,28 @@ class TableWindowTest : public ::testing::Test {
 
   TestHome home;
   frm_main* main_ = nullptr;
+};
+
+// The table window with the spreadsheet transfer's workbook kept in the
+// test's home folder and never opened: `opened` names the workbook the
+// transfer would have opened.
+class WorkbookWindowTest : public TableWindowTest {
+ protected:
+  void SetUp() override {
+    TableWindowTest::SetUp();
+    SpreadsheetLink::WorkbookFolder = [this] { return home.path(); };
+    SpreadsheetLink::OpenDocument = [this](const QString& path) {
+      opened = path;
+      return true;
+    };
+  }
+  void TearDown() override {
+    SpreadsheetLink::WorkbookFolder = savedFolder_;
+    SpreadsheetLink::OpenDocument = nullptr;
+    TableWindowTest::TearDown();
+  }
+  QString opened;
+  const std::function<QString()> savedFolder_ = SpreadsheetLink::WorkbookFolder;  // the log folder
 };
 
 }  // namespace zurozi::test
