@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <algorithm>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace zurozi {
@@ -48,6 +49,12 @@ int OpenErrorNumber(QSerialPort::SerialPortError e) {
     case QSerialPort::UnsupportedOperationError: return commerr::SetStateFailed;
     default: return commerr::DeviceNotOpen;
   }
+}
+
+// Bytes the system holds for sending on the port; 0 where it cannot tell.
+int SystemOutQueue(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
 }
 
 }  // namespace
@@ -155,7 +162,11 @@ int CommControl::setInBufferCount(int) {
 
 int CommControl::setOutBufferCount(int) {
   if (!PortOpen()) return commerr::PortNotOpen;
-  port_.clear(QSerialPort::Output);
+  // Only bytes still waiting to be sent are discarded. The system's flush is
+  // asked for only while it holds such bytes: on a pseudo-terminal the queue
+  // always reads empty, as written bytes pass to the other end at once, and a
+  // flush there would discard a request the other end has not read yet.
+  if (port_.bytesToWrite() > 0 || SystemOutQueue(int(port_.handle())) > 0) port_.clear(QSerialPort::Output);
   port_.clearError();
   sendArmed_ = false;
   return 0;

@@ -102,6 +102,7 @@ TEST_F(LoggerLinkTest, NoReplyAfterThirtyTries) {
   prompts.answer(mb::Ok, "The Quillfin is not responding");
   LoggerStatusValues v = Earlier();
   EXPECT_EQ(ReadLoggerStatus(comm_, v, true, 121), -1);
+  sim_.device().waitForRequests(30, 10000);  // the simulator's thread may still be taking the last one
   EXPECT_EQ(sim_.statusRequests(), 30);
   EXPECT_EQ(prompts.shown().at(0).title, "No Quillfin Response");
   ExpectKeptButSensor(v);
