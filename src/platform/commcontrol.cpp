@@ -24,6 +24,27 @@ QHash<QString, std::function<bool()>>& CarrierProbes() {
   return probes;
 }
 
+QMutex& ObserverLock() {
+  static QMutex lock;
+  return lock;
+}
+QHash<const void*, CommControl::LineObserver>& LineObservers() {
+  static QHash<const void*, CommControl::LineObserver> observers;
+  return observers;
+}
+
+void ObserveLine(const QString& device, qint64 written, qint64 received) {
+  if (written <= 0 && received <= 0) return;
+  QMutexLocker lock(&ObserverLock());
+  for (const auto& observer : std::as_const(LineObservers())) observer(device, written, received);
+}
+
+// Bytes the system holds for reading on the port; 0 where it cannot tell.
+int SystemInQueue(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
+}
+
 QSerialPort::Parity ParityOf(char p) {
   switch (p) {
     case 'e': return QSerialPort::EvenParity;
@@ -61,12 +82,18 @@ int SystemOutQueue(int fd) {
 
 CommControl::CommControl(QObject* parent) : QObject(parent) {
   connect(&port_, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
-  connect(&port_, &QSerialPort::bytesWritten, this, &CommControl::onBytesWritten);
+  connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64 bytes) {
+    noteWritten(bytes);
+    onBytesWritten();
+  });
   connect(&port_, &QSerialPort::errorOccurred, this, &CommControl::onError);
 }
 
 CommControl::~CommControl() {
-  if (port_.isOpen()) port_.close();
+  if (port_.isOpen()) {
+    noteDiscarded();
+    port_.close();
+  }
 }
 
 int CommControl::setCommPort(int number) {
@@ -103,7 +130,10 @@ bool CommControl::PortOpen() const { return port_.isOpen() && !lineLost_; }
 
 int CommControl::setPortOpen(bool open) {
   if (!open) {
-    if (port_.isOpen()) port_.close();
+    if (port_.isOpen()) {
+      noteDiscarded();
+      port_.close();
+    }
     lineLost_ = false;
     sendArmed_ = false;
     return 0;
@@ -116,6 +146,7 @@ int CommControl::setPortOpen(bool open) {
   if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
   port_.setPortName(device);
   openDevice_ = device;
+  heldNoted_ = 0;
   applySettings(settings_);
   if (!port_.open(QIODevice::ReadWrite)) {
     const int number = OpenErrorNumber(port_.error());
@@ -154,8 +185,10 @@ int CommControl::OutBufferCount() const { return PortOpen() ? int(port_.bytesToW
 
 int CommControl::setInBufferCount(int) {
   if (!PortOpen()) return commerr::PortNotOpen;
+  noteDiscarded();
   port_.clear(QSerialPort::Input);
   port_.readAll();  // what the port object already holds
+  heldNoted_ = 0;
   port_.clearError();
   return 0;
 }
@@ -179,7 +212,10 @@ QByteArray CommControl::Input(int* error) {
     if (error) *error = commerr::PortNotOpen;
     return {};
   }
-  return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+  noteTakenIn();
+  QByteArray bytes = inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+  heldNoted_ = port_.bytesAvailable();
+  return bytes;
 }
 
 QString CommControl::InputText(int* error) { return QString::fromLatin1(Input(error)); }
@@ -257,6 +293,7 @@ void CommControl::Poll(int waitMs) {
   if (port_.bytesToWrite() > 0) port_.flush();
   port_.waitForReadyRead(waitMs);  // reads into the port object and emits readyRead
   if (port_.error() == QSerialPort::TimeoutError) port_.clearError();
+  noteTakenIn();
   polling_ = false;
   onBytesWritten();
   closeLostLine();
@@ -268,7 +305,28 @@ void CommControl::SetTestCarrier(const QString& devicePath, std::function<bool()
   else CarrierProbes().remove(devicePath);
 }
 
+void CommControl::SetTestLineObserver(const void* owner, LineObserver observer) {
+  QMutexLocker lock(&ObserverLock());
+  if (observer) LineObservers().insert(owner, std::move(observer));
+  else LineObservers().remove(owner);
+}
+
+void CommControl::noteWritten(qint64 bytes) { ObserveLine(openDevice_, bytes, 0); }
+
+void CommControl::noteTakenIn() {
+  const qint64 held = port_.isOpen() ? port_.bytesAvailable() : 0;
+  if (held > heldNoted_) ObserveLine(openDevice_, 0, held - heldNoted_);
+  heldNoted_ = held;
+}
+
+// What an emptied buffer or a closing port throws away counts as received.
+void CommControl::noteDiscarded() {
+  noteTakenIn();
+  ObserveLine(openDevice_, 0, SystemInQueue(int(port_.handle())));
+}
+
 void CommControl::onReadyRead() {
+  noteTakenIn();
   // A handler of the event that reads InBufferCount must not poll inside the
   // port object's own read.
   const bool wasPolling = polling_;
@@ -297,6 +355,7 @@ void CommControl::onError(QSerialPort::SerialPortError error) {
 void CommControl::closeLostLine() {
   if (!lineLost_ || polling_) return;
   if (port_.isOpen()) {
+    noteDiscarded();
     port_.close();
     port_.clearError();
     emit LineLost();
