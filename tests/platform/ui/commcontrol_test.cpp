@@ -281,6 +281,7 @@ TEST_F(CommControlTest, AnOldReceiveEventIsNoReply) {
 }
 
 TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
+  setMonotonicClock(nullptr);  // real time: a wait that slept past its reply would show
   Open();
   ExchangeSpec rules = IdentifySpec(1, 120000);
   rules.fullWait = false;  // leave as soon as the reply is in
@@ -299,17 +300,22 @@ TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
 }
 
 TEST_F(CommControlTest, AwaitedByteCountWithoutAReceiveEvent) {
+  setMonotonicClock(nullptr);  // real time: a wait that slept past its reply would show
   Open();
-  ExchangeSpec rules = IdentifySpec(1, 3000);
+  ExchangeSpec rules = IdentifySpec(1, 30000);
   rules.receiveThreshold = 0;  // no receive events at all
   rules.awaitBytes = 11;
   rules.fullWait = false;
+  QElapsedTimer clock;
+  clock.start();
   const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), rules, IdentifyFrame);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_FALSE(r.receiveSeen);
+  EXPECT_LT(clock.elapsed(), 15000);  // it ended with the reply, not at the deadline
 }
 
 TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
+  setMonotonicClock(nullptr);  // real time: a wait that slept past its reply would show
   Bytes big(3000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
   big.front() = 0xA5;
@@ -319,13 +325,16 @@ TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
   Open();
   ExchangeSpec rules;
   rules.receiveThreshold = 16;
-  rules.waitMs = 10000;
+  rules.waitMs = 30000;
   rules.awaitBytes = int(big.size());
   rules.fullWait = false;
+  QElapsedTimer clock;
+  clock.start();
   const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), rules,
                                        [](auto reply) { return FramedBy(reply, {0xA5}, {0x5A}); });
   ASSERT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_EQ(r.reply, ToQ(big));
+  EXPECT_LT(clock.elapsed(), 15000);  // it ended with the reply's last byte, not at the deadline
 }
 
 TEST_F(CommControlTest, DroppedLineClosesThePort) {
