@@ -117,6 +117,7 @@ TEST_F(LoggerLinkTest, NoReplyAfterThirtyTries) {
 }
 
 TEST_F(LoggerLinkTest, BadlyFramedAndTooShortReplies) {
+  setMonotonicClock(&quiet_);  // the last try's reply within it: a bad frame, not none
   sim_.injectFault(SimFault::Garbage, 30);
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Ok, "Bad Data Received from the Quillfin");
