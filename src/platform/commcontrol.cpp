@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QTimer>
 #include <algorithm>
+#include <sys/ioctl.h>
 #include <termios.h>
 
 namespace zurozi {
@@ -21,6 +22,27 @@ QMutex& CarrierLock() {
 QHash<QString, std::function<bool()>>& CarrierProbes() {
   static QHash<QString, std::function<bool()>> probes;
   return probes;
+}
+
+QMutex& ObserverLock() {
+  static QMutex lock;
+  return lock;
+}
+QHash<const void*, CommControl::LineObserver>& LineObservers() {
+  static QHash<const void*, CommControl::LineObserver> observers;
+  return observers;
+}
+
+void ObserveLine(const QString& device, qint64 written, qint64 received) {
+  if (written <= 0 && received <= 0) return;
+  QMutexLocker lock(&ObserverLock());
+  for (const auto& observer : std::as_const(LineObservers())) observer(device, written, received);
+}
+
+// Bytes the system holds for reading on the port; 0 where it cannot tell.
+int SystemInQueue(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
 }
 
 QSerialPort::Parity ParityOf(char p) {
@@ -50,16 +72,28 @@ int OpenErrorNumber(QSerialPort::SerialPortError e) {
   }
 }
 
+// Bytes the system holds for sending on the port; 0 where it cannot tell.
+int SystemOutQueue(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, TIOCOUTQ, &queued) == 0 ? queued : 0;
+}
+
 }  // namespace
 
 CommControl::CommControl(QObject* parent) : QObject(parent) {
   connect(&port_, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
-  connect(&port_, &QSerialPort::bytesWritten, this, &CommControl::onBytesWritten);
+  connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64 bytes) {
+    noteWritten(bytes);
+    onBytesWritten();
+  });
   connect(&port_, &QSerialPort::errorOccurred, this, &CommControl::onError);
 }
 
 CommControl::~CommControl() {
-  if (port_.isOpen()) port_.close();
+  if (port_.isOpen()) {
+    noteDiscarded();
+    port_.close();
+  }
 }
 
 int CommControl::setCommPort(int number) {
@@ -96,7 +130,10 @@ bool CommControl::PortOpen() const { return port_.isOpen() && !lineLost_; }
 
 int CommControl::setPortOpen(bool open) {
   if (!open) {
-    if (port_.isOpen()) port_.close();
+    if (port_.isOpen()) {
+      noteDiscarded();
+      port_.close();
+    }
     lineLost_ = false;
     sendArmed_ = false;
     return 0;
@@ -109,6 +146,7 @@ int CommControl::setPortOpen(bool open) {
   if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
   port_.setPortName(device);
   openDevice_ = device;
+  heldNoted_ = 0;
   applySettings(settings_);
   if (!port_.open(QIODevice::ReadWrite)) {
     const int number = OpenErrorNumber(port_.error());
@@ -147,15 +185,21 @@ int CommControl::OutBufferCount() const { return PortOpen() ? int(port_.bytesToW
 
 int CommControl::setInBufferCount(int) {
   if (!PortOpen()) return commerr::PortNotOpen;
+  noteDiscarded();
   port_.clear(QSerialPort::Input);
   port_.readAll();  // what the port object already holds
+  heldNoted_ = 0;
   port_.clearError();
   return 0;
 }
 
 int CommControl::setOutBufferCount(int) {
   if (!PortOpen()) return commerr::PortNotOpen;
-  port_.clear(QSerialPort::Output);
+  // Only bytes still waiting to be sent are discarded. The system's flush is
+  // asked for only while it holds such bytes: on a pseudo-terminal the queue
+  // always reads empty, as written bytes pass to the other end at once, and a
+  // flush there would discard a request the other end has not read yet.
+  if (port_.bytesToWrite() > 0 || SystemOutQueue(int(port_.handle())) > 0) port_.clear(QSerialPort::Output);
   port_.clearError();
   sendArmed_ = false;
   return 0;
@@ -168,7 +212,10 @@ QByteArray CommControl::Input(int* error) {
     if (error) *error = commerr::PortNotOpen;
     return {};
   }
-  return inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+  noteTakenIn();
+  QByteArray bytes = inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
+  heldNoted_ = port_.bytesAvailable();
+  return bytes;
 }
 
 QString CommControl::InputText(int* error) { return QString::fromLatin1(Input(error)); }
@@ -251,6 +298,7 @@ void CommControl::Poll(int waitMs) {
   if (port_.bytesToWrite() > 0) port_.flush();
   port_.waitForReadyRead(waitMs);  // reads into the port object and emits readyRead
   if (port_.error() == QSerialPort::TimeoutError) port_.clearError();
+  noteTakenIn();
   polling_ = false;
   onBytesWritten();
   closeLostLine();
@@ -262,7 +310,28 @@ void CommControl::SetTestCarrier(const QString& devicePath, std::function<bool()
   else CarrierProbes().remove(devicePath);
 }
 
+void CommControl::SetTestLineObserver(const void* owner, LineObserver observer) {
+  QMutexLocker lock(&ObserverLock());
+  if (observer) LineObservers().insert(owner, std::move(observer));
+  else LineObservers().remove(owner);
+}
+
+void CommControl::noteWritten(qint64 bytes) { ObserveLine(openDevice_, bytes, 0); }
+
+void CommControl::noteTakenIn() {
+  const qint64 held = port_.isOpen() ? port_.bytesAvailable() : 0;
+  if (held > heldNoted_) ObserveLine(openDevice_, 0, held - heldNoted_);
+  heldNoted_ = held;
+}
+
+// What an emptied buffer or a closing port throws away counts as received.
+void CommControl::noteDiscarded() {
+  noteTakenIn();
+  ObserveLine(openDevice_, 0, SystemInQueue(int(port_.handle())));
+}
+
 void CommControl::onReadyRead() {
+  noteTakenIn();
   // A handler of the event that reads InBufferCount must not poll inside the
   // port object's own read.
   const bool wasPolling = polling_;
@@ -291,6 +360,7 @@ void CommControl::onError(QSerialPort::SerialPortError error) {
 void CommControl::closeLostLine() {
   if (!lineLost_ || polling_) return;
   if (port_.isOpen()) {
+    noteDiscarded();
     port_.close();
     port_.clearError();
     emit LineLost();

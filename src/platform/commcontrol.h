@@ -112,6 +112,13 @@ class CommControl : public QObject {
   // An empty probe removes it.
   static void SetTestCarrier(const QString& devicePath, std::function<bool()> probe);
 
+  // Test seam: told, for the device of an open port, of the bytes handed to
+  // the system (written) and of those taken in from it or discarded unread
+  // (received), so a test's clock can tell an exchange still on the line.
+  // Observers are keyed by their owner; an empty observer removes the owner's.
+  using LineObserver = std::function<void(const QString& devicePath, qint64 written, qint64 received)>;
+  static void SetTestLineObserver(const void* owner, LineObserver observer);
+
  signals:
   void OnComm();
   // The line went away (device removed, other end closed); the port is closed.
@@ -123,6 +130,9 @@ class CommControl : public QObject {
   void onError(QSerialPort::SerialPortError error);
   void closeLostLine();
   void raise(int event);
+  void noteWritten(qint64 bytes);
+  void noteTakenIn();
+  void noteDiscarded();
   bool applySettings(const LineSettings& s);
 
   QSerialPort port_;
@@ -141,6 +151,7 @@ class CommControl : public QObject {
   bool lineLost_ = false;
   bool polling_ = false;
   int savedVmin_ = -1;  // the port's own VMIN while a wake threshold is set
+  qint64 heldNoted_ = 0;  // bytes held by the port object, as last told to the line observers
 };
 
 }  // namespace zurozi

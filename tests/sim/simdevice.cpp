@@ -153,6 +153,7 @@ void SimDevice::takeInput() {
       idleAfterReply_ = false;
     }
     pending_.insert(pending_.end(), buffer, buffer + n);
+    counts_.taken += std::uint64_t(n);
   }
   answerPending();
   std::lock_guard lock(mutex_);
@@ -168,6 +169,24 @@ bool SimDevice::lineBusy() const {
   if (sinceWrite < std::chrono::milliseconds(kSettleMs)) return true;
   // Bytes left unread long after they came belong to a port nobody reads.
   if (sinceWrite < std::chrono::milliseconds(kTakeInMs) && Unread(pty_.slaveFd()) > 0) return true;
+  return !outgoing_.empty() && outgoing_.front().due <= now;
+}
+
+SimDevice::LineCounts SimDevice::counts() const {
+  std::lock_guard lock(mutex_);
+  return counts_;
+}
+
+bool SimDevice::lineBusy(const LineCounts& since, std::uint64_t programWritten,
+                         std::uint64_t programReceived) const {
+  std::lock_guard lock(mutex_);
+  if (dropped_) return false;
+  if (inHand_ || Unread(pty_.masterFd()) > 0) return true;
+  if (counts_.taken - since.taken < programWritten) return true;
+  const auto now = Clock::now();
+  // Bytes left untaken long after they came belong to a port nobody reads.
+  if (counts_.sent - since.sent > programReceived && now - lastWrite_ < std::chrono::milliseconds(kTakeInMs))
+    return true;
   return !outgoing_.empty() && outgoing_.front().due <= now;
 }
 
@@ -250,6 +269,7 @@ void SimDevice::sendDue() {
       const ssize_t n = ::write(pty_.masterFd(), out.bytes.data() + out.sent, allowed - out.sent);
       if (n < 0) return;  // the terminal's buffer is full; try again after the next poll
       out.sent += std::size_t(n);
+      counts_.sent += std::uint64_t(n);
       lastWrite_ = Clock::now();
     }
     if (out.sent < out.bytes.size()) return;

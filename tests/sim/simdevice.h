@@ -87,6 +87,18 @@ class SimDevice {
   // the program has not taken in yet, or a reply written a moment ago that
   // the terminal may still be carrying. Any thread may ask.
   bool lineBusy() const;
+  // The same, told what the program's port has done on the line since the
+  // counts `since` were read: the bytes it handed to the system and those it
+  // took in (or discarded). A request is on its way while the device has read
+  // fewer bytes than the program wrote, a reply while the program has taken
+  // in fewer than the device sent; the terminal carries both on a kernel
+  // worker that a loaded machine may run late.
+  struct LineCounts {
+    std::uint64_t taken = 0;  // bytes the device has read
+    std::uint64_t sent = 0;   // bytes the device has written
+  };
+  LineCounts counts() const;
+  bool lineBusy(const LineCounts& since, std::uint64_t programWritten, std::uint64_t programReceived) const;
 
  private:
   struct Outgoing {
@@ -121,6 +133,7 @@ class SimDevice {
   bool dropped_ = false;
   bool inHand_ = false;  // input read and not yet answered
   std::chrono::steady_clock::time_point lastWrite_{};
+  LineCounts counts_;
   std::uint32_t garbageSeed_ = 0x2545F491u;
   std::vector<Turn> turns_;
   std::chrono::steady_clock::time_point idleSince_{};

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -408,6 +409,14 @@ TEST_F(FileCommandsTest, ARadioSiteLogRecordsItsPathInTheSite) {
   CellSites()[2].LogFilePath = path;
   LoadLog(loadmode::RadioSite, 2);
   ASSERT_EQ(DataLogCount(), 1);
+  // The chart is built on its window's timer, which a loaded machine may run
+  // inside the save's yield: it is built here first. The fixture's panes hold
+  // series of different lengths, which the build reports once.
+  prompts_.answer(mb::Ok, "occurred while trying to plot the data of Level");
+  const auto* window = qobject_cast<DLdata*>(DataLogs()[1].Window.data());
+  ASSERT_NE(window, nullptr);
+  const QTimer* build = window->tmr_BuildGraph();
+  EXPECT_TRUE(QTest::qWaitFor([build] { return !build->isActive(); }, 20000));
   EXPECT_EQ(CellSites()[2].LogIndex, 1);
   EXPECT_EQ(DataLogs()[1].CellSiteIndex, 2);
   EXPECT_EQ(DataLogs()[1].SensorSerial, 40123);

@@ -88,10 +88,10 @@ TEST_F(CommTest, OpensTheSerialLineAndIdentifiesBothReplyForms) {
 }
 
 TEST_F(CommTest, IdentificationTriesTenTimesThenFailsWithTheIdentityUnchanged) {
-  // Each try empties both buffers of the line before its request, which also
-  // drops a request the simulator has not read yet: every try waits long
-  // enough for the simulator's thread to take its request and answer it
-  // however loaded the machine is. Late replies are late by whole tries.
+  // A reply that comes after its try has ended serves the next try: every
+  // try waits long enough for the simulator's thread to take its request and
+  // answer it however loaded the machine is. Late replies are late by whole
+  // tries.
   constexpr int kTryMs = 200;
   struct Case {
     const char* what;

@@ -130,7 +130,11 @@ TEST_F(UsbScanTest, SilentLoggersUnansweredAndBusyPortsAreHandled) {
   ASSERT_EQ(other.setPortOpen(true), 0);
   EXPECT_EQ(comm_.ScanForUSBs(99), -1);
   EXPECT_EQ(names(), QStringList({"", "Quillfin SN ", "QORX (Tag 0008)"}));
-  EXPECT_EQ(sims_[0]->statusRequests(), 30);
+  // Every status request reaches the logger; its thread may still be taking
+  // the last one.
+  SimInstrument& silentLogger = *sims_[0];
+  silentLogger.device().waitForRequests(std::size_t(silentLogger.identifyRequests()) + 30, 10000);
+  EXPECT_EQ(silentLogger.statusRequests(), 30);
 }
 
 // The scan cannot reopen a port that is open already: the device is skipped

@@ -6,6 +6,7 @@
 #include "link/ui/comm.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "sim/quietclock.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -27,8 +28,10 @@ class LoggerLinkTest : public ::testing::Test {
     comm_.cfg().Settings = "28800,n,8,1";
     ASSERT_EQ(comm_.Initialize(), 0);
     LoggerStateByte = 0x11;
+    quiet_.watch(&sim_.device());
   }
   void TearDown() override {
+    setMonotonicClock(nullptr);
     comm_.ClosePort();
     comm_.cfg() = LinkSettings{};
     qputenv(PortMap::OverrideVariable, saved_);
@@ -47,11 +50,15 @@ class LoggerLinkTest : public ::testing::Test {
 
   test::TestHome home_;
   sim::SimInstrument sim_{sim::InstrumentSetup{}};
+  // The tries run on the real clock unless a test counts on every reply
+  // coming within its try: this clock stands still while the logger answers.
+  sim::QuietLineClock quiet_;
   QByteArray saved_;
   Comm comm_;
 };
 
 TEST_F(LoggerLinkTest, ReadsAStatusAfterMissedRepliesAndSetsTheStateByte) {
+  setMonotonicClock(&quiet_);  // each reply within its try: four tries exactly
   sim_.setStatus(sim::LoggerReading(5204, 825, 98, 1));
   sim_.injectFault(SimFault::NoReply, 2);
   sim_.injectFault(SimFault::BadFraming, 1);
@@ -102,6 +109,7 @@ TEST_F(LoggerLinkTest, NoReplyAfterThirtyTries) {
   prompts.answer(mb::Ok, "The Quillfin is not responding");
   LoggerStatusValues v = Earlier();
   EXPECT_EQ(ReadLoggerStatus(comm_, v, true, 121), -1);
+  sim_.device().waitForRequests(30, 10000);  // the simulator's thread may still be taking the last one
   EXPECT_EQ(sim_.statusRequests(), 30);
   EXPECT_EQ(prompts.shown().at(0).title, "No Quillfin Response");
   ExpectKeptButSensor(v);
@@ -109,6 +117,7 @@ TEST_F(LoggerLinkTest, NoReplyAfterThirtyTries) {
 }
 
 TEST_F(LoggerLinkTest, BadlyFramedAndTooShortReplies) {
+  setMonotonicClock(&quiet_);  // the last try's reply within it: a bad frame, not none
   sim_.injectFault(SimFault::Garbage, 30);
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Ok, "Bad Data Received from the Quillfin");

@@ -29,9 +29,9 @@ QByteArray ToQ(const Bytes& b) { return QByteArray(reinterpret_cast<const char*>
 bool IdentifyFrame(std::span<const std::uint8_t> r) { return FramedBy(r, {0xAA, 0x55}, {0x55, 0xAA}); }
 
 // A try long enough for the simulator's thread to take the request and answer
-// on a loaded machine: each try empties both buffers first, which also drops
-// a request the simulator has not read yet, so a try too short for it would
-// shift every fault that follows by one try.
+// on a loaded machine: a reply that comes after its try has ended serves the
+// next try, so a try too short for it would shift every fault that follows
+// by one try.
 constexpr int kTryMs = 300;
 
 // The identification exchange: 9-byte threshold, send threshold 5.
@@ -185,6 +185,31 @@ TEST_F(CommControlTest, ExchangeRaisesSendThenReceiveAndReadsTheReply) {
   EXPECT_EQ(sim_.requests().size(), 1u);
 }
 
+// Emptying the output buffer discards only bytes not yet sent: a request
+// already handed to the line reaches the device however soon after it the
+// buffer is emptied, as each try of an exchange empties it before its own
+// request. The exchange runs on the real clock.
+TEST_F(CommControlTest, EmptyingTheOutputBufferKeepsRequestsAlreadySent) {
+  const Bytes request = {0xA5, 0x01, 0x5A};
+  sim_.addRule(request, {});  // taken, never answered
+  Open();
+  constexpr std::size_t kWritten = 300;
+  for (std::size_t i = 0; i < kWritten; ++i) {
+    ASSERT_EQ(port_.Output(ToQ(request)), 0);
+    ASSERT_EQ(port_.setOutBufferCount(0), 0);
+  }
+  EXPECT_TRUE(sim_.waitForRequests(kWritten, 20000));
+  EXPECT_EQ(sim_.requests().size(), kWritten);
+
+  setMonotonicClock(nullptr);
+  constexpr int kTries = 20;
+  const ExchangeResult r = RunExchange(port_, ToQ(request), IdentifySpec(kTries, 5), IdentifyFrame);
+  EXPECT_EQ(r.status, ExchangeStatus::NoReply);
+  EXPECT_EQ(r.triesUsed, kTries);
+  EXPECT_TRUE(sim_.waitForRequests(kWritten + kTries, 20000));
+  EXPECT_EQ(sim_.requests().size(), kWritten + kTries);
+}
+
 TEST_F(CommControlTest, FaultsFailTheTryAndTheDeviceRecovers) {
   struct Case { SimFault fault; int threshold; ExchangeStatus status; };
   const Case cases[] = {
@@ -256,6 +281,7 @@ TEST_F(CommControlTest, AnOldReceiveEventIsNoReply) {
 }
 
 TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
+  setMonotonicClock(nullptr);  // real time: a wait that slept past its reply would show
   Open();
   ExchangeSpec rules = IdentifySpec(1, 120000);
   rules.fullWait = false;  // leave as soon as the reply is in
@@ -274,17 +300,22 @@ TEST_F(CommControlTest, ReplySeenInsideANestedWait) {
 }
 
 TEST_F(CommControlTest, AwaitedByteCountWithoutAReceiveEvent) {
+  setMonotonicClock(nullptr);  // real time: a wait that slept past its reply would show
   Open();
-  ExchangeSpec rules = IdentifySpec(1, 3000);
+  ExchangeSpec rules = IdentifySpec(1, 30000);
   rules.receiveThreshold = 0;  // no receive events at all
   rules.awaitBytes = 11;
   rules.fullWait = false;
+  QElapsedTimer clock;
+  clock.start();
   const ExchangeResult r = RunExchange(port_, ToQ(sim::IdentifyRequest()), rules, IdentifyFrame);
   EXPECT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_FALSE(r.receiveSeen);
+  EXPECT_LT(clock.elapsed(), 15000);  // it ended with the reply, not at the deadline
 }
 
 TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
+  setMonotonicClock(nullptr);  // real time: a wait that slept past its reply would show
   Bytes big(3000);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
   big.front() = 0xA5;
@@ -294,13 +325,16 @@ TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
   Open();
   ExchangeSpec rules;
   rules.receiveThreshold = 16;
-  rules.waitMs = 10000;
+  rules.waitMs = 30000;
   rules.awaitBytes = int(big.size());
   rules.fullWait = false;
+  QElapsedTimer clock;
+  clock.start();
   const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x01\x5A", 3), rules,
                                        [](auto reply) { return FramedBy(reply, {0xA5}, {0x5A}); });
   ASSERT_EQ(r.status, ExchangeStatus::Accepted);
   EXPECT_EQ(r.reply, ToQ(big));
+  EXPECT_LT(clock.elapsed(), 15000);  // it ended with the reply's last byte, not at the deadline
 }
 
 TEST_F(CommControlTest, DroppedLineClosesThePort) {
