@@ -551,8 +551,10 @@ void frm_DataPackRT::SetColors() {
 bool frm_DataPackRT::waitForPoll(int ms) {
   const QPointer<frm_DataPackRT> self(this);
   const std::int64_t deadline = monotonicMs() + ms;
-  while (RTUpdating && monotonicMs() <= deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  // Sleeps between events: the poll's reply, its timers or the user's input
+  // wake it, and the deadline bounds it.
+  for (std::int64_t now = monotonicMs(); RTUpdating && now <= deadline; now = monotonicMs()) {
+    YieldWaiting(deadline - now + 1);
     if (!self) return false;
   }
   return true;

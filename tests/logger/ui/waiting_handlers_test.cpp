@@ -10,6 +10,7 @@
 #include "support/during_wait.h"
 
 #include <QElapsedTimer>
+#include <ctime>
 #include <QPointer>
 
 namespace zurozi::test {
@@ -157,6 +158,41 @@ TEST_F(WaitingHandlersTest, ASecondCommandDuringAWaitOnlyBeeps) {
     else if (name != "Write") EXPECT_EQ(sim_->headerRequests(), headers);
     EXPECT_TRUE(panel->Picture1()->isEnabled()) << "the panel's commands come back";
   }
+}
+
+}  // namespace
+}  // namespace zurozi::test
+
+namespace zurozi::test {
+namespace {
+
+double SecondsOf(clockid_t clock) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Close during a poll waits for the poll on the real clock, asleep between
+// events: the poll below it on the stack cannot end before Close returns, so
+// the wait runs its whole 1.5 s, and the window thread uses under 5 % of it
+// in CPU.
+TEST_F(WaitingHandlersTest, CloseWaitsForARunningPollAsleep) {
+  setMonotonicClock(nullptr);
+  ScriptedPrompts prompts;
+  prompts.acceptOtherMessages();
+  double wall = 0, cpu = 0;
+  RunWithLateLogger(kHandlers[4], prompts, [&] {
+    EXPECT_TRUE(window->RTUpdating);
+    const double wall0 = SecondsOf(CLOCK_MONOTONIC), cpu0 = SecondsOf(CLOCK_THREAD_CPUTIME_ID);
+    window->cmd_Close_Click();
+    wall = SecondsOf(CLOCK_MONOTONIC) - wall0;
+    cpu = SecondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+  });
+  flushDeletes();
+  settle();
+  EXPECT_FALSE(window);
+  EXPECT_GE(wall, 1.4);
+  EXPECT_LT(cpu, 0.05 * wall) << "cpu " << cpu << " s of " << wall << " s";
 }
 
 }  // namespace
