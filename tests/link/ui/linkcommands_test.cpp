@@ -17,6 +17,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QPointer>
@@ -256,6 +258,14 @@ TEST_F(LinkCommandsTest, ASecondMissStoresTheScansChoice) {
   EXPECT_EQ(comm->Initialize(), 0);  // the download's opening succeeds
 }
 
+// Waits until the instrument has read every byte sent to it and answered.
+void LineQuiet(const sim::SimDevice& device) {
+  QElapsedTimer t;
+  t.start();
+  while (device.lineBusy() && t.elapsed() < 10000) QThread::msleep(2);
+  EXPECT_FALSE(device.lineBusy());
+}
+
 TEST_F(LinkCommandsTest, EndingTheProgramDuringAUsbScanStopsItAndOtherCommandsBeep) {
   const struct {
     const char* name;
@@ -277,6 +287,9 @@ TEST_F(LinkCommandsTest, EndingTheProgramDuringAUsbScanStopsItAndOtherCommandsBe
     comm->cfg().HalveneUSBOn = true;
     comm->cfg().LastUSBSerial = 7;  // the list's entry carries the tag: Retrieve Log scans again
     m->RefreshUSBList();
+    // Count from a quiet line: a loaded machine may carry the earlier
+    // questions to the instrument late.
+    LineQuiet(instrument.device());
     const int asked = instrument.identifyRequests();
     const QPointer<frm_main> main(m);
     const int beeps = BeepCount();
@@ -296,6 +309,7 @@ TEST_F(LinkCommandsTest, EndingTheProgramDuringAUsbScanStopsItAndOtherCommandsBe
     EXPECT_EQ(downloads, 0);
     // The scan stopped at that wait (one more question at most, when the
     // first one reached the instrument only as its wait ran out).
+    LineQuiet(instrument.device());
     EXPECT_LE(instrument.identifyRequests(), asked + 2);
     EXPECT_TRUE(main);  // the main window goes once the command is off the stack
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
