@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/formfit.h"
@@ -68,6 +69,12 @@ void FitInto(QWidget* w, const QRect& area) {
   const QSize room = area.size().shrunkBy(FrameOf(w));
   if (w->width() <= room.width() && w->height() <= room.height()) return;
   w->resize(w->size().boundedTo(room).expandedTo(w->minimumSize()));
+}
+
+// Sizes the same but for rounding: a size goes to the screen's pixels and
+// back, which at a fractional scale can take a pixel off or add one.
+bool SameSize(QSize a, QSize b) {
+  return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
 }
 
 bool Placeable(const QWidget* w) {
@@ -227,7 +234,7 @@ class Placer : public QObject {
   // window that size again. Only a report of the size the window was placed
   // with is current; a window resized since is no longer placed.
   bool reportCurrent() const {
-    return window_->size() == laidOut_ && window_->windowHandle()->geometry().size() == laidOut_;
+    return SameSize(window_->size(), laidOut_) && SameSize(window_->windowHandle()->geometry().size(), laidOut_);
   }
 
   // Puts the window's frame at `frameTopLeft`. Before the window is framed the
