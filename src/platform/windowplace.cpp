@@ -234,7 +234,8 @@ class Placer : public QObject {
   // window that size again. Only a report of the size the window was placed
   // with is current; a window resized since is no longer placed.
   bool reportCurrent() const {
-    return SameSize(window_->size(), laidOut_) && SameSize(window_->windowHandle()->geometry().size(), laidOut_);
+    const QWindow* h = window_->windowHandle();
+    return h && SameSize(window_->size(), laidOut_) && SameSize(h->geometry().size(), laidOut_);
   }
 
   // Puts the window's frame at `frameTopLeft`. Before the window is framed the
