@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
 #include <optional>
 
 #include "platform/formfit.h"
@@ -63,22 +64,17 @@ QRect FrameRectOf(const QWidget* w) {
 
 QPoint FramePositionOf(const QWidget* w) { return FrameRectOf(w).topLeft(); }
 
-// Puts the window's frame at `frameTopLeft`. Before the window is framed the
-// position is handed to the window manager as that of the frame.
-void MoveFrameTo(QWidget* w, QPoint frameTopLeft) {
-  QWindow* h = w->windowHandle();
-  if (!h) {
-    w->move(frameTopLeft);  // a window not created yet takes its frame's position
-    return;
-  }
-  if (!FrameKnown(w) || h->framePosition() != frameTopLeft) h->setFramePosition(frameTopLeft);
-}
-
 // A window larger than the area (with its frame) is made to fit.
 void FitInto(QWidget* w, const QRect& area) {
   const QSize room = area.size().shrunkBy(FrameOf(w));
   if (w->width() <= room.width() && w->height() <= room.height()) return;
   w->resize(w->size().boundedTo(room).expandedTo(w->minimumSize()));
+}
+
+// Sizes the same but for rounding: a size goes to the screen's pixels and
+// back, which at a fractional scale can take a pixel off or add one.
+bool SameSize(QSize a, QSize b) {
+  return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
 }
 
 bool Placeable(const QWidget* w) {
@@ -127,12 +123,17 @@ class Placer : public QObject {
   }
 
  protected:
+  // The window's moves and resizes are taken from the widget, which gets
+  // them after the native window: only then do both have the reported place.
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == window_ && event->type() == QEvent::Show) {
-      showing();
+    const QEvent::Type type = event->type();
+    if (watched == window_) {
+      if (type == QEvent::Show) showing();
+      else if (type == QEvent::Hide) looksLeft_ = 0;  // a hidden window is placed again when shown
+      else if ((type == QEvent::Move || type == QEvent::Resize) && looksLeft_ > 0) settle();
     } else if (watched == handle_ && handle_) {
-      if (event->type() == QEvent::Show) mapping();
-      else if ((event->type() == QEvent::Expose || event->type() == QEvent::Move) && looksLeft_ > 0) settle();
+      if (type == QEvent::Show) mapping();
+      else if (type == QEvent::Expose && looksLeft_ > 0) settle();
     }
     return false;
   }
@@ -187,7 +188,8 @@ class Placer : public QObject {
     const QRect area = AvailableDesktop(top ? top : window_.data());
     FitInto(window_, area);
     const QRect over = top ? FrameRectOf(top) : area;
-    MoveFrameTo(window_, CentredOver(window_->size().grownBy(FrameOf(window_)), over, area));
+    laidOut_ = window_->size();
+    moveFrameTo(CentredOver(window_->size().grownBy(FrameOf(window_)), over, area));
     looksLeft_ = kLooks;
   }
 
@@ -195,27 +197,62 @@ class Placer : public QObject {
     rule_ = Rule::Inside;
     const QRect area = AvailableDesktop(window_);
     FitInto(window_, area);
+    laidOut_ = window_->size();
     const QRect at(FramePositionOf(window_), window_->size().grownBy(FrameOf(window_)));
-    if (!area.contains(at)) MoveFrameTo(window_, CentredOver(at.size(), at, area));
+    if (!area.contains(at)) moveFrameTo(CentredOver(at.size(), at, area));
     looksLeft_ = kLooks;
   }
 
   // Once the window manager has framed the window, its frame is known: the
-  // place is set right with it. The next move the window system reports shows
-  // whether the window went there; a few looks, so as not to fight a window
-  // manager that keeps a window elsewhere.
+  // place is set right with it. The next report shows whether the window went
+  // there; a few looks, so as not to fight a window manager that keeps a
+  // window elsewhere.
   void settle() {
-    if (!FrameKnown(window_)) return;
+    if (settling_ || !reportCurrent() || !FrameKnown(window_)) return;
+    settling_ = true;
+    settleNow();
+    settling_ = false;
+  }
+
+  void settleNow() {
     if (Decorated(window_) && InNormalState(window_)) seenFrame() = ReportedFrame(window_);
     if (!InNormalState(window_)) {
       looksLeft_ = 0;
       return;
     }
     const int left = looksLeft_ - 1;
-    const QPoint before = window_->windowHandle()->framePosition();
+    const int asks = asks_;
     apply();
-    const bool moved = window_->windowHandle()->framePosition() != before;
-    looksLeft_ = moved ? left : 0;
+    looksLeft_ = asks_ != asks ? left : 0;
+  }
+
+  // The window system reports, and late, each geometry the window went
+  // through while it was made: it is created at a default size, then moved
+  // and laid out before it is mapped. A report that comes in after the window
+  // manager has framed the window but still has an earlier size gives a frame
+  // measured against the wrong size, and a move asked with it would give the
+  // window that size again. Only a report of the size the window was placed
+  // with is current; a window resized since is no longer placed.
+  bool reportCurrent() const {
+    const QWindow* h = window_->windowHandle();
+    return h && SameSize(window_->size(), laidOut_) && SameSize(h->geometry().size(), laidOut_);
+  }
+
+  // Puts the window's frame at `frameTopLeft`. Before the window is framed the
+  // position is handed to the window manager as that of the frame. A move
+  // asked earlier may not have been carried out yet when the window is
+  // reported at the new place already: the window is sent there again, or the
+  // earlier move would land last.
+  void moveFrameTo(QPoint frameTopLeft) {
+    QWindow* h = window_->windowHandle();
+    if (!h) {
+      window_->move(frameTopLeft);  // a window not created yet takes its frame's position
+      return;
+    }
+    if (FrameKnown(window_) && h->framePosition() == frameTopLeft && asked_ == frameTopLeft) return;
+    h->setFramePosition(frameTopLeft);
+    asked_ = frameTopLeft;
+    ++asks_;
   }
 
   static constexpr int kLooks = 3;
@@ -225,6 +262,10 @@ class Placer : public QObject {
   QPointer<const QWidget> owner_, onceOwner_, target_;
   bool hasOwner_ = false, once_ = false, placedByProgram_ = false;
   int looksLeft_ = 0;  // looks at the place once the window is framed
+  QSize laidOut_;      // the size the window was placed with
+  std::optional<QPoint> asked_;  // the frame position last asked for
+  int asks_ = 0;
+  bool settling_ = false;  // a move or resize asked while settling is no report
   Rule rule_ = Rule::Inside;
 };
 

@@ -44,7 +44,12 @@ export DISPLAY=":$(head -n1 "$work/display")"
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
-wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; }
+# openbox names itself before it has worked out the desktop's work area: it
+# is ready once it has published both.
+wm_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
+    xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="
+}
 if ! wait_for 30 wm_ready; then
   echo "openbox did not take the display $DISPLAY" >&2
   cat "$work/openbox.log" >&2
