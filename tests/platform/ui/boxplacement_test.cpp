@@ -236,8 +236,9 @@ TEST(BoxPlacement, ShownWindowsAreKeptOnTheDesktop) {
     w.setGeometry(QRect(c.at, c.size));
     w.show();
     EXPECT_TRUE(area.contains(FrameOf(&w)));
-    if (area.contains(QRect(c.at, c.size)))
+    if (area.contains(QRect(c.at, c.size))) {
       EXPECT_EQ(w.geometry().topLeft(), c.at) << "a window inside keeps its place";
+    }
   }
 }
 
