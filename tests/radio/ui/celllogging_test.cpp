@@ -149,7 +149,9 @@ TEST_F(CellLoggingTest, NoModemBringsItsMessageAndAModemErrorIsReported) {
 
 TEST_F(CellLoggingTest, SimCardIdentificationAndConfigureModem) {
   test::ScriptedPrompts prompts;
-  Open();
+  // The identification closes and reopens the port: the program pauses the
+  // window's polling around it (Configure Modem does), and so does the test.
+  OpenStill();
   ASSERT_EQ(RadioState().CellModemPort, 2);
   // An unknown SIM card: its number is asked for and kept as digits only.
   prompts.input(QStringLiteral("+1 (555) 999-0000"), QStringLiteral("A new SIM card (310150123456789)"));
