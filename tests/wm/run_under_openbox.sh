@@ -56,4 +56,6 @@ if ! wait_for 30 wm_ready; then
   exit 1
 fi
 
+# Under LeakSanitizer, leaks inside the X platform's libraries are theirs.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$0")/lsan.supp"
 QT_QPA_PLATFORM=xcb "$@"
