@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <sys/ioctl.h>
+#include <unistd.h>
 #include <termios.h>
 
 namespace zurozi {
@@ -37,6 +38,21 @@ void ObserveLine(const QString& device, qint64 written, qint64 received) {
   if (written <= 0 && received <= 0) return;
   QMutexLocker lock(&ObserverLock());
   for (const auto& observer : std::as_const(LineObservers())) observer(device, written, received);
+}
+
+// Reads and drops the bytes the system holds for reading on the port (the
+// port is non-blocking); returns how many.
+qint64 ReadOutSystemInQueue(int fd) {
+  int queued = 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &queued) != 0) return 0;
+  char buffer[4096];
+  qint64 dropped = 0;
+  while (dropped < queued) {
+    const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, std::size_t(queued - dropped)));
+    if (n <= 0) break;
+    dropped += n;
+  }
+  return dropped;
 }
 
 // Bytes the system holds for reading on the port; 0 where it cannot tell.
@@ -185,10 +201,13 @@ int CommControl::OutBufferCount() const { return PortOpen() ? int(port_.bytesToW
 
 int CommControl::setInBufferCount(int) {
   if (!PortOpen()) return commerr::PortNotOpen;
-  noteDiscarded();
-  port_.clear(QSerialPort::Input);
+  noteTakenIn();
   port_.readAll();  // what the port object already holds
   heldNoted_ = 0;
+  // The system's queue is emptied by reading out what it holds now, so what
+  // is thrown away is exactly what had come: a byte arriving meanwhile stays
+  // for the next read instead of vanishing uncounted in a flush.
+  ObserveLine(openDevice_, 0, ReadOutSystemInQueue(int(port_.handle())));
   port_.clearError();
   return 0;
 }

@@ -205,8 +205,9 @@ class PortOwnersTest : public ::testing::Test {
       const Outcome expected = command.outcome[owner];
       if (expected == Own) continue;
       SCOPED_TRACE(command.name);
-      if (expected == Locked)
+      if (expected == Locked) {
         for (const char* control : command.controls) EXPECT_FALSE(controlEnabled(control)) << control;
+      }
       const PortState before = portState();
       const std::size_t windows = OpenDownloadWindows().size();
       const int beeps = BeepCount();

@@ -189,8 +189,11 @@ TEST_F(LinkCommandsTest, SerialConnectionGoesStraightToTheDownload) {
     EXPECT_FALSE(m->menuItem(name)->isEnabled()) << name;
   // (srb_dial too, but the main window's activate handler, which the yield
   // at the end may run, sets that one from the connection type.)
-  for (const char* name : {"srb_dl", "srb_RT", "srb_FilLog"})
-    if (auto* b = m->toolbarPanel()->findChild<QWidget*>(name)) EXPECT_FALSE(b->isEnabled()) << name;
+  for (const char* name : {"srb_dl", "srb_RT", "srb_FilLog"}) {
+    if (auto* b = m->toolbarPanel()->findChild<QWidget*>(name)) {
+      EXPECT_FALSE(b->isEnabled()) << name;
+    }
+  }
 }
 
 TEST_F(LinkCommandsTest, AnUnpluggedInstrumentGivesWayToTheFirstAttached) {

@@ -65,7 +65,9 @@ class UsbScanTest : public ::testing::Test {
       tree.push_back(d);
     }
     qputenv(PortMap::OverrideVariable, ports);
-    if (writeTree) ASSERT_TRUE(sim::WriteUsbSerialTree(root_.path().toStdString(), tree));
+    if (writeTree) {
+      ASSERT_TRUE(sim::WriteUsbSerialTree(root_.path().toStdString(), tree));
+    }
     comm_.setSysfsRoot(root_.path());
   }
   QStringList names() const {

@@ -154,8 +154,11 @@ TEST_F(WaitingHandlersTest, ASecondCommandDuringAWaitOnlyBeeps) {
     // frame during a read, no header request during the others (a write
     // that is acknowledged reads the header itself afterwards).
     const std::string name = h.name;
-    if (name == "Read") EXPECT_EQ(sim_->serviceFrames().size(), frames);
-    else if (name != "Write") EXPECT_EQ(sim_->headerRequests(), headers);
+    if (name == "Read") {
+      EXPECT_EQ(sim_->serviceFrames().size(), frames);
+    } else if (name != "Write") {
+      EXPECT_EQ(sim_->headerRequests(), headers);
+    }
     EXPECT_TRUE(panel->Picture1()->isEnabled()) << "the panel's commands come back";
   }
 }
