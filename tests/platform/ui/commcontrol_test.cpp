@@ -210,6 +210,27 @@ TEST_F(CommControlTest, EmptyingTheOutputBufferKeepsRequestsAlreadySent) {
   EXPECT_EQ(sim_.requests().size(), kWritten + kTries);
 }
 
+// Emptying the receive buffer on the real clock: a reply already in is
+// thrown away, one arriving after the emptying is kept whole for the next
+// read; looking at what came takes nothing.
+TEST_F(CommControlTest, EmptyingTheReceiveBufferDropsWhatCameAndKeepsWhatComesLater) {
+  setMonotonicClock(nullptr);
+  const Bytes early = {0xB1}, late = {0xB2};
+  const Bytes earlyReply = {1, 2, 3, 4, 5, 6, 7, 8}, lateReply = {9, 10, 11, 12};
+  sim_.addRule(early, earlyReply);
+  sim_.addRule(late, lateReply, 300);
+  Open();
+  ASSERT_EQ(port_.Output(ToQ(early)), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port_.InBufferCount() >= int(earlyReply.size()); }, 20000));
+  EXPECT_EQ(port_.Peek(), ToQ(earlyReply));
+  EXPECT_EQ(port_.InBufferCount(), int(earlyReply.size())) << "looking takes nothing";
+  ASSERT_EQ(port_.Output(ToQ(late)), 0);
+  ASSERT_EQ(port_.setInBufferCount(0), 0);
+  EXPECT_EQ(port_.InBufferCount(), 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port_.InBufferCount() >= int(lateReply.size()); }, 20000));
+  EXPECT_EQ(port_.Input(), ToQ(lateReply));
+}
+
 TEST_F(CommControlTest, FaultsFailTheTryAndTheDeviceRecovers) {
   struct Case { SimFault fault; int threshold; ExchangeStatus status; };
   const Case cases[] = {
