@@ -1,9 +1,9 @@
-// The boxes a retrieval asks open over the download window, under a real
+// The boxes a retrieval asks open over the main window, under a real
 // window manager (run_under_openbox.sh): the simulated instrument on a
 // pseudo-terminal serves a session memory, the line then goes silent
 // ("Received Bad Data") or the port goes away ("Error Retrieving DataLog").
-// The download window sits near the workspace's corner, so a box is centred
-// over it as far as the desktop allows.
+// The download window sits near the workspace's corner; the boxes open
+// centred over the main window whose command started the retrieval.
 #include "core/waits.h"
 #include "download/decoder_test_support.h"
 #include "download/ui/retrieval_fixture.h"
@@ -54,9 +54,9 @@ class RetrievalBoxesUnderWm : public test::PtyRetrievalTest {
     PtyRetrievalTest::TearDown();
   }
 
-  // Runs a retrieval until the box titled `title` has come up over the
-  // download window and settled; gives back the box's frame and the download
-  // window's, and answers the box with `button`. `during` runs between events.
+  // Runs a retrieval until the box titled `title` has come up and settled;
+  // gives back the box's frame and the main window's, and answers the box
+  // with `button`. `during` runs between events.
   void MeasureBox(const QString& title, QMessageBox::StandardButton button,
                   const std::function<void(frm_dwnStatus&)>& during = {}) {
     QWidget* download = nullptr;
@@ -66,7 +66,7 @@ class RetrievalBoxesUnderWm : public test::PtyRetrievalTest {
     };
     SettledWindow watch(find, [&](QWidget* w, QRect frame) {
       box_ = frame;
-      if (download) owner_ = QueryX(download->winId()).frameRect();
+      if (download) owner_ = QueryX(MainForm()->winId()).frameRect();
       if (beforeAnswer_) beforeAnswer_();
       if (auto* box = qobject_cast<QMessageBox*>(w))
         if (QAbstractButton* b = box->button(button)) b->click();
@@ -81,7 +81,7 @@ class RetrievalBoxesUnderWm : public test::PtyRetrievalTest {
   std::function<void()> beforeAnswer_;
 };
 
-TEST_F(RetrievalBoxesUnderWm, ReceivedBadDataOpensOverTheDownloadWindow) {
+TEST_F(RetrievalBoxesUnderWm, ReceivedBadDataOpensOverTheMainWindow) {
   server_->injectBlockFaults(6, 1000, sim::BlockFault::NoReply);
   sim::QuietLineClock clock(20);  // the reply time-outs pass quickly
   clock.watch(&device_);
@@ -91,7 +91,7 @@ TEST_F(RetrievalBoxesUnderWm, ReceivedBadDataOpensOverTheDownloadWindow) {
   test::ExpectPlacedOver(box_, owner_, area_, "Received Bad Data");
 }
 
-TEST_F(RetrievalBoxesUnderWm, ErrorRetrievingDataLogOpensOverTheDownloadWindow) {
+TEST_F(RetrievalBoxesUnderWm, ErrorRetrievingDataLogOpensOverTheMainWindow) {
   // Some way into the transfer the port is gone: the block request fails at
   // once. It is back once the box has been seen, and the transfer goes on.
   DownloadLink& link = CurrentDownloadLink();

@@ -151,10 +151,15 @@ void frm_dwnStatus::placeOverWorkspace() {
   move(at);
 }
 
+QWidget* RetrievalBoxOwner(QWidget* downloadWindow) {
+  if (frm_main* m = MainForm()) return m;
+  return downloadWindow;
+}
+
 void frm_dwnStatus::loadFailed(int error) {
   if (MainForm()) MainForm()->DownloadError = QStringLiteral("Download Start Error: %1").arg(error);
   if (!Silent) {
-    const PromptOwner asker(this);
+    const PromptOwner asker(RetrievalBoxOwner(this));
     prompts().MsgBox(QStringLiteral("Error %1 Occurred (%2)").arg(error).arg(errorText(error)),
                      mb::Critical, QStringLiteral("Error"));
   }
@@ -192,8 +197,8 @@ void frm_dwnStatus::Task_LinkNotify(qint16 index) {
     portHold_ = std::move(hold);
   }
   inStep_ = true;
-  // The boxes and dialogs a step asks open over this window.
-  const PromptOwner asker(this);
+  // The boxes and dialogs a step asks (a decoder's, the log file's).
+  const PromptOwner asker(RetrievalBoxOwner(this));
   switch (index) {
     case 0: stepInit(); break;
     case 1: stepTransfer(); break;

@@ -118,4 +118,9 @@ void RunDownloadWindowModal(bool silent, const QString& logFile = {});
 // Assigns the link commands' ShowDownloadWindow hook.
 void InstallDownloadWindow();
 
+// The window a retrieval's boxes and dialogs open over: the main window whose
+// command started it. The download window sits by the workspace's corner,
+// where a box centred over it would be pushed into the desktop's corner.
+QWidget* RetrievalBoxOwner(QWidget* downloadWindow);
+
 }  // namespace zurozi

@@ -8,6 +8,7 @@
 #include "core/ui/frm_units.h"
 #include "core/waits.h"
 #include "download/ui/downloadlink.h"
+#include "download/ui/frm_dwnstatus.h"
 #include "platform/commcontrol.h"
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
@@ -162,19 +163,19 @@ void SerialRetrievalHost::SetEstimate(const QString& text) {
 }
 
 void SerialRetrievalHost::ShowError(const QString& text, const QString& title) {
-  const PromptOwner owner(&window_);
+  const PromptOwner owner(RetrievalBoxOwner(&window_));
   prompts().MsgBox(text, mb::Critical, title);
 }
 
 bool SerialRetrievalHost::AskYesNo(const QString& text, const QString& title, bool questionIcon) {
-  const PromptOwner owner(&window_);
+  const PromptOwner owner(RetrievalBoxOwner(&window_));
   return prompts().MsgBox(text, mb::YesNo | (questionIcon ? mb::Question : mb::Exclamation), title) ==
          mb::Yes;
 }
 
 std::optional<QString> SerialRetrievalHost::AskText(const QString& prompt, const QString& title,
                                                     const QString& defaultText) {
-  const PromptOwner owner(&window_);
+  const PromptOwner owner(RetrievalBoxOwner(&window_));
   return prompts().InputBox(prompt, title, defaultText);
 }
 
@@ -185,10 +186,6 @@ void SerialRetrievalHost::ChooseUnits(SensorSite& site) {
 LogFileChoice SerialRetrievalHost::ChooseLogFile(int filterIndex, const QString& folder) {
   if (!presetLogFile.isEmpty())
     return {true, presetLogFile, filterIndex, QFileInfo(presetLogFile).absolutePath()};
-  // The file is asked for on the main window's command (File > Instrument
-  // Log): the dialog opens over the main window, not over the small
-  // download window beside its corner.
-  const PromptOwner asker(MainForm());
   FileDialogRequest request;
   request.title = QStringLiteral("Open Instrument Log File...");
   request.filter = QStringLiteral("All Instruments |*.log; *.Lg2");
