@@ -40,11 +40,16 @@ void ObserveLine(const QString& device, qint64 written, qint64 received) {
   for (const auto& observer : std::as_const(LineObservers())) observer(device, written, received);
 }
 
+// Bytes the system holds for reading on the port; 0 where it cannot tell.
+int SystemInQueue(int fd) {
+  int queued = 0;
+  return ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
+}
+
 // Reads and drops the bytes the system holds for reading on the port (the
 // port is non-blocking); returns how many.
 qint64 ReadOutSystemInQueue(int fd) {
-  int queued = 0;
-  if (fd < 0 || ::ioctl(fd, FIONREAD, &queued) != 0) return 0;
+  const int queued = fd < 0 ? 0 : SystemInQueue(fd);
   char buffer[4096];
   qint64 dropped = 0;
   while (dropped < queued) {
@@ -53,12 +58,6 @@ qint64 ReadOutSystemInQueue(int fd) {
     dropped += n;
   }
   return dropped;
-}
-
-// Bytes the system holds for reading on the port; 0 where it cannot tell.
-int SystemInQueue(int fd) {
-  int queued = 0;
-  return ::ioctl(fd, FIONREAD, &queued) == 0 ? queued : 0;
 }
 
 QSerialPort::Parity ParityOf(char p) {
