@@ -97,6 +97,18 @@ QString WorkingFilePath(const QString& logFolder, std::int16_t slot) {
   return JoinPath(logFolder, QStringLiteral("Data") + QString::number(slot) + QStringLiteral(".Dat"));
 }
 
+std::int32_t LastReadingIndex(const LogSeries& series) noexcept {
+  const std::span<const LogPoint> p = series.PointList.Items();
+  const std::size_t n = p.size();
+  if (n < 2) return std::int32_t(n);
+  const LogPoint& last = p[n - 1];
+  const LogPoint& before = p[n - 2];
+  if (last.Time != before.Time || last.Value != before.Value) return std::int32_t(n);
+  if (last.Value == NoValue && !(n >= 3 && p[n - 3].Value == NoValue && p[n - 3].Time == last.Time))
+    return std::int32_t(n);  // the box's own last point
+  return std::int32_t(n - 1);
+}
+
 QString LogRangeSubtitle(double firstDay, double lastDay) {
   const QLocale c = QLocale::c();
   const QString format = QStringLiteral("MMM dd yyyy H:mm");

@@ -69,6 +69,15 @@ struct LogSeries {
   LogPointArray PointList;
 };
 
+// The index of the last reading of a series: its last point, or the point
+// before it when the last point is a closing copy of that one (the same time
+// and value), which many producers of logs add to end a series and which is
+// no reading. An event box ends in two NoValue points at one time: its last
+// point is no copy, but a third such point after them is. 0 for an empty
+// series. Every output that writes a series' readings ends after this point;
+// charts and stored files keep the closing copy.
+std::int32_t LastReadingIndex(const LogSeries& series) noexcept;
+
 // One measured quantity with its Y axis. A triple holds minima, averages and
 // maxima in series 1, 2 and 3, with equal point counts.
 struct LogChannel {

@@ -40,14 +40,14 @@ QString ClipboardRowText(const TableRow& row) {
 PointRange SelectedOrWholeRange(const DataLog& log, bool selectTop, std::int32_t topSelection,
                                 std::int32_t bottomSelection) {
   const LogSeries* first = log.FindSeries(1, 1, 1);
-  const std::int32_t count = first ? first->PointCount() : 0;
+  const std::int32_t end = first ? LastReadingIndex(*first) + 1 : 0;
   PointRange r;
   if (selectTop && topSelection != 0 && bottomSelection != 0) {
     r.start = topSelection;
-    r.end = std::min(bottomSelection, count);
+    r.end = std::min(bottomSelection, end);
   } else {
     r.start = 1;
-    r.end = count;
+    r.end = end;
   }
   return r;
 }

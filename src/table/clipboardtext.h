@@ -32,8 +32,8 @@ QString ClipboardRowText(const TableRow& row);
 ClipboardCopy BuildClipboardText(const RowModel& model, std::int32_t start, std::int32_t end);
 
 // The range of a copy or transfer: the complete double-click selection when
-// there is one (end lowered to the point count of series 1 of channel 1 of
-// pane 1), else the whole series to that point count.
+// there is one, else the whole series; either ends after the last reading of
+// series 1 of channel 1 of pane 1 at the latest.
 struct PointRange {
   std::int32_t start = 1;
   std::int32_t end = 0;  // exclusive

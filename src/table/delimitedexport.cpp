@@ -146,8 +146,8 @@ void writeRow(ExportWriter& w, const RowModel& m, const TableRow& row) {
   w.endLine();
 }
 
-// The rows of points [from, to) (to the end of the series for the last
-// piece), from state st on: 0, or the error that ended them.
+// The rows of points [from, to) (to the last reading for the last piece),
+// from state st on: 0, or the error that ended them.
 int writeRows(ExportWriter& w, const RowModel& model, std::int32_t from, std::int32_t to, RunState st,
               const std::function<bool(QByteArray&)>& flush) {
   std::array<TableRow, 2> rows;
@@ -207,13 +207,13 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
     if (model.error()) return model.error();
     model.setDatesFromFirstPane(true);
     writeHeader(w, model);
-    const std::int32_t end = model.pointCount();
+    const std::int32_t end = model.readingsEnd();
     if (!flush || end < 4 * kPiecePoints) return writeRows(w, model, 1, end, RunState{}, flush);
     if (!flush(w.finish())) return err::DiskFull;
     w.taken();
   }
   // Pieces side by side; each ends where the next begins, the last at the end.
-  const std::int32_t end = model.pointCount();
+  const std::int32_t end = model.readingsEnd();
   const std::vector<PieceStart> starts = pieceStarts(model, end);
   std::vector<int> errors(starts.size(), 0);
   int error = 0;

@@ -109,6 +109,9 @@ class RowModel {
   // The series that drives the rows (valid when error() is 0).
   const LogSeries& shown() const { return *shown_; }
   std::int32_t pointCount() const { return shown_ ? shown_->PointCount() : 0; }
+  // Where a run over the whole series ends (exclusive): after its last
+  // reading, so that a closing copy of that reading is not written again.
+  std::int32_t readingsEnd() const { return shown_ ? LastReadingIndex(*shown_) + 1 : 0; }
 
   // Several panes: the date of a sample row from pane 1 instead of the shown
   // series (the export's rule; the points of all panes share their dates).

@@ -1,5 +1,6 @@
 #include "table/tablereport.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "table/clipboardtext.h"
@@ -61,6 +62,7 @@ std::int16_t ReportPresetPage(std::int16_t pages, std::int32_t topPoint, std::in
 
 ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
   const std::int32_t n = s.PointCount();
+  const std::int32_t end = LastReadingIndex(s) + 1;  // a run ends after the last reading
   ReportRange r;
   switch (q.choice) {
     case ReportChoice::Selection: {
@@ -69,7 +71,7 @@ ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
       std::int64_t start = q.topSelection;
       if (const std::int64_t k = boxEndNear(s, start)) start = k - 7;  // the box's first point
       r.start = std::int32_t(std::max<std::int64_t>(1, start));
-      r.end = q.bottomSelection;
+      r.end = std::min(q.bottomSelection, end);
       break;
     }
     case ReportChoice::PageRange: {
@@ -85,14 +87,14 @@ ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
       r.start = std::int32_t(std::max<std::int64_t>(1, start));
       r.page = q.fromPage;
       r.lastPage = q.toPage;
-      r.end = n;
+      r.end = end;
       break;
     }
     case ReportChoice::All:
       r.start = 1;
       r.page = 1;
       r.lastPage = std::int16_t(q.pages + 1);
-      r.end = n;
+      r.end = end;
       break;
   }
   return r;

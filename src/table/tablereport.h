@@ -62,6 +62,8 @@ struct ReportRequest {
   std::int32_t topPoint = 1;    // the table's first shown point
   std::int32_t topSelection = 0, bottomSelection = 0;
 };
+// All pages and a page range run to the series' last reading; a selection
+// ends at its bottom point (exclusive), lowered to one past that reading.
 ReportRange ReportRangeFor(const LogSeries& shown, const ReportRequest& request);
 
 // Prints the report from the range's start; stops when the last page is full

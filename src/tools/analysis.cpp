@@ -78,8 +78,8 @@ ScatterData ScatterPoints(const DataLog& log) {
     d.error = err::SubscriptOutOfRange;
     return d;
   }
-  const std::int32_t count = vertical->PointCount();
-  for (std::int32_t i = 1; i <= count - 1 && int(d.y.size()) < ScatterMaxPoints; ++i) {
+  const std::int32_t last = LastReadingIndex(*vertical);
+  for (std::int32_t i = 1; i <= last && int(d.y.size()) < ScatterMaxPoints; ++i) {
     const float y = vertical->PointList[i].Value;
     if (y == NoValue) {
       i += EventBoxPoints - 1;

@@ -30,7 +30,8 @@ AnalysisResult AnalyzeLog(const DataLog& log, const LogItemRef& cursor, int item
 QString ShareText(std::int32_t n, std::int32_t total);
 
 // Pane 1's values (vertical) against pane 2's at the same index, at most
-// 10000 points, the last point and every event box of pane 1 left out.
+// 10000 points, to pane 1's last reading (a closing copy is no point of its
+// own); every event box of pane 1 left out.
 struct ScatterData {
   std::vector<double> x, y;
   int error = 0;  // a run-time error number when pane 2 or a value is missing

@@ -31,11 +31,12 @@ bool ApplyRunningAverage(LogSeries& series, std::int32_t n) {
 LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
   const LogPointArray& p = series.PointList;
   const std::int32_t count = p.Count();
+  const std::int32_t last = LastReadingIndex(series);
   std::vector<LogPoint> out;
   if (n >= 1) {
     float sum = 0;
     std::int32_t c = 0;
-    for (std::int32_t i = 1; i <= count - 1;) {
+    for (std::int32_t i = 1; i <= last;) {
       if (IsBoxStart(p[i].Value)) {
         if (!BoxFits(i, count)) break;  // a cut box is never copied
         for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.push_back(p[k]);

@@ -17,8 +17,8 @@ bool ApplyRunningAverage(LogSeries& series, std::int32_t n);
 
 // One point per block of N readings (dated at the block's last reading, the
 // block's mean); event boxes copied whole, dropping the readings gathered
-// before them; leftovers dropped; the series' last point (the copy of the
-// one before it) is not read. Empty when N is below 1.
+// before them; leftovers dropped. The walk ends at the series' last reading:
+// a closing copy of it is not read. Empty when N is below 1.
 LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n);
 
 }  // namespace zurozi

@@ -71,6 +71,12 @@ QString RangeSubtitle(const DataLog& log, int endOffset) {
   return SubtitleOf(log, 1, s->PointCount() - endOffset);
 }
 
+QString ReadingsSubtitle(const DataLog& log) {
+  const LogSeries* s = log.FindSeries(1, 1, 1);
+  if (!s) return {};
+  return SubtitleOf(log, 1, LastReadingIndex(*s));
+}
+
 QString TitleWithoutSlot(const QString& title, std::int16_t slot) {
   QString name = title.trimmed();
   const QString ending = QLatin1Char(' ') + QString::number(slot);

@@ -50,6 +50,9 @@ void SetDerivedHeads(DataLog& log, const QString& caption);
 QString SubtitleOf(const DataLog& log, std::int32_t first, std::int32_t last);
 // From point 1 to point PointCount (endOffset 0) or PointCount - 1 (endOffset 1).
 QString RangeSubtitle(const DataLog& log, int endOffset = 0);
+// From point 1 to the last reading (LastReadingIndex): a closing copy is left
+// out, a last point that is a reading is not.
+QString ReadingsSubtitle(const DataLog& log);
 
 // The title a log carries without the " <slot>" ending its producer added:
 // trimmed, the ending " " & slot removed, trimmed again.

@@ -2,6 +2,8 @@
 
 #include "tools/derivedlog.h"
 
+#include <algorithm>
+
 namespace zurozi {
 
 std::vector<std::int16_t> MergeOrder(const std::vector<MergeCandidate>& inSlotOrder) {
@@ -58,17 +60,14 @@ QString MergedTitle(const QString& firstTitle) {
 void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged) {
   LogSeries* first = merged.FindSeries(1, 1, 1);
   if (!first) return;
-  // Only the first log that gives points replaces the merged log's last point
-  // (the copy of its last reading); the logs after it append to the real
-  // readings already taken.
-  bool replaceLast = true;
   for (const DataLog* log : others) {
     const LogSeries* lead = log->FindSeries(1, 1, 1);
     if (!lead || first->PointCount() < 1) continue;
     const double last = first->PointList[first->PointCount()].Time;
-    const std::int32_t P = lead->PointCount();
+    // A log gives its readings; a closing copy of its last one is left out.
+    const std::int32_t P = LastReadingIndex(*lead);
     std::int32_t m0 = 0;
-    for (std::int32_t m = 1; m <= P - 1; ++m)
+    for (std::int32_t m = 1; m <= P; ++m)
       if (lead->PointList[m].Time > last) {
         m0 = m;
         break;
@@ -79,7 +78,7 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
     // merged log ends, else the rest of it is left out.
     if (const std::int32_t o = BoxOpeningAt(lead->PointList, m0); o > 0 && o < m0) {
       m0 = lead->PointList[o].Time >= last ? o : o + EventBoxPoints;
-      if (m0 > P - 1) continue;
+      if (m0 > P) continue;
     }
     for (std::int16_t p = 1; p <= merged.PaneCount() && p <= log->PaneCount(); ++p) {
       LogPane& mp = merged.Panes[p];
@@ -88,15 +87,16 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
         for (std::int16_t s = 1; s <= mp.Channels[c].SeriesCount() && s <= lp.Channels[c].SeriesCount(); ++s) {
           LogSeries& ms = mp.Channels[c].Series[s];
           const LogSeries& ls = lp.Channels[c].Series[s];
-          std::int32_t n = replaceLast ? std::max<std::int32_t>(ms.PointCount() - 1, 0) : ms.PointCount();
-          const std::int32_t end = std::min(P - 1, ls.PointCount());
+          // The points given follow the merged series' last reading: a
+          // closing copy that ended it gives way to them.
+          std::int32_t n = LastReadingIndex(ms);
+          const std::int32_t end = std::min(P, ls.PointCount());
           if (end < m0) continue;
           ms.SetPointCount(n + (end - m0 + 1));
           for (std::int32_t m = m0; m <= end; ++m) ms.PointList[++n] = ls.PointList[m];
         }
       }
     }
-    replaceLast = false;
   }
 }
 

@@ -34,11 +34,12 @@ std::optional<MergeRefusal> MergeShapeCheck(const std::vector<const DataLog*>& l
 QString MergedTitle(const QString& firstTitle);
 
 // Appends to `merged` (a record copy of the first log) the later points of
-// the other logs: each gives its points 1..P-1 that lie after the merged
-// log's last date; the first point given at all takes the place of the first
-// log's last point, later logs append after the points already taken. Every
-// series keeps its own count, so a log whose series hold fewer points than
-// its first series is never read past a series' end.
+// the other logs: each gives its readings (to the last reading of its first
+// series; a closing copy is not taken) that lie after the merged log's last
+// date, appended after the merged series' last reading: a closing copy
+// that ended it is replaced, a last reading is kept. Every series keeps its
+// own count, so a log whose series hold fewer points than its first series
+// is never read past a series' end.
 void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged);
 
 }  // namespace zurozi

@@ -186,6 +186,35 @@ DataLog TwoPaneLog() {
   return log;
 }
 
+// A closing copy (the last point again, same time and value) is no reading;
+// an event box's own last point, the second of its two closing NoValue
+// points, is.
+TEST(LastReadingIndex, ClosingCopyIsNoReading) {
+  const float X = NoValue;
+  const struct {
+    const char* what;
+    std::vector<std::pair<double, float>> points;
+    std::int32_t last;
+  } cases[] = {
+      {"empty", {}, 0},
+      {"one point", {{1, 5}}, 1},
+      {"a point copied alone", {{1, 5}, {1, 5}}, 1},
+      {"last point a reading", {{1, 5}, {2, 6}, {3, 7}}, 3},
+      {"closing copy", {{1, 5}, {2, 6}, {3, 7}, {3, 7}}, 3},
+      {"same time, other value", {{1, 5}, {2, 6}, {2, 7}}, 3},
+      {"same value, later time", {{1, 5}, {2, 6}, {3, 6}}, 3},
+      {"ends in a box", {{1, 5}, {2, X}, {2, 5}, {2, 9}, {2, 0}, {4, 0}, {4, 9}, {4, 6}, {4, X}, {4, X}}, 10},
+      {"box and its copy", {{1, 5}, {2, X}, {2, 5}, {2, 9}, {2, 0}, {4, 0}, {4, 9}, {4, 6}, {4, X}, {4, X}, {4, X}}, 10},
+  };
+  for (const auto& c : cases) {
+    LogSeries s;
+    s.SetPointCount(std::int32_t(c.points.size()));
+    for (std::size_t i = 0; i < c.points.size(); ++i)
+      s.PointList[std::int32_t(i + 1)] = {c.points[i].first, c.points[i].second};
+    EXPECT_EQ(LastReadingIndex(s), c.last) << c.what;
+  }
+}
+
 TEST(FindLogItemById, FirstMatchInPaneChannelSeriesOrder) {
   DataLogList list;
   const std::int16_t slot = OpenLog(list);

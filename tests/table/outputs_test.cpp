@@ -23,26 +23,27 @@ QString exportText(const DataLog& log, std::int16_t pane, std::int16_t series, c
   return QString::fromLatin1(out);
 }
 
-TEST(ClipboardTextTest, WholeSeriesLeavesOutTheLastPointAndOnePointSeriesGivesItsRow) {
+TEST(ClipboardTextTest, WholeSeriesWritesEveryPointAndOnePointSeriesGivesItsRow) {
   DataLog log;
   SingleLog(log, Minutes({1.5f, 2.5f, 3.5f}));
   const RowModel m(log, 1, 1, 1);
   const PointRange r = SelectedOrWholeRange(log, true, 0, 0);
   EXPECT_EQ(BuildClipboardText(m, r.start, r.end).text,
             "Site 7\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\n\r\nDate and Time\tLevel (ft)\r\n" + D(1) +
-                "\t1.500\r\n" + D(2) + "\t2.500\r\n");
+                "\t1.500\r\n" + D(2) + "\t2.500\r\n" + D(3) + "\t3.500\r\n");
   DataLog one;
   SingleLog(one, Minutes({4.0f}));
   EXPECT_TRUE(BuildClipboardText(RowModel(one, 1, 1, 1), 1, 1).text.endsWith(D(1) + "\t4.000\r\n"));
 }
 
-TEST(ClipboardTextTest, SelectionRangesAreCutAtTheFirstSeriesCount) {
+TEST(ClipboardTextTest, SelectionRangesAreCutAfterTheFirstSeriesLastPoint) {
   DataLog log;
   SingleLog(log, Minutes(std::vector<float>(20, 1.0f)));
   const struct {
     bool selectTop;
     int top, bottom, start, end;
-  } cases[] = {{true, 5, 12, 5, 12}, {true, 5, 99, 5, 20}, {false, 5, 12, 1, 20}, {true, 0, 12, 1, 20}};
+  } cases[] = {{true, 5, 12, 5, 12}, {true, 5, 21, 5, 21}, {true, 5, 99, 5, 21}, {false, 5, 12, 1, 21},
+               {true, 0, 12, 1, 21}};
   for (const auto& c : cases) {
     const PointRange r = SelectedOrWholeRange(log, c.selectTop, c.top, c.bottom);
     EXPECT_EQ(r.start, c.start);
@@ -90,7 +91,7 @@ TEST(DelimitedExportTest, LineLayoutsOfEachKindOfSeries) {
   EXPECT_EQ(exportText(single, 1, 1, ','),
             "Site 7\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\nDate and Time,Level (ft),\r\n" + D(1) +
                 ",1.250,\r\n" + D(2) + ",2.500,\r\n" + D(3) + ",DOWNLOAD STARTED ,\r\n" + D(30) +
-                ",DOWNLOAD COMPLETED ,\r\n" + D(31) + ",3.000,\r\n");  // the last point is not written
+                ",DOWNLOAD COMPLETED ,\r\n" + D(31) + ",3.000,\r\n" + D(32) + ",4.000,\r\n");
 
   DataLog panes;
   std::vector<Sample> second = v;
@@ -138,7 +139,7 @@ TEST(DelimitedExportTest, FailedExportLeavesTheOldFileWhole) {
   EXPECT_EQ(WriteDelimitedExport(path, log, 1, 1, 1, ','), 0);
   back.close();
   ASSERT_TRUE(back.open(QIODevice::ReadOnly));
-  EXPECT_TRUE(back.readAll().endsWith((D(2) + ",2.000,\r\n").toLatin1()));
+  EXPECT_TRUE(back.readAll().endsWith((D(2) + ",2.000,\r\n" + D(3) + ",3.000,\r\n").toLatin1()));
 }
 
 // A long series is exported in pieces made side by side, each from the state
@@ -238,14 +239,21 @@ TEST(TableReportTest, PageCountAndRanges) {
   DataLog log;
   SingleLog(log, Minutes(std::vector<float>(1000, 1.0f)));
   const LogSeries& s = log.Panes[1].Channels[1].Series[1];
+  // The whole log and a page range run to the last point; a selection's end
+  // is lowered to one past it.
   const struct {
     ReportChoice choice;
     std::int16_t from, to;
+    std::int32_t bottom;
     std::int32_t start, end;
     std::int16_t page, last;
-  } cases[] = {{ReportChoice::All, 1, 10, 1, 1000, 1, 11},          {ReportChoice::PageRange, 1, 4, 1, 1000, 1, 4},
-               {ReportChoice::PageRange, 6, 10, 495, 1000, 6, 10}, {ReportChoice::PageRange, 3, 10, 201, 1000, 3, 10},
-               {ReportChoice::Selection, 1, 1, 100, 121, 0, 2}};
+  } cases[] = {{ReportChoice::All, 1, 10, 121, 1, 1001, 1, 11},
+               {ReportChoice::PageRange, 1, 4, 121, 1, 1001, 1, 4},
+               {ReportChoice::PageRange, 6, 10, 121, 495, 1001, 6, 10},
+               {ReportChoice::PageRange, 3, 10, 121, 201, 1001, 3, 10},
+               {ReportChoice::Selection, 1, 1, 121, 100, 121, 0, 2},
+               {ReportChoice::Selection, 1, 1, 1001, 100, 1001, 0, 11},
+               {ReportChoice::Selection, 1, 1, 1050, 100, 1001, 0, 11}};
   for (const auto& c : cases) {
     ReportRequest q;
     q.choice = c.choice;
@@ -255,7 +263,7 @@ TEST(TableReportTest, PageCountAndRanges) {
     q.toPage = c.to;
     q.topPoint = 495;
     q.topSelection = 100;
-    q.bottomSelection = 121;
+    q.bottomSelection = c.bottom;
     const ReportRange r = ReportRangeFor(s, q);
     EXPECT_EQ(r.start, c.start) << int(c.choice) << " " << c.from;
     EXPECT_EQ(r.end, c.end);
@@ -300,7 +308,7 @@ TEST(TableReportTest, LastPageOfARangeEndsWithoutClosingRowAndFlowTotalsCloseThe
   TripleLog(flow, 4, kUsgPerMinute, v, v, v);
   RecordingSink f;
   RunTableReport(RowModel(flow, 1, 1, 2), {1, 3, 1, 2}, 40, f);
-  EXPECT_EQ(f.texts("3600.0 USG Total").size(), 1u);  // 1800 + 1800 (the last point not printed)
+  EXPECT_EQ(f.texts("3600.0 USG Total").size(), 1u);  // 1800 + 1800 (the range ends before point 3)
 }
 
 TEST(TableReportTest, EventPairGetsARuleABlankLineAndRestartsTheShading) {

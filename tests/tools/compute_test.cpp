@@ -170,18 +170,26 @@ TEST(RunningAverage, BoxUnchangedAndFirstReadingAfterItKept) {
 TEST(IncreaseInterval, BlocksOfNReadings) {
   struct Case {
     std::vector<float> values;
+    bool closingCopy;  // the last point once more, the same time and value
     std::int32_t n;
     std::vector<float> expect;
     std::vector<int> timesOf;  // source point of each result point
   } cases[] = {
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 14}, 6, {3.5f, 9.5f}, {6, 12}},
-      {Join({{1, 2, 3, 4}, BoxValues(), {6, 6, 6, 6, 6, 6, 6}}), 6, Join({BoxValues(), {6}}),
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, true, 6, {3.5f, 9.5f}, {6, 12}},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false, 6, {3.5f, 9.5f}, {6, 12}},  // the last reading ends a block
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true, 6, {3.5f, 9.5f}, {6, 12}},
+      {Join({{1, 2, 3, 4}, BoxValues(), {6, 6, 6, 6, 6, 6, 6}}), true, 6, Join({BoxValues(), {6}}),
        {5, 6, 7, 8, 9, 10, 11, 12, 13, 19}},
-      {{1, 2, 3}, 6, {}, {}},
-      {{1, 2, NoValue, 3, 3}, 1, {1, 2}, {1, 2}},  // a box cut by the end is not copied
+      {{1, 2, 3}, false, 6, {}, {}},
+      {{1, 2, NoValue, 3, 3}, false, 1, {1, 2}, {1, 2}},  // a box cut by the end is not copied
   };
   for (const Case& c : cases) {
-    const LogSeries s = MakeSeries(c.values);
+    LogSeries s = MakeSeries(c.values);
+    if (c.closingCopy) {
+      const std::int32_t n = s.PointCount();
+      s.SetPointCount(n + 1);
+      s.PointList[n + 1] = s.PointList[n];
+    }
     const LogPointArray out = IncreaseIntervalPoints(s, c.n);
     EXPECT_EQ(Values(out), c.expect);
     for (std::size_t k = 0; k < c.timesOf.size() && k < std::size_t(out.Count()); ++k)

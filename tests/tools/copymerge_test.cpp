@@ -127,23 +127,44 @@ TEST(Merge, ShapeChecksNameTheFirstDifference) {
   }
 }
 
-TEST(Merge, AppendsLaterPointsWithoutTheirFinalCopies) {
-  DataLog merged = MinuteLog(QStringLiteral("A"), 0, 100);
-  const DataLog b = MinuteLog(QStringLiteral("B"), 200, 100);
-  const DataLog early = MinuteLog(QStringLiteral("E"), 10, 50);  // all at or before the merged end
-  AppendMergedPoints({&early, &b}, merged);
-  const LogPointArray& p = merged.Panes[1].Channels[1].Series[1].PointList;
-  ASSERT_EQ(p.Count(), 198);
-  EXPECT_FLOAT_EQ(p[99].Value, 98);
-  EXPECT_FLOAT_EQ(p[100].Value, 200);
-  EXPECT_FLOAT_EQ(p[198].Value, 298);
+// The log with a closing copy ending every series: its last point once more.
+DataLog WithClosingCopy(DataLog log) {
+  for (LogPane& pane : log.Panes)
+    for (LogChannel& ch : pane.Channels)
+      for (LogSeries& s : ch.Series) {
+        const std::int32_t n = s.PointCount();
+        s.SetPointCount(n + 1);
+        s.PointList[n + 1] = s.PointList[n];
+      }
+  return log;
+}
+
+// Each log gives every reading once: a closing copy ending the merged log
+// gives way to the next log's points, and a later log's own copy is not taken.
+TEST(Merge, AppendsEveryReadingOfTheLaterLogsOnce) {
+  for (const bool copies : {false, true}) {
+    SCOPED_TRACE(copies);
+    DataLog merged = MinuteLog(QStringLiteral("A"), 0, 100);
+    DataLog b = MinuteLog(QStringLiteral("B"), 200, 100);
+    const DataLog early = MinuteLog(QStringLiteral("E"), 10, 50);  // all at or before the merged end
+    if (copies) {
+      merged = WithClosingCopy(merged);
+      b = WithClosingCopy(b);
+    }
+    AppendMergedPoints({&early, &b}, merged);
+    const LogPointArray& p = merged.Panes[1].Channels[1].Series[1].PointList;
+    ASSERT_EQ(p.Count(), 200);
+    EXPECT_FLOAT_EQ(p[100].Value, 99);
+    EXPECT_FLOAT_EQ(p[101].Value, 200);
+    EXPECT_FLOAT_EQ(p[200].Value, 299);
+    EXPECT_NE(p[200].Time, p[199].Time);
+  }
   EXPECT_EQ(MergedTitle(QStringLiteral("A")), QStringLiteral("A (Merged)"));
   EXPECT_EQ(MergedTitle(QStringLiteral("A (Merged)")), QStringLiteral("A (Merged)"));
 }
 
-// Every log after the first gives its points 1..P-1 after the merged end;
-// only the first log's closing copy is replaced, so each middle log keeps its
-// last real reading.
+// Every log after the first gives its readings after the merged end, in
+// order, whether or not the logs end with closing copies.
 TEST(Merge, ThreeOrMoreLogsKeepEveryRealReadingInOrder) {
   auto expected = [](std::initializer_list<std::pair<int, int>> runs) {
     std::vector<float> v;
@@ -160,15 +181,23 @@ TEST(Merge, ThreeOrMoreLogsKeepEveryRealReadingInOrder) {
     std::vector<const DataLog*> others;
     std::vector<float> points;
   } cases[] = {
-      {{&b, &c}, expected({{0, 98}, {200, 298}, {400, 498}})},               // 99 + 99 + 99 = 297
-      {{&b, &c, &d}, expected({{0, 98}, {200, 298}, {400, 498}, {600, 601}})},  // + 2 = 299
-      {{&b, &lap, &c}, expected({{0, 98}, {200, 298}, {299, 308}, {400, 498}})},  // from B's 298 on: 299..308
-      {{&early, &b, &c}, expected({{0, 98}, {200, 298}, {400, 498}})},       // a log giving nothing changes nothing
+      {{&b, &c}, expected({{0, 99}, {200, 299}, {400, 499}})},
+      {{&b, &c, &d}, expected({{0, 99}, {200, 299}, {400, 499}, {600, 602}})},
+      {{&b, &lap, &c}, expected({{0, 99}, {200, 299}, {300, 309}, {400, 499}})},  // after B's 299: 300..309
+      {{&early, &b, &c}, expected({{0, 99}, {200, 299}, {400, 499}})},  // a log giving nothing changes nothing
   };
-  for (const Case& k : cases) {
-    DataLog merged = MinuteLog(QStringLiteral("A"), 0, 100);  // 0..99
-    AppendMergedPoints(k.others, merged);
-    EXPECT_EQ(Values(merged.Panes[1].Channels[1].Series[1].PointList), k.points) << k.others.size();
+  for (const bool copies : {false, true}) {
+    for (const Case& k : cases) {
+      SCOPED_TRACE(testing::Message() << copies << " " << k.others.size());
+      DataLog merged = MinuteLog(QStringLiteral("A"), 0, 100);  // 0..99
+      if (copies) merged = WithClosingCopy(merged);
+      std::vector<DataLog> others;
+      for (const DataLog* o : k.others) others.push_back(copies ? WithClosingCopy(*o) : *o);
+      std::vector<const DataLog*> list;
+      for (const DataLog& o : others) list.push_back(&o);
+      AppendMergedPoints(list, merged);
+      EXPECT_EQ(Values(merged.Panes[1].Channels[1].Series[1].PointList), k.points);
+    }
   }
 }
 
@@ -184,7 +213,7 @@ TEST(Merge, OverlapTakesOnlyPointsAfterTheMergedEnd) {
   b2.Panes[1].Channels[1].Series[2] = MakeSeries({1, 2, 3});
   AppendMergedPoints({&b}, merged);
   EXPECT_EQ(Values(merged.Panes[1].Channels[1].Series[1].PointList),
-            (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 13}));
+            (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
   AppendMergedPoints({&b2}, m2);
   EXPECT_EQ(m2.Panes[1].Channels[1].Series[2].PointCount(), 10);  // nothing of it lies after the end
 }

@@ -254,9 +254,18 @@ TEST(Scatter, PointsOfPaneOneAgainstPaneTwo) {
                                       {QStringLiteral("Velocity (ft/s)"), 5, 0, {MakeSeries(vv)}}});
   const ScatterData d = ScatterPoints(log);
   EXPECT_EQ(d.error, 0);
-  ASSERT_EQ(d.y.size(), 90u);  // 99 less the box's nine
+  ASSERT_EQ(d.y.size(), 91u);  // every point less the box's nine
   EXPECT_EQ(d.y[9], 19);
   EXPECT_EQ(d.x[9], 1019);
+  EXPECT_EQ(d.y.back(), 100);
+  // A closing copy of the last point (the same time and value) is no point of its own.
+  DataLog copied = log;
+  for (std::int16_t p = 1; p <= 2; ++p) {
+    LogPointArray& pts = copied.Panes[p].Channels[1].Series[1].PointList;
+    pts.Resize(101);
+    pts[101] = pts[100];
+  }
+  EXPECT_EQ(ScatterPoints(copied).y.size(), 91u);
   EXPECT_NE(ScatterPoints(LevelLog({1, 2, 3})).error, 0);
   std::vector<float> big(30000, 1.0f);
   DataLog large;

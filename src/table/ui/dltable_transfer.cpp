@@ -135,8 +135,9 @@ void dltable::ssr_ExcelDump_Click() {
   if (!l) return endTransfer();
   const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
   TransferEndPoint_ = range.end;
+  // The points of the range: the end is exclusive.
   if (TransferEndPoint_ - range.start > kLargeTransfer) {
-    std::int64_t count = std::int64_t(TransferEndPoint_) - range.start + 1;
+    std::int64_t count = std::int64_t(TransferEndPoint_) - range.start;
     const QString title = QStringLiteral("Large Transfer Requested");
     if (count > kSheetPointLimit) {
       if (prompts().MsgBox(QStringLiteral("Excel cannot accept more than 65535 data points. If you continue the "

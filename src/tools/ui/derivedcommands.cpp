@@ -109,7 +109,9 @@ void TSnapshot() {
     Abandon(*n);
     return;
   }
-  n->log->LogSubtitle = RangeSubtitle(*n->log, 1);
+  // A zoomed snapshot takes one point past the view, which the subtitle
+  // leaves out; a whole one ends at the log's last reading.
+  n->log->LogSubtitle = z ? RangeSubtitle(*n->log, 1) : ReadingsSubtitle(*n->log);
   StartBuild(*n);
 }
 

@@ -57,7 +57,7 @@ void mnu_TFlowLog_Click() {
       Abandon(*n);
       return;
     }
-    n->log->LogSubtitle = RangeSubtitle(*n->log, 1);
+    n->log->LogSubtitle = ReadingsSubtitle(*n->log);
     StartBuild(*n);
     advice = ZeroFilterAdvice(runs, zeros, out.PointCount(), out.IntervalCode);
   }

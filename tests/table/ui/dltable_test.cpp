@@ -144,7 +144,7 @@ TEST_F(TableWindowTest, CtrlCCopiesTheSelectedCellsAndTheButtonCopiesTheTable) {
   EXPECT_EQ(QApplication::clipboard()->text(), "Site 7\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\n\r\n"
                                                "Date and Time\tLevel (ft)\r\n" +
                                                    D(1) + "\t1.500\r\n" + D(2) + "\t2.500\r\n" + D(3) + "\t3.500\r\n" +
-                                                   D(4) + "\t4.500\r\n");
+                                                   D(4) + "\t4.500\r\n" + D(5) + "\t5.500\r\n");
   EXPECT_FALSE(t->ssr_copyClip()->Value());
   EXPECT_FALSE(t->TableBusy());
 }

@@ -129,12 +129,12 @@ TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
   EXPECT_EQ(cells["B4"].toString(), QStringLiteral("Level (ft)"));
   EXPECT_EQ(cells["A6"].toString(), QStringLiteral("2009-07-06 00:01:00"));
   EXPECT_EQ(cells["B6"].toDouble(), 0.25);
-  EXPECT_EQ(cells["B14"].toDouble(), 2.25);  // point 9: the last one written
-  EXPECT_FALSE(cells.contains("A15"));
+  EXPECT_EQ(cells["B15"].toDouble(), 2.5);  // point 10, the last one
+  EXPECT_FALSE(cells.contains("A16"));
   // Texts stay texts, dates are dates, values are numbers shown "0.000".
   const QJsonObject types = cells["types"].toObject(), formats = cells["formats"].toObject();
   for (const char* text : {"A1", "A4", "B4"}) EXPECT_EQ(types[text].toString(), QStringLiteral("s")) << text;
-  for (int row = 6; row <= 14; ++row) {
+  for (int row = 6; row <= 15; ++row) {
     const QString a = QStringLiteral("A%1").arg(row), b = QStringLiteral("B%1").arg(row);
     EXPECT_EQ(types[a].toString(), QStringLiteral("date")) << row;
     EXPECT_EQ(types[b].toString(), QStringLiteral("n")) << row;
@@ -150,8 +150,8 @@ TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
 
 // A flow of 60, 90, 120 and 150 USG/min read every 30 minutes, with a logged
 // interval of 1800 s: the interval totals are 60/60 x 1800 = 1800 (starred),
-// 90/60 x 1800 = 2700 and 120/60 x 1800 = 3600 USG (the last point is not
-// written), and the closing SUM computes 8100 USG.
+// 90/60 x 1800 = 2700, 120/60 x 1800 = 3600 and 150/60 x 1800 = 4500 USG,
+// and the closing SUM computes 12600 USG.
 TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
   std::vector<Sample> v = Every(4, 30, 60.0f, 30.0f, 30);
   DLdata* chart = OpenChart([&](DataLog& log) {
@@ -165,8 +165,8 @@ TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
   const QJsonObject cells = readWorkbook(opened);
   const QJsonObject types = cells["types"].toObject(), formats = cells["formats"].toObject();
   EXPECT_EQ(cells["G4"].toString(), QStringLiteral("Interval Total (USG)"));
-  const double totals[] = {1800, 2700, 3600};
-  for (int row = 6; row <= 8; ++row) {
+  const double totals[] = {1800, 2700, 3600, 4500};
+  for (int row = 6; row <= 9; ++row) {
     const QString g = QStringLiteral("G%1").arg(row), b = QStringLiteral("B%1").arg(row);
     EXPECT_EQ(types[g].toString(), QStringLiteral("n")) << row;
     EXPECT_EQ(formats[g].toString(), QStringLiteral("0.000")) << row;
@@ -179,13 +179,13 @@ TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
   EXPECT_FALSE(cells.contains("H7"));
   EXPECT_EQ(cells["C6"].toString(), QStringLiteral("00:30:00"));
   EXPECT_EQ(types["C6"].toString(), QStringLiteral("date"));
-  EXPECT_EQ(cells["E9"].toString(), QStringLiteral("Total (USG)"));
-  EXPECT_EQ(cells["F9"].toString(), QStringLiteral("=SUM(G:G)"));
-  EXPECT_EQ(types["F9"].toString(), QStringLiteral("f"));
-  EXPECT_EQ(cells["results"].toObject()["F9"].toDouble(), 8100.0);  // shown before any recalculation
-  const QJsonValue sum = recalculated(opened, QStringLiteral("F9"), home.file(QStringLiteral("lo")));
+  EXPECT_EQ(cells["E10"].toString(), QStringLiteral("Total (USG)"));
+  EXPECT_EQ(cells["F10"].toString(), QStringLiteral("=SUM(G:G)"));
+  EXPECT_EQ(types["F10"].toString(), QStringLiteral("f"));
+  EXPECT_EQ(cells["results"].toObject()["F10"].toDouble(), 12600.0);  // shown before any recalculation
+  const QJsonValue sum = recalculated(opened, QStringLiteral("F10"), home.file(QStringLiteral("lo")));
   if (sum.isNull()) GTEST_SKIP() << "LibreOffice is not installed: the SUM is not recalculated";
-  EXPECT_EQ(sum.toDouble(), 8100.0);
+  EXPECT_EQ(sum.toDouble(), 12600.0);
 }
 
 TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
@@ -193,7 +193,7 @@ TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
   ASSERT_NE(t, nullptr);
   {
     ScriptedPrompts script;
-    script.answer(mb::Cancel, QStringLiteral("(2103 points)"));  // 2102 points after the start
+    script.answer(mb::Cancel, QStringLiteral("(2103 points)"));  // every point of the series
     t->ssr_ExcelDump()->setValue(true);
     EXPECT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].title, QStringLiteral("Large Transfer Requested"));
@@ -255,7 +255,7 @@ TEST_F(OutputsTest, PrintedReportOfTheActiveTable) {
                            QStringLiteral("Date and Time"), QStringLiteral("Level (ft)"), QStringLiteral("1.250"),
                            QStringLiteral("POWER DOWN"), QStringLiteral("POWER UP"), QStringLiteral("3.750"), D(10)})
     EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
-  EXPECT_FALSE(text.contains(QStringLiteral("4.500")));  // the last point is not printed
+  EXPECT_TRUE(text.contains(QStringLiteral("4.500")));  // the last point too
   for (QWidget* w : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<frm_printstatus*>(w) && w->isVisible());
 }
@@ -285,7 +285,7 @@ TEST_F(OutputsTest, PrintDialogOffersTheSelectedRows) {
   struct Case {
     std::int32_t top, bottom;  // the table's selection
     int first, last;           // the points printed
-  } cases[] = {{100, 121, 100, 120}, {250, 300, 250, 299}, {3, 5, 3, 4}};
+  } cases[] = {{100, 121, 100, 120}, {250, 300, 250, 299}, {250, 301, 250, 300}, {3, 5, 3, 4}};
   dltable* t = OpenTable(OpenSingle(Minutes(std::vector<float>(300, 1.0f))));
   ASSERT_NE(t, nullptr);
   for (const Case& c : cases) {
@@ -328,7 +328,7 @@ TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   EXPECT_EQ(QString::fromLatin1(f.readAll()),
             "AV\r\nFrom: Jan 05 2010 8:30 To Jan 06 2010 8:30\r\nDate and Time;Level (ft);Velocity (ft/s)\r\n" + D(1) +
-                ";1.000;4.000\r\n" + D(2) + ";2.000;5.000\r\n");
+                ";1.000;4.000\r\n" + D(2) + ";2.000;5.000\r\n" + D(3) + ";3.000;6.000\r\n");
   f.close();
 
   // An existing file: No keeps it; a cancelled delimiter writes nothing.

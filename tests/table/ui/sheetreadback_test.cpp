@@ -85,7 +85,7 @@ std::vector<QStringList> tableRows(const RowModel& model, double& totalSum) {
   RunState st;
   st.prevTime = a.prevTime;
   std::array<TableRow, 2> rows;
-  for (std::int32_t cur = a.start; cur < model.pointCount();) {
+  for (std::int32_t cur = a.start; cur < model.readingsEnd();) {
     int count = 0;
     std::int32_t next = cur;
     if (model.RowsAt(cur, st, rows, count, next)) break;
@@ -137,7 +137,7 @@ TEST_F(SheetReadBackTest, EveryCellOfAFlowTransferReadsAsTheTableInLibreOffice) 
   ASSERT_TRUE(model.isFlow());
   double sum = 0;
   const std::vector<QStringList> rows = tableRows(model, sum);
-  ASSERT_EQ(rows.size(), 2999u - 9 + 2);
+  ASSERT_EQ(rows.size(), 3000u - 9 + 2);  // every point; the box's nine in two rows
   const int totalRow = 6 + int(rows.size());
 
   // As shown: every cell the table fills, with its text.
