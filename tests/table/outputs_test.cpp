@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "core/datfile.h"
 #include "table/clipboardtext.h"
 #include "table/delimitedexport.h"
 #include "table/tablecells.h"
@@ -140,6 +141,32 @@ TEST(DelimitedExportTest, FailedExportLeavesTheOldFileWhole) {
   back.close();
   ASSERT_TRUE(back.open(QIODevice::ReadOnly));
   EXPECT_TRUE(back.readAll().endsWith((D(2) + ",2.000,\r\n" + D(3) + ",3.000,\r\n").toLatin1()));
+}
+
+// The sample logs end on a reading, with no closing copy: the export ends
+// with their last point.
+TEST(DelimitedExportTest, SampleLogsExportEveryPoint) {
+  const struct {
+    const char* file;
+    std::int16_t series;  // the shown series: the average of a triple
+    std::int32_t points;
+    const char* lastLine;
+  } cases[] = {{"3 Inch Parshall.Dat", 1, 4032, "2018-06-17 23:55:00,33.820,"},
+               {"Formatted WNB.Dat", 2, 3000, "2019-08-03 23:00:00,2.199,"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    DataLog log;
+    ASSERT_EQ(ReadDatFile(QStringLiteral(ZUROZI_FIXTURES "/../../resources/samples/") + QLatin1String(c.file), log).Error,
+              0);
+    const LogSeries& s = log.Panes[1].Channels[1].Series[c.series];
+    ASSERT_EQ(s.PointCount(), c.points);
+    QStringList lines = exportText(log, 1, c.series, ',').split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.takeLast(), QString());  // every line ends
+    EXPECT_EQ(lines.size(), 3 + c.points);
+    EXPECT_TRUE(lines.last().startsWith(QLatin1String(c.lastLine))) << lines.last().toStdString();
+    EXPECT_TRUE(lines.last().startsWith(DateCellText(s.PointList[c.points].Time) + QLatin1Char(',') +
+                                        ValueText(s.PointList[c.points].Value) + QLatin1Char(',')));
+  }
 }
 
 // A long series is exported in pieces made side by side, each from the state

@@ -139,6 +139,18 @@ DataLog WithClosingCopy(DataLog log) {
   return log;
 }
 
+// The date range of a derived log ends at its last reading, whether or not a
+// closing copy follows it.
+TEST(ReadingsSubtitle, EndsAtTheLastReading) {
+  for (const bool copy : {false, true}) {
+    DataLog log;
+    FillLog(log, QStringLiteral("L"), {{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 2, 3, 4})}}});
+    if (copy) log = WithClosingCopy(log);
+    const LogPointArray& p = log.Panes[1].Channels[1].Series[1].PointList;
+    EXPECT_EQ(ReadingsSubtitle(log), LogRangeSubtitle(p[1].Time, p[4].Time)) << copy;
+  }
+}
+
 // Each log gives every reading once: a closing copy ending the merged log
 // gives way to the next log's points, and a later log's own copy is not taken.
 TEST(Merge, AppendsEveryReadingOfTheLaterLogsOnce) {

@@ -134,6 +134,9 @@ TEST_F(ToolsUiTest, ToolsBeepOverNoLogAndSnapshotWorksOverATable) {
   TSnapshot();
   ASSERT_EQ(DataLogCount(), 2);
   EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Snapshot of Pump 2"));
+  // The whole log: its date range ends at its last reading.
+  const LogPointArray& p = DataLogs()[1].Panes[1].Channels[1].Series[1].PointList;
+  EXPECT_EQ(DataLogs()[2].LogSubtitle, LogRangeSubtitle(p[1].Time, p[30].Time));
 }
 
 TEST_F(ToolsUiTest, FormattedGraphFromTheMenu) {
@@ -309,6 +312,9 @@ TEST_F(ToolsUiTest, FlowLogThroughTheChannelSetupAnswer) {
   ASSERT_EQ(DataLogCount(), 2);
   EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Flow log of Creek 2"));
   EXPECT_NEAR(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList[1].Value, 2.5, 1e-5);
+  // The date range ends at the last reading, as the source's does.
+  const LogPointArray& p = DataLogs()[1].Panes[1].Channels[1].Series[1].PointList;
+  EXPECT_EQ(DataLogs()[2].LogSubtitle, LogRangeSubtitle(p[1].Time, p[4].Time));
 }
 
 TEST_F(ToolsUiTest, FlowLogOfANewLoggerEndsWhenItsNameIsCancelled) {
