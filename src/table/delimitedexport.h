@@ -8,9 +8,10 @@
 // choice and readers of these files split on it alone.
 //
 // The rows run from point 1 to the series' last reading (a closing copy of
-// that reading is not written again), without start alignment. A flow triple's sample lines end with the interval total and a
-// mark field ("**" for a total over a logged interval or after event rows;
-// "NA" with an empty mark when no earlier sample is known).
+// that reading is not written again), without start alignment. A flow
+// triple's sample lines end with the interval total and a mark field ("**"
+// for a total over a logged interval or after event rows; "NA" with an empty
+// mark when no earlier sample is known).
 #include <QByteArray>
 #include <QString>
 

@@ -204,7 +204,9 @@ TEST(LastReadingIndex, ClosingCopyIsNoReading) {
       {"same time, other value", {{1, 5}, {2, 6}, {2, 7}}, 3},
       {"same value, later time", {{1, 5}, {2, 6}, {3, 6}}, 3},
       {"ends in a box", {{1, 5}, {2, X}, {2, 5}, {2, 9}, {2, 0}, {4, 0}, {4, 9}, {4, 6}, {4, X}, {4, X}}, 10},
-      {"box and its copy", {{1, 5}, {2, X}, {2, 5}, {2, 9}, {2, 0}, {4, 0}, {4, 9}, {4, 6}, {4, X}, {4, X}, {4, X}}, 10},
+      {"box and its copy",
+       {{1, 5}, {2, X}, {2, 5}, {2, 9}, {2, 0}, {4, 0}, {4, 9}, {4, 6}, {4, X}, {4, X}, {4, X}},
+       10},
   };
   for (const auto& c : cases) {
     LogSeries s;

@@ -156,8 +156,8 @@ TEST(DelimitedExportTest, SampleLogsExportEveryPoint) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     DataLog log;
-    ASSERT_EQ(ReadDatFile(QStringLiteral(ZUROZI_FIXTURES "/../../resources/samples/") + QLatin1String(c.file), log).Error,
-              0);
+    const QString path = QStringLiteral(ZUROZI_FIXTURES "/../../resources/samples/") + QLatin1String(c.file);
+    ASSERT_EQ(ReadDatFile(path, log).Error, 0);
     const LogSeries& s = log.Panes[1].Channels[1].Series[c.series];
     ASSERT_EQ(s.PointCount(), c.points);
     QStringList lines = exportText(log, 1, c.series, ',').split(QStringLiteral("\r\n"));
