@@ -88,7 +88,8 @@ class Comm : public QWidget {
   // USBDevices (sorted). 0 none found (USBInUseIdx 0 when the driver's branch
   // was there, unchanged when not); -1 found but none with tag USBsn
   // (USBInUseIdx 1); else the index of the first with that tag (USBInUseIdx
-  // the same). The port is closed after each device.
+  // the same). A port left open (a carrier kept it) is closed before the
+  // first device is opened, and the port is closed after each device.
   std::int16_t ScanForUSBs(std::int32_t USBsn);
 
   // Identification on the open port, up to 10 tries of waitMs each: 1 with
