@@ -48,6 +48,20 @@ WId ActiveXWindow() {
   return at < 0 ? 0 : WId(text.mid(at + 1).trimmed().toULongLong(nullptr, 16));
 }
 
+// Runs the event loop until the window manager has made `id` active (or
+// ten seconds have passed); gives back the active window then.
+WId ActiveXWindowOnceItIs(WId id) {
+  QElapsedTimer t;
+  t.start();
+  WId active = ActiveXWindow();
+  while (active != id && t.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(50);
+    active = ActiveXWindow();
+  }
+  return active;
+}
+
 // Runs the event loop until the stacking has stayed the same for several
 // looks; gives it back.
 QList<WId> SettledStacking() {
@@ -118,7 +132,7 @@ TEST_F(CommWindowUnderWm, StaysInFrontOfTheMainWindowThroughDetect) {
   SettledWindow shown([comm]() -> QWidget* { return comm; }, [](QWidget*, QRect) {});
   shown.wait();
   EXPECT_TRUE(CommInFront("opened"));
-  EXPECT_EQ(ActiveXWindow(), comm->winId()) << "opened: its keys (Escape) go to it";
+  EXPECT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId()) << "opened: its keys (Escape) go to it";
 
   // Detect asks, scans and reports; each box is answered once it has settled.
   const auto answer = [](QMessageBox::StandardButton button) {
@@ -139,7 +153,7 @@ TEST_F(CommWindowUnderWm, StaysInFrontOfTheMainWindowThroughDetect) {
   ASSERT_TRUE(reported) << "the scan's report did not come up";
   EXPECT_TRUE(comm->isVisible());
   EXPECT_TRUE(CommInFront("after Detect"));
-  EXPECT_EQ(ActiveXWindow(), comm->winId()) << "the keys go back to the settings window";
+  EXPECT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId()) << "the keys go back to the settings window";
 }
 
 }  // namespace
