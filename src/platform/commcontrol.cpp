@@ -120,6 +120,8 @@ int CommControl::setCommPort(int number) {
 
 QString CommControl::DevicePath() const { return PortMap::DevicePath(commPort_); }
 
+QString CommControl::OpenDevice() const { return PortOpen() ? openDevice_ : QString(); }
+
 int CommControl::setSettings(const QString& text) {
   const auto parsed = ParseLineSettings(text);
   if (!parsed) return err::InvalidPropertyValue;

@@ -40,6 +40,7 @@ class CommControl : public QObject {
   int CommPort() const { return commPort_; }
   int setCommPort(int number);  // 8002 below 1, 8005 while open
   QString DevicePath() const;   // the device of CommPort
+  QString OpenDevice() const;   // the device the open port uses; empty while closed
 
   QString Settings() const { return FormatLineSettings(settings_); }
   int setSettings(const QString& text);  // 380 not valid; 8015 refused by an open port

@@ -192,6 +192,7 @@ void frm_main::mnu_TSnapshot_Click() { TSnapshot(); }
 void frm_main::mnu_csetup_Click() {
   comm_->show();
   comm_->raise();
+  comm_->activateWindow();  // its keys (Escape) go to it at once
 }
 
 void frm_main::mnu_cdial_Click() {

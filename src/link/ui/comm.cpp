@@ -7,6 +7,8 @@
 #include "logger/ui/loggerlink.h"
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
+#include "platform/linesettings.h"
+#include "platform/portmap.h"
 #include "platform/usbserialscan.h"
 #include "platform/waitguard.h"
 
@@ -68,14 +70,32 @@ std::int16_t Comm::failInitialize(int error) {
   return std::int16_t(error);
 }
 
+bool Comm::OpenPortIsNamed() const {
+  const LinkSettings& link = cfg();
+  int number = link.Port;
+  QString settings = link.Settings;
+  if (link.HalveneUSBOn) {
+    if (USBInUseIdx <= 0 || std::size_t(USBInUseIdx) >= USBDevices.size()) return false;
+    number = USBDevices[std::size_t(USBInUseIdx)].PortNumber;
+    settings = QString::fromLatin1(UsbInstrumentSettings);
+  }
+  const auto named = ParseLineSettings(settings);
+  const QString device = comctrl_.OpenDevice();
+  return named && !device.isEmpty() && comctrl_.CommPort() == number && device == PortMap::DevicePath(number) &&
+         ParseLineSettings(comctrl_.Settings()) == named;
+}
+
 std::int16_t Comm::Initialize() {
   LinkSettings& link = cfg();
   if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
-  if (comctrl_.CDHolding() || link.Connected) {
-    if (!link.Connected) return initresult::Ready;  // a carrier without a modem call
+  if (link.Connected) {
     ErrorMessage = QStringLiteral("Comm Port already Connected through a modem");
     return initresult::ModemConnected;
   }
+  // A carrier without a modem call keeps the port open between exchanges only
+  // while it is the port the link names: once the connection type, the port
+  // or the rate changed, the old port is closed and the named one opened.
+  if (comctrl_.CDHolding() && OpenPortIsNamed()) return initresult::Ready;
   if (comctrl_.PortOpen()) {
     if (int e = comctrl_.setPortOpen(false)) return failInitialize(e);
   }
@@ -158,6 +178,9 @@ QString Comm::loggerName(const InstrumentIdentity&) {
 }
 
 bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
+  // The port may still be open where a carrier kept it after an exchange;
+  // the device is opened on it, so it is closed first.
+  ClosePort();
   bool found = false;
   if (comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings)) == 0 &&
       comctrl_.setCommPort(portNumber) == 0 && comctrl_.setPortOpen(true) == 0 &&

@@ -65,7 +65,9 @@ class Comm : public QWidget {
   USBDeviceList USBDevices{USBDevice{}};  // entry 0 blank; instruments 1 up
 
   // Opens the port for the chosen connection type: 0 ready; -1 the port
-  // already carries a modem call (ErrorMessage set, port untouched); -3 an own
+  // already carries a modem call (ErrorMessage set, port untouched); a port
+  // kept open by its carrier is used as it is while it is the port the link
+  // names, and reopened as the named one when not; -3 an own
   // USB instrument is chosen but USBInUseIdx is 0 or less (port closed);
   // otherwise the error number of the failed opening (port closed,
   // ErrorMessage its text).
@@ -86,7 +88,8 @@ class Comm : public QWidget {
   // USBDevices (sorted). 0 none found (USBInUseIdx 0 when the driver's branch
   // was there, unchanged when not); -1 found but none with tag USBsn
   // (USBInUseIdx 1); else the index of the first with that tag (USBInUseIdx
-  // the same). The port is closed after each device.
+  // the same). A port left open (a carrier kept it) is closed before the
+  // first device is opened, and the port is closed after each device.
   std::int16_t ScanForUSBs(std::int32_t USBsn);
 
   // Identification on the open port, up to 10 tries of waitMs each: 1 with
@@ -180,6 +183,7 @@ class Comm : public QWidget {
  protected:
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -212,6 +216,7 @@ class Comm : public QWidget {
   void copyModemBoxes();
   void showStoredSettings();
   void showPortDevices();
+  void takePortBox();
   void refreshMainUsbList();
 
   // Modem dialogue steps.
@@ -227,6 +232,9 @@ class Comm : public QWidget {
   void showMessage(const ModemMessage& m);
 
   std::int16_t failInitialize(int error);
+  // Whether the open port is the one the link names now: the device of the
+  // chosen port number (the chosen own USB instrument's) at its settings.
+  bool OpenPortIsNamed() const;
   bool ProbeUsbDevice(int portNumber, USBDevice& device);
   std::int16_t identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs, int* portError);
   QString loggerName(const InstrumentIdentity& identity);

@@ -15,6 +15,7 @@
 #include "platform/waitguard.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 namespace zurozi {
 namespace {
@@ -46,6 +47,14 @@ void Comm::cmd_detect_Click() {
   const PortClaim claim(&comctrl_);
   if (!claim.GrantedOrBeep()) return;
   const WaitGuard alive({this, MainForm()});
+  // The question and the report open over this window, whichever window the
+  // scan's wait left active, so it stays in front of the main window.
+  const PromptOwner owner(this);
+  // Once the boxes have closed the keys go back to this window, not to
+  // wherever the window manager handed them.
+  const auto keysBack = qScopeGuard([this, &alive] {
+    if (!alive.Gone() && isVisible()) activateWindow();
+  });
   if (prompts().MsgBox(QStringLiteral("This operation may take several minutes. Do you wish to continue?"),
                        mb::YesNo | mb::Information, QStringLiteral("COM Port scan")) != mb::Yes)
     return;

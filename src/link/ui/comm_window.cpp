@@ -143,7 +143,6 @@ void Comm::buildWindow() {
   ui_.usbComm->setAlignment(Qt::AlignCenter);
   ui_.usbComm->setMaxLength(2);
   ui_.usbComm->setFixedWidth(TwipsToPixels(400));
-  ui_.usbComm->installEventFilter(this);
   usbRow->addWidget(ui_.usbAdapter);
   usbRow->addWidget(ui_.usbComm);
   usbRow->addWidget(Heading("lbl_VComm", " com port #", ui_.typePanel));
@@ -228,6 +227,11 @@ void Comm::connectControls() {
   connect(ui_.btAdapter, &QRadioButton::clicked, this, &Comm::chk_BTadapter_Click);
   connect(ui_.autoDial, &QCheckBox::clicked, this, &Comm::chk_AutoDial_Click);
   connect(ui_.usbComm, &QLineEdit::textChanged, this, &Comm::showPortDevices);
+  // While the box is in use its number is taken as it is shown, however it
+  // got there (typed, pasted, cut), not only on a key's release.
+  connect(ui_.usbComm, &QLineEdit::textChanged, this, [this] {
+    if (cfg().USBAdaptorInUse || cfg().BTAdaptorInUse) txt_USBComm_KeyUp();
+  });
   for (int i = 1; i <= 6; ++i)
     connect(ui_.baud[std::size_t(i)], &QRadioButton::clicked, this, [this, i] { Opt_baud_Click(i); });
   for (int i = 1; i <= 4; ++i)
@@ -323,12 +327,21 @@ void Comm::chk_usbAdapter_Click() {
   if (!cfg().USBAdaptorInUse) ResetAllControls();
   cfg().USBAdaptorInUse = true;
   applyTypeLook(TypeLook::UsbAdapter);
+  takePortBox();
 }
 
 void Comm::chk_BTadapter_Click() {
   if (!cfg().BTAdaptorInUse) ResetAllControls();
   cfg().BTAdaptorInUse = true;
   applyTypeLook(TypeLook::Bluetooth);
+  takePortBox();
+}
+
+// The port box, now in use, keeps the number it shows (typed earlier, and
+// perhaps cancelled since) as the port; a box without a number shows the port.
+void Comm::takePortBox() {
+  if (PortBoxNumber(ui_.usbComm->text())) txt_USBComm_KeyUp();
+  else ui_.usbComm->setText(QString::number(cfg().Port));
 }
 
 void Comm::chk_HalveneUSB_MouseUp() {
@@ -519,6 +532,15 @@ void Comm::changeEvent(QEvent* e) {
   if (e->type() == QEvent::ActivationChange && !isActiveWindow() && isVisible()) refreshMainUsbList();
 }
 
+// Escape leaves the window as Cancel does.
+void Comm::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+    Command2_Click();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
 void Comm::keyReleaseEvent(QKeyEvent* e) {
   if (e->key() == Qt::Key_H && (e->modifiers() & Qt::AltModifier)) {
     cmd_help_Click();
@@ -534,8 +556,6 @@ bool Comm::eventFilter(QObject* watched, QEvent* e) {
       chk_HalveneUSB_MouseUp();
       return true;
     }
-  } else if (watched == ui_.usbComm && e->type() == QEvent::KeyRelease) {
-    txt_USBComm_KeyUp();
   } else if (watched == ui_.timeout && e->type() == QEvent::FocusOut) {
     txt_timeout_LostFocus();
   } else if (watched->objectName() == QLatin1String("Label3") && e->type() == QEvent::MouseButtonRelease) {

@@ -11,6 +11,7 @@
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace zurozi {
@@ -215,11 +216,11 @@ TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
   ASSERT_EQ(comm_.Initialize(), 0);
   bool carrier = true;
   CommControl::SetTestCarrier(device(), [&] { return carrier; });
-  link.Settings = "9600,n,8,1";
-  comm_.ErrorMessage = "earlier";
-  EXPECT_EQ(comm_.Initialize(), 0);  // carrier without a call: untouched
-  EXPECT_EQ(comm_.Comctrl().Settings(), "28800,n,8,1");
-  EXPECT_EQ(comm_.ErrorMessage, "earlier");
+  link.Connected = true;
+  comm_.ErrorMessage.clear();
+  EXPECT_EQ(comm_.Initialize(), initresult::ModemConnected);  // the call's port, whatever the settings say
+  EXPECT_TRUE(comm_.Comctrl().PortOpen());
+  link.Connected = false;
 
   EXPECT_EQ(comm_.shutdown(), shutresult::CarrierPresent);
   EXPECT_TRUE(comm_.Comctrl().PortOpen());
@@ -240,6 +241,79 @@ TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
   EXPECT_EQ(comm_.Comctrl().Settings(), "28800,n,8,1");
   EXPECT_EQ(comm_.shutdown(), 0);
   EXPECT_TRUE(comm_.Comctrl().PortOpen());
+}
+
+// A carrier (the port layer's test seam gives the pseudo-terminal one) keeps
+// the port open after an exchange. The next opening uses it as it is only
+// while it is the port the link names: the device of the port number at the
+// settings text. Anything else the link names now closes it and opens that.
+TEST_F(CommTest, ACarrierKeepsOnlyThePortTheLinkNames) {
+  constexpr int kOtherPort = 6;
+  SimInstrument other;
+  ASSERT_TRUE(other.ok());
+  const QString otherDevice = QString::fromStdString(other.devicePath());
+  const QByteArray ports = "5=" + QByteArray::fromStdString(sim_->devicePath()) + ",6=" + otherDevice.toLatin1();
+  CommControl::SetTestCarrier(device(), [] { return true; });
+  struct Case {
+    const char* what;
+    std::function<void(LinkSettings&)> change;
+    bool kept;
+    int port;
+    const char* settings;
+    QString openDevice;
+  };
+  const Case cases[] = {
+      {"nothing changed", [](LinkSettings&) {}, true, kPort, "28800,n,8,1", device()},
+      {"the same port through the USB adapter", [](LinkSettings& l) { l.USBAdaptorInUse = true; }, true, kPort,
+       "28800,n,8,1", device()},
+      {"the rate", [](LinkSettings& l) { l.Settings = "9600,n,8,1"; }, false, kPort, "9600,n,8,1", device()},
+      {"the port number", [](LinkSettings& l) { l.Port = kOtherPort; }, false, kOtherPort, "28800,n,8,1",
+       otherDevice},
+      {"the device behind the number",
+       [&](LinkSettings&) { qputenv(PortMap::OverrideVariable, "5=" + otherDevice.toLatin1()); }, false, kPort,
+       "28800,n,8,1", otherDevice},
+      {"an own USB instrument",
+       [this](LinkSettings& l) {
+         l.HalveneUSBOn = true;
+         comm_.USBDevices.push_back(USBDevice{"QORX (Tag 0001)", 1, kOtherPort, {}});
+         comm_.USBInUseIdx = 1;
+       },
+       false, kOtherPort, "38400,n,8,1", otherDevice},
+  };
+  for (const Case& c : cases) {
+    comm_.ClosePort();
+    qputenv(PortMap::OverrideVariable, ports);
+    LinkSettings& link = comm_.cfg();
+    link.Port = kPort;
+    link.Settings = "28800,n,8,1";
+    link.HalveneUSBOn = link.USBAdaptorInUse = false;
+    comm_.USBDevices = USBDeviceList{USBDevice{}};
+    comm_.USBInUseIdx = 0;
+    ASSERT_EQ(comm_.Initialize(), 0) << c.what;
+    ASSERT_EQ(comm_.shutdown(), shutresult::CarrierPresent) << c.what;
+    comm_.ErrorMessage = "earlier";
+    c.change(link);
+    EXPECT_EQ(comm_.Initialize(), 0) << c.what;
+    EXPECT_EQ(comm_.ErrorMessage, c.kept ? "earlier" : "") << c.what;  // an opening clears it
+    EXPECT_EQ(comm_.Comctrl().CommPort(), c.port) << c.what;
+    EXPECT_EQ(comm_.Comctrl().Settings(), c.settings) << c.what;
+    EXPECT_EQ(comm_.Comctrl().OpenDevice(), c.openDevice) << c.what;
+    if (!c.kept && c.openDevice != device()) {
+      CommControl probe;  // the old port was given up: it opens again
+      qputenv(PortMap::OverrideVariable, "9=" + device().toLatin1());
+      probe.setCommPort(9);
+      EXPECT_EQ(probe.setPortOpen(true), 0) << c.what;
+    }
+  }
+  // An own USB instrument that is not there: the old port is closed all the same.
+  comm_.ClosePort();
+  qputenv(PortMap::OverrideVariable, ports);
+  comm_.cfg().HalveneUSBOn = false;
+  ASSERT_EQ(comm_.Initialize(), 0);
+  comm_.cfg().HalveneUSBOn = true;
+  comm_.USBInUseIdx = 0;
+  EXPECT_EQ(comm_.Initialize(), initresult::InvalidUsbDevice);
+  EXPECT_FALSE(comm_.Comctrl().PortOpen());
 }
 
 TEST_F(CommTest, SetPortBaudRateNeedsAnOpenPort) {

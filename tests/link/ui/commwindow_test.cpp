@@ -77,6 +77,62 @@ TEST_F(CommWindowTest, ConnectionTypesChangeTheSettingsAndCancelRestoresThem) {
   EXPECT_TRUE(link().AutoDialOn);
 }
 
+// Escape, in the window or in any of its controls, does what Cancel does.
+TEST_F(CommWindowTest, EscapeRestoresWhatTheWindowShowedAsCancelDoes) {
+  for (const char* focus : {"", "txt_attn", "opt_comm_4"}) {
+    window_.show();
+    window_.opt_comm(4)->click();
+    window_.Opt_baud(2)->click();
+    ASSERT_EQ(link().Port, 4);
+    QWidget* target = *focus ? window_.findChild<QWidget*>(QString::fromLatin1(focus)) : &window_;
+    ASSERT_NE(target, nullptr) << focus;
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(window_.isVisible()) << focus;
+    EXPECT_EQ(link().Port, 2) << focus;
+    EXPECT_EQ(link().baud, 5) << focus;
+    window_.show();
+    EXPECT_TRUE(window_.opt_comm(2)->isChecked()) << focus;  // what is in use
+    window_.hide();
+  }
+}
+
+// The port box's number is the one OK takes, whether it was typed, pasted or
+// left in the box from a cancelled visit; a box without a number shows the
+// port in use once the adapter is chosen.
+TEST_F(CommWindowTest, TheUsbAdapterBoxGivesThePortItShows) {
+  QLineEdit* box = window_.txt_USBComm();
+  window_.show();
+  window_.chk_usbAdapter()->click();
+  box->selectAll();
+  QTest::keyClicks(box, QStringLiteral("5"));
+  EXPECT_EQ(link().Port, 5);
+  window_.button("Command2")->click();
+  EXPECT_EQ(link().Port, 2);
+
+  window_.show();
+  ASSERT_EQ(box->text(), "5");  // left from the cancelled visit
+  window_.chk_usbAdapter()->click();
+  EXPECT_EQ(link().Port, 5);
+  box->selectAll();
+  box->insert(QStringLiteral("12"));  // a paste: no key is released in the box
+  EXPECT_EQ(link().Port, 12);
+  window_.button("command1")->click();
+  EXPECT_FALSE(window_.isVisible());
+  AppSettings saved;
+  LoadSettings(SettingsFilePath, saved);
+  EXPECT_EQ(saved.Comm.Port, 12);
+  EXPECT_TRUE(saved.Comm.USBAdaptorInUse);
+
+  // Back to Com 3; a box emptied meanwhile shows the port again.
+  window_.show();
+  window_.chk_NoAdapter()->click();
+  window_.opt_comm(3)->click();
+  box->clear();
+  window_.chk_usbAdapter()->click();
+  EXPECT_EQ(box->text(), "3");
+  EXPECT_EQ(link().Port, 3);
+}
+
 TEST_F(CommWindowTest, OwnUsbTypeWithoutInstrumentsWarnsAndStaysChosen) {
   window_.show();
   test::ScriptedPrompts prompts;

@@ -139,18 +139,21 @@ TEST_F(UsbScanTest, SilentLoggersUnansweredAndBusyPortsAreHandled) {
   EXPECT_EQ(silentLogger.statusRequests(), 30);
 }
 
-// The scan cannot reopen a port that is open already: the device is skipped
-// and the port closed.
-TEST_F(UsbScanTest, APortOpenBeforeTheScanIsClosedAndItsDeviceSkipped) {
-  attach({Instrument(50, 8)});
-  ASSERT_EQ(comm_.Comctrl().setCommPort(33), 0);
-  ASSERT_EQ(comm_.Comctrl().setPortOpen(true), 0);  // a link open before the scan
-  comm_.USBInUseIdx = 3;
-  EXPECT_EQ(comm_.ScanForUSBs(8), 0);
-  EXPECT_EQ(comm_.USBInUseIdx, 0);
-  EXPECT_EQ(comm_.USBDevices.size(), 1u);
-  EXPECT_FALSE(comm_.Comctrl().PortOpen());
-  EXPECT_EQ(sims_[0]->identifyRequests(), 0);
+// A port still open before the scan (a carrier kept it after an exchange)
+// is closed before the scan opens a device: the device on it is found, and
+// the port is left closed.
+TEST_F(UsbScanTest, APortOpenBeforeTheScanIsClosedAndItsDeviceFound) {
+  attach({Instrument(50, 8), Instrument(100, 7)});
+  for (int port : {33, 34}) {
+    comm_.ClosePort();
+    ASSERT_EQ(comm_.Comctrl().setCommPort(port), 0);
+    ASSERT_EQ(comm_.Comctrl().setPortOpen(true), 0);  // a link open before the scan
+    comm_.USBInUseIdx = 3;
+    EXPECT_EQ(comm_.ScanForUSBs(8), 2) << port;
+    EXPECT_EQ(comm_.USBInUseIdx, 2) << port;
+    EXPECT_EQ(names(), QStringList({"", "NXH (Tag 0007)", "QORX (Tag 0008)"})) << port;
+    EXPECT_FALSE(comm_.Comctrl().PortOpen()) << port;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+// The communication settings window stays in front of the maximised main
+// window under a real window manager (run_under_openbox.sh): opened from the
+// menu, then through Detect's question, the scan and its report. The scan's
+// ports 1 to 16 lead to no device and no USB-serial driver is there, so it
+// ends at once. The order of the windows is the window manager's own
+// (_NET_CLIENT_LIST_STACKING, bottom to top).
+#include "core/ui/frm_main.h"
+#include "link/ui/comm.h"
+#include "platform/portmap.h"
+#include "platform/prompts.h"
+#include "platform/windowplace.h"
+#include "support/main_window.h"
+#include "support/test_home.h"
+#include "wm/xwindows.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace zurozi {
+namespace {
+
+using test::ModalTitled;
+using test::SettledWindow;
+
+// The managed windows from the bottom up, as the window manager stacks them.
+QList<WId> Stacking() {
+  const QString text = test::RunXTool(QStringLiteral("xprop"),
+                                      {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+  QList<WId> ids;
+  const int at = text.indexOf(QLatin1Char('#'));
+  if (at < 0) return ids;
+  for (const QString& id : text.mid(at + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+    ids << WId(id.trimmed().toULongLong(nullptr, 16));
+  return ids;
+}
+
+// The window the window manager has made active.
+WId ActiveXWindow() {
+  const QString text =
+      test::RunXTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+  const int at = text.indexOf(QLatin1Char('#'));
+  return at < 0 ? 0 : WId(text.mid(at + 1).trimmed().toULongLong(nullptr, 16));
+}
+
+// Runs the event loop until the window manager has made `id` active (or
+// ten seconds have passed); gives back the active window then.
+WId ActiveXWindowOnceItIs(WId id) {
+  QElapsedTimer t;
+  t.start();
+  WId active = ActiveXWindow();
+  while (active != id && t.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(50);
+    active = ActiveXWindow();
+  }
+  return active;
+}
+
+// Runs the event loop until the stacking has stayed the same for several
+// looks; gives it back.
+QList<WId> SettledStacking() {
+  QList<WId> last = Stacking();
+  int still = 0;
+  QElapsedTimer t;
+  t.start();
+  while (still < 6 && t.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(50);
+    const QList<WId> now = Stacking();
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
+class CommWindowUnderWm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      GTEST_SKIP() << "needs an X display with a window manager (run_under_openbox.sh)";
+    ASSERT_TRUE(test::XWorkArea().isValid()) << "no window manager on the display";
+    savedPorts_ = qgetenv(PortMap::OverrideVariable);
+    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
+    QByteArray ports;
+    for (int p = 1; p <= 16; ++p)
+      ports += (p > 1 ? "," : "") + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    qputenv(PortMap::OverrideVariable, ports);
+    qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
+    KeepWindowsOnDesktop();  // as the program's start does
+    before_ = &prompts();
+    setPrompts(&real_);
+    main_ = test::StartTestMainWindow();
+    ASSERT_NE(main_, nullptr);
+    SettledWindow maximised([this]() -> QWidget* { return main_; }, [](QWidget*, QRect) {});
+    maximised.wait();
+  }
+  void TearDown() override {
+    if (main_) test::CloseTestMainWindow();
+    if (before_) setPrompts(before_);
+    qputenv(PortMap::OverrideVariable, savedPorts_);
+    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
+  }
+
+  // Whether the window manager stacks the communication settings window
+  // above the main window.
+  ::testing::AssertionResult CommInFront(const char* when) {
+    const QList<WId> order = SettledStacking();
+    const qsizetype comm = order.indexOf(main_->comm()->winId());
+    const qsizetype main = order.indexOf(main_->winId());
+    if (comm >= 0 && main >= 0 && comm > main) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << when << ": settings window at " << comm << ", main window at " << main
+                                         << " from the bottom";
+  }
+
+  test::TestHome home_;
+  QTemporaryDir noUsb_;
+  QByteArray savedPorts_, savedSysfs_;
+  QtPrompts real_;
+  Prompts* before_ = nullptr;
+  frm_main* main_ = nullptr;
+};
+
+TEST_F(CommWindowUnderWm, StaysInFrontOfTheMainWindowThroughDetect) {
+  Comm* comm = main_->comm();
+  main_->menuItem(QStringLiteral("mnu_csetup"))->trigger();
+  SettledWindow shown([comm]() -> QWidget* { return comm; }, [](QWidget*, QRect) {});
+  shown.wait();
+  EXPECT_TRUE(CommInFront("opened"));
+  EXPECT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId()) << "opened: its keys (Escape) go to it";
+
+  // Detect asks, scans and reports; each box is answered once it has settled.
+  const auto answer = [](QMessageBox::StandardButton button) {
+    return [button](QWidget* w, QRect) {
+      if (auto* box = qobject_cast<QMessageBox*>(w))
+        if (QAbstractButton* b = box->button(button)) b->click();
+    };
+  };
+  bool reported = false;
+  SettledWindow question(ModalTitled(QStringLiteral("COM Port scan")), answer(QMessageBox::Yes));
+  SettledWindow report(ModalTitled(QStringLiteral("Communication Scan")), [&](QWidget* w, QRect r) {
+    reported = w != nullptr;
+    answer(QMessageBox::Ok)(w, r);
+  });
+  comm->button("cmd_detect")->click();
+  question.wait();
+  report.wait();
+  ASSERT_TRUE(reported) << "the scan's report did not come up";
+  EXPECT_TRUE(comm->isVisible());
+  EXPECT_TRUE(CommInFront("after Detect"));
+  EXPECT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId()) << "the keys go back to the settings window";
+}
+
+}  // namespace
+}  // namespace zurozi
