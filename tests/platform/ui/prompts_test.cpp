@@ -42,11 +42,16 @@ TEST(Prompts, ScriptAnswersInOrderAndKeepsTheCurrentFolder) {
 // box the dialog raises is noted and closed.
 QStringList TypeIntoFileDialog(const QStringList& names, const std::function<void()>& ask, bool& stillOpen) {
   QStringList warnings;
-  int next = 0;
+  int next = 0, ticks = 0;
   stillOpen = false;
   QTimer typing;
   QObject::connect(&typing, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
+    if (++ticks > 1500 && modal) {  // half a minute: give up rather than hang
+      ADD_FAILURE() << "the dialog never took its names";
+      if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+      return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
       warnings << box->text();
       box->done(QMessageBox::Ok);
