@@ -107,6 +107,17 @@ QStringList Prompts::filterPatterns(const QString& filter, int index) {
   return parts[at].split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
+QString Prompts::withChosenExtension(const QString& name, const QString& filter, int index) {
+  if (name.endsWith(QLatin1Char('.')) || !QFileInfo(name).suffix().isEmpty()) return name;
+  const QStringList patterns = filterPatterns(filter, index);
+  const QString pattern = patterns.isEmpty() ? QString() : patterns.front().trimmed();
+  if (!pattern.startsWith(QStringLiteral("*."))) return name;
+  const QString extension = pattern.mid(2);
+  if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
+    return name;
+  return name + QLatin1Char('.') + extension;
+}
+
 void Prompts::rememberFolderOf(const QString& path) {
   if (!path.isEmpty()) currentFolder_ = QFileInfo(path).absolutePath();
 }

@@ -29,7 +29,9 @@ struct FileDialogRequest {
   QString fileName;      // proposed name (save) or preset
   QString defaultExt;
   bool overwritePrompt = false;
-  bool fileMustExist = false;
+  // An open dialog takes only a file that exists, as open dialogs do; it
+  // refuses a name typed for one that does not. The save dialog ignores this.
+  bool fileMustExist = true;
 };
 
 struct FileDialogResult {
@@ -63,6 +65,11 @@ class Prompts {
   static QStringList parseFilter(const QString& filter);
   // The patterns of one filter entry (1-based), e.g. {"*.Dat"}.
   static QStringList filterPatterns(const QString& filter, int index);
+  // The name a save dialog's choice stands for: a name typed without an
+  // extension gets the extension of the file type chosen (entry `index`,
+  // "*.txt" gives ".txt"). A name with an extension of its own, one ending in
+  // a dot, or a type of any extension ("*.*") is used as typed.
+  static QString withChosenExtension(const QString& name, const QString& filter, int index);
 
  protected:
   void rememberFolderOf(const QString& path);

@@ -1,5 +1,6 @@
 #include "support/scripted_prompts.h"
 
+#include <QFileInfo>
 #include <QPrinter>
 #include <gtest/gtest.h>
 
@@ -42,8 +43,10 @@ ScriptedPrompts& ScriptedPrompts::open(const QString& fileName) {
   script_.push_back({PromptAnswer::Open, {}, mb::Ok, fileName, false});
   return *this;
 }
-ScriptedPrompts& ScriptedPrompts::save(const QString& fileName) {
-  script_.push_back({PromptAnswer::Save, {}, mb::Ok, fileName, false});
+ScriptedPrompts& ScriptedPrompts::save(const QString& fileName, int filterIndex) {
+  PromptAnswer a{PromptAnswer::Save, {}, mb::Ok, fileName, false};
+  a.filterIndex = filterIndex;
+  script_.push_back(a);
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::cancelDialog(PromptAnswer::Kind kind) {
@@ -106,6 +109,11 @@ FileDialogResult ScriptedPrompts::fileDialog(PromptAnswer::Kind kind, const File
   FileDialogResult out;
   out.filterIndex = r.filterIndex;
   if (!take(kind, r.title, r.title, a) || a.answer == mb::Cancel) return out;
+  if (kind == PromptAnswer::Open && r.fileMustExist && !QFileInfo(a.text).isFile()) {
+    refusedFiles.push_back(a.text);
+    return out;
+  }
+  if (a.filterIndex > 0) out.filterIndex = a.filterIndex;
   out.cancelled = false;
   out.fileName = a.text;
   rememberFolderOf(a.text);

@@ -19,6 +19,7 @@ struct PromptAnswer {
   bool cancelInput = false;
   QPrinter::PrintRange printRange = QPrinter::AllPages;  // Printer
   int fromPage = 0, toPage = 0;                          // Printer, PageRange
+  int filterIndex = 0;  // Open/Save: the file type chosen (1-based); 0 keeps the one the dialog preselected
   std::function<void()> whileShown;  // runs while the box is up, before it answers
 };
 
@@ -38,8 +39,10 @@ class ScriptedPrompts : public Prompts {
   ScriptedPrompts& answer(int button, const QString& expectContains = {});
   ScriptedPrompts& input(const QString& text, const QString& expectContains = {});
   ScriptedPrompts& cancelInput(const QString& expectContains = {});
+  // An open dialog that must take an existing file refuses a name that is
+  // none; the user, refused, cancels it (the name goes to `refusedFiles`).
   ScriptedPrompts& open(const QString& fileName);
-  ScriptedPrompts& save(const QString& fileName);
+  ScriptedPrompts& save(const QString& fileName, int filterIndex = 0);
   ScriptedPrompts& cancelDialog(PromptAnswer::Kind kind);
   // The print dialog answered with a PDF file and a range: all pages, pages
   // from..to, or the selection (which fails the test when the dialog does not
@@ -67,6 +70,7 @@ class ScriptedPrompts : public Prompts {
   bool ShowPrinter(QPrinter& printer, bool offerSelection = false) override;
 
   std::vector<FileDialogRequest> fileRequests;  // every open/save request, in order
+  std::vector<QString> refusedFiles;            // names an open dialog refused
 
  private:
   bool take(PromptAnswer::Kind kind, const QString& text, const QString& title, PromptAnswer& out);

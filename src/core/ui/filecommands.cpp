@@ -138,7 +138,9 @@ QString SaveTarget(const DataLog& log, std::int16_t op, bool& stop) {
     stop = true;
     return {};
   }
-  return chosen.fileName;
+  // A name typed without an extension under "Log Files" is saved as a .Dat
+  // file, which the open dialog then lists.
+  return Prompts::withChosenExtension(chosen.fileName, r.filter, chosen.filterIndex);
 }
 
 bool ReplaceRefused(const DataLog& log, const QString& target) {

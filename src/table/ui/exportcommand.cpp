@@ -16,24 +16,6 @@
 
 namespace zurozi {
 
-namespace {
-
-// A name typed without an extension gets the extension of the file type
-// chosen in the dialog ("*.txt"). A name with an extension of its own, one
-// ending in a dot, or a type of any extension ("*.*") is used as typed.
-QString withChosenExtension(const QString& name, const QString& filter, int index) {
-  if (name.endsWith(QLatin1Char('.')) || !QFileInfo(name).suffix().isEmpty()) return name;
-  const QStringList patterns = Prompts::filterPatterns(filter, index);
-  const QString pattern = patterns.isEmpty() ? QString() : patterns.front().trimmed();
-  if (!pattern.startsWith(QStringLiteral("*."))) return name;
-  const QString extension = pattern.mid(2);
-  if (extension.isEmpty() || extension.contains(QLatin1Char('*')) || extension.contains(QLatin1Char('?')))
-    return name;
-  return name + QLatin1Char('.') + extension;
-}
-
-}  // namespace
-
 std::function<std::int16_t()> AskExportDelimiter = [] { return ShowDelimiterDialog(MainForm()); };
 
 void mnu_fExportFull_Click() {
@@ -51,7 +33,7 @@ void mnu_fExportFull_Click() {
   request.initDir = QDir::currentPath();
   const FileDialogResult chosen = prompts().ShowSave(request);
   if (chosen.cancelled || chosen.fileName.isEmpty()) return;
-  const QString path = withChosenExtension(chosen.fileName, request.filter, chosen.filterIndex);
+  const QString path = Prompts::withChosenExtension(chosen.fileName, request.filter, chosen.filterIndex);
   if (QFileInfo::exists(path) &&
       prompts().MsgBox(path + QStringLiteral("\nThis file already exists.\n\nReplace existing file?"),
                        mb::YesNo + mb::Exclamation + mb::DefaultButton2, QStringLiteral("Export As")) != mb::Yes)

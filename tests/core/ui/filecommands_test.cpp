@@ -178,6 +178,19 @@ TEST_F(FileCommandsTest, CancellingTheOpenDialogChangesNothing) {
   EXPECT_EQ(CurrentSettings().LogFolder, logs_);
 }
 
+// The open dialog takes only a file that exists: a name typed for none is
+// refused there, and no error box follows.
+TEST_F(FileCommandsTest, TheOpenDialogRefusesAFileThatDoesNotExist) {
+  const QString missing = other_ + "/none.Dat";
+  prompts_.open(missing);
+  main_->menuItem("mnu_FODatafile")->trigger();
+  EXPECT_EQ(prompts_.refusedFiles, std::vector<QString>{missing});
+  EXPECT_EQ(prompts_.shown().size(), 1u) << "the dialog alone";
+  EXPECT_EQ(DataLogCount(), 0);
+  EXPECT_EQ(CurrentSettings().LogFolder, logs_);
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, "");
+}
+
 TEST_F(FileCommandsTest, ErrorsShowTheirNumberAndLeaveTheSlotFree) {
   QFile bad(logs_ + "/bad.Dat");
   ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
@@ -337,6 +350,44 @@ TEST_F(FileCommandsTest, ANeverSavedLogAsksForANameEvenAfterTheLogFolderMoved) {
   EXPECT_EQ(table->windowTitle(), "Site 1.Dat (table)");
   EXPECT_EQ(CurrentSettings().RecentFiles[0].path, target);
   delete table;
+}
+
+// A name typed without an extension under "Log Files" is saved as a .Dat
+// file, which the open dialog lists; a name with an extension, or one typed
+// under "All Files", is saved as typed. The replace question, the recent list
+// and the caption all take the name as saved.
+TEST_F(FileCommandsTest, SaveAsGivesANameWithoutExtensionDat) {
+  const struct {
+    const char* typed;
+    int type;  // the file type chosen: 1 all files, 2 log files
+    const char* saved;
+  } cases[] = {
+      {"Site 2", 2, "Site 2.Dat"}, {"Site 3.Dat", 2, "Site 3.Dat"}, {"site 4.dat", 2, "site 4.dat"},
+      {"Run.old", 2, "Run.old"},   {"Site 5.", 2, "Site 5."},       {"Site 6", 1, "Site 6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::int16_t slot = newLogInMemory();
+    const QString saved = other_ + "/" + c.saved;
+    prompts_.save(other_ + "/" + c.typed, c.type);
+    EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
+    EXPECT_EQ(ReadAll(saved), DatBytes(DataLogs()[slot]));
+    EXPECT_EQ(DataLogs()[slot].FilePath, saved);
+    EXPECT_EQ(CurrentSettings().RecentFiles[0].path, saved);
+    EXPECT_EQ(chartOf(slot)->windowTitle(), c.saved);
+  }
+  EXPECT_EQ(QDir(other_).entryList({"*.Dat"}, QDir::Files),
+            (QStringList{"Site 2.Dat", "Site 3.Dat", "site 4.dat"}))
+      << "what the open dialog lists under \"Data Files\"";
+
+  // Save of a never-saved log asks the same way; the file that already exists
+  // is the one with the extension.
+  const std::int16_t slot = newLogInMemory();
+  const QByteArray before = ReadAll(other_ + "/Site 2.Dat");
+  prompts_.save(other_ + "/Site 2").answer(mb::No, other_ + "/Site 2.Dat\nThis file already exists.");
+  EXPECT_EQ(SaveLog(slot, saveop::Save), VbFalse);
+  EXPECT_EQ(ReadAll(other_ + "/Site 2.Dat"), before);
+  EXPECT_FALSE(QFile::exists(other_ + "/Site 2"));
 }
 
 TEST_F(FileCommandsTest, ReplaceQuestionNoLeavesEverything) {

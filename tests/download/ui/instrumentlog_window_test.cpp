@@ -163,21 +163,45 @@ TEST_F(LogFileRoadTest, FailuresGiveTheirMessagesAndNoLog) {
   const Case cases[] = {
       {"bad.log", DotLogBytes(3, 12), "This file is not a proper instrument log file", ""},
       {"empty.log", DotLogBytes(0), "No data has been logged yet", ""},
-      {"", {}, "Error: 53 (", "Decompiling Error: 53"},  // the chosen file does not exist
+      {"gone.log", DotLogBytes(3), "Error: 53 (", "Decompiling Error: 53"},
       {"BAD.LG2", DotLogBytes(3), "Data cannot be further decompiled", ""},
   };
   for (const Case& c : cases) {
     MainForm()->DownloadError.clear();
-    const QString path = c.name.isEmpty() ? dir_.filePath("gone.log") : Write(c.name, c.bytes);
+    const QString path = Write(c.name, c.bytes);
+    const auto decoder = frm_dwnStatus::DecoderStep;
+    if (c.name == "gone.log")  // chosen in the dialog, then removed before the decoder reads it
+      frm_dwnStatus::DecoderStep = [&](frm_dwnStatus& w, std::int16_t index, bool cancel) {
+        QFile::remove(path);
+        return decoder(w, index, cancel);
+      };
     {
       test::ScriptedPrompts prompts;
       prompts.open(path).answer(mb::Ok, c.message);
       OpenLogFile();
     }
+    frm_dwnStatus::DecoderStep = decoder;
     EXPECT_EQ(LogsInUse(), 0) << c.name.toStdString();
     EXPECT_TRUE(Charts().empty()) << c.name.toStdString();
     EXPECT_EQ(MainForm()->DownloadError, c.downloadError) << c.name.toStdString();
   }
+}
+
+// The open dialog takes only a file that exists: a name typed for none is
+// refused there, and the window closes as on Cancel, with no error box.
+TEST_F(LogFileRoadTest, TheDialogRefusesAFileThatDoesNotExist) {
+  MainForm()->DownloadError = "before";
+  const QString missing = dir_.filePath("none.log");
+  {
+    test::ScriptedPrompts prompts;
+    prompts.open(missing);
+    OpenLogFile();
+    EXPECT_EQ(prompts.refusedFiles, std::vector<QString>{missing});
+    EXPECT_EQ(prompts.shown().size(), 1u) << "the dialog alone";
+  }
+  EXPECT_EQ(LogsInUse(), 0);
+  EXPECT_TRUE(Charts().empty());
+  EXPECT_EQ(MainForm()->DownloadError, "before");
 }
 
 TEST_F(LogFileRoadTest, Lg2FileOfTwoSessionsGivesTwoLogs) {
