@@ -89,13 +89,16 @@ QStringList Prompts::parseFilter(const QString& filter) {
   const QStringList parts = filter.split(QLatin1Char('|'));
   QStringList out;
   for (int i = 0; i + 1 < parts.size(); i += 2) {
-    QString patterns = parts[i + 1];
-    patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+    // "*.*" is every file, also one whose name has no dot; the toolkit's
+    // "*.*" would pass over such a name, so the list says "*".
+    QStringList patterns;
+    for (const QString& p : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+      patterns << (p.trimmed() == QStringLiteral("*.*") ? QStringLiteral("*") : p.trimmed());
     QString name = parts[i];
     // The toolkit reads the patterns from the parentheses of the name.
     const int open = name.indexOf(QLatin1Char('('));
     if (open >= 0) name = name.left(open).trimmed();
-    out << QStringLiteral("%1 (%2)").arg(name, patterns.simplified());
+    out << QStringLiteral("%1 (%2)").arg(name, patterns.join(QLatin1Char(' ')).simplified());
   }
   return out;
 }

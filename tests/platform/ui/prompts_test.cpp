@@ -1,6 +1,7 @@
 #include "platform/prompts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -19,7 +20,7 @@ namespace {
 TEST(Prompts, FilterStringsBecomeToolkitFilters) {
   const QString filter = "Data Files (*.Dat)|*.Dat|Logs|*.log;*.Lg2|All Files (*.*)|*.*";
   EXPECT_EQ(Prompts::parseFilter(filter),
-            (QStringList{"Data Files (*.Dat)", "Logs (*.log *.Lg2)", "All Files (*.*)"}));
+            (QStringList{"Data Files (*.Dat)", "Logs (*.log *.Lg2)", "All Files (*)"}));
   EXPECT_EQ(Prompts::filterPatterns(filter, 2), (QStringList{"*.log", "*.Lg2"}));
   EXPECT_TRUE(Prompts::filterPatterns(filter, 4).isEmpty());
   EXPECT_TRUE(Prompts::parseFilter("dangling|").size() == 1);
@@ -99,6 +100,21 @@ TEST(Prompts, RealFileDialogsTakeWhatTheUserExpects) {
   warnings = TypeIntoFileDialog({"none.log"}, [&] { chosen = real.ShowOpen(open); }, stillOpen);
   EXPECT_TRUE(stillOpen) << "the missing file was taken";
   EXPECT_TRUE(chosen.cancelled);
+
+  // A file saved without an extension under "All Files" is listed there.
+  QFile plain(dir.filePath(QStringLiteral("Plain")));
+  ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  const QString dataFilter = QStringLiteral("All Files  (*.*) | *.*| Data Files  (*.Dat) |*.Dat");
+  // The toolkit lists what the patterns between the parentheses match.
+  const QString allFiles = Prompts::parseFilter(dataFilter).front();
+  const QStringList patterns = allFiles.section(QLatin1Char('('), 1).chopped(1).split(QLatin1Char(' '));
+  EXPECT_TRUE(QDir(dir.path()).entryList(patterns, QDir::Files).contains(QStringLiteral("Plain"))) << allFiles.toStdString();
+  open.filter = dataFilter;
+  open.filterIndex = 1;
+  chosen = {};
+  TypeIntoFileDialog({"Plain"}, [&] { chosen = real.ShowOpen(open); }, stillOpen);
+  EXPECT_EQ(chosen.fileName, plain.fileName());
 
   FileDialogRequest save;
   save.title = QStringLiteral("Save Data Log as...");
