@@ -161,11 +161,15 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
     EXPECT_EQ(asked.size(), std::size_t(Blocks)) << "a block asked twice";
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
+    const bool yardstick = &k == &cases[0];
+    if (!yardstick && !k.neverWaitedFor) continue;
     const std::vector<std::chrono::nanoseconds> lengths = blockTurns(turnsBefore);
     ASSERT_GE(lengths.size(), std::size_t(Blocks - 3));
     const std::chrono::nanoseconds median = lengths[lengths.size() / 2];
-    if (&k == &cases[0]) typicalTurn = median;
-    if (!k.neverWaitedFor) continue;
+    if (yardstick) {
+      typicalTurn = median;
+      continue;
+    }
     // A wait for a byte that never comes runs to its end whatever the load,
     // on most turns; the load stretches this run's turns as it stretches the
     // yardstick's.

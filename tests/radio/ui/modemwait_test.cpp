@@ -217,20 +217,27 @@ TEST_F(RealClockModemTest, OneStoredReportIsFiledAtEveryRead) {
   }
 }
 
+// Takes in what the modem sends until its line is quiet (bounded).
+void TakeInUntilQuiet(CommControl& port, const sim::SimDevice& device) {
+  QElapsedTimer t;
+  t.start();
+  for (port.InBufferCount(); device.lineBusy() && t.elapsed() < 10000; port.InBufferCount()) YieldPause(5);
+}
+
 // The time of the empty slots' exchanges made by hand on the modem's port:
 // each request, its whole answer (taken as soon as it is in) and the read's
 // settling wait, at the line rate of the read. The yardstick of a read in the
-// same run, on a machine however loaded.
-qint64 EmptySlotExchangesMs(int count) {
+// same run, on a machine however loaded. The line is quiet afterwards.
+qint64 EmptySlotExchangesMs(sim::SimDevice& device, int count) {
   CommControl port;
   port.setCommPort(2);
   port.setSettings(QString::fromLatin1(CellModem::PortSettings));
   port.setInputMode(InputModes::Text);
   if (port.setPortOpen(true) != 0) return -1;
   CellModem modem(port);
-  // The length of an empty slot's answer, once the line has been quiet a while.
+  // The length of an empty slot's whole answer.
   modem.Send(QStringLiteral("AT+CMGR=1"), 1, 1000);
-  YieldPause(100);
+  TakeInUntilQuiet(port, device);
   const int length = int(modem.ReadAll().size());
   if (length == 0) return -1;
   QElapsedTimer took;
@@ -240,7 +247,9 @@ qint64 EmptySlotExchangesMs(int count) {
     modem.WaitForModemReply(7, 10);
     modem.Discard();
   }
-  return took.elapsed();
+  const qint64 ms = took.elapsed();
+  TakeInUntilQuiet(port, device);
+  return ms;
 }
 
 TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) {
@@ -266,11 +275,13 @@ TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) 
     Restart(setup);
     if (HasFatalFailure()) return;
     modem_->device().setLineRate(c.lineRate);
-    const qint64 exchanges = EmptySlotExchangesMs(48);
+    const qint64 exchanges = EmptySlotExchangesMs(modem_->device(), 48);
     ASSERT_GE(exchanges, 0);
+    modem_->device().setLineRate(0);
     test::ScriptedPrompts prompts;
     Open();  // the load reads the empty store
     ASSERT_EQ(RadioState().CellModemPort, 2);
+    modem_->device().setLineRate(c.lineRate);
     modem_->store(7, Report("+15550000007"));
     modem_->store(31, Report("+15550000031"));
     QElapsedTimer read;
