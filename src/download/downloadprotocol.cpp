@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <vector>
 
 namespace zurozi {
 namespace {
@@ -108,8 +109,17 @@ BlockReading ReadBlockReply(std::span<const std::uint8_t> read, const BlockReply
   const BlockCheck asRead = check(read);
   const bool mayBeLed = read.size() >= 3 && read[0] == Fe && read[1] == Fe && read[2] == Fe;
   if (asRead == BlockCheck::Good || !mayBeLed) return {0, asRead};
-  const BlockCheck behind = check(read.subspan(1));
-  if (behind == BlockCheck::Good || behind == BlockCheck::TooShort) return {1, behind};
+  const auto behind = read.subspan(1);
+  const BlockCheck behindCheck = check(behind);
+  if (behindCheck == BlockCheck::Good) return {1, behindCheck};
+  // Behind the first byte, a reply whose own last byte is still on its way
+  // holds everything else: its frame, its sum and its echo. One that does
+  // not (a whole reply that failed its checks) is not awaited.
+  if (behindCheck == BlockCheck::TooShort && std::ptrdiff_t(behind.size()) == form.replyLength - 1) {
+    std::vector<std::uint8_t> completed(behind.begin(), behind.end());
+    completed.push_back(Fe);
+    if (check(completed) == BlockCheck::Good) return {1, BlockCheck::TooShort};
+  }
   return {0, asRead};
 }
 

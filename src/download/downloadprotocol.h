@@ -76,8 +76,10 @@ struct BlockReplyForm {
 // come so late (an adapter's buffering) that it leads the next reply; a
 // reply whose first memory byte is FE starts FE FE FE as well. The reading
 // as it came is taken when it holds; otherwise, when it starts FE FE FE, the
-// reading behind the first byte: lead 1, and TooShort there means the
-// reply's own last byte is still on its way.
+// reading behind the first byte when it holds (lead 1), or when it lacks
+// only its own last byte, everything else of it holding: lead 1 and
+// TooShort, the last byte still on its way. A whole reply that failed its
+// checks is otherwise taken as it came, and not awaited.
 struct BlockReading {
   int lead = 0;
   BlockCheck check = BlockCheck::TooShort;

@@ -106,7 +106,8 @@ TEST(DownloadProtocol, BlockReplyChecks) {
 
 // A third FE at the head of what was read is either the late byte of the
 // reply before or this block's first memory byte: the reading that holds
-// decides, and a led reply one byte short awaits its own last byte.
+// decides, and a led reply one byte short awaits its own last byte; a whole
+// reply that fails its checks awaits nothing.
 TEST(DownloadProtocol, ALateByteIsToldApartFromAFirstMemoryByteFE) {
   for (const bool echo : {false, true}) {
     SCOPED_TRACE(echo);
@@ -119,6 +120,12 @@ TEST(DownloadProtocol, ALateByteIsToldApartFromAFirstMemoryByteFE) {
     auto shortOf = [](Bytes r) { r.pop_back(); return r; };
     Bytes corrupt = BlockReply(feFirst, echoed);
     corrupt[5] ^= 1;
+    // Memory whose sum ends in FE: without the echo a led reply one short
+    // then ends in FE as a whole reply does.
+    Bytes sumFe = plain;
+    unsigned sum = 0;
+    for (auto b : sumFe) sum += b;
+    sumFe[1] = std::uint8_t(sumFe[1] + ((0xFE - sum) & 0xFF));
     struct Case {
       const char* name;
       Bytes read;
@@ -137,11 +144,20 @@ TEST(DownloadProtocol, ALateByteIsToldApartFromAFirstMemoryByteFE) {
          0, echo ? BlockCheck::BadEcho : BlockCheck::BadFrame},
         {"first memory byte FE, bad sum, the byte after", [&] { Bytes r = corrupt; r.push_back(0xFE); return r; }(),
          0, BlockCheck::BadChecksum},
+        // A whole reply that fails its checks lacks no byte: it is not awaited.
+        {"first memory byte FE, bad sum", corrupt, 0, BlockCheck::BadChecksum},
+        {"led, bad sum, one short", shortOf(led(corrupt)), 0, echo ? BlockCheck::BadEcho : BlockCheck::BadFrame},
+        {"led, one short, its sum ending FE", shortOf(led(BlockReply(sumFe, echoed))), 1, BlockCheck::TooShort},
     };
     for (const Case& c : cases) {
       const BlockReading r = ReadBlockReply(c.read, form);
       EXPECT_EQ(r.lead, c.lead) << c.name;
       EXPECT_EQ(r.check, c.check) << c.name;
+    }
+    if (echo) {
+      const BlockReading r = ReadBlockReply(BlockReply(feFirst, 0x1235), form);
+      EXPECT_EQ(r.lead, 0) << "first memory byte FE, wrong echo";
+      EXPECT_EQ(r.check, BlockCheck::BadEcho) << "first memory byte FE, wrong echo";
     }
   }
 }

@@ -11,6 +11,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zurozi {
@@ -45,7 +46,9 @@ int CellModem::WaitForModemReply(int wanted, int limit, const ReplyEnded& ended)
   for (;;) {
     if (!live || !port_.PortOpen()) return -1;
     const std::int64_t now = monotonicMs();
-    if (port_.InBufferCount() >= wanted) return int(std::nearbyint((deadline - now) / 2.0));
+    // Characters that are in are a reply however late the wait woke: the
+    // time left is at least 1 (callers take 0 for no reply).
+    if (port_.InBufferCount() >= wanted) return std::max(1, int(std::nearbyint((deadline - now) / 2.0)));
     if (deadline < now) return 0;
     if (ended && ended(QString::fromLatin1(port_.Peek()))) return 0;
     // Sleeps until the modem's bytes, an event or the deadline.

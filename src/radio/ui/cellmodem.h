@@ -22,9 +22,9 @@ class CellModem {
   CommControl& Port() { return port_; }
 
   // Waits until `wanted` characters have been received or limit x 2 ms have
-  // passed. 0 when fewer arrived; else the time left in units of 2 ms
-  // (0 or less when they came at the very deadline); -1 when the port is
-  // closed or limit exceeds 16383.
+  // passed. 0 when fewer arrived; else the time left in units of 2 ms, at
+  // least 1 (also when they came at the very deadline or the wait woke after
+  // it); -1 when the port is closed or limit exceeds 16383.
   int WaitForModemReply(int wanted, int limit);
   // Whether what has arrived so far is a whole reply, however short.
   using ReplyEnded = std::function<bool(const QString& received)>;

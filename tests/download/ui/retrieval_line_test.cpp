@@ -9,6 +9,7 @@
 #include "sim/memorycases.h"
 #include "support/scripted_prompts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -120,7 +121,9 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
     int lateMs;
     bool neverWaitedFor;  // no block waits the instrument's known wait out
   };
+  // The first case is the yardstick of the turns: nothing is waited for.
   const Case cases[] = {
+      {"plain memory, no extra byte", &c, Fe::Never, 0, false},
       {"every other block", &c, Fe::EveryOther, 0, false},
       {"always, 8 ms late", &c, Fe::Always, 8, false},
       {"first data byte FE, no extra byte", &feFirst, Fe::Never, 0, true},
@@ -128,6 +131,15 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
   };
   // A wait for the byte starts a moment before the reply's last byte is out.
   const auto longTurn = std::chrono::milliseconds(TrailingByteWaitMs(Option, true) / 2);
+  // The turns of the blocks after the first two, in order of length.
+  const auto blockTurns = [&](std::size_t before) {
+    const std::vector<sim::SimDevice::Turn> turns = device_.turns();
+    std::vector<std::chrono::nanoseconds> lengths;
+    for (std::size_t i = before + 2; i < turns.size(); ++i) lengths.push_back(turns[i].length);
+    std::sort(lengths.begin(), lengths.end());
+    return lengths;
+  };
+  std::chrono::nanoseconds typicalTurn{0};  // the yardstick's median turn
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     server_ = std::make_unique<sim::MemoryServer>(k.image->info, k.image->image);
@@ -149,16 +161,78 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
     EXPECT_EQ(asked.size(), std::size_t(Blocks)) << "a block asked twice";
     std::sort(asked.begin(), asked.end());
     EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
-    if (!k.neverWaitedFor) continue;
-    // A wait for a byte that never comes runs to its end whatever the load;
-    // a loaded machine may delay some turns, not most of them.
-    const std::vector<sim::SimDevice::Turn> turns = device_.turns();
-    int long_ = 0, counted = 0;
-    for (std::size_t i = turnsBefore + 2; i < turns.size(); ++i, ++counted)
-      if (turns[i].length >= longTurn) ++long_;
-    EXPECT_GE(counted, Blocks - 3);
-    EXPECT_LT(long_, counted / 2) << long_ << " of " << counted << " turns waited";
+    const bool yardstick = &k == &cases[0];
+    if (!yardstick && !k.neverWaitedFor) continue;
+    const std::vector<std::chrono::nanoseconds> lengths = blockTurns(turnsBefore);
+    ASSERT_GE(lengths.size(), std::size_t(Blocks - 3));
+    const std::chrono::nanoseconds median = lengths[lengths.size() / 2];
+    if (yardstick) {
+      typicalTurn = median;
+      continue;
+    }
+    // A wait for a byte that never comes runs to its end whatever the load,
+    // on most turns; the load stretches this run's turns as it stretches the
+    // yardstick's.
+    const auto ms = [](std::chrono::nanoseconds n) { return double(n.count()) / 1e6; };
+    EXPECT_LT(median, typicalTurn + longTurn)
+        << "turns waited: median " << ms(median) << " ms against " << ms(typicalTurn) << " ms";
   }
+}
+
+// A corrupted reply (a bad sum) is a whole reply: the block is asked for
+// again at once, whatever its first memory byte. One whose first memory byte
+// is FE is not taken for a reply led by a late byte and waited behind until
+// the request's time-out. The same transfer of plain memory, measured here,
+// is the yardstick: the two waits would add nearly two time-outs to it.
+TEST_F(ExtraByteTest, ACorruptedReplyIsAskedForAgainAtOnceWhateverItsFirstByte) {
+  constexpr int Option = 3, Baud = 9600, Blocks = 10;
+  constexpr int BadRequests[] = {4, 7};  // block requests, from 1
+  CurrentDownloadLink().baud = [] { return Option; };
+  test::ModeCase plain = test::DO3Case();
+  plain.end = plain.start + Blocks * 128;
+  plain.info = sim::DO3InfoReply(2, std::uint32_t(plain.end), 42, 3);
+  test::ModeCase feFirst = plain;
+  for (int k = 0; k < Blocks; ++k) {
+    const std::size_t first = std::size_t(plain.start + k * 128);
+    if (plain.image[first] == 0xFE) plain.image[first] = 0;
+    feFirst.image[first] = 0xFE;
+  }
+  const auto transfer = [&](const test::ModeCase& c) {
+    server_ = std::make_unique<sim::MemoryServer>(c.info, c.image);
+    for (const int n : BadRequests) server_->injectBlockFault(n, sim::BlockFault::BadChecksum);
+    device_.setResponder(server_->responder());
+    device_.setLineRate(Baud);
+    MainForm()->DownloadError.clear();
+    QElapsedTimer took;
+    took.start();
+    {
+      test::ScriptedPrompts prompts;  // silent: any box fails the test
+      Retrieve(true);
+    }
+    const qint64 ms = took.elapsed();
+    EXPECT_EQ(MainForm()->DownloadError, "");
+    EXPECT_TRUE(LastRetrievedImage() && LastRetrievedImage()->Complete);
+    if (LastRetrievedImage()) {
+      QString why;
+      EXPECT_TRUE(test::RangeMatches(c, *LastRetrievedImage(), &why)) << why.toStdString();
+    }
+    const std::vector<std::uint32_t> asked = server_->blockAddresses();
+    EXPECT_EQ(asked.size(), std::size_t(Blocks + 2));
+    for (const int n : BadRequests) {
+      if (std::size_t(n) < asked.size()) {
+        EXPECT_EQ(asked[std::size_t(n)], asked[std::size_t(n - 1)]) << "the block of request " << n << " asked again";
+      }
+    }
+    return ms;
+  };
+  const qint64 control = [&] {
+    SCOPED_TRACE("plain memory");
+    return transfer(plain);
+  }();
+  SCOPED_TRACE("first memory byte FE");
+  const qint64 ms = transfer(feFirst);
+  EXPECT_LT(ms, control + DownloadReplyTimeout(Option))
+      << "a corrupted reply waited out its time-out (" << ms << " ms against " << control << " ms)";
 }
 
 }  // namespace

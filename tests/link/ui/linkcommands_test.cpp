@@ -4,6 +4,7 @@
 #include "link/ui/linkcommands.h"
 
 #include "core/types.h"
+#include "core/waits.h"
 #include "core/ui/frm_main.h"
 #include "link/linktexts.h"
 #include "link/ui/comm.h"
@@ -11,6 +12,7 @@
 #include "platform/forms.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "sim/quietclock.h"
 #include "support/during_wait.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
@@ -50,6 +52,7 @@ class LinkCommandsTest : public ::testing::Test {
     qputenv("TORVIK_ZUROZI_SYSFS", root_.path().toUtf8());
     qputenv(PortMap::OverrideVariable, "33=/dev/no-such-device");
     frm_main::EndProgram = [] {};
+    setMonotonicClock(&clock_);
   }
   // Stands in for the download window, which the main window installs.
   void recordDownloads() {
@@ -66,6 +69,7 @@ class LinkCommandsTest : public ::testing::Test {
     }
     frm_main::EndProgram = [] { QCoreApplication::quit(); };
     ShowDownloadWindow = [](bool, QString) {};
+    setMonotonicClock(nullptr);
     qputenv(PortMap::OverrideVariable, savedPorts_);
     qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
   }
@@ -75,6 +79,7 @@ class LinkCommandsTest : public ::testing::Test {
     QByteArray ports;
     for (std::size_t i = 0; i < setups.size(); ++i) {
       sims_.push_back(std::make_unique<SimInstrument>(setups[i]));
+      clock_.watch(&sims_.back()->device());
       ports += (i ? "," : "") + QByteArray::number(33 + int(i)) + "=" +
                QByteArray::fromStdString(sims_.back()->devicePath());
       sim::UsbTreeDevice d;
@@ -102,6 +107,9 @@ class LinkCommandsTest : public ::testing::Test {
   test::TestHome home_;
   QTemporaryDir root_;
   QByteArray savedPorts_, savedSysfs_;
+  // The scans' tries wait on a clock that stands still while an instrument
+  // is answering: a loaded machine never makes a reply miss its try.
+  sim::QuietLineClock clock_;
   std::vector<std::unique_ptr<SimInstrument>> sims_;
   QComboBox* list = nullptr;
   Comm* comm = nullptr;

@@ -1,7 +1,8 @@
 // Waits that let the message loop run sleep on the port or a timer: the
 // radio modem's reply wait, the serial port scan's wait on a port that is
-// not ready and the Bluetooth link's half-second wait between tries. Over
-// each, the process uses under 5 % of the wait's time in CPU.
+// not ready and the Bluetooth link's half-second wait between tries. Each
+// runs its time on the real clock and reads it no more than a sleeping wait
+// does.
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
 #include "link/ui/comm.h"
@@ -10,6 +11,7 @@
 #include "platform/ribbonbutton.h"
 #include "radio/ui/cellmodem.h"
 #include "sim/simdevice.h"
+#include "support/counting_clock.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
@@ -20,30 +22,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <ctime>
 #include <functional>
+#include <optional>
 
 namespace zurozi {
 namespace {
-
-double Seconds(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
-struct Share {
-  double wallSeconds = 0;
-  double cpuSeconds = 0;
-};
-
-// The CPU time is the window thread's, where every wait runs; the simulated
-// line's own thread is not the program's.
-Share Measure(const std::function<void()>& wait) {
-  const double wall0 = Seconds(CLOCK_MONOTONIC), cpu0 = Seconds(CLOCK_THREAD_CPUTIME_ID);
-  wait();
-  return {Seconds(CLOCK_MONOTONIC) - wall0, Seconds(CLOCK_THREAD_CPUTIME_ID) - cpu0};
-}
 
 class SleepingWaitsTest : public ::testing::Test {
  protected:
@@ -52,7 +35,7 @@ class SleepingWaitsTest : public ::testing::Test {
     savedPorts_ = qgetenv(PortMap::OverrideVariable);
     savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
     qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
-    setMonotonicClock(nullptr);  // real time: the share is of the wait's real length
+    clock_.emplace();  // real time, its readings counted
     savedLink_ = CurrentSettings().Comm;
     main_ = test::StartTestMainWindow();
     ASSERT_NE(main_, nullptr);
@@ -61,12 +44,14 @@ class SleepingWaitsTest : public ::testing::Test {
   void TearDown() override {
     if (comm_) comm_->ClosePort();
     test::CloseTestMainWindow();
+    clock_.reset();
     CurrentSettings().Comm = savedLink_;
     qputenv(PortMap::OverrideVariable, savedPorts_);
     qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
   }
   QByteArray silentPath() const { return QByteArray::fromStdString(silent_.devicePath()); }
 
+  std::optional<test::CountingClock> clock_;
   test::TestHome home_;
   sim::SimDevice silent_;  // a line that never answers
   QTemporaryDir noUsb_;
@@ -119,9 +104,9 @@ TEST_F(SleepingWaitsTest, EachWaitSleepsThroughItsTime) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Share s = Measure(c.wait);
-    EXPECT_GE(s.wallSeconds, c.leastSeconds);
-    EXPECT_LT(s.cpuSeconds, 0.05 * s.wallSeconds) << s.cpuSeconds << " s of CPU in " << s.wallSeconds << " s";
+    const test::WaitMeasure m = test::MeasureWait(*clock_, c.wait);
+    EXPECT_GE(m.wallSeconds, c.leastSeconds);
+    EXPECT_TRUE(m.slept()) << m.readings << " readings of the clock in " << m.wallSeconds << " s";
   }
 }
 

@@ -7,10 +7,10 @@
 #include "logger/ui/monitor_fixture.h"
 
 #include "platform/beep.h"
+#include "support/counting_clock.h"
 #include "support/during_wait.h"
 
 #include <QElapsedTimer>
-#include <ctime>
 #include <QPointer>
 
 namespace zurozi::test {
@@ -169,33 +169,24 @@ TEST_F(WaitingHandlersTest, ASecondCommandDuringAWaitOnlyBeeps) {
 namespace zurozi::test {
 namespace {
 
-double SecondsOf(clockid_t clock) {
-  timespec t{};
-  clock_gettime(clock, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
-}
-
 // Close during a poll waits for the poll on the real clock, asleep between
 // events: the poll below it on the stack cannot end before Close returns, so
-// the wait runs its whole 1.5 s, and the window thread uses under 5 % of it
-// in CPU.
+// the wait runs its whole 1.5 s, reading the clock no more than a sleeping
+// wait does.
 TEST_F(WaitingHandlersTest, CloseWaitsForARunningPollAsleep) {
-  setMonotonicClock(nullptr);
+  const CountingClock clock;  // real time, its readings counted
   ScriptedPrompts prompts;
   prompts.acceptOtherMessages();
-  double wall = 0, cpu = 0;
+  WaitMeasure m;
   RunWithLateLogger(kHandlers[4], prompts, [&] {
     EXPECT_TRUE(window->RTUpdating);
-    const double wall0 = SecondsOf(CLOCK_MONOTONIC), cpu0 = SecondsOf(CLOCK_THREAD_CPUTIME_ID);
-    window->cmd_Close_Click();
-    wall = SecondsOf(CLOCK_MONOTONIC) - wall0;
-    cpu = SecondsOf(CLOCK_THREAD_CPUTIME_ID) - cpu0;
+    m = MeasureWait(clock, [&] { window->cmd_Close_Click(); });
   });
   flushDeletes();
   settle();
   EXPECT_FALSE(window);
-  EXPECT_GE(wall, 1.4);
-  EXPECT_LT(cpu, 0.05 * wall) << "cpu " << cpu << " s of " << wall << " s";
+  EXPECT_GE(m.wallSeconds, 1.4);
+  EXPECT_TRUE(m.slept()) << m.readings << " readings of the clock in " << m.wallSeconds << " s";
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // in ends at once with its time left, one that is short sleeps until they
 // come or its time is up; a stored report is filed at every read, and the
 // empty slots of a store with holes cost no more than their short answers.
-// Time bounds are loose (a fraction of the time a full wait takes), so they
-// hold on a loaded machine.
+// Time bounds are loose (a fraction of the time a full wait takes, beyond a
+// yardstick measured in the same run), so they hold on a loaded machine.
 #include "core/waits.h"
 #include "platform/commcontrol.h"
 #include "radio/ui/cellmodem.h"
@@ -15,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -139,6 +140,66 @@ TEST_F(RealClockModemTest, AWaitLooksBeforeItSleepsAndSleepsOnlyWhileShort) {
   EXPECT_EQ(modem.WaitForModemReply(0, 10), -1);
 }
 
+// Characters that are in when the wait looks are a reply, however late it
+// looks: its result is at least 1, never 0 or less, which its callers take
+// for no reply. A handler that runs during the wait's yield keeps it from
+// looking until its deadline has passed (as a busy machine may), after the
+// reply came before the wait or just at its deadline.
+TEST_F(RealClockModemTest, AReplyInWhenTheWaitLooksAfterItsDeadlineIsAReply) {
+  const struct {
+    const char* name;
+    int already;  // characters in before the wait
+    int lateMs;   // "AT+LATE" answered this late (0: not sent)
+    int wanted, limit;
+    int looksAfterMs;  // the wait's first look after its deadline
+  } cases[] = {
+      {"in before, looked at just after the deadline", 6, 0, 6, 10, 1},
+      {"in before, looked at well after the deadline", 6, 0, 6, 10, 15},
+      {"12 in, 7 wanted, looked at after the deadline", 12, 0, 7, 10, 5},
+      {"arriving at the deadline, looked at just after", 0, 20, 6, 10, 1},
+      {"arriving at the deadline of a longer wait", 0, 100, 6, 50, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::CellModemSetup setup;
+    setup.lateOn = "AT+LATE";
+    setup.lateMs = c.lateMs;
+    Restart(setup);
+    if (HasFatalFailure()) return;
+    CommControl port;
+    port.setCommPort(2);
+    port.setSettings(QString::fromLatin1(CellModem::PortSettings));
+    port.setInputMode(InputModes::Text);
+    ASSERT_EQ(port.setPortOpen(true), 0);
+    CellModem modem(port);
+    for (int sent = 0; sent < c.already; sent += 6) {
+      port.Output(QStringLiteral("AT\r"));
+      AwaitCount(port, sent + 6);
+    }
+    ASSERT_EQ(port.InBufferCount(), c.already);
+    const int total = c.already + (c.lateMs > 0 ? 6 : 0);
+    ASSERT_GE(total, c.wanted);
+    if (c.lateMs > 0) port.Output(QStringLiteral("AT+LATE\r"));
+    // Runs in the wait's first yield, so after the wait has set its deadline:
+    // holds the thread until the reply is in and that deadline has passed.
+    bool held = false;
+    QObject context;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+          const std::int64_t deadline = monotonicMs() + 2 * c.limit;  // the wait's, or later
+          while (port.InBufferCount() < total && monotonicMs() < deadline + 2000) QThread::msleep(1);
+          while (monotonicMs() < deadline + c.looksAfterMs) QThread::msleep(1);
+          held = true;
+        },
+        Qt::QueuedConnection);
+    const int result = modem.WaitForModemReply(c.wanted, c.limit);
+    EXPECT_TRUE(held);
+    ASSERT_EQ(port.InBufferCount(), total) << "the reply came";
+    EXPECT_EQ(result, 1);
+  }
+}
+
 TEST_F(RealClockModemTest, OneStoredReportIsFiledAtEveryRead) {
   for (int run = 1; run <= 5; ++run) {
     SCOPED_TRACE(run);
@@ -156,11 +217,47 @@ TEST_F(RealClockModemTest, OneStoredReportIsFiledAtEveryRead) {
   }
 }
 
+// Takes in what the modem sends until its line is quiet (bounded).
+void TakeInUntilQuiet(CommControl& port, const sim::SimDevice& device) {
+  QElapsedTimer t;
+  t.start();
+  for (port.InBufferCount(); device.lineBusy() && t.elapsed() < 10000; port.InBufferCount()) YieldPause(5);
+}
+
+// The time of the empty slots' exchanges made by hand on the modem's port:
+// each request, its whole answer (taken as soon as it is in) and the read's
+// settling wait, at the line rate of the read. The yardstick of a read in the
+// same run, on a machine however loaded. The line is quiet afterwards.
+qint64 EmptySlotExchangesMs(sim::SimDevice& device, int count) {
+  CommControl port;
+  port.setCommPort(2);
+  port.setSettings(QString::fromLatin1(CellModem::PortSettings));
+  port.setInputMode(InputModes::Text);
+  if (port.setPortOpen(true) != 0) return -1;
+  CellModem modem(port);
+  // The length of an empty slot's whole answer.
+  modem.Send(QStringLiteral("AT+CMGR=1"), 1, 1000);
+  TakeInUntilQuiet(port, device);
+  const int length = int(modem.ReadAll().size());
+  if (length == 0) return -1;
+  QElapsedTimer took;
+  took.start();
+  for (int n = 1; n <= count; ++n) {
+    modem.Send(QStringLiteral("AT+CMGR=%1").arg(n), length, 1000);
+    modem.WaitForModemReply(7, 10);
+    modem.Discard();
+  }
+  const qint64 ms = took.elapsed();
+  TakeInUntilQuiet(port, device);
+  return ms;
+}
+
 TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) {
   // 50 slots, reports in 7 and 31 (a read that stopped early leaves such
   // holes). An empty slot's whole answer is one result line; a full wait for
-  // 20 characters would cost 48 x 200 ms. A slow line paces every character
-  // of the read's answers.
+  // 20 characters would cost 48 x 200 ms more than the exchanges themselves,
+  // measured in the same run. A slow line paces every character of the
+  // read's answers.
   const struct {
     const char* emptySlot;
     bool invalidIndex;
@@ -177,6 +274,10 @@ TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) 
     setup.emptySlotInvalid = c.invalidIndex;
     Restart(setup);
     if (HasFatalFailure()) return;
+    modem_->device().setLineRate(c.lineRate);
+    const qint64 exchanges = EmptySlotExchangesMs(modem_->device(), 48);
+    ASSERT_GE(exchanges, 0);
+    modem_->device().setLineRate(0);
     test::ScriptedPrompts prompts;
     Open();  // the load reads the empty store
     ASSERT_EQ(RadioState().CellModemPort, 2);
@@ -194,7 +295,8 @@ TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) 
     EXPECT_EQ(modem_->storedCount(), 0);
     EXPECT_EQ(Count("AT+CMGR=50"), 2);
     EXPECT_FALSE(Took("AT+CMGR=51"));
-    EXPECT_LT(ms, 48 * 200 / 2) << "the empty slots' answers were waited out";
+    EXPECT_LT(ms, exchanges * 3 / 2 + 48 * 200 / 2)
+        << "the empty slots' answers were waited out (" << ms << " ms against " << exchanges << " ms)";
     Close();
   }
 }
