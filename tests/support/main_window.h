@@ -5,6 +5,7 @@
 
 #include "core/datalog.h"
 #include "core/ui/frm_main.h"
+#include "graph/ui/dldata.h"
 #include "platform/forms.h"
 
 namespace zurozi::test {
@@ -28,6 +29,17 @@ inline void DeleteWindowsAndMain(QWidget* mainWindow) {
     if (w && w != main) delete Forms::Host(w);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   delete main.data();
+}
+
+// Chart windows shown with their chart built.
+inline int BuiltCharts() {
+  int n = 0;
+  for (int s = 1; s <= DataLogCount(); ++s) {
+    const DataLog* log = DataLogs().Find(s);
+    auto* chart = log && log->InUse ? qobject_cast<DLdata*>(log->Window.data()) : nullptr;
+    if (chart && !chart->BuildInProgress() && chart->isVisible()) ++n;
+  }
+  return n;
 }
 
 // Deletes every loaded window and the main window; ending the program quits

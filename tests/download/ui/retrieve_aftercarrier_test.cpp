@@ -37,17 +37,6 @@
 namespace zurozi {
 namespace {
 
-// Charts shown and built.
-int BuiltCharts() {
-  int n = 0;
-  for (int s = 1; s <= DataLogCount(); ++s) {
-    const DataLog* log = DataLogs().Find(s);
-    auto* chart = log && log->InUse ? qobject_cast<DLdata*>(log->Window.data()) : nullptr;
-    if (chart && !chart->BuildInProgress() && chart->isVisible()) ++n;
-  }
-  return n;
-}
-
 // "Retrieve Log..." from the menu; runs the events until the commands are
 // back and `done` holds.
 void Retrieve(frm_main& main, const std::function<bool()>& done) {
@@ -140,9 +129,9 @@ TEST(RetrieveAfterCarrier, AFailedRetrievalOnACarrierPortLeavesTheNextChoiceFree
     main->DownloadError.clear();
     {
       test::ScriptedPrompts prompts;  // a good retrieval asks nothing
-      Retrieve(*main, [] { return BuiltCharts() == 1; });
+      Retrieve(*main, [] { return test::BuiltCharts() == 1; });
     }
-    EXPECT_EQ(BuiltCharts(), 1) << "DownloadError: " << main->DownloadError.toStdString();
+    EXPECT_EQ(test::BuiltCharts(), 1) << "DownloadError: " << main->DownloadError.toStdString();
     EXPECT_TRUE(main->DownloadError.isEmpty());
     EXPECT_GT(memory.blockAddresses().size(), 0u);
     EXPECT_EQ(silent.requests().size(), unanswered);  // nothing more went to the silent port

@@ -17,6 +17,7 @@
 #include "platform/portmap.h"
 #include "sim/instrument.h"
 #include "sim/memoryserver.h"
+#include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -57,19 +58,10 @@ TEST(RetrieveEndToEnd, MenuToChartsOverTheSerialPort) {
   main->menuItem("mnu_Dretrieve")->trigger();
   QElapsedTimer t;
   t.start();
-  auto built = [] {
-    int n = 0;
-    for (int s = 1; s <= DataLogCount(); ++s) {
-      const DataLog* log = DataLogs().Find(s);
-      auto* chart = log && log->InUse ? qobject_cast<DLdata*>(log->Window.data()) : nullptr;
-      if (chart && !chart->BuildInProgress() && chart->isVisible()) ++n;
-    }
-    return n;
-  };
-  while (t.elapsed() < 60000 && !(built() == 2 && main->menuItem("mnu_dlog")->isEnabled()))
+  while (t.elapsed() < 60000 && !(test::BuiltCharts() == 2 && main->menuItem("mnu_dlog")->isEnabled()))
     QApplication::processEvents(QEventLoop::AllEvents, 5);
 
-  ASSERT_EQ(built(), 2) << "DownloadError: " << main->DownloadError.toStdString();
+  ASSERT_EQ(test::BuiltCharts(), 2) << "DownloadError: " << main->DownloadError.toStdString();
   EXPECT_TRUE(main->menuItem("mnu_dlog")->isEnabled()) << "the commands come back when the window closes";
   EXPECT_FALSE(main->comm()->Comctrl().PortOpen()) << "the port is closed after the retrieval";
   for (int k = 0; k < 2; ++k) {

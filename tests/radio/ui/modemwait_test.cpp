@@ -64,6 +64,20 @@ void AwaitCount(CommControl& port, int n) {
   for (int i = 0; i < 400 && port.InBufferCount() < n; ++i) YieldPause(5);
 }
 
+// Opens the modem's port in text mode and lets `already` characters of
+// answers to "AT" come in before the wait under test starts.
+void OpenWithRepliesIn(CommControl& port, int already) {
+  port.setCommPort(2);
+  port.setSettings(QString::fromLatin1(CellModem::PortSettings));
+  port.setInputMode(InputModes::Text);
+  ASSERT_EQ(port.setPortOpen(true), 0);
+  for (int sent = 0; sent < already; sent += 6) {
+    port.Output(QStringLiteral("AT\r"));
+    AwaitCount(port, sent + 6);
+  }
+  ASSERT_EQ(port.InBufferCount(), already);
+}
+
 TEST_F(RealClockModemTest, AWaitLooksBeforeItSleepsAndSleepsOnlyWhileShort) {
   // "AT" is answered CR LF OK CR LF (6 characters) at once; "AT+LATE" the
   // same, 120 ms late.
@@ -96,16 +110,9 @@ TEST_F(RealClockModemTest, AWaitLooksBeforeItSleepsAndSleepsOnlyWhileShort) {
       Restart(setup);
       if (HasFatalFailure()) return;
       CommControl port;
-      port.setCommPort(2);
-      port.setSettings(QString::fromLatin1(CellModem::PortSettings));
-      port.setInputMode(InputModes::Text);
-      ASSERT_EQ(port.setPortOpen(true), 0);
+      OpenWithRepliesIn(port, c.already);
+      if (HasFatalFailure()) return;
       CellModem modem(port);
-      for (int sent = 0; sent < c.already; sent += 6) {
-        port.Output(QStringLiteral("AT\r"));
-        AwaitCount(port, sent + 6);
-      }
-      ASSERT_EQ(port.InBufferCount(), c.already);
       if (c.later) port.Output(QStringLiteral("AT+LATE\r"));
       QElapsedTimer waited;
       waited.start();
@@ -167,16 +174,9 @@ TEST_F(RealClockModemTest, AReplyInWhenTheWaitLooksAfterItsDeadlineIsAReply) {
     Restart(setup);
     if (HasFatalFailure()) return;
     CommControl port;
-    port.setCommPort(2);
-    port.setSettings(QString::fromLatin1(CellModem::PortSettings));
-    port.setInputMode(InputModes::Text);
-    ASSERT_EQ(port.setPortOpen(true), 0);
+    OpenWithRepliesIn(port, c.already);
+    if (HasFatalFailure()) return;
     CellModem modem(port);
-    for (int sent = 0; sent < c.already; sent += 6) {
-      port.Output(QStringLiteral("AT\r"));
-      AwaitCount(port, sent + 6);
-    }
-    ASSERT_EQ(port.InBufferCount(), c.already);
     const int total = c.already + (c.lateMs > 0 ? 6 : 0);
     ASSERT_GE(total, c.wanted);
     if (c.lateMs > 0) port.Output(QStringLiteral("AT+LATE\r"));

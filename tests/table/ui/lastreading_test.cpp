@@ -17,6 +17,7 @@
 #include "core/datarout.h"
 #include "platform/ribbonbutton.h"
 #include "support/scripted_prompts.h"
+#include "support/workbook_reader.h"
 #include "table/clipboardtext.h"
 #include "table/delimitedexport.h"
 #include "table/tablecells.h"
@@ -38,35 +39,6 @@ struct Written {
 bool isValueText(const QString& t) {
   static const QRegularExpression value(QStringLiteral("^-?\\d+\\.\\d{3}$"));
   return value.match(t).hasMatch();
-}
-
-// Cells of the first worksheet as {"A6": value, ...}, read by openpyxl, with
-// the cached results of its formulas under "results".
-QJsonObject workbookCells(const QString& path) {
-  const char* script = R"PY(
-import datetime, json, sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-out = {}
-for row in ws.iter_rows():
-    for c in row:
-        v = c.value
-        if isinstance(v, datetime.datetime):
-            v = v.isoformat(sep=' ')
-        elif isinstance(v, datetime.time):
-            v = v.isoformat()
-        if v is not None:
-            out[c.coordinate] = v
-cached = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
-out['results'] = {c.coordinate: cached[c.coordinate].value
-                  for row in ws.iter_rows() for c in row if c.data_type == 'f'}
-print(json.dumps(out, default=str))
-)PY";
-  QProcess p;
-  // The system's interpreter, which the python3-openpyxl package serves.
-  p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-  p.waitForFinished(30000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
 Written fromClipboard(const QString& text, bool flow) {
@@ -204,14 +176,14 @@ TEST_F(LastReadingTest, EveryOutputWritesEachReadingOnce) {
          select(t, false);
          opened.clear();
          t->ssr_ExcelDump()->setValue(true);
-         return fromWorkbook(workbookCells(opened));
+         return fromWorkbook(ReadWorkbook(opened));
        }},
       {"spreadsheet, selection to the last row",
        [&](dltable* t, const RowModel&, bool) {
          select(t, true);
          opened.clear();
          t->ssr_ExcelDump()->setValue(true);
-         return fromWorkbook(workbookCells(opened));
+         return fromWorkbook(ReadWorkbook(opened));
        }},
       {"export",
        [](dltable*, const RowModel& m, bool flow) { return fromExport(m.log(), m.series(), flow); }},

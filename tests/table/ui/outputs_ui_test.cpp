@@ -19,6 +19,7 @@
 #include "support/file_bytes.h"
 #include "support/libreoffice.h"
 #include "support/scripted_prompts.h"
+#include "support/workbook_reader.h"
 #include "table/tablecells.h"
 #include "table/ui/exportcommand.h"
 #include "table/ui/tableprint.h"
@@ -31,49 +32,6 @@ using namespace test;
 
 QString D(int minute) { return DateCellText(kDay0 + minute * kMinute); }
 
-// The system's interpreter, which the python3-openpyxl package serves.
-QString python() {
-  return QFile::exists(QStringLiteral("/usr/bin/python3")) ? QStringLiteral("/usr/bin/python3")
-                                                           : QStringLiteral("python3");
-}
-
-// Cells of the first worksheet as {"A1": value, ...}, with the fill colour
-// of row 5 and the bold rows, read by an independent reader.
-QJsonObject readWorkbook(const QString& path) {
-  const char* script = R"PY(
-import datetime, json, sys, openpyxl
-ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]
-out = {}
-for row in ws.iter_rows():
-    for c in row:
-        v = c.value
-        if isinstance(v, datetime.datetime):
-            v = v.isoformat(sep=' ')
-        elif isinstance(v, datetime.time):
-            v = v.isoformat()
-        elif isinstance(v, datetime.timedelta):
-            s = int(v.total_seconds())
-            v = '%02d:%02d:%02d' % (s // 3600, s // 60 % 60, s % 60)
-        if v is not None:
-            out[c.coordinate] = v
-out['types'] = {c.coordinate: ('date' if c.is_date else c.data_type)
-                for row in ws.iter_rows() for c in row if c.value is not None}
-out['formats'] = {c.coordinate: c.number_format
-                  for row in ws.iter_rows() for c in row if c.value is not None}
-cached = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]
-out['results'] = {c.coordinate: cached[c.coordinate].value
-                  for row in ws.iter_rows() for c in row if c.data_type == 'f'}
-out['fill'] = [ws.cell(5, k).fill.fgColor.rgb for k in range(1, 9)]
-out['bold'] = [r for r in (1, 2, 4) if ws.row_dimensions[r].s and ws.cell(r, 1).font.b]
-print(json.dumps(out, default=str))
-)PY";
-  QProcess p;
-  p.start(python(), {QStringLiteral("-c"), QString::fromLatin1(script), path});
-  p.waitForFinished(30000);
-  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
 // The value of `cell` once LibreOffice has opened the workbook and computed
 // its formulas (a private profile that recalculates on load), read back by
 // openpyxl; null when LibreOffice is not installed.
@@ -85,7 +43,7 @@ QJsonValue recalculated(const QString& path, const QString& cell, const QString&
   const QString converted = out + QLatin1Char('/') + QFileInfo(path).fileName();
   EXPECT_TRUE(QFile::exists(converted)) << errors.toStdString();
   QProcess p;
-  p.start(python(),
+  p.start(SystemPython(),
           {QStringLiteral("-c"),
            QStringLiteral("import json, sys, openpyxl\n"
                           "ws = openpyxl.load_workbook(sys.argv[1], data_only=True).worksheets[0]\n"
@@ -123,7 +81,7 @@ TEST_F(OutputsTest, SpreadsheetTransferOfASingleSeries) {
   EXPECT_FALSE(t->TableBusy());
   EXPECT_FALSE(t->ssr_ExcelDump()->Value());
   EXPECT_EQ(t->ssr_ExcelDump()->toolTip(), QStringLiteral("Start Excel Transfer"));
-  const QJsonObject cells = readWorkbook(opened);
+  const QJsonObject cells = ReadWorkbook(opened);
   EXPECT_EQ(cells["A1"].toString(), QStringLiteral("Site 7"));
   EXPECT_EQ(cells["A4"].toString(), QStringLiteral("Date and Time"));
   EXPECT_EQ(cells["B4"].toString(), QStringLiteral("Level (ft)"));
@@ -162,7 +120,7 @@ TEST_F(OutputsTest, SpreadsheetTransferOfAFlowTripleEndsWithItsTotalFormula) {
   dltable* t = OpenTable(chart);
   ASSERT_NE(t, nullptr);
   t->ssr_ExcelDump()->setValue(true);
-  const QJsonObject cells = readWorkbook(opened);
+  const QJsonObject cells = ReadWorkbook(opened);
   const QJsonObject types = cells["types"].toObject(), formats = cells["formats"].toObject();
   EXPECT_EQ(cells["G4"].toString(), QStringLiteral("Interval Total (USG)"));
   const double totals[] = {1800, 2700, 3600, 4500};
@@ -232,7 +190,7 @@ TEST_F(OutputsTest, AWorkbookNoProgramOpensIsKeptInTheLogFolderAndNamed) {
   ASSERT_FALSE(opened.isEmpty());
   EXPECT_TRUE(script.shown()[0].text.contains(QDir::toNativeSeparators(opened)));
   EXPECT_EQ(QFileInfo(opened).absolutePath(), QFileInfo(CurrentSettings().LogFolder).absoluteFilePath());
-  EXPECT_EQ(readWorkbook(opened)["B6"].toDouble(), 1.0);
+  EXPECT_EQ(ReadWorkbook(opened)["B6"].toDouble(), 1.0);
   EXPECT_FALSE(t->TableBusy());
   EXPECT_FALSE(t->ssr_ExcelDump()->Value());
 }
