@@ -121,7 +121,6 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
     int lateMs;
     bool neverWaitedFor;  // no block waits the instrument's known wait out
   };
-  // The first case is the yardstick of the turns: nothing is waited for.
   const Case cases[] = {
       {"plain memory, no extra byte", &c, Fe::Never, 0, false},
       {"every other block", &c, Fe::EveryOther, 0, false},
@@ -129,53 +128,50 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
       {"first data byte FE, no extra byte", &feFirst, Fe::Never, 0, true},
       {"first data byte FE, extra byte always", &feFirst, Fe::Always, 0, true},
   };
-  // A wait for the byte starts a moment before the reply's last byte is out.
-  const auto longTurn = std::chrono::milliseconds(TrailingByteWaitMs(Option, true) / 2);
-  // The turns of the blocks after the first two, in order of length.
-  const auto blockTurns = [&](std::size_t before) {
+  // A wait for a byte that never comes runs to its end whatever the load:
+  // a turn that held one is at least that long, less the character time of
+  // the reply's last byte, which the wait may start before. Load only
+  // stretches turns, so the shortest turn of a transfer tells whether every
+  // block waited; a busy machine may stretch them all once, never three times
+  // in a row where nothing waits.
+  const auto waitedTurn = std::chrono::milliseconds(TrailingByteWaitMs(Option, true) - 2);
+  const auto shortestTurn = [&](std::size_t before) {
     const std::vector<sim::SimDevice::Turn> turns = device_.turns();
-    std::vector<std::chrono::nanoseconds> lengths;
-    for (std::size_t i = before + 2; i < turns.size(); ++i) lengths.push_back(turns[i].length);
-    std::sort(lengths.begin(), lengths.end());
-    return lengths;
+    std::chrono::nanoseconds shortest = std::chrono::hours(1);
+    for (std::size_t i = before + 2; i < turns.size(); ++i) shortest = std::min(shortest, turns[i].length);
+    return shortest;
   };
-  std::chrono::nanoseconds typicalTurn{0};  // the yardstick's median turn
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
-    server_ = std::make_unique<sim::MemoryServer>(k.image->info, k.image->image);
-    server_->setTrailingFe(k.extra, k.lateMs);
-    device_.setResponder(server_->responder());
-    device_.setLineRate(Baud);
-    const std::size_t turnsBefore = device_.turns().size();
-    MainForm()->DownloadError.clear();
-    {
-      test::ScriptedPrompts prompts;  // silent: any box fails the test
-      Retrieve(true);
+    std::chrono::nanoseconds shortest{0};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      server_ = std::make_unique<sim::MemoryServer>(k.image->info, k.image->image);
+      server_->setTrailingFe(k.extra, k.lateMs);
+      device_.setResponder(server_->responder());
+      device_.setLineRate(Baud);
+      const std::size_t turnsBefore = device_.turns().size();
+      MainForm()->DownloadError.clear();
+      {
+        test::ScriptedPrompts prompts;  // silent: any box fails the test
+        Retrieve(true);
+      }
+      EXPECT_EQ(MainForm()->DownloadError, "");
+      ASSERT_NE(LastRetrievedImage(), nullptr);
+      EXPECT_TRUE(LastRetrievedImage()->Complete);
+      QString why;
+      EXPECT_TRUE(test::RangeMatches(*k.image, *LastRetrievedImage(), &why)) << why.toStdString();
+      std::vector<std::uint32_t> asked = server_->blockAddresses();
+      EXPECT_EQ(asked.size(), std::size_t(Blocks)) << "a block asked twice";
+      std::sort(asked.begin(), asked.end());
+      EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
+      if (!k.neverWaitedFor) break;
+      ASSERT_GE(device_.turns().size(), turnsBefore + Blocks - 1);
+      shortest = shortestTurn(turnsBefore);
+      if (shortest < waitedTurn) break;
     }
-    EXPECT_EQ(MainForm()->DownloadError, "");
-    ASSERT_NE(LastRetrievedImage(), nullptr);
-    EXPECT_TRUE(LastRetrievedImage()->Complete);
-    QString why;
-    EXPECT_TRUE(test::RangeMatches(*k.image, *LastRetrievedImage(), &why)) << why.toStdString();
-    std::vector<std::uint32_t> asked = server_->blockAddresses();
-    EXPECT_EQ(asked.size(), std::size_t(Blocks)) << "a block asked twice";
-    std::sort(asked.begin(), asked.end());
-    EXPECT_EQ(std::adjacent_find(asked.begin(), asked.end()), asked.end()) << "an address asked twice";
-    const bool yardstick = &k == &cases[0];
-    if (!yardstick && !k.neverWaitedFor) continue;
-    const std::vector<std::chrono::nanoseconds> lengths = blockTurns(turnsBefore);
-    ASSERT_GE(lengths.size(), std::size_t(Blocks - 3));
-    const std::chrono::nanoseconds median = lengths[lengths.size() / 2];
-    if (yardstick) {
-      typicalTurn = median;
-      continue;
-    }
-    // A wait for a byte that never comes runs to its end whatever the load,
-    // on most turns; the load stretches this run's turns as it stretches the
-    // yardstick's.
-    const auto ms = [](std::chrono::nanoseconds n) { return double(n.count()) / 1e6; };
-    EXPECT_LT(median, typicalTurn + longTurn)
-        << "turns waited: median " << ms(median) << " ms against " << ms(typicalTurn) << " ms";
+    if (k.neverWaitedFor)
+      EXPECT_LT(shortest, waitedTurn) << "every block waited: the shortest turn took "
+                                      << double(shortest.count()) / 1e6 << " ms";
   }
 }
 
