@@ -158,33 +158,28 @@ TEST_F(LastReadingTest, EveryOutputWritesEachReadingOnce) {
     t->TopSelectionPoint = rows ? 1 : 0;
     t->BottomSelectionPoint = rows ? DataLogs()[t->Myidx].Panes[1].Channels[1].Series[1].PointCount() + 1 : 0;
   };
+  // The clipboard copy and the spreadsheet transfer, over the whole table or
+  // with every row selected.
+  auto copied = [&](bool rows) {
+    return [&, rows](dltable* t, const RowModel&, bool flow) {
+      select(t, rows);
+      t->ssr_copyClip()->setValue(true);
+      return fromClipboard(clip->text(), flow);
+    };
+  };
+  auto transferred = [&](bool rows) {
+    return [&, rows](dltable* t, const RowModel&, bool) {
+      select(t, rows);
+      opened.clear();
+      t->ssr_ExcelDump()->setValue(true);
+      return fromWorkbook(ReadWorkbook(opened));
+    };
+  };
   const Output outputs[] = {
-      {"clipboard",
-       [&](dltable* t, const RowModel&, bool flow) {
-         select(t, false);
-         t->ssr_copyClip()->setValue(true);
-         return fromClipboard(clip->text(), flow);
-       }},
-      {"clipboard, selection to the last row",
-       [&](dltable* t, const RowModel&, bool flow) {
-         select(t, true);
-         t->ssr_copyClip()->setValue(true);
-         return fromClipboard(clip->text(), flow);
-       }},
-      {"spreadsheet",
-       [&](dltable* t, const RowModel&, bool) {
-         select(t, false);
-         opened.clear();
-         t->ssr_ExcelDump()->setValue(true);
-         return fromWorkbook(ReadWorkbook(opened));
-       }},
-      {"spreadsheet, selection to the last row",
-       [&](dltable* t, const RowModel&, bool) {
-         select(t, true);
-         opened.clear();
-         t->ssr_ExcelDump()->setValue(true);
-         return fromWorkbook(ReadWorkbook(opened));
-       }},
+      {"clipboard", copied(false)},
+      {"clipboard, selection to the last row", copied(true)},
+      {"spreadsheet", transferred(false)},
+      {"spreadsheet, selection to the last row", transferred(true)},
       {"export",
        [](dltable*, const RowModel& m, bool flow) { return fromExport(m.log(), m.series(), flow); }},
       {"report, all pages",
