@@ -137,34 +137,54 @@ class DatReader {
   DatReader(LineReader& r, std::int64_t inputBytes) : r_(r), inputBytes_(inputBytes) {}
 
   int read(DataLog& log) {
-    if (int e = r_.readText(log.IntervalText)) return e;
-    if (int e = r_.readText(log.LogTitle)) return e;
-    if (int e = r_.readText(log.LogSubtitle)) return e;
+    if (int e = item(r_.readText(log.IntervalText))) return e;
+    if (int e = item(r_.readText(log.LogTitle))) return e;
+    if (int e = item(r_.readText(log.LogSubtitle))) return e;
     std::int16_t panes = 0;
-    if (int e = r_.readInt16(panes)) return e;
+    if (int e = item(r_.readInt16(panes))) return e;
     if (panes < 1 || panes > kMaxPanes) return err::InvalidFileFormat;
     if (panes == 3)
-      if (int e = r_.readInt32(log.SensorSerial)) return e;
+      if (int e = item(r_.readInt32(log.SensorSerial))) return e;
     log.SetPaneCount(panes);
     for (LogPane& pane : log.Panes)
       if (int e = readPane(pane)) return e;
     return 0;
   }
 
-  bool dropped() const { return dropped_; }
+  std::int64_t dropped() const { return dropped_; }
 
  private:
+  // What an item that could not be read says about the file: 62 when the
+  // input ended before it or stopped inside its line (a file cut short), 321
+  // when its line holds something else than the item (a damaged file).
+  int item(int e) const {
+    if (e == 0 || e == err::InputPastEnd) return e;
+    return r_.lineEnded() ? err::InvalidFileFormat : err::InputPastEnd;
+  }
+
+  // A point count too large for its 32 bits declares more points than any
+  // file holds: the file ends before its last declared point.
+  int readPointCount(std::int32_t& count) {
+    std::string_view line;
+    if (int e = r_.readRaw(line)) return e;
+    const int e = LineToInt32(line, count);
+    const std::size_t sign = line.find_first_not_of(" \t");
+    const bool positive = sign == std::string_view::npos || line[sign] != '-';
+    if (e == err::Overflow && positive) return err::InputPastEnd;
+    return item(e);
+  }
+
   int readPane(LogPane& pane) {
     std::int16_t channels = 0;
-    if (int e = r_.readInt16(channels)) return e;
+    if (int e = item(r_.readInt16(channels))) return e;
     if (channels != 1) return err::InvalidFileFormat;
     pane.SetChannelCount(channels);
     for (LogChannel& ch : pane.Channels) {
-      if (int e = r_.readText(ch.Title)) return e;
-      if (int e = r_.readInt16(ch.MeasureCode)) return e;
-      if (int e = r_.readInt16(ch.UnitCode)) return e;
+      if (int e = item(r_.readText(ch.Title))) return e;
+      if (int e = item(r_.readInt16(ch.MeasureCode))) return e;
+      if (int e = item(r_.readInt16(ch.UnitCode))) return e;
       std::int16_t series = 0;
-      if (int e = r_.readInt16(series)) return e;
+      if (int e = item(r_.readInt16(series))) return e;
       if (series < 1 || series > kMaxSeries) return err::InvalidFileFormat;
       ch.SetSeriesCount(series);
       for (LogSeries& s : ch.Series)
@@ -174,11 +194,11 @@ class DatReader {
   }
 
   int readSeries(LogSeries& s) {
-    if (int e = r_.readText(s.Name)) return e;
-    if (int e = r_.readInt16(s.SeriesKind)) return e;
-    if (int e = r_.readInt16(s.IntervalCode)) return e;
+    if (int e = item(r_.readText(s.Name))) return e;
+    if (int e = item(r_.readInt16(s.SeriesKind))) return e;
+    if (int e = item(r_.readInt16(s.IntervalCode))) return e;
     std::int32_t count = 0;
-    if (int e = r_.readInt32(count)) return e;
+    if (int e = readPointCount(count)) return e;
     if (count < 0) return err::InvalidFileFormat;
     // The declared count sizes nothing beyond what the input can hold; a file
     // that ends before its last point fails below with 62.
@@ -197,11 +217,13 @@ class DatReader {
         if (int e = readValue(p.Value)) return e;
       }
       if (p.Time == 0) {
-        dropped_ = true;
+        ++dropped_;
         continue;
       }
       s.PointList.Append(p);
     }
+    // A series whose every point lacks its time holds no reading at all.
+    if (count > 0 && s.PointCount() == 0) return err::InvalidFileFormat;
     return 0;
   }
 
@@ -245,18 +267,18 @@ class DatReader {
   int readTime(double& day) {
     std::string_view line;
     if (int e = r_.readRaw(line)) return e;
-    return quickDate(line, day) ? 0 : LineToDate(line, day);
+    return quickDate(line, day) ? 0 : item(LineToDate(line, day));
   }
 
   int readValue(float& v) {
     std::string_view line;
     if (int e = r_.readRaw(line)) return e;
-    return quickSingle(line, v) ? 0 : LineToSingle(line, v);
+    return quickSingle(line, v) ? 0 : item(LineToSingle(line, v));
   }
 
   LineReader& r_;
   std::int64_t inputBytes_;
-  bool dropped_ = false;
+  std::int64_t dropped_ = 0;  // points left out for their time 0
   // The day text ("#yyyy-mm-dd") of the last quick point and its day number.
   char dayText_[11] = {};
   double dayWhole_ = 0;
@@ -276,7 +298,8 @@ DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {
     result.Line = r.lineNumber();
     return result;
   }
-  result.DroppedPoints = reader.dropped();
+  result.DroppedCount = reader.dropped();
+  result.DroppedPoints = result.DroppedCount > 0;
   log.IntervalText = std::move(read.IntervalText);
   log.LogTitle = std::move(read.LogTitle);
   log.LogSubtitle = std::move(read.LogSubtitle);

@@ -16,8 +16,14 @@
 //                value                      single (-9999 = no value)
 //
 // Any other value is taken as it stands. A point whose time is 0 is invalid
-// and is dropped on reading (the caller rewrites the file without it). A
-// series without points is written with point count 0 and read back empty.
+// and is left out on reading; the file itself is never changed by reading it.
+// A series whose every point has time 0 is refused (321). A series without
+// points is written with point count 0 and read back empty.
+//
+// Errors: 321 for a value outside its limits or a line that is not the item
+// it stands for (a damaged file), 62 for a file that ends, or stops inside a
+// line, before its last item (an incomplete file), 53 and the other open
+// errors for a file that cannot be read.
 #include "core/datalog.h"
 
 #include <QByteArray>
@@ -29,9 +35,10 @@ class LineReader;
 class LineWriter;
 
 struct DatReadResult {
-  int Error = 0;               // 0, or the run-time error number (321, 62, 13, 6, 53, ...)
+  int Error = 0;               // 0, or the run-time error number (321, 62, 53, ...)
   int Line = 0;                // the line where reading stopped on an error
   bool DroppedPoints = false;  // points with time 0 were left out
+  std::int64_t DroppedCount = 0;  // how many
   explicit operator bool() const noexcept { return Error == 0; }
 };
 

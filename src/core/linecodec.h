@@ -103,6 +103,8 @@ class LineReader {
   int openError() const { return openError_; }
   // The number of lines taken so far (the line of the last value read).
   int lineNumber() const { return lineNumber_; }
+  // False when the last line taken had no line end: the input stopped inside it.
+  bool lineEnded() const { return lineEnded_; }
   bool atEnd();
 
   // Each reads the next value: 0, 62 when there is none (nothing is taken),
@@ -125,6 +127,7 @@ class LineReader {
   void take(qsizetype bytes, int lines) {
     pos_ += bytes;
     lineNumber_ += lines;
+    lineEnded_ = true;
   }
 
  private:
@@ -138,6 +141,7 @@ class LineReader {
   bool eof_ = false;
   int openError_ = 0;
   int lineNumber_ = 0;
+  bool lineEnded_ = true;
 };
 
 // ---- Writing ----------------------------------------------------------------

@@ -165,7 +165,8 @@ int LineReader::readRaw(std::string_view& line) {
     for (qsizetype i = pos_; i < end; ++i)
       if (data[i] == '\n') ++lineNumber_;
   ++lineNumber_;
-  pos_ = end < buf_.size() ? end + 1 : end;
+  lineEnded_ = end < buf_.size();
+  pos_ = lineEnded_ ? end + 1 : end;
   return 0;
 }
 

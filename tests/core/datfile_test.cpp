@@ -113,13 +113,23 @@ TEST(DatFile, ValidityLimitsAndBadValuesFailWithTheirNumbers) {
       {"series count 0", OnePane("1", "1", "0"), err::InvalidFileFormat},
       {"series count 7", OnePane("1", "1", "7"), err::InvalidFileFormat},
       {"point count -1", OnePane("1", "1", "1", "-1"), err::InvalidFileFormat},
-      {"pane count beyond 16 bits", OnePane("70000"), err::Overflow},
-      {"a value that is no number", OnePane("1", "1", "1", "2", "abc"), err::TypeMismatch},
+      {"point count of 20 digits below zero", OnePane("1", "1", "1", "-12345678901234567890"),
+       err::InvalidFileFormat},
+      {"pane count beyond 16 bits", OnePane("70000"), err::InvalidFileFormat},
+      {"a measure code beyond 16 bits", OnePane().replace("\r\n1\r\n0\r\n", "\r\n99999\r\n0\r\n"),
+       err::InvalidFileFormat},
+      {"a value that is no number", OnePane("1", "1", "1", "2", "abc"), err::InvalidFileFormat},
       {"a time that is no date", OnePane().replace("#2010-01-05 08:31:00#", "#2010-13-05#"),
-       err::TypeMismatch},
+       err::InvalidFileFormat},
       {"one point more than the file holds", OnePane("1", "1", "1", "3"), err::InputPastEnd},
+      {"point count of 20 digits", OnePane("1", "1", "1", "12345678901234567890"), err::InputPastEnd},
       {"an empty file", QByteArray(), err::InputPastEnd},
       {"ends inside the items", OnePane().left(40), err::InputPastEnd},
+      {"cut inside a title", OnePane().left(OnePane().indexOf("Level (ft)") + 3), err::InputPastEnd},
+      {"cut inside the second time", OnePane().left(OnePane().indexOf("#2010-01-05 08:31") + 12),
+       err::InputPastEnd},
+      {"cut inside the first value", OnePane().left(OnePane().indexOf("1.25") + 2), err::InputPastEnd},
+      {"cut after a whole line", OnePane().left(OnePane().indexOf("#2010-01-05 08:31")), err::InputPastEnd},
   };
   for (const Case& c : cases) {
     DataLog log;
@@ -151,19 +161,30 @@ TEST(DatFile, PointsWithTimeZeroAreDroppedAndTheRestMovesUp) {
   const DatReadResult r = ReadDatFile(kFixtures + "zero-times.Dat", log);
   ASSERT_EQ(r.Error, 0);
   EXPECT_TRUE(r.DroppedPoints);
+  EXPECT_EQ(r.DroppedCount, 2);  // "#00:00:00#" and "0"
   const LogSeries& s = log.Panes[1].Channels[1].Series[1];
   ASSERT_EQ(s.PointCount(), 2);
   EXPECT_EQ(s.PointList[2].Value, 4.0f);
   EXPECT_EQ(DatBytes(log), ReadAll(kFixtures + "zero-times-resaved.Dat"));
 }
 
-TEST(DatFile, EveryPointWithTimeZeroLeavesAnEmptySeriesThatReadsBack) {
-  DataLog log;
-  ASSERT_EQ(ReadDatBytes(OnePane().replace("#2010-01-05 08:30:00#", "0").replace("#2010-01-05 08:31:00#", "0"),
-                         log).Error, 0);
-  EXPECT_EQ(log.Panes[1].Channels[1].Series[1].PointCount(), 0);
-  DataLog back;
-  EXPECT_EQ(ReadDatBytes(DatBytes(log), back).Error, 0);
+// A series that would be left with no reading is refused, not opened empty;
+// one time-0 point among others is left out and counted.
+TEST(DatFile, ASeriesLeftWithoutReadingsIsRefused) {
+  struct Case { const char* what; QByteArray bytes; int error; std::int64_t dropped; };
+  const Case cases[] = {
+      {"every time 0", OnePane().replace("#2010-01-05 08:30:00#", "0").replace("#2010-01-05 08:31:00#", "#1899-12-30#"),
+       err::InvalidFileFormat, 0},
+      {"one time 0", OnePane().replace("#2010-01-05 08:31:00#", "#00:00:00#"), 0, 1},
+  };
+  for (const Case& c : cases) {
+    DataLog log;
+    log.LogTitle = "before";
+    const DatReadResult r = ReadDatBytes(c.bytes, log);
+    EXPECT_EQ(r.Error, c.error) << c.what;
+    EXPECT_EQ(r.DroppedCount, c.dropped) << c.what;
+    EXPECT_EQ(log.LogTitle, c.error ? "before" : "Data Log 1") << c.what;
+  }
 }
 
 TEST(DatFile, LineFeedsAloneAndOtherNumberFormsAreRead) {
@@ -219,15 +240,15 @@ TEST(DatFile, DatesAtAndBeyondTheEndsOfTheRangeReadSaveAndReopen) {
       {"2958465.99999", 0, 2958465 + 86399 * kSecond, "#9999-12-31 23:59:59#"},  // 86399.1 s
       {"40183.5000001", 0, 40183.5, "#2010-01-05 12:00:00#"},                      // to the second
       {"-.25", 0, 0.25, "#06:00:00#"},  // the time of day of the zero date
-      {"#10000-01-01#", err::TypeMismatch, 0, nullptr},
-      {"#0000-12-31#", err::TypeMismatch, 0, nullptr},
-      {"2958465.999995", err::Overflow, 0, nullptr},  // 86399.57 s: rounds to 10000-01-01
-      {"2958466", err::Overflow, 0, nullptr},
-      {"3000000", err::Overflow, 0, nullptr},
-      {"-693594", err::Overflow, 0, nullptr},   // 0000-12-31
-      {"-800000", err::Overflow, 0, nullptr},
-      {"8E75", err::Overflow, 0, nullptr},
-      {"-8E75", err::Overflow, 0, nullptr},
+      {"#10000-01-01#", err::InvalidFileFormat, 0, nullptr},
+      {"#0000-12-31#", err::InvalidFileFormat, 0, nullptr},
+      {"2958465.999995", err::InvalidFileFormat, 0, nullptr},  // 86399.57 s: rounds to 10000-01-01
+      {"2958466", err::InvalidFileFormat, 0, nullptr},
+      {"3000000", err::InvalidFileFormat, 0, nullptr},
+      {"-693594", err::InvalidFileFormat, 0, nullptr},   // 0000-12-31
+      {"-800000", err::InvalidFileFormat, 0, nullptr},
+      {"8E75", err::InvalidFileFormat, 0, nullptr},
+      {"-8E75", err::InvalidFileFormat, 0, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.time);

@@ -2,6 +2,7 @@
 
 #include "core/datfile.h"
 #include "core/daynumber.h"
+#include "core/errors.h"
 #include "core/linecodec.h"
 
 #include <QCoreApplication>
@@ -146,9 +147,11 @@ bool SameText(const QString& written, const QString& readBack) {
 void CheckDatRoundTrip(const DataLog& log) {
   // A point at time 0 is invalid in the model and is dropped when a file is
   // read (the decoders date a power-up that was never stamped so): what must
-  // come back is the log without them.
+  // come back is the log without them. A series left with no point at all is
+  // refused.
   DataLog expected = log;
   bool invalidPoints = false;
+  bool emptied = false;
   for (LogPane& pane : expected.Panes)
     for (LogChannel& channel : pane.Channels)
       for (LogSeries& series : channel.Series) {
@@ -156,12 +159,18 @@ void CheckDatRoundTrip(const DataLog& log) {
         for (std::int32_t i = 1; i <= series.PointCount(); ++i)
           if (series.PointList[i].Time != 0) series.PointList[++kept] = series.PointList[i];
         invalidPoints = invalidPoints || kept != series.PointCount();
+        emptied = emptied || (kept == 0 && series.PointCount() > 0);
         series.SetPointCount(kept);
       }
   const QByteArray first = DatBytes(log);
   SavedLog() = first;
   DataLog back;
   const DatReadResult r = ReadDatBytes(first, back);
+  if (emptied) {
+    if (r.Error != err::InvalidFileFormat) Fail("a series of points without a time only is not refused");
+    SavedLog().clear();
+    return;
+  }
   if (!r) Fail("a saved log does not read back", QStringLiteral("error %1 at line %2").arg(r.Error).arg(r.Line));
   if (r.DroppedPoints != invalidPoints) Fail("a saved log loses points when it is read back");
   CheckSameLog(expected, back);

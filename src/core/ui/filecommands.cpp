@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
 
@@ -21,6 +23,7 @@
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
 #include "graph/ui/dldata.h"
+#include "platform/forms.h"
 #include "platform/prompts.h"
 #include "radio/radioglobals.h"
 
@@ -111,6 +114,29 @@ void AddToRecentFiles(const QString& path) {
   RefreshRecentMenu(4);
 }
 
+// Brings the chart window of a log to the front, so that a dialog asked for
+// it is seen beside the log it concerns (a radio-logging site's window places
+// itself and stays where it is).
+void BringLogForward(const DataLog& log) {
+  auto* window = qobject_cast<QWidget*>(log.Window.data());
+  if (!window || log.CellSiteIndex != 0) return;
+  QWidget* host = Forms::Host(window);
+  if (host->isMinimized()) host->showNormal();
+  host->show();
+  host->raise();
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(host); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
+}
+
+// The save dialog's title names the log it saves: its window's caption and,
+// when it has one, the chart's title.
+QString SaveTitleFor(const DataLog& log) {
+  const auto* window = qobject_cast<QWidget*>(log.Window.data());
+  const QString caption = window ? window->windowTitle() : FileNamePart(log.FilePath);
+  const QString title = log.LogTitle.trimmed();
+  return kSaveTitle + QStringLiteral(" (") + (title.isEmpty() ? caption : caption + QStringLiteral(": ") + title) +
+         QLatin1Char(')');
+}
+
 // The target a save writes to; empty with `stop` set when nothing is to be written.
 QString SaveTarget(const DataLog& log, std::int16_t op, bool& stop) {
   stop = false;
@@ -127,8 +153,9 @@ QString SaveTarget(const DataLog& log, std::int16_t op, bool& stop) {
     ask = true;
   }
   if (!ask) return {};  // an unknown op: the write fails with a message
+  BringLogForward(log);
   FileDialogRequest r;
-  r.title = kSaveTitle;
+  r.title = SaveTitleFor(log);
   r.filter = kSaveFilter;
   r.filterIndex = 2;
   r.initDir = CurrentFolder();
@@ -214,13 +241,27 @@ void RebuildRecentItems(frm_main& main, int n) {
 // ---- Opening -----------------------------------------------------------------
 
 namespace {
-// Reads path into a new slot and shows it (LoadLog from its second step on).
-void OpenLogFile(const QString& path, std::int16_t mode, std::int16_t index) {
+// Says how many readings an open left out for their missing time, and that
+// the file itself is as it was until the log is saved.
+void ShowReadingsLeftOut(std::int64_t count, const QString& path) {
+  const QString what = count == 1
+                           ? QStringLiteral("1 reading was left out of the log because its time was missing.")
+                           : QStringLiteral("%1 readings were left out of the log because their time was missing.")
+                                 .arg(count);
+  const QString file = QStringLiteral("\n\nThe file %1 has not been changed. Saving the log writes it without %2.")
+                           .arg(path, count == 1 ? QStringLiteral("that reading") : QStringLiteral("them"));
+  prompts().MsgBox(what + file, mb::Exclamation | mb::OkOnly, QStringLiteral("Readings left out"));
+}
+
+// Reads path into a new slot and shows it (LoadLog from its second step on):
+// the number of readings left out for their time 0, or -1 when the file did
+// not open (its error has been shown).
+std::int64_t ReadAndShowLog(const QString& path, std::int16_t mode, std::int16_t index) {
   WaitCursor wait;
   const SlotTaken taken = DataLogs().TakeSlot();
   if (!taken) {
     ShowOpenError(taken.Error, path);
-    return;
+    return -1;
   }
   const std::int16_t slot = taken.Slot;
   DataLog& log = DataLogs()[slot];
@@ -228,16 +269,16 @@ void OpenLogFile(const QString& path, std::int16_t mode, std::int16_t index) {
   if (!read) {
     DataLogs().FreeSlot(slot);  // InUse stays 0: the next producer takes it
     ShowOpenError(read.Error, path);
-    return;
+    return -1;
   }
 
   DLdata* window = NewChartWindow(slot);
   DataLogs().MarkInUse(slot);
   log.Window = window;
   log.FilePath = path;
-  // Invalid points were left out: the file is rewritten without them at once.
-  if (read.DroppedPoints) SaveLog(slot, saveop::Silent);
-  log.Modified = VbFalse;
+  // Opening never writes the file: a log that left readings out differs from
+  // its file, and the user's own save (or the close question) decides.
+  log.Modified = read.DroppedPoints ? VbTrue : VbFalse;
   window->setWindowTitle(FileNamePart(log.FilePath));
   window->tmr_BuildGraph()->start();
 
@@ -247,6 +288,12 @@ void OpenLogFile(const QString& path, std::int16_t mode, std::int16_t index) {
   } else {
     AddToRecentFiles(path);
   }
+  return read.DroppedCount;
+}
+
+void OpenLogFile(const QString& path, std::int16_t mode, std::int16_t index) {
+  const std::int64_t leftOut = ReadAndShowLog(path, mode, index);
+  if (leftOut > 0) ShowReadingsLeftOut(leftOut, path);
 }
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -138,6 +139,14 @@ HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(find, &QPushButton::clicked, this, runSearch);
   connect(searchField_, &QLineEdit::returnPressed, this, runSearch);
   connect(results_, &QListWidget::currentRowChanged, this, &HelpViewer::openResult);
+  // Choosing the search tab puts the cursor in its box, ready for the word.
+  connect(tabs_, &QTabWidget::currentChanged, this, [this](int tab) {
+    if (tabs_->widget(tab) == searchField_->parentWidget()) searchField_->setFocus();
+  });
+  // Escape closes the viewer, wherever the cursor is in it.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WindowShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 QString HelpViewer::currentPage() const { return browser_->source().fileName(); }

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QWindow>
 #include <QTest>
@@ -510,6 +511,44 @@ TEST_F(MainDialogsTest, HelpOpensOnContentsContextAndSearchAndQuits) {
   main->HelpQuit();
   EXPECT_EQ(OpenHelpViewer(), nullptr);
   main->HelpQuit();  // nothing open: nothing to do
+}
+
+// Choosing the search tab, by click or by keys, puts the cursor in its box;
+// Escape closes the viewer from wherever the cursor stands in it.
+TEST_F(MainDialogsTest, HelpSearchTabTakesTheCursorAndEscapeCloses) {
+  struct Case { const char* escapeFrom; std::function<QWidget*(HelpViewer&)> widget; };
+  const Case cases[] = {
+      {"the search box", [](HelpViewer& v) { return v.searchField(); }},
+      {"the page", [](HelpViewer& v) { return v.browser(); }},
+      {"the contents", [](HelpViewer& v) { return v.contentsList(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.escapeFrom);
+    ShowHelpContents();
+    QPointer<HelpViewer> v = OpenHelpViewer();
+    ASSERT_TRUE(v);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(v));
+    v->contentsList()->setFocus();
+    QTabBar* bar = v->tabs()->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(v->tabs()->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), v->searchField());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("phone"));
+    EXPECT_EQ(v->searchField()->text(), QStringLiteral("phone"));
+    v->tabs()->setCurrentIndex(0);
+    v->contentsList()->setFocus();
+    QTest::keyClick(v->contentsList(), Qt::Key_Tab, Qt::ControlModifier);  // the next tab by keys
+    EXPECT_EQ(v->tabs()->currentIndex(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), v->searchField());
+
+    QWidget* from = c.widget(*v);
+    if (!from->isVisible()) v->tabs()->setCurrentIndex(0);
+    from->setFocus();
+    QTest::keyClick(from, Qt::Key_Escape);
+    EXPECT_TRUE(!v || !v->isVisible()) << "Escape closes the viewer";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(OpenHelpViewer(), nullptr);
+  }
 }
 
 // ---- Windows shown without blocking ------------------------------------

@@ -198,12 +198,19 @@ TEST_F(FileCommandsTest, ErrorsShowTheirNumberAndLeaveTheSlotFree) {
   bad.close();
   QFile cut(logs_ + "/cut.Dat");
   ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
-  cut.write(ReadAll(kFixtures + "one-pane.Dat").chopped(8));
+  cut.write(ReadAll(kFixtures + "one-pane.Dat").chopped(8));  // inside the last time
   cut.close();
+  QFile count(logs_ + "/count.Dat");
+  ASSERT_TRUE(count.open(QIODevice::WriteOnly));
+  count.write(ReadAll(kFixtures + "one-pane.Dat").replace("\r\n2\r\n#", "\r\n12345678901234567890\r\n#"));
+  count.close();
+  const QString damaged = "Invalid file format: the file is damaged or of another kind";
+  const QString incomplete = "Input past end of file: the file is incomplete or damaged";
   struct Case { QString path; int number; QString text; };
   const Case cases[] = {
-      {logs_ + "/bad.Dat", 321, "Invalid file format"},
-      {logs_ + "/cut.Dat", 62, "Input past end of file"},
+      {logs_ + "/bad.Dat", 321, damaged},
+      {logs_ + "/cut.Dat", 62, incomplete},
+      {logs_ + "/count.Dat", 62, incomplete},
       {logs_ + "/none.Dat", 53, "File not found"},
   };
   for (const Case& c : cases) {
@@ -221,34 +228,99 @@ TEST_F(FileCommandsTest, ErrorsShowTheirNumberAndLeaveTheSlotFree) {
   EXPECT_EQ(CurrentSettings().RecentFiles[0].path, "");
 }
 
-TEST_F(FileCommandsTest, CommandLineFileWithInvalidPointsIsRewrittenAtOnce) {
-  const QString path = copyFixture("zero-times.Dat", logs_ + "/zero.Dat");
-  CurrentSettings().RecentFiles = rowsOf({"A", "B", "C", "D", "E"});
-  LoadLog(loadmode::CommandLine, 0, "\"" + path + "\"");
-  ASSERT_EQ(DataLogCount(), 1);
-  EXPECT_EQ(DataLogs()[1].FilePath, path);
-  EXPECT_EQ(DataLogs()[1].Modified, VbFalse);
-  EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointCount(), 2);
-  EXPECT_EQ(ReadAll(path), ReadAll(kFixtures + "zero-times-resaved.Dat"));
-  EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{path, "A", "B", "C", ""}));
-  EXPECT_TRUE(prompts_.shown().empty());
+// Opening never writes the file: readings without a time are left out of the
+// log, which is then marked changed, and one message says how many; the
+// user's Save writes the log without them. A series left with no reading is
+// refused.
+TEST_F(FileCommandsTest, OpeningLeavesTheFileAndTellsOfReadingsLeftOut) {
+  struct Case {
+    const char* fixture;
+    int error;              // 0: opens
+    std::int32_t kept;      // readings in the log
+    const char* message;    // the one message shown
+  } cases[] = {
+      {"one-time-missing.Dat", 0, 3,
+       "1 reading was left out of the log because its time was missing.\n\nThe file %1 has not been changed. "
+       "Saving the log writes it without that reading."},
+      {"zero-times.Dat", 0, 2,
+       "2 readings were left out of the log because their time was missing.\n\nThe file %1 has not been changed. "
+       "Saving the log writes it without them."},
+      {"all-times-missing.Dat", 321, 0,
+       "Error: 321 (Invalid file format: the file is damaged or of another kind) occurred while trying to open the "
+       "file %1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const QString path = copyFixture(c.fixture, logs_ + "/" + c.fixture);
+    const QByteArray before = ReadAll(path);
+    CurrentSettings().RecentFiles = rowsOf({"A", "B", "C", "D", "E"});
+    const std::size_t shownBefore = prompts_.shown().size();
+    const QString message = QString::fromLatin1(c.message).arg(path);
+    prompts_.open(path).answer(mb::Ok, message);
+    main_->menuItem("mnu_FODatafile")->trigger();
+    EXPECT_EQ(ReadAll(path), before) << "opening never writes the file";
+    ASSERT_EQ(prompts_.shown().size(), shownBefore + 1) << "one message";
+    const ShownPrompt& shown = prompts_.shown().back();
+    EXPECT_EQ(shown.text, message);
+    const DataLog& log = DataLogs()[DataLogCount()];
+    if (c.error) {
+      EXPECT_EQ(shown.buttons, mb::Critical | mb::OkOnly);
+      EXPECT_EQ(log.InUse, VbFalse) << "no window, no log";
+      EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{"A", "B", "C", "D", "E"}));
+      continue;
+    }
+    EXPECT_EQ(shown.title, "Readings left out");
+    EXPECT_EQ(shown.buttons, mb::Exclamation | mb::OkOnly);
+    EXPECT_EQ(log.InUse, VbTrue);
+    EXPECT_EQ(log.FilePath, path);
+    EXPECT_EQ(log.Modified, VbTrue) << "the log differs from its file";
+    const LogSeries& s = log.Panes[1].Channels[1].Series[1];
+    ASSERT_EQ(s.PointCount(), c.kept);
+    for (std::int32_t i = 1; i <= s.PointCount(); ++i) EXPECT_NE(s.PointList[i].Time, 0.0);
+    EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{path, "A", "B", "C", "D"})) << "pushed once";
+
+    // The user's Save writes the log, without the readings, onto its own file.
+    main_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chartOf(DataLogCount()))));
+    main_->menuItem("mnu_fsave")->trigger();
+    EXPECT_EQ(log.Modified, VbFalse);
+    EXPECT_EQ(ReadAll(path), DatBytes(log));
+    DataLog back;
+    const DatReadResult again = ReadDatFile(path, back);
+    ASSERT_EQ(again.Error, 0);
+    EXPECT_EQ(again.DroppedCount, 0);
+    EXPECT_EQ(back.Panes[1].Channels[1].Series[1].PointCount(), c.kept);
+  }
+  EXPECT_EQ(ReadAll(logs_ + "/zero-times.Dat"), ReadAll(kFixtures + "zero-times-resaved.Dat"));
 }
 
-// A file with a time-0 point is rewritten at once; a date the file form
-// cannot carry is refused before that, so the rewrite never leaves a file that
-// does not open again.
-TEST_F(FileCommandsTest, TheRewriteOnOpenAlwaysReadsBack) {
+// The close question decides for a log that left readings out: No keeps the
+// file as it was.
+TEST_F(FileCommandsTest, ClosingALogThatLeftReadingsOutAsksFirst) {
+  const QString path = copyFixture("one-time-missing.Dat", logs_ + "/flume.Dat");
+  const QByteArray before = ReadAll(path);
+  prompts_.answer(mb::Ok, "1 reading was left out");
+  LoadLog(loadmode::CommandLine, 0, path);
+  ASSERT_EQ(DataLogCount(), 1);
+  prompts_.answer(mb::No, "Do you want to save changes made to flume.Dat?");
+  EXPECT_TRUE(Forms::Unload(chartOf(1)));
+  EXPECT_EQ(prompts_.pending(), 0u);
+  EXPECT_EQ(ReadAll(path), before);
+}
+
+// A date the file form cannot carry is refused on opening, so the log a Save
+// writes after an open always reads back.
+TEST_F(FileCommandsTest, ASaveAfterOpeningAlwaysReadsBack) {
   struct Case {
     const char* lastTime;  // in place of the last point's "#2010-01-05 08:33:00#"
     int error;             // 0: opens; else the number of the refusal
     const char* written;   // the rewritten last time
   } cases[] = {
-      {"3000000", 6, nullptr},
-      {"-800000", 6, nullptr},
-      {"8E75", 6, nullptr},
-      {"2958466", 6, nullptr},              // 10000-01-01
-      {"-693594", 6, nullptr},              // 0000-12-31
-      {"#10000-01-01#", 13, nullptr},
+      {"3000000", 321, nullptr},
+      {"-800000", 321, nullptr},
+      {"8E75", 321, nullptr},
+      {"2958466", 321, nullptr},              // 10000-01-01
+      {"-693594", 321, nullptr},              // 0000-12-31
+      {"#10000-01-01#", 321, nullptr},
       {"2958465.5", 0, "#9999-12-31 12:00:00#"},
       {"#9999-12-31 23:59:59#", 0, "#9999-12-31 23:59:59#"},
       {"-693593", 0, "#0001-01-01#"},
@@ -261,13 +333,12 @@ TEST_F(FileCommandsTest, TheRewriteOnOpenAlwaysReadsBack) {
     const QByteArray before = ReadAll(kFixtures + "zero-times.Dat").replace("#2010-01-05 08:33:00#", c.lastTime);
     f.write(before);
     f.close();
-    if (c.error) prompts_.answer(mb::Ok, QStringLiteral("Error: %1 (").arg(c.error));
+    prompts_.answer(mb::Ok, c.error ? QStringLiteral("Error: %1 (").arg(c.error) : QStringLiteral("2 readings"));
     LoadLog(loadmode::CommandLine, 0, "\"" + path + "\"");
-    if (c.error) {
-      EXPECT_EQ(ReadAll(path), before) << "a refused file stays as it was";
-      continue;
-    }
+    EXPECT_EQ(ReadAll(path), before) << "opening never writes the file";
+    if (c.error) continue;
     const DataLog& opened = DataLogs()[DataLogCount()];
+    ASSERT_EQ(SaveLog(DataLogCount(), saveop::Save), VbTrue);
     ASSERT_EQ(opened.Panes[1].Channels[1].Series[1].PointCount(), 2);
     EXPECT_TRUE(ReadAll(path).endsWith(QByteArray(c.written) + "\r\n4\r\n")) << ReadAll(path).toStdString();
     DataLog again;
@@ -337,7 +408,7 @@ TEST_F(FileCommandsTest, ANeverSavedLogAsksForANameEvenAfterTheLogFolderMoved) {
   EXPECT_EQ(SaveLog(slot, saveop::Save), VbTrue);
   ASSERT_EQ(prompts_.fileRequests.size(), 1u);
   const FileDialogRequest& r = prompts_.fileRequests[0];
-  EXPECT_EQ(r.title, "Save Data Log as...");
+  EXPECT_EQ(r.title, QStringLiteral("Save Data Log as... (Data%1.Dat: Data Log 1)").arg(slot));
   EXPECT_EQ(r.filter, "All Files  (*.*) | *.*| Log Files  (*.Dat) |*.Dat");
   EXPECT_EQ(r.filterIndex, 2);
   EXPECT_EQ(r.fileName, QStringLiteral("Data%1.Dat").arg(slot));
@@ -440,15 +511,31 @@ TEST_F(FileCommandsTest, FailedSavesReportAndKeepTheOldFile) {
   EXPECT_EQ(prompts_.shown().back().title, "Error saving log file.");
 }
 
+// Each dialog of Save All comes with its log's window in front and names
+// that log in its title.
 TEST_F(FileCommandsTest, SaveAllGivesEachNeverSavedLogItsOwnDialog) {
   const std::int16_t first = newLogInMemory();
   const std::int16_t second = newLogInMemory();
+  DataLogs()[second].LogTitle = "Snapshot of Data Log 1";
   const QString path = copyFixture("one-pane.Dat", logs_ + "/Loaded.Dat");
   LoadLog(loadmode::CommandLine, 0, path);  // unmodified: passed over
-  main_->mdiArea()->setActiveSubWindow(main_->mdiArea()->subWindowList().value(0));
-  prompts_.cancelDialog(test::PromptAnswer::Save).save(logs_ + "/second.Dat");
+  QMdiArea* mdi = main_->mdiArea();
+  Forms::Host(chartOf(second))->showMinimized();
+  mdi->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chartOf(3))));
+  auto inFront = [&](std::int16_t slot) {
+    return [this, mdi, slot] {
+      QMdiSubWindow* active = mdi->activeSubWindow();
+      EXPECT_EQ(active, Forms::Host(chartOf(slot))) << "slot " << slot;
+      EXPECT_TRUE(active && !active->isMinimized()) << "slot " << slot;
+    };
+  };
+  prompts_.cancelDialog(test::PromptAnswer::Save).whileShown(inFront(first));
+  prompts_.save(logs_ + "/second.Dat").whileShown(inFront(second));
   main_->menuItem("mnu_fsaveall")->trigger();
-  EXPECT_EQ(prompts_.fileRequests.size(), 2u);
+  ASSERT_EQ(prompts_.fileRequests.size(), 2u);
+  EXPECT_EQ(prompts_.fileRequests[0].title, QStringLiteral("Save Data Log as... (Data%1.Dat: Data Log 1)").arg(first));
+  EXPECT_EQ(prompts_.fileRequests[1].title,
+            QStringLiteral("Save Data Log as... (Data%1.Dat: Snapshot of Data Log 1)").arg(second));
   EXPECT_EQ(DataLogs()[first].Modified, VbTrue);
   EXPECT_EQ(DataLogs()[second].Modified, VbFalse);
   EXPECT_EQ(DataLogs()[second].FilePath, logs_ + "/second.Dat");
