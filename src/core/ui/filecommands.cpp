@@ -127,13 +127,14 @@ void BringLogForward(const DataLog& log) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(host); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
 }
 
-// The save dialog's title names the log it saves: its window's caption and,
-// when it has one, the chart's title.
+// The save dialog's title names the log it saves: its window's caption and
+// the chart's title, when that says something the caption does not.
 QString SaveTitleFor(const DataLog& log) {
   const auto* window = qobject_cast<QWidget*>(log.Window.data());
   const QString caption = window ? window->windowTitle() : FileNamePart(log.FilePath);
   const QString title = log.LogTitle.trimmed();
-  return kSaveTitle + QStringLiteral(" (") + (title.isEmpty() ? caption : caption + QStringLiteral(": ") + title) +
+  const bool both = !title.isEmpty() && title != caption;
+  return kSaveTitle + QStringLiteral(" (") + (both ? caption + QStringLiteral(": ") + title : caption) +
          QLatin1Char(')');
 }
 

@@ -259,8 +259,8 @@ TEST_F(FileCommandsTest, OpeningLeavesTheFileAndTellsOfReadingsLeftOut) {
     prompts_.open(path).answer(mb::Ok, message);
     main_->menuItem("mnu_FODatafile")->trigger();
     EXPECT_EQ(ReadAll(path), before) << "opening never writes the file";
-    ASSERT_EQ(prompts_.shown().size(), shownBefore + 1) << "one message";
-    const ShownPrompt& shown = prompts_.shown().back();
+    ASSERT_EQ(prompts_.shown().size(), shownBefore + 2) << "the open dialog and one message";
+    const test::ShownPrompt& shown = prompts_.shown().back();
     EXPECT_EQ(shown.text, message);
     const DataLog& log = DataLogs()[DataLogCount()];
     if (c.error) {
@@ -280,7 +280,10 @@ TEST_F(FileCommandsTest, OpeningLeavesTheFileAndTellsOfReadingsLeftOut) {
     EXPECT_EQ(pathsOf(CurrentSettings().RecentFiles), (QStringList{path, "A", "B", "C", "D"})) << "pushed once";
 
     // The user's Save writes the log, without the readings, onto its own file.
-    main_->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chartOf(DataLogCount()))));
+    // The chart is built on its window's timer and comes to the front.
+    const QTimer* build = chartOf(DataLogCount())->tmr_BuildGraph();
+    ASSERT_TRUE(QTest::qWaitFor([build] { return !build->isActive(); }, 20000));
+    ASSERT_EQ(main_->ActiveChild(), chartOf(DataLogCount()));
     main_->menuItem("mnu_fsave")->trigger();
     EXPECT_EQ(log.Modified, VbFalse);
     EXPECT_EQ(ReadAll(path), DatBytes(log));
@@ -517,6 +520,7 @@ TEST_F(FileCommandsTest, SaveAllGivesEachNeverSavedLogItsOwnDialog) {
   const std::int16_t first = newLogInMemory();
   const std::int16_t second = newLogInMemory();
   DataLogs()[second].LogTitle = "Snapshot of Data Log 1";
+  chartOf(first)->setWindowTitle("Data Log 1");  // a caption that says the title already
   const QString path = copyFixture("one-pane.Dat", logs_ + "/Loaded.Dat");
   LoadLog(loadmode::CommandLine, 0, path);  // unmodified: passed over
   QMdiArea* mdi = main_->mdiArea();
@@ -533,7 +537,7 @@ TEST_F(FileCommandsTest, SaveAllGivesEachNeverSavedLogItsOwnDialog) {
   prompts_.save(logs_ + "/second.Dat").whileShown(inFront(second));
   main_->menuItem("mnu_fsaveall")->trigger();
   ASSERT_EQ(prompts_.fileRequests.size(), 2u);
-  EXPECT_EQ(prompts_.fileRequests[0].title, QStringLiteral("Save Data Log as... (Data%1.Dat: Data Log 1)").arg(first));
+  EXPECT_EQ(prompts_.fileRequests[0].title, "Save Data Log as... (Data Log 1)");
   EXPECT_EQ(prompts_.fileRequests[1].title,
             QStringLiteral("Save Data Log as... (Data%1.Dat: Snapshot of Data Log 1)").arg(second));
   EXPECT_EQ(DataLogs()[first].Modified, VbTrue);
