@@ -4,7 +4,10 @@
 #include "core/sensorregistry.h"
 #include "core/settings.h"
 #include "download/blockaddress.h"
+#include "download/decoders/do3format.h"
+#include "download/decoders/lg2.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -27,6 +30,24 @@ QString RunTimeErrorText(int error, const QString& doing, bool givingUp) {
   return givingUp ? head + QStringLiteral(". Download is too unreliable to continue.")
                   : head + QStringLiteral(". The Serial communication may be bad or the Logged "
                                           "Data may be corrupted, but will try to continue anyways");
+}
+
+// The first byte of a file, none when it cannot be read.
+std::optional<std::uint8_t> FirstByteOf(const QString& path) {
+  QFile file(path);
+  char b = 0;
+  if (!file.open(QIODevice::ReadOnly) || !file.getChar(&b)) return std::nullopt;
+  return std::uint8_t(b);
+}
+
+// The decoder of an instrument log file: 1 the "*.Lg2" one, 0 the "*.log"
+// one. The name's extension decides, whatever its case (the folders never
+// do); a first byte that is the other format's session marker overrides it.
+std::int16_t LogFileTypeOf(const QString& path) {
+  const std::optional<std::uint8_t> first = FirstByteOf(path);
+  if (first == lg2::Marker) return 1;
+  if (first == do3::Marker) return 0;
+  return QFileInfo(path).suffix().compare(QLatin1String("lg2"), Qt::CaseInsensitive) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -77,7 +98,7 @@ bool Retrieval::LogFileRoad() {
   settings.InstrumentLogFilterIndex = std::int16_t(c.filterIndex);
   settings.InstrumentLogDir = c.folder;
   logFileName_ = c.path;
-  logFileType_ = c.path.contains(QLatin1String("LG2")) ? 1 : 0;
+  logFileType_ = LogFileTypeOf(c.path);
   image_.EndAddress = std::int32_t(std::min<qint64>(QFileInfo(c.path).size(), INT32_MAX - 1));
   image_.GapStart = image_.EndAddress + 1;
   image_.ReportMode = true;

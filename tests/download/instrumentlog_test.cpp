@@ -310,7 +310,9 @@ TEST(InstrumentLog, TruncatedFilesEndTheLogWithTheWholeRecords) {
     }
     const LogSeries& s = Pane(o.Logs[0], 2);
     for (std::int32_t i = 1; i <= s.PointCount(); ++i)
-      if (s.PointList[i].Value != NoValue) EXPECT_NE(s.PointList[i].Value, 0.0f) << n << " point " << i;
+      if (s.PointList[i].Value != NoValue) {
+        EXPECT_NE(s.PointList[i].Value, 0.0f) << n << " point " << i;
+      }
   }
 }
 

@@ -260,10 +260,10 @@ TEST(Retrieval, LogFileRoadTakesTheChosenFile) {
   EXPECT_TRUE(r.Proceed());
   EXPECT_EQ(r.LogFileType(), 1);
   EXPECT_EQ(r.LogFileDecoderIndex(), 8);
-  host.fileChoice.path = "/tmp/data.lg2";
+  host.fileChoice.path = QString(ZUROZI_FIXTURES) + "/nothing/data.lg2";
   Retrieval lower(host, false, true, 6);
   lower.InitStep(false);
-  EXPECT_EQ(lower.LogFileDecoderIndex(), 6);
+  EXPECT_EQ(lower.LogFileDecoderIndex(), 8);
   host.fileChoice.chosen = false;
   Retrieval cancelled(host, false, true, 6);
   EXPECT_TRUE(cancelled.InitStep(false));

@@ -202,6 +202,32 @@ TEST(LoggerTimeBase, WrappedPassesAndFirstRecordTime) {
                    Clock(log.DownloadTime) - back * 10);
 }
 
+// The download time comes from the computer's clock with its milliseconds
+// (and so does now, when no download time was set): times counted back from
+// it lie on its whole second.
+TEST(LoggerTimeBase, TimesCountedBackFromTheDownloadLieOnItsWholeSecond) {
+  const DeclaredLoggerLog log = FullRing(108);
+  const double whole = Clock(log.DownloadTime);
+  struct Case {
+    const char* what;
+    double downloadDay;
+    double nowSeconds;
+  } cases[] = {
+      {"download time", toDayNumber(log.DownloadTime.addMSecs(600)), 0},
+      {"now", 0, whole + 0.6},
+      {"a hair short of the second", (whole - 1e-6) / SecondsPerDay, 0},
+  };
+  for (const Case& c : cases) {
+    MemoryImage im = sim::BuildLoggerImage(log);
+    im.DownloadTime = c.downloadDay;
+    const LoggerTimeBase base = LoggerPasses(im, LoggerFamily::Quillfin, c.nowSeconds);
+    EXPECT_EQ(base.DownloadSeconds, whole) << c.what;
+    EXPECT_EQ(LoggerFirstRecordSeconds(im, BoundedReader(im.LogMemory), base, LoggerFamily::Quillfin),
+              whole - (16383 + 7) * 10.0)
+        << c.what;
+  }
+}
+
 TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
   struct Case {
     bool wrapped;

@@ -108,7 +108,8 @@ void RecordFileDecoder::DecodeRecords(LogFileStep& out, bool sessionEndsFile) {
 }  // namespace logfile
 
 LogFileClock LogFileClockAt(double nowDayNumber) {
-  return {nowDayNumber * SecondsPerDay, fromDayNumber(nowDayNumber).date().year()};
+  const double now = WholeSecondClock(nowDayNumber * SecondsPerDay);
+  return {now, YearOfSeconds(now)};
 }
 
 std::unique_ptr<LogFileDecoder> NewInstrumentLogDecoder(std::span<const std::uint8_t> file,

@@ -32,6 +32,7 @@ struct LogFileClock {
   double NowSeconds = 0;   // seconds on the decoders' clock (sessiontime.h)
   int CurrentYear = 2000;
 };
+// The clock at a day number, taken to its whole second.
 LogFileClock LogFileClockAt(double nowDayNumber);
 
 // What one step of a log-file decoder brings, in this order: the issues (each

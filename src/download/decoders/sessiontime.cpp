@@ -32,6 +32,12 @@ double CalendarSeconds(std::int64_t year, std::int64_t month, std::int64_t day, 
 
 double DateOfSeconds(double seconds) { return std::floor(seconds / SecondsPerDay) * SecondsPerDay; }
 
+double WholeSecondClock(double seconds) {
+  // To the millisecond first: a day number's fraction may fall a hair short
+  // of the whole second it stands for.
+  return std::floor(std::round(seconds * 1000.0) / 1000.0);
+}
+
 int YearOfSeconds(double seconds) {
   return fromDayNumber(DateOfSeconds(seconds) / SecondsPerDay).date().year();
 }

@@ -21,6 +21,10 @@ int YearOfSeconds(double seconds);
 double DateOfSeconds(double seconds);
 // The day number of a clock value.
 constexpr double DayNumberOfSeconds(double seconds) { return seconds / SecondsPerDay; }
+// The computer's clock as a decoder dates points from it: the whole second
+// it shows, its milliseconds dropped, so that every time made from it lies on
+// a whole second and every display and file shows the same time for a point.
+double WholeSecondClock(double seconds);
 
 // One interval step of s seconds, added as three parts of at most a third of
 // a day each: Int(s/3) + Int(s/3 + 0.3334) + Int(s/3 + 0.6667), which is s.

@@ -84,7 +84,7 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   LoggerTimeBase b;
   b.Wrapped = LoggerMemoryWrapped(image.LogHeader);
   b.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(image.LogHeader), family);
-  b.DownloadSeconds = image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds;
+  b.DownloadSeconds = WholeSecondClock(image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds);
   // The Quillfin decoder stops one record short of the end address.
   const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
                                                              : std::int64_t(image.EndAddress);

@@ -100,7 +100,7 @@ struct LoggerTimeBase {
   bool Wrapped = false;
   std::int32_t IntervalSeconds = 0;
   double StartSeconds = 0;         // header start time
-  double DownloadSeconds = 0;      // the download time (or now when it was never set)
+  double DownloadSeconds = 0;      // the download time (or now when it was never set), whole seconds
   LoggerPass FirstPass;            // unwrapped: the only pass
   std::optional<LoggerPass> SecondPass;  // wrapped: from the start up to the oldest record
 };

@@ -2,7 +2,6 @@
 // bounded slice per tick.
 #include "download/ui/decodetask_logfile.h"
 
-#include "core/daynumber.h"
 #include "core/errors.h"
 #include "download/decoders/instrumentlog.h"
 #include "download/decoders/lg2.h"
@@ -10,7 +9,6 @@
 #include "download/ui/frm_dwnstatus.h"
 #include "platform/prompts.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -59,7 +57,7 @@ class LogFileTask : public DecoderTask {
                             frm_dwnStatus::Silent);
         return true;
       }
-      decoder_ = make_(bytes_, LogFileClockAt(toDayNumber(QDateTime::currentDateTime())));
+      decoder_ = make_(bytes_, LogFileClockAt(frm_dwnStatus::Now()));
     }
     return Step(window, image);
   }

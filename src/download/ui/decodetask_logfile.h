@@ -1,6 +1,6 @@
 #pragma once
 // Decoder steps of the log-file road: the instrument log file that the user
-// chose ("*.log", or "*.Lg2" when its path holds "LG2") is read from disk and
+// chose ("*.log", or "*.Lg2" by its extension or its first byte) is read from disk and
 // decoded in bounded steps, one per tick; each finished log gets its slot and
 // chart window.
 #include "download/ui/decodetask.h"

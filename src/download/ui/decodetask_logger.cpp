@@ -3,14 +3,12 @@
 // window. Cancel drops the log being built, so no hidden window keeps a slot.
 #include "download/ui/decodetask_logger.h"
 
-#include "core/daynumber.h"
 #include "core/sensorregistry.h"
 #include "download/decoders/kvx.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/decodetask_common.h"
 #include "download/ui/frm_dwnstatus.h"
 
-#include <QDateTime>
 #include <QLabel>
 
 namespace zurozi {
@@ -52,7 +50,7 @@ class LoggerTask : public DecoderTask {
   void Start(frm_dwnStatus& window, MemoryImage& image) {
     image_ = image;  // the decoder reads its own copy of the image
     site_ = LoggerSite(image.SensorIndex);
-    decoder_ = make_(image_, site_, toDayNumber(QDateTime::currentDateTime()));
+    decoder_ = make_(image_, site_, frm_dwnStatus::Now());
     window.setWindowTitle(QStringLiteral("Decompiling Logged Data"));
     // The progress display counts decoded record bytes against the end address.
     image.CurrentAddress = 0;

@@ -1,5 +1,6 @@
 #include "download/ui/frm_dwnstatus.h"
 
+#include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/paths.h"
 #include "core/taskscheduler.h"
@@ -17,6 +18,7 @@
 #include "platform/prompts.h"
 #include "platform/waitguard.h"
 
+#include <QDateTime>
 #include <QEventLoop>
 #include <QFont>
 #include <QFrame>
@@ -34,6 +36,7 @@ namespace zurozi {
 bool frm_dwnStatus::Silent = false;
 bool frm_dwnStatus::LogFile = false;
 std::function<bool(frm_dwnStatus&, std::int16_t, bool)> frm_dwnStatus::DecoderStep;
+std::function<double()> frm_dwnStatus::Now = [] { return toDayNumber(QDateTime::currentDateTime()); };
 
 namespace {
 

@@ -68,6 +68,9 @@ class frm_dwnStatus : public QWidget {
   // finished. Without a decoder the chain ends once the image and its dump
   // are complete.
   static std::function<bool(frm_dwnStatus&, std::int16_t index, bool cancel)> DecoderStep;
+  // The computer's clock as a day number: the download time, and the time
+  // decoders date samples from when the log holds none.
+  static std::function<double()> Now;
 
  signals:
   // The window has closed (the retrieval ended, failed or was cancelled).

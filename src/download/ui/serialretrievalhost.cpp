@@ -2,7 +2,6 @@
 
 #include "platform/beep.h"
 
-#include "core/daynumber.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
 #include "core/ui/frm_units.h"
@@ -15,7 +14,6 @@
 #include "platform/prompts.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -200,6 +198,6 @@ void SerialRetrievalHost::SetDownloadError(const QString& text) {
   if (MainForm()) MainForm()->DownloadError = text;
 }
 
-double SerialRetrievalHost::Now() { return toDayNumber(QDateTime::currentDateTime()); }
+double SerialRetrievalHost::Now() { return frm_dwnStatus::Now(); }
 
 }  // namespace zurozi

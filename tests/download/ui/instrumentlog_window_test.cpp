@@ -1,13 +1,21 @@
 // The log-file road of the download window: "Instrument Log (.Log)" asks for
 // a file through the scripted open dialog, and the file's decoder step makes
 // its logs and chart windows, or gives the failure's message.
+#include "core/daynumber.h"
 #include "core/waits.h"
 #include "download/downloadprotocol.h"
 #include "download/ui/retrieval_fixture.h"
 #include "support/scripted_prompts.h"
+#include "platform/chartcontrol.h"
+#include "table/ui/dltable.h"
+#include "table/ui/tablegrid.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -17,8 +25,9 @@ namespace zurozi {
 namespace {
 using test::Charts;
 
-// Bytes of a "*.log" file: a one-channel level header and n data records.
-std::vector<std::uint8_t> DotLogBytes(int n, std::uint8_t marker = 11) {
+// Bytes of a "*.log" file: a one-channel level header and n data records,
+// after a time stamp unless `stamped` is false.
+std::vector<std::uint8_t> DotLogBytes(int n, std::uint8_t marker = 11, bool stamped = true) {
   std::vector<std::uint8_t> b(32, 0);
   b[0] = marker;
   b[2] = 5;   // site
@@ -26,7 +35,8 @@ std::vector<std::uint8_t> DotLogBytes(int n, std::uint8_t marker = 11) {
   b[5] = 4;   // 300 s
   b[6] = 1;   // one channel
   b[7] = 1;   // level
-  for (std::uint8_t t : {22, 0, 24, 5, 6, 10, 0, 0}) b.push_back(t);
+  if (stamped)
+    for (std::uint8_t t : {22, 0, 24, 5, 6, 10, 0, 0}) b.push_back(t);
   for (int i = 0; i < n; ++i) {
     const std::uint32_t bits = std::bit_cast<std::uint32_t>(float(1 + i % 7));
     b.push_back(33);
@@ -35,8 +45,9 @@ std::vector<std::uint8_t> DotLogBytes(int n, std::uint8_t marker = 11) {
   return b;
 }
 
-// Bytes of an "*.Lg2" session: a two-channel header, n data records and the session end.
-std::vector<std::uint8_t> Lg2SessionBytes(int n) {
+// Bytes of an "*.Lg2" session: a two-channel header, n data records (after a
+// time stamp unless `stamped` is false) and the session end.
+std::vector<std::uint8_t> Lg2SessionBytes(int n, bool stamped = true) {
   std::vector<std::uint8_t> b(32, 0);
   b[0] = 0xA0;
   b[2] = 3;
@@ -46,7 +57,8 @@ std::vector<std::uint8_t> Lg2SessionBytes(int n) {
   b[6] = 2;
   b[7] = 1;
   b[8] = 1;
-  for (std::uint8_t t : {0xA1, 0xAA, 24, 5, 6, 10, 0, 0}) b.push_back(t);
+  if (stamped)
+    for (std::uint8_t t : {0xA1, 0xAA, 24, 5, 6, 10, 0, 0}) b.push_back(t);
   for (int i = 0; i < n; ++i) {
     b.push_back(0xA2);
     for (int c = 0; c < 2; ++c) {
@@ -79,6 +91,7 @@ class LogFileRoadTest : public ::testing::Test {
 
   QString Write(const QString& name, const std::vector<std::uint8_t>& bytes) {
     const QString path = dir_.filePath(name);
+    QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
@@ -95,6 +108,36 @@ class LogFileRoadTest : public ::testing::Test {
     int n = 0;
     for (std::int16_t s = 1; s <= DataLogs().Count(); ++s) n += DataLogs()[s].InUse == VbTrue;
     return n;
+  }
+
+  // A click on each row of the chart's table puts the cursor on that row's
+  // point: the cursor label's date and time are the row's date cell.
+  void ExpectCursorLabelsMatchTheTable(DLdata* chart) {
+    MainForm()->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chart)));
+    MainForm()->mnu_vtable_Click();
+    auto* table = qobject_cast<dltable*>(chart->TableOBJ.data());
+    ASSERT_NE(table, nullptr);
+    TableGrid* grid = table->grd_table();
+    ASSERT_GT(grid->Rows(), 2);
+    for (int row = 1; row < grid->Rows(); ++row) {
+      grid->Select(row, 0, row, 0);
+      table->grd_table_Click();
+      const QString label = chart->dlgraph()->cursorPromptText();
+      const QDateTime shown = QDateTime::fromString(label.left(19), QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+      EXPECT_EQ(shown.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), grid->TextMatrix(row, 0))
+          << "row " << row << ", label " << label.toStdString();
+    }
+  }
+
+  static void CloseChartsAndTables() {
+    for (QWidget* w : Forms::All())
+      if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
+    for (QWidget* w : Forms::All())
+      if (qobject_cast<dltable*>(w)) delete Forms::Host(w);
+    for (QWidget* w : Forms::All())
+      if (qobject_cast<DLdata*>(w)) delete Forms::Host(w);
+    QApplication::processEvents();
+    DataLogs().ResetForTests();
   }
 
   test::TestHome home_;
@@ -164,7 +207,7 @@ TEST_F(LogFileRoadTest, FailuresGiveTheirMessagesAndNoLog) {
       {"bad.log", DotLogBytes(3, 12), "This file is not a proper instrument log file", ""},
       {"empty.log", DotLogBytes(0), "No data has been logged yet", ""},
       {"gone.log", DotLogBytes(3), "Error: 53 (", "Decompiling Error: 53"},
-      {"BAD.LG2", DotLogBytes(3), "Data cannot be further decompiled", ""},
+      {"BAD.LG2", DotLogBytes(3, 12), "Data cannot be further decompiled", ""},
   };
   for (const Case& c : cases) {
     MainForm()->DownloadError.clear();
@@ -216,6 +259,67 @@ TEST_F(LogFileRoadTest, Lg2FileOfTwoSessionsGivesTwoLogs) {
   EXPECT_EQ(DataLogs()[1].Panes[2].Channels[1].Series[1].PointCount(), 11);
   EXPECT_EQ(DataLogs()[2].Panes[2].Channels[1].Series[1].PointCount(), 401);
   EXPECT_EQ(Charts().size(), 2u);
+}
+
+// The extension chooses the decoder whatever its case, and a first byte that
+// is the other format's marker overrides it; a folder's name never counts.
+TEST_F(LogFileRoadTest, ExtensionOrFirstByteChoosesTheDecoder) {
+  const std::vector<std::uint8_t> dotLog = DotLogBytes(4), lg2 = Lg2SessionBytes(4);
+  struct Case {
+    const char* name;
+    const std::vector<std::uint8_t>& bytes;
+    int panes;
+  };
+  const Case cases[] = {
+      {"a.Lg2", lg2, 2},          {"a.lg2", lg2, 2},       {"A.LG2", lg2, 2},
+      {"a.log", dotLog, 1},       {"LG2 dir/a.log", dotLog, 1}, {"lg2/a.LOG", dotLog, 1},
+      {"lg2 inside.log", lg2, 2}, {"log inside.Lg2", dotLog, 1},
+  };
+  std::int16_t slot = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      test::ScriptedPrompts prompts;  // any message box fails the test
+      prompts.open(Write(c.name, c.bytes));
+      OpenLogFile();
+    }
+    ASSERT_EQ(LogsInUse(), ++slot);
+    const DataLog& log = DataLogs()[slot];
+    EXPECT_EQ(log.PaneCount(), c.panes);
+    EXPECT_EQ(log.Panes[1].Channels[1].Series[1].PointCount(), 5);
+  }
+}
+
+// A log without a time stamp is dated from the clock, taken to its whole
+// second: the chart's cursor and the table show one time for each point.
+TEST_F(LogFileRoadTest, UnstampedLogIsDatedOnTheClocksWholeSecond) {
+  const QDateTime clock(QDate(2024, 6, 1), QTime(21, 25, 16, 600), Qt::UTC);
+  const auto savedNow = frm_dwnStatus::Now;
+  frm_dwnStatus::Now = [&] { return toDayNumber(clock); };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  } cases[] = {{"unstamped.log", DotLogBytes(6, 11, false)}, {"unstamped.Lg2", Lg2SessionBytes(6, false)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      test::ScriptedPrompts prompts;
+      prompts.open(Write(c.name, c.bytes));
+      OpenLogFile();
+    }
+    const std::vector<DLdata*> charts = Charts();
+    ASSERT_EQ(charts.size(), 1u);
+    DLdata* chart = charts[0];
+    const LogSeries& series = DataLogs()[chart->Myidx].Panes[1].Channels[1].Series[1];
+    ASSERT_EQ(series.PointCount(), 7);
+    EXPECT_EQ(fromDayNumber(series.PointList[1].Time), clock.addMSecs(-600));
+    for (const LogPoint& p : series.PointList.Items())
+      EXPECT_EQ(fromDayNumber(p.Time).time().msec(), 0) << fromDayNumber(p.Time).toString(Qt::ISODateWithMs).toStdString();
+    if (chart->tmr_BuildGraph()->isActive()) chart->tmr_BuildGraph_Timer();
+    ExpectCursorLabelsMatchTheTable(chart);
+    CloseChartsAndTables();
+  }
+  frm_dwnStatus::Now = savedNow;
 }
 
 TEST_F(LogFileRoadTest, CancelInTheMiddleLeavesNoHalfLog) {
