@@ -1,6 +1,7 @@
 #include "tools/formatgraph.h"
 
 #include "core/datarout.h"
+#include "core/intervalends.h"
 #include "tools/derivedlog.h"
 
 #include <vector>
@@ -42,13 +43,14 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
   const std::int32_t last = count - 1;
   const std::int32_t intervalSeconds = IntervalCodeToSeconds(itemIndex + 10);
   if (last < 1 || intervalSeconds <= 0) return {};
-  const double L = intervalSeconds / 86400.0;
   const std::int32_t dt = IntervalCodeToSeconds(src.IntervalCode);
   auto T = [&](std::int32_t i) { return p[i].Time; };
 
   Triple out;
   std::int32_t i = 1;
-  double end = T(1) + L;
+  // Interval ends in whole seconds from the first reading; a reading on an
+  // end belongs to the interval it ends.
+  IntervalEnds end(T(1), intervalSeconds);
   // Without a sample step the zero-filled mean has no meaning: never offered.
   bool zeroFill = dt > 0;
   bool plainKept = true;
@@ -77,23 +79,24 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
         ++boxCount;
         for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.append(p[k], p[k], p[k]);
         i += EventBoxPoints;
-        if (i <= count && T(i) > end) end += L;
+        if (i <= count && !end.Holds(T(i))) end.Next();
       }
-    } while (i <= last && T(i) <= end);
+    } while (i <= last && end.Holds(T(i)));
     if (scanCut) break;
 
-    while (i <= count && T(i) - end >= L) end += L;
+    if (i <= count) end.SkipEmptyBefore(T(i));
 
     if (i < last && n > 0) {
-      if (zeroFill) zeroFilled = float(double(sum) * (double(dt) / 86400.0) / L);
+      const double endDay = end.EndDay();
+      if (zeroFill) zeroFilled = float(double(sum) * double(dt) / double(intervalSeconds));
       const float mean = sum / float(n);
-      LogPoint meanP{end, mean};
-      if (!boxSeen && mean != 0 && zeroFill && plainKept && end + L < T(last) &&
+      LogPoint meanP{endDay, mean};
+      if (!boxSeen && mean != 0 && zeroFill && plainKept && end.After(T(last)) > end.Length() &&
           float((zeroFilled - mean) / mean) <= -0.05f) {
         plainKept = !(gapQuestion && gapQuestion());
         zeroFill = !plainKept;
       }
-      if (!boxSeen && !plainKept && zeroFilled < mean) meanP = {end, zeroFilled};
+      if (!boxSeen && !plainKept && zeroFilled < mean) meanP = {endDay, zeroFilled};
       const std::int32_t j = out.count() + 1;
       if (boxSeen) {
         for (int k = boxCount; k >= 1; --k) {
@@ -104,13 +107,13 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
             out.max[z].Value = maxP.Value;
           }
         }
-        minP.Time = end;
-        maxP.Time = end;
+        minP.Time = endDay;
+        maxP.Time = endDay;
       }
       out.append(minP, meanP, maxP);
     }
-    end += L;
-  } while (end <= T(last) && i < last);
+    end.Next();
+  } while (end.After(T(last)) >= 0 && i < last);
 
   if (out.count() == 0) return {};
   out.append(out.min.back(), out.ave.back(), out.max.back());

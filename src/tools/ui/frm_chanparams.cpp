@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <cmath>
+#include <optional>
 
 #include "core/channeldefs.h"
 #include "core/sensorregistry.h"
@@ -24,6 +26,16 @@ SensorSite& siteOf(std::int16_t idx) {
 }
 
 QString fixed3(double v) { return QString::number(v, 'f', 3); }
+
+// A box's number: the whole text is one finite number, blanks around it
+// allowed ("1.5", " 2 ", "-2"); none for an empty text, text beside the
+// number ("1.5x"), or infinity and no-number.
+std::optional<double> boxNumber(const QString& text) {
+  bool ok = false;
+  const double v = text.toDouble(&ok);  // C locale, leading and trailing blanks ignored
+  if (!ok || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 bool unconvertedLabel(const QString& caption) {
   return caption == QLatin1String("Slope") || caption == QLatin1String("K") || caption == QLatin1String("N");
@@ -259,9 +271,9 @@ void frm_ChanParams::cmb_FlumeType_Click() {
 }
 
 void frm_ChanParams::txt_Parameters_Change(int index) {
-  bool ok = false;
-  const double v = txt_Parameters[index]->text().toDouble(&ok);
-  if (!ok) return;
+  const std::optional<double> number = boxNumber(txt_Parameters[index]->text());
+  if (!number) return;
+  const double v = *number;
   if (work_.size() <= std::size_t(index)) work_.resize(std::size_t(index) + 1, 0.0f);
   const bool plain = unconvertedLabel(lbl_ParamLabels[index]->text());
   if (!plain && levelFactor_ == 0) return;
@@ -269,13 +281,16 @@ void frm_ChanParams::txt_Parameters_Change(int index) {
 }
 
 void frm_ChanParams::cmd_OK_Click() {
+  // Every enabled box needs a number; an offset may be 0 or negative, every
+  // other length or factor must be greater than 0.
   for (int i = 0; i < 3; ++i) {
-    bool ok = false;
-    const double v = txt_Parameters[i]->text().toDouble(&ok);
-    if (ok && v > 0) continue;
-    if (!txt_Parameters[i]->isEnabled() || lbl_ParamLabels[i]->text().contains(QStringLiteral("Offset"))) continue;
-    prompts().MsgBox(lbl_ParamLabels[i]->text() + QStringLiteral(" must be greater than 0"), mb::Critical,
-                     QStringLiteral("Invalid Parameter"));
+    if (!txt_Parameters[i]->isEnabled()) continue;
+    const QString caption = lbl_ParamLabels[i]->text();
+    const std::optional<double> v = boxNumber(txt_Parameters[i]->text());
+    const bool offset = caption.contains(QStringLiteral("Offset"));
+    if (v && (offset || *v > 0)) continue;
+    prompts().MsgBox(caption + (offset ? QStringLiteral(" must be a number") : QStringLiteral(" must be greater than 0")),
+                     mb::Critical, QStringLiteral("Invalid Parameter"));
     return;
   }
   SensorSite& site = siteOf(SiteIDX);

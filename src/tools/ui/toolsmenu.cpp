@@ -2,8 +2,10 @@
 // the items offered for the cursor series, and the wiring of every item.
 #include <QAction>
 #include <QMenu>
+#include <cstdlib>
 
 #include "core/datarout.h"
+#include "core/intervalends.h"
 #include "core/ui/frm_main.h"
 #include "tools/derivedlog.h"
 #include "tools/ui/toolsinstall.h"
@@ -86,7 +88,8 @@ void mnu_TFormat_Click() {
   if (!a) return;
   const LogSeries* series = SeriesOf(*a->log, CursorSeries(*a));
   if (!series || series->PointCount() < 1) return;
-  const double span = 86400.0 * std::abs(series->PointList[series->PointCount()].Time - series->PointList[1].Time);
+  const std::int64_t span =
+      std::abs(SecondsBetween(series->PointList[1].Time, series->PointList[series->PointCount()].Time));
   if (span < 1) return;
   for (int i = 0; i < FormatItemCount; ++i)
     if (span < IntervalCodeToSeconds(FormatItemCode(i))) enableItem("mnu_TFInterval", i, false);

@@ -28,6 +28,8 @@
 #include "platform/forms.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
+#include "core/units.h"
+#include "tools/hydraulics.h"
 #include "tools/ui/frm_chanparams.h"
 #include "tools/ui/toolsinstall.h"
 #include "tools/ui/toolsui.h"
@@ -393,6 +395,59 @@ TEST_F(ToolsUiTest, ChannelSetupClosedWithoutOkLeavesTheSite) {
     EXPECT_TRUE(dlg.Cancelled) << w.how;
     EXPECT_TRUE(site == before) << w.how;
   }
+}
+
+// The level offset takes any number, 0 and negatives included, with blanks
+// around it; any other text is refused with the dialog kept open and no log
+// made. The text is typed key by key, so the box also sees its beginnings.
+TEST_F(ToolsUiTest, ChannelSetupLevelOffsetMustBeANumber) {
+  const struct {
+    const char* text;
+    bool accepted;
+    float head;  // of a 1 ft level, when accepted
+  } cases[] = {{"0", true, 1},       {"-2", true, 0},      {"1.5", true, 2.5f}, {" 2 ", true, 3},
+               {"abc", false, 0},    {"1.5x", false, 0},   {"", false, 0},      {"inf", false, 0}};
+  DLdata* level = openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries({1, 1, 1, 1}, 5)}}});
+  auto saved = RunChannelSetup;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("\"") + c.text + "\"");
+    main->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(level)));
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    CurrentSensorRegistry().sites[0].ChannelParams = {4, 0, 0.25f};  // 90 degree V notch
+    const int logsBefore = DataLogCount();
+    bool stayedOpen = false;
+    RunChannelSetup = [&](std::int16_t site) {
+      frm_ChanParams dlg(site);
+      dlg.show();
+      EXPECT_EQ(dlg.lbl_ParamLabels[2]->text(), QStringLiteral("Level Offset (ft)"));
+      dlg.txt_Parameters[2]->clear();
+      QTest::keyClicks(dlg.txt_Parameters[2], QString::fromLatin1(c.text));
+      dlg.cmd_OK->click();
+      stayedOpen = dlg.isVisible();
+      if (stayedOpen) dlg.cmd_Cancel->click();
+      return !dlg.Cancelled;
+    };
+    {
+      test::ScriptedPrompts prompts;
+      if (!c.accepted) prompts.answer(mb::Ok, QStringLiteral("Level Offset (ft) must be a number"));
+      trigger("mnu_TFlowLog");
+      if (!c.accepted) {
+        ASSERT_EQ(prompts.shown().size(), 1u);
+        EXPECT_EQ(prompts.shown()[0].title, QStringLiteral("Invalid Parameter"));
+      }
+    }
+    EXPECT_EQ(stayedOpen, !c.accepted);
+    if (!c.accepted) {
+      EXPECT_EQ(DataLogCount(), logsBefore);
+      EXPECT_FLOAT_EQ(CurrentSensorRegistry().sites[0].ChannelParams[2], 0.25f);
+      continue;
+    }
+    ASSERT_EQ(DataLogCount(), logsBefore + 1);
+    const SensorSite& site = CurrentSensorRegistry().sites[0];
+    const LogChannel& flow = DataLogs()[DataLogCount()].Panes[1].Channels[1];
+    EXPECT_FLOAT_EQ(flow.Series[1].PointList[1].Value, WeirFlumeFlow(site, c.head) * UnitFactor(4, flow.UnitCode));
+  }
+  RunChannelSetup = saved;
 }
 
 }  // namespace
