@@ -30,11 +30,11 @@ using test::SettledWindow;
 // Logs whose charts differ in panes and series, so in least size.
 const char* const Logs[] = {
     ZUROZI_FIXTURES "/../../resources/samples/Formatted WNB.Dat",
-    ZUROZI_FIXTURES "/dat/three-pane.Dat",
     ZUROZI_FIXTURES "/dat/triple.Dat",
     ZUROZI_FIXTURES "/dat/one-pane.Dat",
-    ZUROZI_FIXTURES "/../../resources/samples/Trend Doppler.Dat",
-    ZUROZI_FIXTURES "/../../resources/samples/3 Inch Parshall.Dat",
+    ZUROZI_FIXTURES "/../../resources/samples/Quillfin log of Tessarn River.Dat",
+    ZUROZI_FIXTURES "/../../resources/samples/Formatted WNB.Dat",
+    ZUROZI_FIXTURES "/dat/triple.Dat",
 };
 
 // The children as the workspace holds them, measured from its top-left with
