@@ -13,6 +13,14 @@
 
 namespace zurozi::test {
 
+// The longest one conversion is waited for. The tests that convert are given
+// a limit above the waits of their conversions (tests/CMakeLists.txt), so a
+// slow conversion fails its test with this wait's message.
+#ifndef ZUROZI_LIBREOFFICE_WAIT_S
+#define ZUROZI_LIBREOFFICE_WAIT_S 300
+#endif
+inline constexpr int LibreOfficeWaitSeconds = ZUROZI_LIBREOFFICE_WAIT_S;
+
 // Runs `soffice --convert-to filter` on `path` into `outDir`; returns what
 // LibreOffice wrote on its error stream.
 inline QString LibreOfficeConvert(const QString& soffice, const QString& path, const QString& workDir,
@@ -38,7 +46,12 @@ inline QString LibreOfficeConvert(const QString& soffice, const QString& path, c
   lo.start(soffice, {QStringLiteral("--headless"),
                      QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(workDir + "/profile").toString(),
                      QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir, path});
-  EXPECT_TRUE(lo.waitForFinished(600000));
+  if (!lo.waitForFinished(LibreOfficeWaitSeconds * 1000)) {
+    ADD_FAILURE() << "LibreOffice had not converted " << path.toStdString() << " after " << LibreOfficeWaitSeconds
+                  << " s";
+    lo.kill();
+    lo.waitForFinished();
+  }
   return QString::fromLocal8Bit(lo.readAllStandardError());
 }
 

@@ -16,6 +16,18 @@ const char* kindName(PromptAnswer::Kind k) {
   }
   return "?";
 }
+
+// An answer of `kind`; the members not given keep their defaults.
+PromptAnswer Answer(PromptAnswer::Kind kind, const QString& expect, int button, const QString& text = {},
+                    bool cancelInput = false) {
+  PromptAnswer a;
+  a.kind = kind;
+  a.expectContains = expect;
+  a.answer = button;
+  a.text = text;
+  a.cancelInput = cancelInput;
+  return a;
+}
 }  // namespace
 
 ScriptedPrompts::ScriptedPrompts() : previous_(&prompts()) { setPrompts(this); }
@@ -28,33 +40,33 @@ ScriptedPrompts::~ScriptedPrompts() {
 }
 
 ScriptedPrompts& ScriptedPrompts::answer(int button, const QString& expect) {
-  script_.push_back({PromptAnswer::Message, expect, button, {}, false});
+  script_.push_back(Answer(PromptAnswer::Message, expect, button));
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::input(const QString& text, const QString& expect) {
-  script_.push_back({PromptAnswer::Input, expect, mb::Ok, text, false});
+  script_.push_back(Answer(PromptAnswer::Input, expect, mb::Ok, text));
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::cancelInput(const QString& expect) {
-  script_.push_back({PromptAnswer::Input, expect, mb::Cancel, {}, true});
+  script_.push_back(Answer(PromptAnswer::Input, expect, mb::Cancel, {}, true));
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::open(const QString& fileName) {
-  script_.push_back({PromptAnswer::Open, {}, mb::Ok, fileName, false});
+  script_.push_back(Answer(PromptAnswer::Open, {}, mb::Ok, fileName));
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::save(const QString& fileName, int filterIndex) {
-  PromptAnswer a{PromptAnswer::Save, {}, mb::Ok, fileName, false};
+  PromptAnswer a = Answer(PromptAnswer::Save, {}, mb::Ok, fileName);
   a.filterIndex = filterIndex;
   script_.push_back(a);
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::cancelDialog(PromptAnswer::Kind kind) {
-  script_.push_back({kind, {}, mb::Cancel, {}, false});
+  script_.push_back(Answer(kind, {}, mb::Cancel));
   return *this;
 }
 ScriptedPrompts& ScriptedPrompts::printToPdf(const QString& pdfPath, QPrinter::PrintRange range, int from, int to) {
-  PromptAnswer a{PromptAnswer::Printer, {}, mb::Ok, pdfPath, false};
+  PromptAnswer a = Answer(PromptAnswer::Printer, {}, mb::Ok, pdfPath);
   a.printRange = range;
   a.fromPage = from;
   a.toPage = to;

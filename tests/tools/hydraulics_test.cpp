@@ -46,7 +46,9 @@ TEST(WeirFlumeFlow, PowerLawsAndWeirs) {
   };
   for (const Case& c : cases) {
     const float q = WeirFlumeFlow(Site(c.type, c.params), c.head);
-    if (c.flow >= 0) EXPECT_NEAR(q, c.flow, 1e-4 * std::max(1.0, c.flow)) << c.type << " at " << c.head;
+    if (c.flow >= 0) {
+      EXPECT_NEAR(q, c.flow, 1e-4 * std::max(1.0, c.flow)) << c.type << " at " << c.head;
+    }
   }
   EXPECT_FLOAT_EQ(WeirFlumeFlow(Site(16, {1, 0, 0}), 3.0f), WeirFlumeFlow(Site(16, {1, 0, 0}), 2.5f));
   EXPECT_GT(WeirFlumeFlow(Site(16, {1, 0, 0}), 2.5f), WeirFlumeFlow(Site(16, {1, 0, 0}), 2.0f));

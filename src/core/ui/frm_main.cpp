@@ -84,6 +84,9 @@ frm_main::frm_main(QWidget* parent) : QMainWindow(parent) {
   mdi_ = new QMdiArea(central);
   mdi_->setObjectName(QStringLiteral("MDIClient"));
   mdi_->setBackground(palette().brush(QPalette::Dark));
+  // The workspace scrolls where its children's least sizes leave no room.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   mdi_->viewport()->setMouseTracking(true);
   mdi_->viewport()->installEventFilter(this);
   layout->addWidget(mdi_, 1);

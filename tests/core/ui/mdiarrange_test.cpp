@@ -24,21 +24,29 @@ TEST(MdiArrange, CascadeSizesAndPlaces) {
   };
   for (const auto& c : cases) EXPECT_EQ(CascadeLayout(c.windows, ws, 30), c.expected) << c.name;
 
-  // Ten windows: the cascade goes down while each keeps two thirds of the
-  // workspace, then starts again at the top-left.
+  // A child whose least size is larger than the cascade's common size gets
+  // its least size.
+  EXPECT_EQ(CascadeLayout({{true, {100, 20}}, {true, {100, 20}, {880, 590}}}, ws, 30),
+            (std::vector<QRect>{QRect(0, 0, 870, 570), QRect(30, 30, 880, 590)}));
+
+  // Ten windows: the cascade goes on down while each keeps two thirds of the
+  // workspace, past its edge, and no window covers the title bar of one
+  // under it.
   const std::vector<QRect> ten = CascadeLayout(std::vector<CascadeSlot>(10, {true, {50, 50}}), ws, 30);
   ASSERT_EQ(ten.size(), 10u);
-  for (const QRect& r : ten) {
-    EXPECT_TRUE(QRect(QPoint(0, 0), ws).contains(r));
-    EXPECT_GE(r.height(), 400);
+  for (std::size_t i = 0; i < ten.size(); ++i) {
+    EXPECT_EQ(ten[i].topLeft(), QPoint(30, 30) * int(i));
+    EXPECT_GE(ten[i].width(), 600);
+    EXPECT_GE(ten[i].height(), 400);
+    const QRect titleBar(ten[i].topLeft(), QSize(ten[i].width(), 30));
+    for (std::size_t j = i + 1; j < ten.size(); ++j) EXPECT_FALSE(ten[j].intersects(titleBar)) << i << " under " << j;
   }
-  EXPECT_EQ(ten[6].topLeft(), QPoint(180, 180));
-  EXPECT_EQ(ten[7].topLeft(), QPoint(0, 0));
 }
 
 // Tile keeps children in one line while each gets its least size there, and
-// otherwise takes as few further lines as give every child its least size;
-// with no room for that anywhere, children keep their least size and overlap.
+// otherwise takes as few further lines as give every child its least size,
+// the children of a line sharing its whole length; with no room for that
+// anywhere, the cells keep the least size and run on past the workspace.
 TEST(MdiArrange, TileLinesAndGrids) {
   const QSize ws(1600, 900);
   struct Case {
@@ -53,12 +61,15 @@ TEST(MdiArrange, TileLinesAndGrids) {
       {"side by side", {{400, 100}, {400, 100}}, Qt::Horizontal, {{0, 0, 800, 900}, {800, 0, 800, 900}}},
       {"too low for one column", {{700, 400}, {700, 400}, {700, 400}, {700, 400}}, Qt::Vertical,
        {{0, 0, 800, 450}, {0, 450, 800, 450}, {800, 0, 800, 450}, {800, 450, 800, 450}}},
-      {"too wide for one row", {{700, 400}, {700, 400}, {700, 400}}, Qt::Horizontal,
-       {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 800, 450}}},
-      {"no room anywhere: the nearest lines, each child at its least size inside the workspace",
-       {{1000, 600}, {1000, 600}}, Qt::Vertical, {{0, 0, 1000, 900}, {600, 0, 1000, 900}}},
-      {"a child larger than the workspace", {{1800, 1000}, {100, 100}}, Qt::Horizontal,
-       {{0, 0, 1800, 1000}, {0, 450, 1600, 450}}},
+      {"too wide for one row: the single child of the second row takes its whole width",
+       {{700, 400}, {700, 400}, {700, 400}}, Qt::Horizontal,
+       {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 1600, 450}}},
+      {"five in two columns of three and two", std::vector<QSize>(5, {500, 250}), Qt::Vertical,
+       {{0, 0, 800, 300}, {0, 300, 800, 300}, {0, 600, 800, 300}, {800, 0, 800, 450}, {800, 450, 800, 450}}},
+      {"no room anywhere: the nearest lines, each cell at the least size, side by side",
+       {{1000, 600}, {1000, 600}}, Qt::Vertical, {{0, 0, 1000, 900}, {1000, 0, 1000, 900}}},
+      {"a child larger than the workspace: every line runs on to its length", {{1800, 1000}, {100, 100}}, Qt::Horizontal,
+       {{0, 0, 1800, 1000}, {0, 1000, 1800, 450}}},
   };
   for (const Case& c : cases) EXPECT_EQ(TileLayout(c.minimums, ws, c.orientation), c.expected) << c.name;
   EXPECT_TRUE(TileLayout({}, ws, Qt::Vertical).empty());

@@ -169,9 +169,10 @@ TEST_F(ExtraByteTest, EachBlockIsAskedForOnceWhateverTheExtraByteDoes) {
       shortest = shortestTurn(turnsBefore);
       if (shortest < waitedTurn) break;
     }
-    if (k.neverWaitedFor)
+    if (k.neverWaitedFor) {
       EXPECT_LT(shortest, waitedTurn) << "every block waited: the shortest turn took "
                                       << double(shortest.count()) / 1e6 << " ms";
+    }
   }
 }
 

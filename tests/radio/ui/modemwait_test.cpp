@@ -3,8 +3,9 @@
 // in ends at once with its time left, one that is short sleeps until they
 // come or its time is up; a stored report is filed at every read, and the
 // empty slots of a store with holes cost no more than their short answers.
-// Time bounds are loose (a fraction of the time a full wait takes, beyond a
-// yardstick measured in the same run), so they hold on a loaded machine.
+// Time bounds are loose (a fraction of the time a full wait takes), and a
+// read is judged by the modem's shortest turn, which load cannot shorten, so
+// they hold on a loaded machine.
 #include "core/waits.h"
 #include "platform/commcontrol.h"
 #include "radio/ui/cellmodem.h"
@@ -20,7 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace zurozi {
 namespace {
@@ -217,47 +222,35 @@ TEST_F(RealClockModemTest, OneStoredReportIsFiledAtEveryRead) {
   }
 }
 
-// Takes in what the modem sends until its line is quiet (bounded).
-void TakeInUntilQuiet(CommControl& port, const sim::SimDevice& device) {
-  QElapsedTimer t;
-  t.start();
-  for (port.InBufferCount(); device.lineBusy() && t.elapsed() < 10000; port.InBufferCount()) YieldPause(5);
-}
-
-// The time of the empty slots' exchanges made by hand on the modem's port:
-// each request, its whole answer (taken as soon as it is in) and the read's
-// settling wait, at the line rate of the read. The yardstick of a read in the
-// same run, on a machine however loaded. The line is quiet afterwards.
-qint64 EmptySlotExchangesMs(sim::SimDevice& device, int count) {
-  CommControl port;
-  port.setCommPort(2);
-  port.setSettings(QString::fromLatin1(CellModem::PortSettings));
-  port.setInputMode(InputModes::Text);
-  if (port.setPortOpen(true) != 0) return -1;
-  CellModem modem(port);
-  // The length of an empty slot's whole answer.
-  modem.Send(QStringLiteral("AT+CMGR=1"), 1, 1000);
-  TakeInUntilQuiet(port, device);
-  const int length = int(modem.ReadAll().size());
-  if (length == 0) return -1;
-  QElapsedTimer took;
-  took.start();
-  for (int n = 1; n <= count; ++n) {
-    modem.Send(QStringLiteral("AT+CMGR=%1").arg(n), length, 1000);
-    modem.WaitForModemReply(7, 10);
-    modem.Discard();
+// The modem's turns since `turnsBefore` that end in an "AT+CMGR=n" whose slot
+// n - 1 is not one of `full`: the time the read spent on an empty slot's
+// answer, from its last character to the next request.
+std::vector<std::chrono::nanoseconds> EmptySlotTurns(const sim::SimDevice& device, std::size_t turnsBefore,
+                                                     const std::vector<int>& full) {
+  const std::vector<sim::Bytes> requests = device.requests();
+  const std::vector<sim::SimDevice::Turn> turns = device.turns();
+  std::vector<std::chrono::nanoseconds> out;
+  for (std::size_t i = turnsBefore; i < turns.size(); ++i) {
+    if (turns[i].request >= requests.size()) continue;
+    const sim::Bytes& r = requests[turns[i].request];
+    const std::string line(r.begin(), r.end());
+    int slot = 0;
+    if (std::sscanf(line.c_str(), "AT+CMGR=%d\r", &slot) != 1 || slot < 2) continue;
+    if (std::find(full.begin(), full.end(), slot - 1) == full.end()) out.push_back(turns[i].length);
   }
-  const qint64 ms = took.elapsed();
-  TakeInUntilQuiet(port, device);
-  return ms;
+  return out;
 }
 
 TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) {
   // 50 slots, reports in 7 and 31 (a read that stopped early leaves such
-  // holes). An empty slot's whole answer is one result line; a full wait for
-  // 20 characters would cost 48 x 200 ms more than the exchanges themselves,
-  // measured in the same run. A slow line paces every character of the
-  // read's answers.
+  // holes). An empty slot's whole answer is one result line; a wait for 20
+  // characters runs to its end (200 ms) whatever the load, so an empty slot
+  // that was waited out costs the modem a turn at least that long, less the
+  // line time of its answer, which the wait may start before. Load only
+  // stretches turns: the shortest turn of a read tells whether every empty
+  // slot was waited out; a busy machine may stretch them all once, never
+  // three times in a row. A slow line paces every character of the read's
+  // answers.
   const struct {
     const char* emptySlot;
     bool invalidIndex;
@@ -267,37 +260,41 @@ TEST_F(RealClockModemTest, AStoreWithHolesIsReadWithoutWaitingOutItsEmptySlots) 
       {"+CMS ERROR: 321, 9600 bit/s", true, 9600},
       {"bare OK", false, 0},
   };
+  const std::vector<int> full = {7, 31};
+  // An empty slot's answer takes under 50 ms on the slowest line.
+  const auto waitedTurn = std::chrono::milliseconds(200 - 50);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.emptySlot);
-    sim::CellModemSetup setup;
-    setup.storeSize = 50;
-    setup.emptySlotInvalid = c.invalidIndex;
-    Restart(setup);
-    if (HasFatalFailure()) return;
-    modem_->device().setLineRate(c.lineRate);
-    const qint64 exchanges = EmptySlotExchangesMs(modem_->device(), 48);
-    ASSERT_GE(exchanges, 0);
-    modem_->device().setLineRate(0);
-    test::ScriptedPrompts prompts;
-    Open();  // the load reads the empty store
-    ASSERT_EQ(RadioState().CellModemPort, 2);
-    modem_->device().setLineRate(c.lineRate);
-    modem_->store(7, Report("+15550000007"));
-    modem_->store(31, Report("+15550000031"));
-    QElapsedTimer read;
-    read.start();
-    window_->GetInitialMessages();
-    const qint64 ms = read.elapsed();
-    EXPECT_EQ(CellSiteCount(), 2);
-    EXPECT_EQ(RadioState().TotalUpdates, 2);
-    EXPECT_EQ(RadioState().TotalErrors, 0);
-    EXPECT_EQ(modem_->deletedSlots(), (std::vector<int>{7, 31}));
-    EXPECT_EQ(modem_->storedCount(), 0);
-    EXPECT_EQ(Count("AT+CMGR=50"), 2);
-    EXPECT_FALSE(Took("AT+CMGR=51"));
-    EXPECT_LT(ms, exchanges * 3 / 2 + 48 * 200 / 2)
-        << "the empty slots' answers were waited out (" << ms << " ms against " << exchanges << " ms)";
-    Close();
+    std::chrono::nanoseconds shortest{0};
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      sim::CellModemSetup setup;
+      setup.storeSize = 50;
+      setup.emptySlotInvalid = c.invalidIndex;
+      Restart(setup);
+      if (HasFatalFailure()) return;
+      test::ScriptedPrompts prompts;
+      Open();  // the load reads the empty store
+      ASSERT_EQ(RadioState().CellModemPort, 2);
+      modem_->device().setLineRate(c.lineRate);
+      modem_->store(7, Report("+15550000007"));
+      modem_->store(31, Report("+15550000031"));
+      const std::size_t turnsBefore = modem_->device().turns().size();
+      window_->GetInitialMessages();
+      EXPECT_EQ(CellSiteCount(), 2);
+      EXPECT_EQ(RadioState().TotalUpdates, 2);
+      EXPECT_EQ(RadioState().TotalErrors, 0);
+      EXPECT_EQ(modem_->deletedSlots(), full);
+      EXPECT_EQ(modem_->storedCount(), 0);
+      EXPECT_EQ(Count("AT+CMGR=50"), 2);
+      EXPECT_FALSE(Took("AT+CMGR=51"));
+      Close();
+      const std::vector<std::chrono::nanoseconds> turns = EmptySlotTurns(modem_->device(), turnsBefore, full);
+      ASSERT_GE(turns.size(), 40u) << "the empty slots' turns";
+      shortest = *std::min_element(turns.begin(), turns.end());
+      if (shortest < waitedTurn) break;
+    }
+    EXPECT_LT(shortest, waitedTurn) << "every empty slot's answer was waited out: the shortest turn took "
+                                    << double(shortest.count()) / 1e6 << " ms";
   }
 }
 
