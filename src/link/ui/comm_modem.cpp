@@ -72,6 +72,10 @@ void Comm::endModemUse(bool closePort) {
 int Comm::openForModem() {
   const LinkSettings& link = cfg();
   comctrl_.setInputMode(InputModes::Text);
+  // A port a carrier kept open after an exchange is used only while it is
+  // the port the link names: the modem's commands never go down another line.
+  if (LeftOpenWithoutCall() && !OpenPortIsNamed())
+    if (int e = comctrl_.setPortOpen(false)) return e;
   if (comctrl_.PortOpen()) return 0;
   if (int e = comctrl_.setSettings(link.Settings)) return e;
   if (int e = comctrl_.setCommPort(link.Port)) return e;
