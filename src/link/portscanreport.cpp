@@ -1,5 +1,6 @@
 #include "link/portscanreport.h"
 
+#include <algorithm>
 #include <array>
 
 namespace zurozi {
@@ -7,6 +8,9 @@ namespace {
 
 constexpr QChar CR(13);
 constexpr int kCritical = 16, kExclamation = 48, kInformation = 64;
+constexpr int kFirstPcPort = 1, kLastPcPort = 16;
+// ttyUSB0 to ttyUSB31 and ttyACM0 to ttyACM31.
+constexpr int kFirstUsbLinePort = 33, kLastUsbLinePort = 96;
 
 struct StateText {
   int error;
@@ -30,6 +34,21 @@ QString PortStateText(int openError) {
   return QStringLiteral("(not avaliable)");
 }
 
+std::vector<int> PortsToScan(const std::vector<int>& usbInstrumentPorts,
+                             const std::function<bool(int)>& deviceExists) {
+  std::vector<int> ports;
+  for (int port = kFirstPcPort; port <= kLastPcPort; ++port) ports.push_back(port);
+  std::vector<int> more;
+  for (int port = kFirstUsbLinePort; port <= kLastUsbLinePort; ++port)
+    if (deviceExists(port)) more.push_back(port);
+  for (int port : usbInstrumentPorts)
+    if (port > 0 && (port < kFirstPcPort || port > kLastPcPort)) more.push_back(port);
+  std::sort(more.begin(), more.end());
+  more.erase(std::unique(more.begin(), more.end()), more.end());
+  ports.insert(ports.end(), more.begin(), more.end());
+  return ports;
+}
+
 void PortScanReport::addSerialPort(int port, const QString& modelText, const QString& state, bool failed) {
   ++serialCount_;
   if (failed) ++failedCount_;
@@ -43,8 +62,10 @@ void PortScanReport::addUsbPort(const QString& name, const QString& state, bool 
   usb_ += name + CR + QLatin1Char(' ') + state + CR;
 }
 
-void PortScanReport::endOfPort(int port) {
-  if (port == 4 && !serial_.isEmpty()) serial_ += CR;
+void PortScanReport::endOfPort(int port, int nextPort) {
+  if (serial_.isEmpty() || serial_.endsWith(QString(CR) + CR)) return;
+  const bool usbLinesFollow = port <= kLastPcPort && nextPort > kLastPcPort;
+  if (port == 4 || usbLinesFollow) serial_ += CR;
 }
 
 QString PortScanReport::serialList() const { return serialCount_ == 0 ? None() : serial_; }

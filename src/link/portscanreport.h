@@ -4,12 +4,21 @@
 // the one message that sums them up.
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 namespace zurozi {
 
 // The state text shown after a port: "" opened, "(in use)", "(not ready)",
 // "(locked)", "(busy)", "(not avaliable)".
 QString PortStateText(int openError);
+
+// The ports the scan tries, in order: 1 to 16 whether their devices exist or
+// not (a missing one reports itself when it fails to open), then every port
+// of the USB-serial and CDC-ACM ranges (33 to 96) whose device exists, then
+// the port of every USB instrument not yet among them, whatever its number.
+std::vector<int> PortsToScan(const std::vector<int>& usbInstrumentPorts,
+                             const std::function<bool(int)>& deviceExists);
 
 class PortScanReport {
  public:
@@ -18,8 +27,9 @@ class PortScanReport {
   void addSerialPort(int port, const QString& modelText, const QString& state, bool failed);
   // A port that belongs to an own USB instrument.
   void addUsbPort(const QString& name, const QString& state, bool failed);
-  // After port 4 the serial list gets an empty line (when it has lines).
-  void endOfPort(int port);
+  // After port 4 the serial list gets an empty line (when it has lines), and
+  // so does the port before the first USB line (33 up), which stands apart.
+  void endOfPort(int port, int nextPort = 0);
   // The highest port that opened at once and belongs to no USB instrument.
   void setHighestFreePort(int port) { highestFree_ = port; }
 

@@ -6,6 +6,8 @@
 #include "link/portscanreport.h"
 
 #include <QDateTime>
+#include <algorithm>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace zurozi {
@@ -128,6 +130,40 @@ TEST(PortScanReport, MessagesForNothingAllFailedAndFound) {
   PortScanReport one;
   one.addSerialPort(2, "", "", false);
   EXPECT_TRUE(one.text().startsWith("1 available device has been found on your computer\r\r"));
+}
+
+TEST(PortScanReport, PortsTriedBeyondThePcPorts) {
+  std::vector<int> pcPorts;
+  for (int p = 1; p <= 16; ++p) pcPorts.push_back(p);
+  const auto with = [&](std::vector<int> more) {
+    std::vector<int> all = pcPorts;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    std::vector<int> existing;  // devices that exist among 1 to 200
+    std::vector<int> usbPorts;
+    std::vector<int> tried;
+  };
+  const Case cases[] = {
+      {"no USB line", {1, 2}, {}, pcPorts},
+      {"USB-serial and CDC-ACM lines that exist", {33, 64, 65, 96, 97, 32}, {}, with({33, 64, 65, 96})},
+      {"USB instruments anywhere, once each", {33}, {5, 33, 20, 200}, with({20, 33, 200})},
+  };
+  for (const Case& c : cases) {
+    const auto exists = [&](int port) { return std::find(c.existing.begin(), c.existing.end(), port) != c.existing.end(); };
+    EXPECT_EQ(PortsToScan(c.usbPorts, exists), c.tried) << c.what;
+  }
+
+  // The USB lines stand apart from the PC's ports in the list.
+  PortScanReport report;
+  const std::vector<int> tried = with({33});
+  for (std::size_t k = 0; k < tried.size(); ++k) {
+    if (tried[k] == 16 || tried[k] == 33) report.addSerialPort(tried[k], "", "", false);
+    report.endOfPort(tried[k], k + 1 < tried.size() ? tried[k + 1] : 0);
+  }
+  EXPECT_TRUE(report.text().contains("Ports found:\rCOM16  \r\rCOM33  \r\r"));
 }
 
 TEST(AutoDial, EntryMarks) {

@@ -1,13 +1,16 @@
-// The communication settings window stays in front of the maximised main
-// window under a real window manager (run_under_openbox.sh): opened from the
-// menu, then through Detect's question, the scan and its report. The scan's
-// ports 1 to 16 lead to no device and no USB-serial driver is there, so it
-// ends at once. The order of the windows is the window manager's own
+// The communication settings window under a real window manager
+// (run_under_openbox.sh): it opens at one place beside the main window's
+// corner, the first time after a start as every time after, and it stays in
+// front of the maximised main window, opened from the menu, then through
+// Detect's question, the scan and its report. The scan's ports (1 to 16,
+// 33 to 96) lead to no device and no USB-serial driver is there, so it ends
+// at once. The order of the windows is the window manager's own
 // (_NET_CLIENT_LIST_STACKING, bottom to top).
 #include "core/ui/frm_main.h"
 #include "link/ui/comm.h"
 #include "platform/portmap.h"
 #include "platform/prompts.h"
+#include "platform/twips.h"
 #include "platform/windowplace.h"
 #include "support/main_window.h"
 #include "support/test_home.h"
@@ -21,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace zurozi {
 namespace {
@@ -88,8 +93,9 @@ class CommWindowUnderWm : public ::testing::Test {
     savedPorts_ = qgetenv(PortMap::OverrideVariable);
     savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
     QByteArray ports;
-    for (int p = 1; p <= 16; ++p)
-      ports += (p > 1 ? "," : "") + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    for (int p = 1; p <= 96; ++p)
+      if (p <= 16 || p >= 33)
+        ports += (p > 1 ? "," : "") + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
     qputenv(PortMap::OverrideVariable, ports);
     qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
     KeepWindowsOnDesktop();  // as the program's start does
@@ -125,6 +131,47 @@ class CommWindowUnderWm : public ::testing::Test {
   Prompts* before_ = nullptr;
   frm_main* main_ = nullptr;
 };
+
+// Its frame stands 700 twips right of and 500 twips below the main window's
+// frame corner each time it opens: the first opening after several fresh
+// starts, and the openings after it.
+TEST_F(CommWindowUnderWm, OpensAtOnePlaceBesideTheMainWindowEveryTime) {
+  constexpr int kStarts = 4, kOpenings = 3;
+  for (int start = 1; start <= kStarts; ++start) {
+    if (start > 1) {
+      test::CloseTestMainWindow();
+      main_ = test::StartTestMainWindow();
+      ASSERT_NE(main_, nullptr);
+    }
+    QRect mainFrame;
+    SettledWindow maximised([this]() -> QWidget* { return main_; }, [&](QWidget*, QRect f) { mainFrame = f; });
+    maximised.wait();
+    ASSERT_TRUE(mainFrame.isValid()) << "start " << start;
+    Comm* comm = main_->comm();
+    // The X server counts device pixels; a fractional scale rounds the
+    // program's place to one of two neighbouring pixels.
+    const qreal scale = comm->devicePixelRatioF();
+    const QPoint place = mainFrame.topLeft() + QPoint(qRound(TwipsToPixels(700, comm) * scale),
+                                                      qRound(TwipsToPixels(500, comm) * scale));
+    for (int opening = 1; opening <= kOpenings; ++opening) {
+      QRect frame;
+      SettledWindow shown([comm]() -> QWidget* { return comm; }, [&](QWidget*, QRect f) { frame = f; });
+      main_->menuItem(QStringLiteral("mnu_csetup"))->trigger();
+      shown.wait();
+      ASSERT_TRUE(frame.isValid()) << "start " << start << ", opening " << opening << ": it did not settle";
+      const QPoint off = frame.topLeft() - place;
+      EXPECT_TRUE(std::abs(off.x()) <= 1 && std::abs(off.y()) <= 1)
+          << "start " << start << ", opening " << opening << ": frame at " << frame.x() << "," << frame.y()
+          << ", not at " << place.x() << "," << place.y() << "; main window's frame at " << mainFrame.x() << ","
+          << mainFrame.y();
+      comm->button("Command2")->click();
+      QElapsedTimer t;
+      t.start();
+      while (test::QueryX(comm->winId()).viewable && t.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+  }
+}
 
 TEST_F(CommWindowUnderWm, StaysInFrontOfTheMainWindowThroughDetect) {
   Comm* comm = main_->comm();

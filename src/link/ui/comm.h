@@ -184,8 +184,8 @@ class Comm : public QWidget {
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
-  void keyReleaseEvent(QKeyEvent* e) override;
   void changeEvent(QEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
@@ -216,10 +216,16 @@ class Comm : public QWidget {
   void copyModemBoxes();
   void showStoredSettings();
   void showPortDevices();
+  void placeFrame();
+  void moveFrameTo(QPoint place);
   void takePortBox();
   void refreshMainUsbList();
 
   // Modem dialogue steps.
+  // Whether the open port holds no modem call, no Bluetooth link and no dial
+  // under way: only the carrier it had when an exchange ended kept it open
+  // (that carrier may have dropped since).
+  bool LeftOpenWithoutCall() const;
   int openForModem();
   std::int16_t connectWayOut(std::int16_t result, bool interactive);
   int connectErrorBranch(int error, bool interactive);
@@ -241,6 +247,11 @@ class Comm : public QWidget {
 
   CommControl comctrl_;
   bool dialling_ = false;
+  // Where the frame is placed as the window is shown, and how many more times
+  // it is moved back there once the window manager has framed it.
+  static constexpr int kPlaceLooks = 3;
+  QPoint framePlace_;
+  int placeLooks_ = 0;
   QString sysfsRoot_;
   Controls ui_;
   Snapshot snapshot_;

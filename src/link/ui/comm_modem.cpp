@@ -72,6 +72,10 @@ void Comm::endModemUse(bool closePort) {
 int Comm::openForModem() {
   const LinkSettings& link = cfg();
   comctrl_.setInputMode(InputModes::Text);
+  // A port a carrier kept open after an exchange is used only while it is
+  // the port the link names: the modem's commands never go down another line.
+  if (LeftOpenWithoutCall() && !OpenPortIsNamed())
+    if (int e = comctrl_.setPortOpen(false)) return e;
   if (comctrl_.PortOpen()) return 0;
   if (int e = comctrl_.setSettings(link.Settings)) return e;
   if (int e = comctrl_.setCommPort(link.Port)) return e;
@@ -96,13 +100,21 @@ int Comm::connectErrorBranch(int error, bool interactive) {
   return error;
 }
 
+bool Comm::LeftOpenWithoutCall() const {
+  return comctrl_.PortOpen() && !cfg().Connected && !cfg().BTAdaptorInUse && !dialling_;
+}
+
 int Comm::Connect(int AutoIDX) {
   // The dialogue waits; the form stays until it has returned, and it stops
   // at the first wait after the program began to end.
   const WaitGuard alive({this, MainForm()});
   const bool interactive = AutoIDX == -1;
   LinkSettings& link = cfg();
-  if (comctrl_.PortOpen()) return connectWayOut(connectresult::PortOpen, interactive);
+  if (comctrl_.PortOpen() && !LeftOpenWithoutCall()) return connectWayOut(connectresult::PortOpen, interactive);
+  // A port that a carrier kept open after an exchange carries no call: it is
+  // closed, and the dial goes on on the port the link names.
+  if (comctrl_.PortOpen())
+    if (int e = comctrl_.setPortOpen(false)) return connectErrorBranch(e, interactive);
   if (link.HalveneUSBOn) return connectWayOut(connectresult::OwnUsbType, interactive);
 
   comctrl_.setInputMode(InputModes::Text);

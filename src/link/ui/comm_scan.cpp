@@ -1,6 +1,8 @@
 // The serial port scan behind "Detect": the own USB instruments are found
-// again, then ports 1 to 16 are opened one after the other, an instrument is
-// identified on each serial port that opens, and one message reports them.
+// again, then ports 1 to 16, the USB-serial and CDC-ACM lines whose devices
+// exist (33 to 96) and the port of every USB instrument are opened one after
+// the other, an instrument is identified on each serial port that opens, and
+// one message reports them.
 //
 // The ports are probed on a port control of the scan's own, so a port that a
 // modem call or a Bluetooth link holds open stays untouched (it reports
@@ -10,17 +12,18 @@
 #include "core/waits.h"
 #include "link/portscanreport.h"
 #include "platform/commerrors.h"
+#include "platform/portmap.h"
 #include "platform/prompts.h"
 #include "core/ui/frm_main.h"
 #include "platform/waitguard.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace zurozi {
 namespace {
 
-constexpr int kFirstPort = 1, kLastPort = 16;
 constexpr std::int16_t kScanIdentifyWaitMs = 200;
 constexpr std::int64_t kNotReadyWaitMs = 1000;
 
@@ -36,6 +39,17 @@ const USBDevice* UsbEntryOnPort(const USBDeviceList& devices, int port) {
   for (std::size_t i = 1; i < devices.size(); ++i)
     if (devices[i].PortNumber == port) return &devices[i];
   return nullptr;
+}
+
+std::vector<int> UsbInstrumentPorts(const USBDeviceList& devices) {
+  std::vector<int> ports;
+  for (std::size_t i = 1; i < devices.size(); ++i) ports.push_back(devices[i].PortNumber);
+  return ports;
+}
+
+bool DeviceExists(int port) {
+  const QString device = PortMap::DevicePath(port);
+  return !device.isEmpty() && QFileInfo::exists(device);
 }
 
 }  // namespace
@@ -68,7 +82,9 @@ void Comm::cmd_detect_Click() {
     if (alive.Gone()) return;
     CommControl probe;
     probe.setSettings(comctrl_.Settings());
-    for (int port = kFirstPort; port <= kLastPort; ++port) {
+    const std::vector<int> ports = PortsToScan(UsbInstrumentPorts(USBDevices), DeviceExists);
+    for (std::size_t k = 0; k < ports.size(); ++k) {
+      const int port = ports[k];
       probe.setCommPort(port);
       int e = probe.setPortOpen(true);
       const USBDevice* usbEntry = UsbEntryOnPort(USBDevices, port);
@@ -93,7 +109,7 @@ void Comm::cmd_detect_Click() {
           report.addSerialPort(port, model, state, e != 0);
         }
       }
-      report.endOfPort(port);
+      report.endOfPort(port, k + 1 < ports.size() ? ports[k + 1] : 0);
       probe.setPortOpen(false);
     }
   }

@@ -30,8 +30,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
+#include <algorithm>
 #include <optional>
 
 namespace zurozi {
@@ -243,6 +246,11 @@ void Comm::connectControls() {
       {"Command2", &Comm::Command2_Click},       {"cmd_help", &Comm::cmd_help_Click},
   };
   for (const auto& [name, handler] : buttons) connect(button(name), &QPushButton::clicked, this, handler);
+  // Alt+H anywhere in the window opens the help as the key goes down, like
+  // every other shortcut, whichever key is let go first.
+  auto* help = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_H), this);
+  help->setObjectName(QStringLiteral("helpShortcut"));
+  connect(help, &QShortcut::activated, this, &Comm::cmd_help_Click);
 }
 
 QRadioButton* Comm::Opt_baud(int index) const {
@@ -510,11 +518,46 @@ void Comm::showPortDevices() {
 
 void Comm::Form_Activate() {
   showStoredSettings();
-  if (frm_main* main = MainForm())
-    move(main->geometry().topLeft() + QPoint(TwipsToPixels(kOffsetXTw), TwipsToPixels(kOffsetYTw)));
-  KeepOnDesktop(this);
+  placeFrame();
   snapshot_.link = cfg();
   snapshot_.phoneList = CurrentSettings().PhoneList;
+}
+
+// The window's frame stands 700 twips right of and 500 twips below the main
+// window's frame corner, inside the desktop. A window manager frames the
+// window only after it is mapped, and may put it elsewhere meanwhile (its
+// own placement, or the frame added below the place asked): once framed,
+// the frame is moved back to its place, a few times at most.
+void Comm::placeFrame() {
+  const frm_main* main = MainForm();
+  const QPoint corner = main ? main->frameGeometry().topLeft() : QPoint();
+  QPoint place = corner + QPoint(TwipsToPixels(kOffsetXTw, this), TwipsToPixels(kOffsetYTw, this));
+  const QRect area = AvailableDesktop(main ? static_cast<const QWidget*>(main) : this);
+  const QWindow* h = windowHandle();
+  const QMargins frame = h && !h->frameMargins().isNull() ? h->frameMargins() : QMargins(8, 32, 8, 8);
+  const QSize frameSize = size().grownBy(frame);
+  place.setX(std::max(std::min(place.x(), area.right() + 1 - frameSize.width()), area.left()));
+  place.setY(std::max(std::min(place.y(), area.bottom() + 1 - frameSize.height()), area.top()));
+  framePlace_ = place;
+  placeLooks_ = kPlaceLooks;
+  moveFrameTo(place);
+}
+
+void Comm::moveFrameTo(QPoint place) {
+  if (QWindow* h = windowHandle()) h->setFramePosition(place);
+  else move(place);
+}
+
+void Comm::moveEvent(QMoveEvent* e) {
+  QWidget::moveEvent(e);
+  const QWindow* h = windowHandle();
+  if (placeLooks_ <= 0 || !h || !isVisible() || h->frameMargins().isNull()) return;
+  if (h->framePosition() == framePlace_) {
+    placeLooks_ = 0;
+    return;
+  }
+  --placeLooks_;
+  moveFrameTo(framePlace_);
 }
 
 void Comm::showEvent(QShowEvent* e) {
@@ -539,14 +582,6 @@ void Comm::keyPressEvent(QKeyEvent* e) {
     return;
   }
   QWidget::keyPressEvent(e);
-}
-
-void Comm::keyReleaseEvent(QKeyEvent* e) {
-  if (e->key() == Qt::Key_H && (e->modifiers() & Qt::AltModifier)) {
-    cmd_help_Click();
-    return;
-  }
-  QWidget::keyReleaseEvent(e);
 }
 
 bool Comm::eventFilter(QObject* watched, QEvent* e) {

@@ -4,6 +4,7 @@
 #include "modem_fixture.h"
 
 #include "core/paths.h"
+#include "core/ui/helpviewer.h"
 #include "link/ui/frm_modemstatus.h"
 #include "sim/instrument.h"
 #include "support/scripted_prompts.h"
@@ -16,6 +17,10 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <map>
+#include <string>
+#include <vector>
 
 namespace zurozi {
 namespace {
@@ -93,6 +98,43 @@ TEST_F(CommWindowTest, EscapeRestoresWhatTheWindowShowedAsCancelDoes) {
     window_.show();
     EXPECT_TRUE(window_.opt_comm(2)->isChecked()) << focus;  // what is in use
     window_.hide();
+  }
+}
+
+// Alt+H opens the help as H goes down, in the window or in any of its
+// controls, whichever key is let go first; a box with the focus takes no "h".
+TEST_F(CommWindowTest, AltHOpensTheHelpAsTheKeyGoesDown) {
+  struct Case {
+    const char* focus;
+    bool altLetGoFirst;
+  };
+  const Case cases[] = {{"", true}, {"", false}, {"txt_attn", true}, {"txt_attn", false}, {"Opt_baud_3", false}};
+  window_.show();
+  window_.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.focus) + (c.altLetGoFirst ? ", Alt let go first" : ", H let go first"));
+    QWidget* target = *c.focus ? window_.findChild<QWidget*>(QString::fromLatin1(c.focus)) : &window_;
+    ASSERT_NE(target, nullptr);
+    target->setFocus();
+    const QString attn = window_.txt_attn()->text();
+    QTest::keyPress(target, Qt::Key_Alt, Qt::AltModifier);
+    QTest::keyPress(target, Qt::Key_H, Qt::AltModifier);
+    ASSERT_NE(OpenHelpViewer(), nullptr);
+    EXPECT_EQ(OpenHelpViewer()->currentPage(), HelpPageForContext(120));
+    if (c.altLetGoFirst) {
+      QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+      QTest::keyRelease(target, Qt::Key_H, Qt::NoModifier);
+    } else {
+      QTest::keyRelease(target, Qt::Key_H, Qt::AltModifier);
+      QTest::keyRelease(target, Qt::Key_Alt, Qt::NoModifier);
+    }
+    EXPECT_EQ(window_.txt_attn()->text(), attn);
+    HelpQuit();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(OpenHelpViewer(), nullptr);
+    window_.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
   }
 }
 
@@ -296,7 +338,7 @@ TEST_F(CommWindowTest, CancelKeepsACallDialledFromTheWindow) {
 
 // Ports 1 to 16 for the scan: 1 an instrument of model 40, 2 a free port
 // without one, 3 held open by the window's own Bluetooth link, the rest
-// without a device.
+// without a device; no device on the USB lines (33 to 96) either.
 class PortScanTest : public CommWindowTest {
  protected:
   void SetUp() override {
@@ -310,10 +352,21 @@ class PortScanTest : public CommWindowTest {
     watch(instrument_->device());
     watch(*quiet_);
     watch(held_->device());
-    QByteArray ports = "1=" + QByteArray::fromStdString(instrument_->devicePath()) + ",2=" +
-                       QByteArray::fromStdString(quiet_->devicePath()) + ",3=" +
-                       QByteArray::fromStdString(held_->devicePath());
-    for (int p = 4; p <= 16; ++p) ports += "," + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    mapPorts({{1, instrument_->devicePath()}, {2, quiet_->devicePath()}, {3, held_->devicePath()}});
+  }
+  // Points the scanned port numbers at the devices given and every other one
+  // at a device that does not exist.
+  static void mapPorts(const std::map<int, std::string>& devices) {
+    QByteArray ports;
+    for (int p = 1; p <= 96; ++p) {
+      if (p > 16 && p < 33) continue;
+      const auto it = devices.find(p);
+      const QByteArray device = it != devices.end() ? QByteArray::fromStdString(it->second)
+                                                    : "/dev/no-such-port" + QByteArray::number(p);
+      ports += (ports.isEmpty() ? "" : ",") + QByteArray::number(p) + "=" + device;
+    }
+    for (const auto& [p, device] : devices)
+      if (p > 16 && p < 33) ports += "," + QByteArray::number(p) + "=" + QByteArray::fromStdString(device);
     qputenv(PortMap::OverrideVariable, ports);
   }
   std::unique_ptr<sim::SimInstrument> instrument_, held_;
@@ -337,6 +390,72 @@ TEST_F(PortScanTest, ReportsFreeInUseAndIdentifiedPortsAndLeavesAHeldLinkAlone) 
   EXPECT_TRUE(window_.Comctrl().PortOpen());  // the Bluetooth link stays up
   EXPECT_EQ(window_.Comctrl().CommPort(), 3);
   EXPECT_EQ(held_->identifyRequests(), heldRequests);
+}
+
+// Instruments on the USB lines: behind a USB-serial adapter or a CDC-ACM
+// line (a simulator on the mapped device), and the maker's own, found by the
+// USB scan through a device tree, on port 33 or on a number outside every
+// scanned range. Port 1 stays a free PC port.
+TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
+  const QString hint = "\rFor ports higher than COM4 use the USB adapter option to specify the port number";
+  struct Case {
+    const char* what;
+    std::vector<int> adapterPorts;   // a model-40 instrument behind each
+    // The maker's instruments (QORX, tags 3 up), each on a port of its own;
+    // the report lists them in the order of their ports.
+    std::vector<std::string> ownTtys;
+    std::vector<int> ownPorts;
+    QString report;
+  };
+  const Case cases[] = {
+      {"behind a USB-serial adapter on port 33", {33}, {}, {},
+       "2 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\rCOM33 -40 \r" + hint +
+           "\r\rUSB Instruments found:\r- None -"},
+      {"the maker's own on port 33", {}, {"ttyUSB0"}, {33},
+       "2 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
+       "\r\rUSB Instruments found:\rQORX (Tag 0003)\r \r"},
+      {"several: own on 33 and on port 20, adapters on 34 and 65", {34, 65}, {"ttyUSB0", "ttyS19"}, {33, 20},
+       "5 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
+       "COM34 -40 \rCOM65 -40 \r" + hint +
+           "\r\rUSB Instruments found:\rQORX (Tag 0004)\r \rQORX (Tag 0003)\r \r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<int, std::string> devices{{1, quiet_->devicePath()}};
+    std::vector<std::unique_ptr<sim::SimInstrument>> sims;
+    const auto plugIn = [&](int port, int model, int tag) {
+      sim::InstrumentSetup setup;
+      setup.model = std::uint16_t(model);
+      setup.tag = std::uint16_t(tag);
+      setup.logger = false;
+      sims.push_back(std::make_unique<sim::SimInstrument>(setup));
+      watch(sims.back()->device());
+      devices[port] = sims.back()->devicePath();
+    };
+    for (int port : c.adapterPorts) plugIn(port, 40, 1);
+    std::vector<sim::UsbTreeDevice> tree;
+    for (std::size_t i = 0; i < c.ownTtys.size(); ++i) {
+      plugIn(c.ownPorts[i], 50, 3 + int(i));
+      sim::UsbTreeDevice d;
+      d.tty = c.ownTtys[i];
+      d.serial = "HV" + std::to_string(i);
+      tree.push_back(d);
+    }
+    QTemporaryDir sysfs;
+    ASSERT_TRUE(sim::WriteUsbSerialTree(sysfs.path().toStdString(), tree));
+    window_.setSysfsRoot(sysfs.path());
+    mapPorts(devices);
+
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, c.report);
+    window_.cmd_detect_Click();
+    ASSERT_EQ(prompts.shown().size(), 2u);
+    EXPECT_EQ(prompts.shown()[1].text, c.report);
+    EXPECT_EQ(prompts.shown()[1].buttons, mb::OkOnly | mb::Information);
+    EXPECT_EQ(int(window_.USBDevices.size()), 1 + int(c.ownTtys.size()));
+    EXPECT_FALSE(window_.Comctrl().PortOpen());
+    window_.setSysfsRoot(noUsb_.path());
+  }
 }
 
 TEST_F(PortScanTest, AnsweringNoRunsNothing) {
