@@ -94,7 +94,12 @@ void dltable::createControls() {
   copy_ = panelButton(pctCopy_, "ssr_copyClip", QStringLiteral("C"), QStringLiteral("Copy table to clipboard"),
                       true);
 
-  connect(grid_, &QTableWidget::cellClicked, this, [this](int, int) { grd_table_Click(); });
+  // A click that extends the selection (Shift) marks rows, and the release
+  // that ends a double-click belongs to it: neither is a row click.
+  connect(grid_, &QTableWidget::cellClicked, this, [this](int, int) {
+    if (!grid_->Extending() && !grid_->EndingDoubleClick()) grd_table_Click();
+  });
+  connect(grid_, &TableGrid::RowsMarked, this, &dltable::takeMarkedRows);
   connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { grd_table_DblClick(); });
   connect(scroll_, &QScrollBar::valueChanged, this, [this](int) { VScroll1_Change(); });
   connect(centre_, &RibbonButton::MouseUp, this,
@@ -183,8 +188,14 @@ void dltable::keyPressEvent(QKeyEvent* e) {
   e->accept();
 }
 
+// Enter: the chart zooms to the selected range and the Snapshot tool makes a
+// new log of it; with no range there is nothing to take.
 void dltable::grd_table_KeyDown(int keyCode, int) {
   if (keyCode != 13) return;
+  if (!hasSelectedRange()) {
+    Beep();
+    return;
+  }
   if (QWidget* chart = chartWindow())
     QMetaObject::invokeMethod(chart, "extZoomIn", Q_ARG(double, TopSelectionDate), Q_ARG(double, BottomSelectionDate));
   // The main window's Snapshot tool makes a new log of the zoomed range.

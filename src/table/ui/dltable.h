@@ -109,6 +109,9 @@ class dltable : public QWidget {
   int writeGridRows(const RowModel& model);
   void sizeAgainstChart(int lastWritten);
   void markSelection();
+  // The rows the user marked on the grid become the selected range.
+  void takeMarkedRows();
+  bool hasSelectedRange() const { return TopSelectionPoint != 0 && BottomSelectionPoint != 0; }
   void centreScrollBar(std::int32_t n);
   void copySelectedCells();
   void runTransfer(SpreadsheetLink& link, const RowModel& model, std::int32_t start);

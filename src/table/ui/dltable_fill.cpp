@@ -52,11 +52,15 @@ void dltable::FillTable() {
     grid_->setRows(std::min<std::int64_t>(MaxGridRows, std::int64_t(model->pointCount()) + 1));
     lastWritten = writeGridRows(*model);
   }
+  // Every fill shows its window from the first row, so the wanted point is
+  // the 11th row on screen.
+  grid_->ShowFromFirstRow();
   if (FirstFill_) {
     VisibleRows_ = std::min(lastWritten + 1, grid_->Rows() - 1);
     sizeAgainstChart(lastWritten);
     FirstFill_ = false;
     Form_Resize();
+    grid_->ShowFromFirstRow();
     return;
   }
   VisibleRows_ = grid_->Rows();
@@ -136,13 +140,37 @@ void dltable::markSelection() {
   const int rows = grid_->Rows();
   int a = TopSelectionPoint - TopPoint + 1;
   int b = BottomSelectionPoint - TopPoint;
-  if (a < 0) a = 1;
+  if (a < 1) a = 1;
   if (b >= rows) b = rows - 1;
-  if (b <= 1 || a >= rows) {
-    grid_->Select(rows - 1, grid_->Cols() - 1, rows - 1, grid_->Cols() - 1);
+  // A range that ends on row 1 still marks row 1.
+  if (!hasSelectedRange() || b < 1 || a >= rows) {
+    grid_->SelectNothing();
     return;
   }
   grid_->Select(a, 0, b, grid_->Cols() - 1);
+}
+
+// Rows marked by a drag or by Shift with the mouse or the keys: the range
+// runs from the first to the last marked row whose date cell reads as a
+// date (rows past the series' end hold none), with those rows' dates; the
+// range is complete, as after a pair of double-clicks.
+void dltable::takeMarkedRows() {
+  const int top = grid_->SelTop(), bottom = grid_->SelBottom();
+  auto dateOf = [this](int r) { return ParseDateCell(grid_->TextMatrix(r, 0)); };
+  int first = top, last = bottom;
+  while (first >= 1 && first <= bottom && !dateOf(first)) ++first;
+  while (last >= first && last >= 1 && !dateOf(last)) --last;
+  if (top < 1 || first > bottom || last < first) {
+    TopSelectionPoint = 0;
+    BottomSelectionPoint = 0;
+  } else {
+    TopSelectionPoint = TopPoint + first - 1;
+    BottomSelectionPoint = TopPoint + last;
+    TopSelectionDate = *dateOf(first);
+    BottomSelectionDate = *dateOf(last);
+  }
+  SelectTop_ = true;
+  ClickPending_ = false;
 }
 
 // ---- centring ----------------------------------------------------------------

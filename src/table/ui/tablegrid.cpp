@@ -1,6 +1,9 @@
 #include "table/ui/tablegrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
 
 namespace zurozi {
 
@@ -16,9 +19,34 @@ TableGrid::TableGrid(QWidget* parent) : QTableWidget(parent) {
   setWordWrap(false);
 }
 
-void TableGrid::setRows(int rows) { setRowCount(std::max(0, rows - 1)); }
+namespace {
+
+// The item view scrolls to every cell made current, also one made current by
+// the program or by removed rows (then on its next showing); the program's
+// own changes keep the view where it is.
+class QuietCurrent {
+ public:
+  explicit QuietCurrent(QAbstractItemView* view) : view_(view), was_(view->hasAutoScroll()) {
+    view_->setAutoScroll(false);
+  }
+  ~QuietCurrent() { view_->setAutoScroll(was_); }
+  QuietCurrent(const QuietCurrent&) = delete;
+  QuietCurrent& operator=(const QuietCurrent&) = delete;
+
+ private:
+  QAbstractItemView* view_;
+  bool was_;
+};
+
+}  // namespace
+
+void TableGrid::setRows(int rows) {
+  QuietCurrent quiet(this);
+  setRowCount(std::max(0, rows - 1));
+}
 
 void TableGrid::setCols(int cols) {
+  QuietCurrent quiet(this);
   setColumnCount(std::max(0, cols));
   for (int c = 0; c < columnCount(); ++c)
     if (!horizontalHeaderItem(c)) setHorizontalHeaderItem(c, new QTableWidgetItem);
@@ -51,21 +79,37 @@ void TableGrid::setTextMatrix(int row, int col, const QString& text) {
   if (it->text() != text) it->setText(text);
 }
 
+// The selection is one rectangle; a Shift extension may hold it as several
+// ranges (the cells selected before and the extension), so the rectangle is
+// their union.
+namespace {
+
+template <class Edge, class Pick>
+int selectionEdge(const QList<QTableWidgetSelectionRange>& ranges, Edge edge, Pick pick) {
+  if (ranges.isEmpty()) return -1;
+  int v = edge(ranges.first());
+  for (const auto& r : ranges) v = pick(v, edge(r));
+  return v;
+}
+
+int least(int a, int b) { return std::min(a, b); }
+int most(int a, int b) { return std::max(a, b); }
+
+}  // namespace
+
 int TableGrid::SelTop() const {
-  const auto ranges = selectedRanges();
-  return ranges.isEmpty() ? -1 : ranges.first().topRow() + 1;
+  const int r = selectionEdge(selectedRanges(), [](const auto& s) { return s.topRow(); }, least);
+  return r < 0 ? -1 : r + 1;
 }
 int TableGrid::SelBottom() const {
-  const auto ranges = selectedRanges();
-  return ranges.isEmpty() ? -1 : ranges.first().bottomRow() + 1;
+  const int r = selectionEdge(selectedRanges(), [](const auto& s) { return s.bottomRow(); }, most);
+  return r < 0 ? -1 : r + 1;
 }
 int TableGrid::SelLeft() const {
-  const auto ranges = selectedRanges();
-  return ranges.isEmpty() ? -1 : ranges.first().leftColumn();
+  return selectionEdge(selectedRanges(), [](const auto& s) { return s.leftColumn(); }, least);
 }
 int TableGrid::SelRight() const {
-  const auto ranges = selectedRanges();
-  return ranges.isEmpty() ? -1 : ranges.first().rightColumn();
+  return selectionEdge(selectedRanges(), [](const auto& s) { return s.rightColumn(); }, most);
 }
 
 int TableGrid::CurrentCol() const { return currentColumn(); }
@@ -74,11 +118,84 @@ void TableGrid::Select(int r1, int c1, int r2, int c2) {
   if (rowCount() == 0 || columnCount() == 0) return;
   auto rowOf = [this](int r) { return std::clamp(r, 1, rowCount()) - 1; };
   auto colOf = [this](int c) { return std::clamp(c, 0, columnCount() - 1); };
+  QuietCurrent quiet(this);
   clearSelection();
-  setCurrentCell(rowOf(r1), colOf(c1), QItemSelectionModel::NoUpdate);
+  setCurrentQuietly(rowOf(r1), colOf(c1));
   setRangeSelected(QTableWidgetSelectionRange(rowOf(std::min(r1, r2)), colOf(std::min(c1, c2)),
                                               rowOf(std::max(r1, r2)), colOf(std::max(c1, c2))),
                    true);
+}
+
+void TableGrid::SelectNothing() {
+  if (rowCount() == 0 || columnCount() == 0) return;
+  QuietCurrent quiet(this);
+  clearSelection();
+  setCurrentQuietly(rowCount() - 1, columnCount() - 1);
+}
+
+void TableGrid::setCurrentQuietly(int row, int col) {
+  selectionModel()->setCurrentIndex(model()->index(row, col), QItemSelectionModel::NoUpdate);
+}
+
+void TableGrid::ShowFromFirstRow() { verticalScrollBar()->setValue(verticalScrollBar()->minimum()); }
+
+// ---- gestures that mark cells ------------------------------------------------
+
+void TableGrid::mousePressEvent(QMouseEvent* e) {
+  doubleClicked_ = false;
+  pressed_ = indexAt(e->position().toPoint());
+  dragged_ = false;
+  shiftPress_ = e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier);
+  QTableWidget::mousePressEvent(e);
+}
+
+void TableGrid::mouseMoveEvent(QMouseEvent* e) {
+  if ((e->buttons() & Qt::LeftButton) && indexAt(e->position().toPoint()) != QModelIndex(pressed_)) dragged_ = true;
+  QTableWidget::mouseMoveEvent(e);
+}
+
+void TableGrid::mouseReleaseEvent(QMouseEvent* e) {
+  const bool marked = e->button() == Qt::LeftButton && Extending();
+  // The item view selects the released cell alone; the release that ends a
+  // double-click leaves the rows the double-click marked.
+  const QItemSelection kept = selectionModel()->selection();
+  QTableWidget::mouseReleaseEvent(e);  // a plain click is reported from here
+  if (doubleClicked_ && selectionModel()->selection() != kept)
+    selectionModel()->select(kept, QItemSelectionModel::ClearAndSelect);
+  dragged_ = false;
+  shiftPress_ = false;
+  doubleClicked_ = false;
+  if (marked) emit RowsMarked();
+}
+
+namespace {
+
+bool movesTheCurrentCell(int key) {
+  switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+void TableGrid::mouseDoubleClickEvent(QMouseEvent* e) {
+  doubleClicked_ = e->button() == Qt::LeftButton;
+  QTableWidget::mouseDoubleClickEvent(e);
+}
+
+void TableGrid::keyPressEvent(QKeyEvent* e) {
+  const bool extends =
+      ((e->modifiers() & Qt::ShiftModifier) && movesTheCurrentCell(e->key())) || e->matches(QKeySequence::SelectAll);
+  QTableWidget::keyPressEvent(e);
+  if (extends && e->isAccepted() && !selectedRanges().isEmpty()) emit RowsMarked();
 }
 
 void TableGrid::setHighLight(bool on) {

@@ -28,7 +28,19 @@ class TableGrid : public QTableWidget {
   int SelRight() const;
   // Selects rows r1..r2, columns c1..c2 (row 0 cannot be selected: the
   // selection then starts at row 1) and makes (r1, c1) the current cell.
+  // The view stays where it is: only the user's own moves scroll the grid.
   void Select(int r1, int c1, int r2, int c2);
+  // Nothing marked: no cell selected, the current cell the bottom-right one
+  // (not scrolled to).
+  void SelectNothing();
+  // Shows the grid's rows from row 1.
+  void ShowFromFirstRow();
+  // True while a click or release belongs to a gesture that extends the
+  // selection (a drag over cells, Shift held).
+  bool Extending() const { return dragged_ || shiftPress_; }
+  // True while the release that ends a double-click is handled: its click
+  // is part of the double-click, not a click of its own.
+  bool EndingDoubleClick() const { return doubleClicked_; }
   // The column of the current cell.
   int CurrentCol() const;
 
@@ -41,8 +53,26 @@ class TableGrid : public QTableWidget {
   // Height of the header row in pixels.
   int HeaderRowHeight() const;
 
+ signals:
+  // The user marked cells by dragging over them or extending the selection
+  // with Shift (mouse or keys); plain clicks and moves do not mark.
+  void RowsMarked();
+
+ protected:
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+
  private:
+  void setCurrentQuietly(int row, int col);
+
   bool highLight_ = true;
+  QPersistentModelIndex pressed_;
+  bool dragged_ = false;
+  bool shiftPress_ = false;
+  bool doubleClicked_ = false;
 };
 
 }  // namespace zurozi

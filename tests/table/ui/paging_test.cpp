@@ -1,0 +1,263 @@
+// What the table shows after it pages, centres and refills, and which rows
+// Enter takes once the user has marked some: driven through the grid's own
+// mouse and key events, judged by the rows the grid's viewport shows.
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+
+#include "platform/ribbonbutton.h"
+#include "table/tablecells.h"
+#include "table/ui/dltable.h"
+#include "table/ui/tablegrid.h"
+#include "table_window_fixture.h"
+
+namespace zurozi {
+namespace {
+
+using namespace test;
+
+QString D(int minute) { return DateCellText(kDay0 + minute * kMinute); }
+
+// The data rows wholly in view, as the table counts rows (1 = first data row).
+struct Shown {
+  int first = -1, last = -1;
+  bool Holds(int row) const { return row >= first && row <= last; }
+};
+
+Shown ShownRows(const TableGrid* g) {
+  Shown s;
+  for (int r = 1; r < g->Rows(); ++r)
+    if (g->RowIsVisible(r)) {
+      if (s.first < 0) s.first = r;
+      s.last = r;
+    }
+  return s;
+}
+
+// The grid row whose date cell shows minute `m`; -1 when none does.
+int RowOf(const TableGrid* g, int m) {
+  for (int r = 1; r < g->Rows(); ++r)
+    if (g->TextMatrix(r, 0) == D(m)) return r;
+  return -1;
+}
+
+class PagingTest : public TableWindowTest {
+ protected:
+  dltable* OpenLong(int points, int cursorMinute) {
+    chart_ = OpenSingle(Minutes(std::vector<float>(std::size_t(points), 1.0f)));
+    CursorTo(chart_, 0, kDay0 + cursorMinute * kMinute);
+    dltable* t = OpenTable(chart_);
+    QApplication::processEvents();
+    return t;
+  }
+
+  // Mouse events as the window system delivers them to the grid's viewport.
+  static void Mouse(TableGrid* g, QEvent::Type type, int row, Qt::MouseButtons held,
+                    Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    const QPoint at = g->visualRect(g->model()->index(row - 1, 0)).center() + QPoint(0, 1);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, at, g->viewport()->mapToGlobal(at), button, held, mods);
+    QApplication::sendEvent(g->viewport(), &e);
+  }
+  static void Click(TableGrid* g, int row, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    Mouse(g, QEvent::MouseButtonPress, row, Qt::LeftButton, mods);
+    Mouse(g, QEvent::MouseButtonRelease, row, Qt::NoButton, mods);
+  }
+  static void DoubleClick(TableGrid* g, int row) {
+    Click(g, row);
+    Mouse(g, QEvent::MouseButtonPress, row, Qt::LeftButton);
+    Mouse(g, QEvent::MouseButtonDblClick, row, Qt::LeftButton);
+    Mouse(g, QEvent::MouseButtonRelease, row, Qt::NoButton);
+  }
+  static void Drag(TableGrid* g, int from, int to) {
+    Mouse(g, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    for (int r = from + 1; r <= to; ++r) Mouse(g, QEvent::MouseMove, r, Qt::LeftButton);
+    Mouse(g, QEvent::MouseButtonRelease, to, Qt::NoButton);
+  }
+  // A move with no button down that changes both coordinates.
+  static void Wander(TableGrid* g) {
+    const QPoint at(g->viewport()->width() / 3 + 7, g->viewport()->height() / 2 + 5);
+    QMouseEvent e(QEvent::MouseMove, at, g->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QApplication::sendEvent(g->viewport(), &e);
+  }
+
+  std::vector<std::int16_t> InUse() const {
+    std::vector<std::int16_t> out;
+    for (std::int16_t k = 1; k <= DataLogCount(); ++k)
+      if (DataLogs()[k].InUse) out.push_back(k);
+    return out;
+  }
+
+  // Closes every window but the main one.
+  static void CloseAll() {
+    for (QWidget* w : Forms::All())
+      if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* w : Forms::All()) windows << w;
+    for (const QPointer<QWidget>& w : windows)
+      if (w && w != MainForm()) delete Forms::Host(w);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  DLdata* chart_ = nullptr;
+};
+
+TEST_F(PagingTest, EveryFillShowsItsWindowFromTheFirstRow) {
+  enum Move { Start, Middle, End, PageInTrack, Centre };
+  const struct {
+    int points;
+    Move move;
+  } cases[] = {{1000, Start},  {1000, Middle}, {1000, End},   {1000, PageInTrack},
+               {1000, Centre}, {60, Start},    {60, Middle},  {60, End}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, move " << c.move);
+    dltable* t = OpenLong(c.points, 20);
+    ASSERT_NE(t, nullptr);
+    TableGrid* g = t->grd_table();
+    QScrollBar* bar = t->VScroll1();
+    int wanted = 0;  // the point the fill was asked to show
+    switch (c.move) {
+      case Start: bar->setValue(0); break;
+      case Middle: bar->setValue(16384); break;
+      case End: bar->setValue(32767); break;
+      case PageInTrack:
+        bar->setValue(0);
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        break;
+      case Centre:
+        bar->setValue(32767);
+        CursorTo(chart_, 0, kDay0 + 700 * kMinute);
+        chart_->dlgraph_DataHotSpot(1, 0, 0);
+        break;
+    }
+    wanted = c.move == Centre ? 700 : int(std::floor(double(bar->value()) / 32767 * c.points));
+    const Shown shown = ShownRows(g);
+    EXPECT_EQ(shown.first, 1);
+    EXPECT_GE(shown.last, 11);
+    if (wanted >= 11) {
+      EXPECT_EQ(t->TopPoint, wanted - 10);
+      EXPECT_EQ(g->TextMatrix(11, 0), D(wanted));
+    } else {
+      EXPECT_EQ(t->TopPoint, 1);
+      EXPECT_TRUE(shown.Holds(RowOf(g, std::max(wanted, 1))));
+    }
+    if (c.move == End) {
+      EXPECT_TRUE(shown.Holds(RowOf(g, c.points)));  // the last reading
+    }
+    CloseAll();
+  }
+}
+
+TEST_F(PagingTest, MarkingARangeBeyondTheWindowOrRefillingLeavesTheViewOnTheWantedPoint) {
+  dltable* t = OpenLong(1000, 500);
+  ASSERT_NE(t, nullptr);
+  TableGrid* g = t->grd_table();
+  // A range from inside the window to far below it.
+  t->TopSelectionPoint = 495;
+  t->BottomSelectionPoint = 900;
+  t->VScroll1()->setValue(16000);
+  ASSERT_LT(t->TopPoint, 495);
+  EXPECT_EQ(ShownRows(g).first, 1);
+  EXPECT_EQ(g->SelTop(), 495 - t->TopPoint + 1);
+  EXPECT_EQ(g->SelBottom(), g->Rows() - 1);
+  // From far above to the window's first point: row 1 is marked.
+  t->TopSelectionPoint = 300;
+  t->BottomSelectionPoint = t->TopPoint + 1;
+  t->VScroll1()->setValue(16001);
+  EXPECT_EQ(ShownRows(g).first, 1);
+  EXPECT_EQ(g->SelTop(), 1);
+  EXPECT_EQ(g->SelBottom(), 1);
+
+  // The user scrolls the grid down with the keys; a double-click refill
+  // shows the window from its first row again.
+  t->TopSelectionPoint = t->BottomSelectionPoint = 0;
+  g->setFocus();
+  g->Select(ShownRows(g).last, 0, ShownRows(g).last, 0);
+  for (int k = 0; k < 40; ++k) QTest::keyClick(g, Qt::Key_Down);
+  ASSERT_GT(ShownRows(g).first, 1);
+  const int row = ShownRows(g).first + 1;
+  DoubleClick(g, row);
+  EXPECT_EQ(ShownRows(g).first, 1);
+  EXPECT_NE(t->TopSelectionPoint, 0);
+}
+
+// The ways a user marks rows 5 to 8 (or one row), then Enter.
+TEST_F(PagingTest, EnterSnapshotsTheMarkedRowsHoweverTheyWereMarked) {
+  enum Way { DoubleClickPair, ReversedPair, DragOver, ClickShiftDown, OneRow, Nothing, ClickAndMoveAway };
+  const struct {
+    Way way;
+    int top, bottom;  // grid rows marked; 0 = none
+  } cases[] = {{DoubleClickPair, 5, 8}, {ReversedPair, 5, 8}, {DragOver, 5, 8},      {ClickShiftDown, 5, 8},
+               {OneRow, 6, 6},          {Nothing, 0, 0},      {ClickAndMoveAway, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "way " << c.way);
+    dltable* t = OpenLong(300, 100);
+    ASSERT_NE(t, nullptr);
+    TableGrid* g = t->grd_table();
+    switch (c.way) {
+      case DoubleClickPair:
+        DoubleClick(g, 5);
+        Wander(g);
+        DoubleClick(g, 8);
+        break;
+      case ReversedPair:
+        DoubleClick(g, 8);
+        Wander(g);
+        DoubleClick(g, 5);
+        break;
+      case DragOver: Drag(g, 5, 8); break;
+      case ClickShiftDown:
+        Click(g, 5);
+        Wander(g);
+        for (int k = 0; k < 3; ++k) QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+        break;
+      case OneRow: DoubleClick(g, 6); break;
+      case Nothing: break;
+      case ClickAndMoveAway:
+        Click(g, 7);
+        Wander(g);
+        break;
+    }
+    if (c.top) {
+      EXPECT_EQ(g->SelTop(), c.top);
+      EXPECT_EQ(g->SelBottom(), c.bottom);
+    }
+    const int firstMinute = t->TopPoint + c.top - 1;  // sample k lies at minute k
+    const int lastMinute = t->TopPoint + c.bottom - 1;
+    const std::vector<std::int16_t> before = InUse();
+    QTest::keyClick(g, Qt::Key_Return);
+    const std::vector<std::int16_t> after = InUse();
+    if (!c.top) {
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(chart_->Zoom, 0);
+    } else {
+      ASSERT_EQ(after.size(), before.size() + 1);
+      const DataLog& snap = DataLogs()[after.back()];
+      EXPECT_TRUE(snap.LogTitle.startsWith(QStringLiteral("Snapshot of ")));
+      const LogSeries& s = snap.Panes[1].Channels[1].Series[1];
+      // The marked rows and one point more at the end.
+      ASSERT_EQ(s.PointCount(), c.bottom - c.top + 2);
+      EXPECT_EQ(DateCellText(s.PointList[1].Time), D(firstMinute));
+      EXPECT_EQ(DateCellText(s.PointList[s.PointCount()].Time), D(lastMinute + 1));
+      EXPECT_EQ(chart_->Zoom, 1);
+      EXPECT_EQ(DateCellText(chart_->ZoomLow(1)), D(firstMinute));
+      EXPECT_EQ(DateCellText(chart_->ZoomHigh(1)), D(lastMinute));
+      // The copy of the table takes the same rows.
+      if (c.way != OneRow) {
+        t->ssr_copyClip()->setValue(true);
+        const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_TRUE(lines[lines.size() - (c.bottom - c.top + 1)].startsWith(D(firstMinute)));
+        EXPECT_TRUE(lines.back().startsWith(D(lastMinute)));
+      }
+    }
+    CloseAll();
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
