@@ -65,10 +65,6 @@ PointLoader::PointLoader(const DataLog& log, bool smoothing, const PaneSeriesTab
     startValue_ = p1.Value;
   }
   minTime_ = maxTime_ = startTime_;
-  for (Walk& w : walks_) {
-    w.TotalLastTime = startTime_;
-    w.TotalLastValue = startValue_;
-  }
   thinStep_ = ThinStepFor(driveCount_);
   if (!drive_) done_ = true;
 }
@@ -116,6 +112,7 @@ bool PointLoader::Next(LoadStep& out) {
     if (++w.GapCount == 3) w.GapCount = 0;
     w.TotalLastTime = pt.Time;
     w.TotalLastValue = i_ < 3 ? 0.0f : w.Series->PointList[i_ - 2].Value;
+    w.TotalStarted = true;
   }
   detectBox(w, pt.Value, out);
   addChartPoints(w, pt.Time, pt.Value, out);
@@ -135,11 +132,14 @@ void PointLoader::addStatistics(Walk& w, double t, float v) {
     }
   }
   if (v < 0.0f) hasNegative_ = true;
+  // The series' first reading starts its total; each later one adds the
+  // trapezoid from the reading before.
   if (w.GapCount == 0 && t != 0.0) {
-    if (!w.TimeError)
+    if (!w.TimeError && w.TotalStarted)
       w.ViewTotal += (double(v) + w.TotalLastValue) / 2.0 / w.SecondsPerUnit * (t - w.TotalLastTime) * 86400.0;
     w.TotalLastTime = t;
     w.TotalLastValue = v;
+    w.TotalStarted = true;
   }
 }
 
@@ -187,10 +187,25 @@ void PointLoader::CopyTotals(PaneSeriesTable<double>& viewTotal, PaneSeriesTable
   for (int p = 0; p < ChartTableSize; ++p)
     for (int s = 0; s < ChartTableSize; ++s) {
       const Walk* w = p >= 1 && s >= 1 ? walk(p, s) : nullptr;
+      const bool own = w && w->TotalStarted;
       viewTotal[std::size_t(p)][std::size_t(s)] = w ? w->ViewTotal : 0.0;
-      lastTime[std::size_t(p)][std::size_t(s)] = w ? w->TotalLastTime : startTime_;
-      lastValue[std::size_t(p)][std::size_t(s)] = w ? w->TotalLastValue : startValue_;
+      lastTime[std::size_t(p)][std::size_t(s)] = own ? w->TotalLastTime : startTime_;
+      lastValue[std::size_t(p)][std::size_t(s)] = own ? w->TotalLastValue : startValue_;
     }
+}
+
+std::int32_t NearestCursorStop(const std::vector<LoadedPoint>& points, double date) {
+  std::int32_t best = -1;
+  double bestDistance = 0.0;
+  for (const LoadedPoint& pt : points) {
+    if (pt.StopValue == NoValue) continue;
+    const double d = std::abs(pt.StopTime - date);
+    if (best < 0 || d < bestDistance) {
+      best = pt.Index;
+      bestDistance = d;
+    }
+  }
+  return best;
 }
 
 }  // namespace zurozi

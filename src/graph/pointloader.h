@@ -5,8 +5,10 @@
 // series are thinned to about 300 points (ThinStep samples a point); event
 // boxes are drawn point for point in their class colour and the first point
 // after a box continues that colour. Each series keeps the colour of its own
-// box, also where several series have boxes of different classes at once. On the way the loader gathers the log's
-// time range, each series' value range and its running volume total.
+// box, also where several series have boxes of different classes at once.
+// On the way the loader gathers the log's time range, each series' value
+// range and its running volume total, which starts at that series' own first
+// reading (the series of a triple need not start together).
 //
 // Loading ends when the driving series (series 1 of pane 1; when that one has
 // no samples, the longest drawn series) is walked, or its subset holds 10001
@@ -50,6 +52,10 @@ struct LoadStep {
   std::array<LoadedPoint, 2> Points{};
   bool Thinned = false; // a thinned point was written (the build yields)
 };
+
+// The point of a subset whose cursor stop lies nearest `date` (the earlier
+// of two as near); -1 when no point of the subset is a stop.
+std::int32_t NearestCursorStop(const std::vector<LoadedPoint>& points, double date);
 
 struct EventsSeen {
   bool Download = false, Sensor = false, Battery = false, DeadBatteries = false, Power = false;
@@ -101,6 +107,7 @@ class PointLoader {
     int BoxColour = 0;                  // palette number of the series' current box
     double ViewTotal = 0.0, TotalLastTime = 0.0;
     float TotalLastValue = 0.0f;
+    bool TotalStarted = false;          // TotalLastTime/Value hold a sample of this series
   };
 
   const Walk* walk(int p, int s) const;

@@ -48,11 +48,6 @@ class ViewLoader {
  private:
   void setUp();
   void visit(Walk& w, std::int32_t k);
-  // The cursor goes to the last block point whose sample is dated at or
-  // before the cursor's date.
-  void placeCursor(const Walk& w, const TimedValue& stop) {
-    if (stop.Value != NoValue && rq_.CursorDate >= stop.Time) out_.CursorIndex = w.PlotIndex;
-  }
   void addPoint(Walk& w, const LoadedPoint& p) {
     if (w.Subset >= 0 && std::size_t(w.Subset) < out_.Points.size()) out_.Points[std::size_t(w.Subset)].push_back(p);
   }
@@ -67,8 +62,6 @@ class ViewLoader {
 
 void ViewLoader::setUp() {
   const ZoomStretch& st = out_.Stretch;
-  const LogSeries* s11 = log_.FindSeries(1, 1, 1);
-  const float startValue = s11 ? valueAt(*s11, st.First) : 0.0f;
   const int panes = std::min<int>(log_.PaneCount(), ChartTableSize - 1);
   for (int p = 1; p <= panes; ++p) {
     const LogSeries* first = log_.FindSeries(p, 1, 1);
@@ -85,9 +78,12 @@ void ViewLoader::setUp() {
       w.SecondsPerUnit = channel ? secondsPerUnit(channel->UnitCode) : 0.0;
       w.Block.PrevMax = -BlockValueLimit;
       w.Block.PrevMin = BlockValueLimit;
+      // The total starts at the view's start, or at the series' own first
+      // sample when that is later (a stretch from the log's first sample).
       const LogPoint* at = w.Series ? w.Series->PointList.Find(st.First) : nullptr;
-      w.TotalLastTime = st.First > 1 ? rq_.Low : (at ? at->Time : 0.0);
-      w.TotalLastValue = startValue == NoValue ? 0.0f : startValue;
+      const double atTime = at ? at->Time : rq_.Low;
+      w.TotalLastTime = st.First > 1 ? std::max(rq_.Low, atTime) : atTime;
+      w.TotalLastValue = !at || at->Value == NoValue ? 0.0f : at->Value;
       if (p == 1 && s == 1) drive_ = &w;
     }
   }
@@ -103,6 +99,10 @@ void ViewLoader::Run() {
     if (drive_ && drive_->PlotIndex >= MaxPlotIndex) break;
     for (int i = 0; i < walkCount_; ++i) visit(walks_[i], k);
   }
+  // The cursor stays on its sample, or goes to the nearest one the view shows.
+  if (rq_.CursorSubset >= 0 && std::size_t(rq_.CursorSubset) < out_.Points.size())
+    if (const std::int32_t i = NearestCursorStop(out_.Points[std::size_t(rq_.CursorSubset)], rq_.CursorDate); i >= 0)
+      out_.CursorIndex = i;
   for (auto& row : out_.RunMax) row.fill(-BlockValueLimit);
   for (auto& row : out_.RunMin) row.fill(BlockValueLimit);
   for (auto& row : out_.PlotIndex) row.fill(-1);
@@ -136,7 +136,7 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
         ++w.Block.SmoothCount;
       }
     }
-    if (w.GapCount == 0 && rq_.Low < t && t < rq_.High && w.SecondsPerUnit > 0.0) {
+    if (w.GapCount == 0 && rq_.Low <= t && t <= rq_.High && w.SecondsPerUnit > 0.0) {
       w.ViewTotal += (t - w.TotalLastTime) * kSecondsPerDay * ((double(v) + w.TotalLastValue) / 2.0 / w.SecondsPerUnit);
       w.TotalLastTime = t;
       w.TotalLastValue = v;
@@ -167,11 +167,8 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
   w.AfterBox = false;
   const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, out_.ThinStep > 1);
   addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value});
-  placeCursor(w, bp.FirstStop);
-  if (bp.HasSecond) {
+  if (bp.HasSecond)
     addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value});
-    placeCursor(w, bp.SecondStop);
-  }
 }
 
 }  // namespace

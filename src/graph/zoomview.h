@@ -46,6 +46,7 @@ struct ZoomRequest {
   bool Smoothing = false;
   PaneSeriesTable<int> SubsetOf{};  // subset of pane p, series s; -1 when not drawn
   int SubsetCount = 0;              // subsets of the chart
+  int CursorSubset = 0;             // the subset the chart cursor is on
   double CursorDate = 0.0;          // date of the sample under the chart cursor
   std::int32_t CursorIndex = 0;     // the cursor's point before the redraw
 };
@@ -58,16 +59,18 @@ struct ZoomedView {
   PaneSeriesTable<std::int32_t> PlotIndex{};
   PaneSeriesTable<double> ViewTotal{}, TotalLastTime{};
   PaneSeriesTable<float> TotalLastValue{};
-  // The last block point whose sample (cursor stop) is dated at or before
-  // the cursor date, else the cursor's old index.
+  // The point of the cursor's subset whose sample (cursor stop) lies nearest
+  // the cursor date; the cursor's old index when that subset has no stop.
   std::int32_t CursorIndex = 0;
 };
 
 // Loads the stretch of the request's range. Loading ends at the stretch's
 // last sample or once series 1 of pane 1 holds 10001 points; a series shorter
-// than that one simply ends. Totals integrate every series over samples
-// strictly inside the range, outside event boxes; a series whose channel has
-// no time unit in the units table gets no total.
+// than that one simply ends. Totals integrate every series over its samples
+// inside the range (its ends included), outside event boxes, from the range's
+// start or the series' first loaded sample, whichever is later, with that
+// series' own value there; a series whose channel has no time unit in the
+// units table gets no total.
 void LoadZoomedView(const DataLog& log, const ZoomRequest& request, ZoomedView& out);
 
 }  // namespace zurozi

@@ -243,14 +243,23 @@ void ChartControl::launchExport() {
     if (!chosen.cancelled && !chosen.fileName.isEmpty()) path->setText(chosen.fileName);
   });
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-  connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+  // OK without a file name says so and leaves the dialog open on the name.
+  connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
+    if (!path->text().trimmed().isEmpty()) {
+      dlg.accept();
+      return;
+    }
+    prompts().MsgBox(tr("Please enter the name of the file to export the graph to."), mb::OkOnly + mb::Exclamation,
+                     tr("Export Graph"));
+    path->setFocus();
+  });
   connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
   auto* lay = new QVBoxLayout(&dlg);
   lay->addLayout(form);
   lay->addWidget(buttons);
   if (runDialog(dlg) != QDialog::Accepted) return;
   QString target = path->text().trimmed();
-  if (target.isEmpty()) return;  // no name: nothing to export
+  if (target.isEmpty()) return;
   const QString suffix = QFileInfo(target).suffix().toLower();
   bool known = suffix == QLatin1String("jpeg");
   for (int k = 0; k < format->count(); ++k) known = known || suffix == format->itemText(k);

@@ -96,26 +96,29 @@ TEST(ZoomedViewTest, ShortStretchPointForPointLongerOneThinned) {
   EXPECT_EQ(v.Points[0][0].Time, Minute(97));
 }
 
-TEST(ZoomedViewTest, CursorLandsOnTheBlockPointAtOrBeforeItsDate) {
+TEST(ZoomedViewTest, CursorLandsOnTheReadingNearestItsDate) {
   DataLog log;
   FillLog(log, "L", {PaneSpec{"Level (ft)", 1, 0, {Minutes(Ramp(200))}}});
   struct Case {
     double cursorDate;
     std::int32_t expected;
   };
-  // The view loads samples 46 to 154, point k is sample 46 + k.
-  const Case cases[] = {{Minute(60), 14}, {Minute(60.5), 14}, {Minute(500), 108}, {Minute(10), 77}};
+  // The view loads samples 46 to 154, point k is sample 46 + k; a date
+  // between two samples takes the nearer one, a date beyond the stretch its
+  // nearest end.
+  const Case cases[] = {{Minute(60), 14}, {Minute(60.4), 14}, {Minute(60.6), 15},
+                        {Minute(500), 108}, {Minute(10), 0}};
   for (const Case& c : cases) {
     ZoomRequest rq = Request(Minute(50), Minute(150));
     rq.CursorDate = c.cursorDate;
-    rq.CursorIndex = 77;  // kept when the date lies before the whole stretch
+    rq.CursorIndex = 77;
     ZoomedView v;
     LoadZoomedView(log, rq, v);
     EXPECT_EQ(v.CursorIndex, c.expected) << c.cursorDate;
   }
 }
 
-TEST(ZoomedViewTest, FlowTotalOverSamplesStrictlyInsideTheView) {
+TEST(ZoomedViewTest, FlowTotalOverTheSamplesInsideTheView) {
   // 0.5 cubic feet a second, one sample a minute; an event box in the view adds nothing.
   std::vector<Sample> s = Minutes(std::vector<float>(100, 0.5f));
   AppendBox(s, 101, 131, 0.5f, 7.61f, 0.0f, 0.5f);

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "graph/pointloader.h"
@@ -158,6 +159,16 @@ class DLdata : public QWidget {
   bool ZoomAxes(const DataLog& log, const ZoomedView& v, std::vector<std::pair<double, double>>& yRanges) const;
   void WriteZoomPoints(const ZoomedView& v);
   void PlaceCursor(std::int32_t index);
+  // The reading under the chart cursor (its subset and date), kept through a
+  // rebuild of the full view; nothing when the chart shows no points yet.
+  struct CursorReading {
+    int Subset = 0;
+    double Date = 0.0;
+  };
+  std::optional<CursorReading> ReadCursor() const;
+  // The point of the loaded points that shows that reading, or the nearest
+  // one shown; -1 when the subset has none.
+  static std::int32_t CursorPointFor(const std::vector<std::vector<LoadedPoint>>& points, const CursorReading& r);
   // the full view's loaded points, kept for the way back from a zoom
   void KeepFullView(const DataLog& log);
   bool ReuseFullView(const DataLog& log);

@@ -84,6 +84,9 @@ void DLdata::tmr_BuildGraph_Timer() {
     return;
   }
   QPointer<DLdata> self(this);
+  // A rebuild (back from a zoom, after a change of units) keeps the cursor
+  // on the reading it stands on.
+  const std::optional<CursorReading> reading = ReadCursor();
   BuildErrorCount_ = 0;
   Flow flow = BuildSetUp(*log);
   if (flow == Flow::Abandoned) return;
@@ -97,8 +100,14 @@ void DLdata::tmr_BuildGraph_Timer() {
   // The total line belongs to the picture the re-initialisation draws: the
   // whole log's total in the log's current units.
   UpdateViewTotal(true);
+  const std::int32_t cursorAt = reading ? CursorPointFor(loaded_, *reading) : -1;
   WritePoints();
   dlgraph_->setPEactions(REINITIALIZE_RESETIMAGE);
+  if (cursorAt >= 0) {
+    CursorGuard_ = true;
+    dlgraph_->setCursor(reading->Subset, cursorAt);
+    CursorGuard_ = false;
+  }
   KeepChartReadable();
   tmr_BuildGraph_->stop();
   repaint();

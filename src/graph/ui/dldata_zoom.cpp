@@ -104,10 +104,12 @@ void DLdata::ZoomInDone() {
 void DLdata::ZoomIn() {
   if (BuildInProgress_ || Zoom == std::numeric_limits<std::int16_t>::max()) return;
   ChartControl& g = *dlgraph_;
-  // The cursor's date, read from the first subset whatever subset it is on.
-  const int n = g.subsetPoints(0);
+  // Centred on the reading under the cursor, in the cursor's own subset (the
+  // series of a chart need not share their times).
+  const int s = g.cursorSubset();
+  const int n = g.subsetPoints(s);
   const double w = g.manualMaxX() - g.manualMinX();
-  const double c = n > 0 ? g.stopXData(0, std::clamp(g.cursorPoint(), 0, n - 1)) : g.manualMinX() + w / 2.0;
+  const double c = n > 0 ? g.stopXData(s, std::clamp(g.cursorPoint(), 0, n - 1)) : g.manualMinX() + w / 2.0;
   const double high = c + w * kZoomInShare, low = c - w * kZoomInShare;
   PushLevel(high, low);
   g.setZoomMaxX(high);
@@ -240,9 +242,10 @@ bool DLdata::ZoomAxes(const DataLog& log, const ZoomedView& v,
 
 void DLdata::WriteZoomPoints(const ZoomedView& v) { WriteSubsetPoints(v.Points); }
 
-// The cursor goes to its point of the new view and is kept inside the view,
-// stepping from sample to sample (the cursor's stops).
-// The cursor events this raises are the window's own (CursorGuard).
+// The cursor goes to its point of the new view and is kept inside the view
+// (a sample on the view's edge is inside), stepping from sample to sample
+// (the cursor's stops). The cursor events this raises are the window's own
+// (CursorGuard).
 void DLdata::PlaceCursor(std::int32_t index) {
   ChartControl& g = *dlgraph_;
   const bool guard = CursorGuard_;
@@ -255,13 +258,26 @@ void DLdata::PlaceCursor(std::int32_t index) {
     auto walk = [&](int step, auto outside) {
       for (int j; outside(g.stopXData(s, i)) && (j = g.nextCursorStop(s, i, step)) >= 0;) i = j;
     };
-    if (g.stopXData(s, i) <= lo)
-      walk(+1, [lo](double x) { return x <= lo; });
-    else if (g.stopXData(s, i) >= hi)
-      walk(-1, [hi](double x) { return x >= hi; });
+    if (g.stopXData(s, i) < lo)
+      walk(+1, [lo](double x) { return x < lo; });
+    else if (g.stopXData(s, i) > hi)
+      walk(-1, [hi](double x) { return x > hi; });
     g.setCursorPoint(i);
   }
   CursorGuard_ = guard;
+}
+
+std::optional<DLdata::CursorReading> DLdata::ReadCursor() const {
+  const ChartControl& g = *dlgraph_;
+  const int s = g.cursorSubset();
+  const int n = g.subsetPoints(s);
+  if (n <= 0) return std::nullopt;
+  return CursorReading{s, g.stopXData(s, std::clamp(g.cursorPoint(), 0, n - 1))};
+}
+
+std::int32_t DLdata::CursorPointFor(const std::vector<std::vector<LoadedPoint>>& points, const CursorReading& r) {
+  if (r.Subset < 0 || std::size_t(r.Subset) >= points.size()) return -1;
+  return NearestCursorStop(points[std::size_t(r.Subset)], r.Date);
 }
 
 std::int16_t DLdata::DoZoom() {
@@ -269,8 +285,9 @@ std::int16_t DLdata::DoZoom() {
   if (!log || Zoom < 1 || std::size_t(Zoom) >= ZoomStack_.size()) return -1;
   ChartControl& g = *dlgraph_;
   ZoomRequest rq;
+  rq.CursorSubset = g.cursorSubset();
   rq.CursorIndex = g.cursorPoint();
-  rq.CursorDate = g.stopXData(g.cursorSubset(), rq.CursorIndex);
+  rq.CursorDate = g.stopXData(rq.CursorSubset, rq.CursorIndex);
   rq.High = ZoomStack_[std::size_t(Zoom)][1];
   rq.Low = ZoomStack_[std::size_t(Zoom)][2];
   rq.Smoothing = CurrentSettings().GraphSmoothing;

@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "../graph_fixtures.h"
 #include "core/daynumber.h"
 #include "core/settings.h"
@@ -269,13 +272,110 @@ TEST_F(ChartZoomTest, ZoomedFlowTotalInTheLegend) {
   ChartControl* g = w->dlgraph();
   EXPECT_NEAR(w->ViewTotal(1, 1), 0.5 * 86400, 1e-3);
   w->extZoomIn(kDay0 + 0.25, kDay0 + 0.5);
-  // Minutes strictly inside the view, from its start.
-  EXPECT_NEAR(w->ViewTotal(1, 1), 0.5 * (0.5 - 0.25) * 86400 - 0.5 * 60, 1e-3);
+  // The minutes of the view, its ends included, from its start.
+  EXPECT_NEAR(w->ViewTotal(1, 1), 0.5 * (0.5 - 0.25) * 86400, 1e-3);
   const QString text = g->legendAnnotationText(w->LegendLineCount());
   EXPECT_TRUE(text.startsWith(QStringLiteral("Total: ") + FormatViewTotal(w->ViewTotal(1, 1)) + QLatin1Char(' ')))
       << text.toStdString();
   DLdata* twoPanes = Open({PaneSpec{"Flow (cfs)", 4, 0, {flow}}, PaneSpec{"Level (ft)", 1, 0, {flow}}});
   EXPECT_EQ(twoPanes->UpdateViewTotal(true), QStringLiteral("-1"));
+}
+
+// One sample a minute (sample k at minute k), values that make each thinned
+// block's extremes fall on different samples.
+std::vector<Sample> MinuteLog(int count, int firstMinute = 0) {
+  std::vector<Sample> s;
+  for (int k = 0; k < count; ++k)
+    s.push_back({kDay0 + (firstMinute + k) * test::kMinute, 1.0f + float((k * 37) % 101) / 10.0f});
+  return s;
+}
+
+// The reading the chart cursor shows: its date and value.
+Sample CursorReading(const ChartControl* g) {
+  return {g->stopXData(g->cursorSubset(), g->cursorPoint()), float(g->stopYData(g->cursorSubset(), g->cursorPoint()))};
+}
+
+// Every zoom move keeps the cursor on its reading: exactly where the new view
+// shows every sample, else on the nearest reading shown (within one thinned
+// block), and always on a reading of the log.
+TEST_F(ChartZoomTest, ZoomMovesKeepTheCursorOnItsReading) {
+  const std::vector<Sample> log = MinuteLog(4000);  // the full view thins 14 samples a point
+  DLdata* w = Open({PaneSpec{"Level (ft)", 1, 0, {log}}});
+  ChartControl* g = w->dlgraph();
+  auto rebuild = [w] {
+    if (w->tmr_BuildGraph()->isActive()) w->tmr_BuildGraph_Timer();
+  };
+  auto drag = [w, g](double before, double after) {
+    const double c = CursorReading(g).t;
+    g->setZoomMinX(c - before * test::kMinute);
+    g->setZoomMaxX(c + after * test::kMinute);
+    w->dlgraph_ZoomIn();
+  };
+  struct Move {
+    const char* name;
+    std::function<void()> act;
+    int level;          // zoom level afterwards
+    double withinMinutes;  // 0: the very reading
+  } moves[] = {
+      {"+ from the full view", [w] { w->Form_KeyPress('+'); }, 1, 4},
+      {"+ to a view of every sample", [w] { w->Form_KeyPress('+'); }, 2, 0},
+      {"-", [w] { w->Form_KeyPress('-'); }, 1, 4},
+      {"+ again", [w] { w->Form_KeyPress('+'); }, 2, 0},
+      {"Escape", [w, rebuild] { w->Form_KeyPress(27); rebuild(); }, 0, 14},
+      {"dragged range", [drag] { drag(170, 60); }, 1, 0},
+      {"- to the full view", [w, rebuild] { w->Form_KeyPress('-'); rebuild(); }, 0, 14},
+      {"dragged range, thinned", [drag] { drag(900, 400); }, 1, 5},
+      {"dragged range inside it", [drag] { drag(20, 150); }, 2, 0},
+      {"Full Zoom Out", [w, rebuild] { QTest::mouseClick(w->srb_zoomundo(), Qt::LeftButton); rebuild(); }, 0, 14},
+  };
+  g->setCursorPoint(200);
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.name);
+    const Sample before = CursorReading(g);
+    m.act();
+    ASSERT_EQ(w->Zoom, m.level);
+    const Sample after = CursorReading(g);
+    EXPECT_NEAR(after.t, before.t, m.withinMinutes * test::kMinute + 1e-9)
+        << "minutes off: " << (after.t - before.t) / test::kMinute;
+    const int k = int(std::lround((after.t - kDay0) / test::kMinute));
+    ASSERT_GE(k, 0);
+    ASSERT_LT(k, int(log.size()));
+    EXPECT_DOUBLE_EQ(after.t, log[std::size_t(k)].t);
+    EXPECT_FLOAT_EQ(after.v, log[std::size_t(k)].v);
+  }
+}
+
+// A triple's total of the averages runs over its own readings, whichever
+// series starts first, and a view over the whole log gives the same total.
+TEST_F(ChartZoomTest, TripleTotalStartsAtEachSeriesOwnFirstReading) {
+  struct Case {
+    const char* what;
+    int minFirstMinute, aveFirstMinute;
+  } cases[] = {{"minima start 32 minutes after the averages", 32, 0},
+               {"minima start 32 minutes before the averages", 0, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<Sample> ave = MinuteLog(200, c.aveFirstMinute);
+    std::vector<Sample> mins = MinuteLog(200, c.minFirstMinute), maxs = ave;
+    for (Sample& x : mins) x.v *= 0.5f;
+    for (Sample& x : maxs) x.v *= 2.0f;
+    double trapezoid = 0.0;  // cubic feet: 1 cfs for a second
+    for (std::size_t k = 1; k < ave.size(); ++k)
+      trapezoid += (ave[k].t - ave[k - 1].t) * 86400.0 * (double(ave[k].v) + ave[k - 1].v) / 2.0;
+    DLdata* w = Open({PaneSpec{"Flow (cfs)", 4, 0, {mins, ave, maxs}, {"Min", "Ave", "Max"}}});
+    ChartControl* g = w->dlgraph();
+    EXPECT_NEAR(w->ViewTotal(1, 2), trapezoid, 1e-6 * trapezoid);
+    const QString fullText = g->legendAnnotationText(w->LegendLineCount());
+    const double lo = w->GraphMinTime, hi = w->GraphMaxTime;
+    for (const auto& [low, high] : {std::pair{lo, hi}, std::pair{lo - 0.1, hi + 0.1}}) {
+      w->extZoomIn(low, high);
+      EXPECT_NEAR(w->ViewTotal(1, 2), trapezoid, 1e-6 * trapezoid) << "view " << low - lo << " to " << high - hi;
+      EXPECT_EQ(g->legendAnnotationText(w->LegendLineCount()).toStdString(), fullText.toStdString());
+      w->ZoomOut();
+      if (w->tmr_BuildGraph()->isActive()) w->tmr_BuildGraph_Timer();
+    }
+    Forms::Unload(w);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The chart's Export Graph dialog: the file it names, and what a failed
 // export does (the old file stays whole and the user reads why).
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -41,14 +43,21 @@ class ChartExportTest : public ::testing::Test {
   }
   void TearDown() override { ChartControl::setDialogRunner(nullptr); }
 
-  // The Export Graph dialog, answered with a name and a format.
-  void exportAs(const QString& name, const QString& format) {
-    ChartControl::setDialogRunner([=](QDialog& dlg) {
-      auto* formats = dlg.findChild<QComboBox*>(QStringLiteral("format"));
-      formats->setCurrentIndex(formats->findText(format));
+  // The Export Graph dialog answered with a format and each name in turn,
+  // pressing OK after each one; the dialog's result once the names are used up.
+  static int fillIn(QDialog& dlg, const QString& format, const QStringList& names) {
+    auto* formats = dlg.findChild<QComboBox*>(QStringLiteral("format"));
+    formats->setCurrentIndex(formats->findText(format));
+    QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    for (const QString& name : names) {
+      if (dlg.result() == QDialog::Accepted) break;
       dlg.findChild<QLineEdit*>(QStringLiteral("path"))->setText(name);
-      return int(QDialog::Accepted);
-    });
+      ok->click();
+    }
+    return dlg.result();
+  }
+  void exportAs(const QString& name, const QString& format) {
+    ChartControl::setDialogRunner([=](QDialog& dlg) { return fillIn(dlg, format, {name}); });
     chart_.setPEactions(LAUNCH_EXPORT_DIALOG);
   }
   QStringList entries() const { return QDir(folder_).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot); }
@@ -58,14 +67,35 @@ class ChartExportTest : public ::testing::Test {
   QString folder_;
 };
 
-TEST_F(ChartExportTest, ANameWithoutExtensionTakesTheChosenTypeAndAnEmptyNameCancels) {
+TEST_F(ChartExportTest, ANameWithoutExtensionTakesTheChosenType) {
   test::ScriptedPrompts silent;  // no box
   exportAs(folder_ + QStringLiteral("/chart"), QStringLiteral("pdf"));
   exportAs(folder_ + QStringLiteral("/shot.png"), QStringLiteral("png"));
-  exportAs(QStringLiteral("   "), QStringLiteral("png"));
   EXPECT_EQ(entries(), (QStringList{QStringLiteral("chart.pdf"), QStringLiteral("shot.png")}));
   EXPECT_TRUE(test::ReadAll(folder_ + QStringLiteral("/chart.pdf")).startsWith("%PDF"));
   EXPECT_TRUE(test::ReadAll(folder_ + QStringLiteral("/shot.png")).startsWith("\x89PNG"));
+}
+
+// OK with the file box empty (or blank) says a name is needed and keeps the
+// dialog open on the box; the name typed next is exported.
+TEST_F(ChartExportTest, OkWithoutAFileNameAsksForOneAndKeepsTheDialogOpen) {
+  for (const QString& none : {QString(), QStringLiteral("   ")}) {
+    test::ScriptedPrompts script;
+    script.answer(mb::Ok, QStringLiteral("name of the file"));
+    bool openAfterRefusal = false;
+    ChartControl::setDialogRunner([&](QDialog& dlg) {
+      fillIn(dlg, QStringLiteral("png"), {none});
+      openAfterRefusal = dlg.result() != QDialog::Accepted;
+      EXPECT_TRUE(entries().isEmpty());
+      return fillIn(dlg, QStringLiteral("png"), {folder_ + QStringLiteral("/named")});
+    });
+    chart_.setPEactions(LAUNCH_EXPORT_DIALOG);
+    EXPECT_TRUE(openAfterRefusal);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].title, QStringLiteral("Export Graph"));
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("named.png")});
+    QFile::remove(folder_ + QStringLiteral("/named.png"));
+  }
 }
 
 // An export over an existing picture that cannot be written: into a read-only
