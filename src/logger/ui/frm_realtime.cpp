@@ -160,13 +160,16 @@ void frm_RealTime::applyColours() {
 }
 
 void frm_RealTime::ClearGraph() {
-  const double start = NowDay() - kFiveMinutes;
+  // The empty points stand over the five minutes up to now, so that the
+  // time axis shows them until the first reading comes.
+  const double now = NowDay();
   for (int i = 0; i < PointCount; ++i) {
     graph_->setYData(0, i, NoValue);
-    graph_->setXDataII(0, i, start);
+    graph_->setXDataII(0, i, now - kFiveMinutes * (kLastPoint - i) / kLastPoint);
   }
   repeated_.fill(false);
   lastReading_ = 0.0;
+  setXWindow();
   graph_->setManualMaxY(2);
   graph_->setManualMinY(0);
   Update();

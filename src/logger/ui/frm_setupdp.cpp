@@ -209,6 +209,9 @@ void frm_setupDP::reserveTextRoom() {
   const QString longestDate = LongDateTimeText(QDateTime(QDate(2026, 9, 30), QTime(12, 59, 59)), 5);
   const int longestStatus = std::max(fm.horizontalAdvance(QStringLiteral("Check Serial Connection/Connection Setup")),
                                      fm.horizontalAdvance(QStringLiteral("Logging OK. Battery Profile not avaliable")));
+  // The end's caption as wide as its longer form: ticking wrap-around moves
+  // nothing.
+  estimate_->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Estimated Wrapping Time")) + fm.averageCharWidth());
   for (QLabel* box : {start_, end_, status_}) {
     const int text = box == status_ ? longestStatus : fm.horizontalAdvance(longestDate);
     box->setMinimumSize(text + 2 * fm.averageCharWidth() + 2 * box->frameWidth(),
