@@ -152,6 +152,8 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       ++identifyRequests_;
       if (state_.identifies)
         a.reply = IdentifyReplyModelForm(state_.model, state_.firmware100, state_.option, state_.tag);
+      else
+        a.reply = state_.wrongIdentifyReply;
     } else if (Starts(p, {0x24, 0x21, 0x53, 0x4D, 0x0D})) {
       ++statusRequests_;
       if (state_.answersStatus) a.reply = LoggerStatusReply(state_.status);

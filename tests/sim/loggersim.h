@@ -25,6 +25,9 @@ enum class ServiceAnswer { Ack, NoReply, Refuse, OneByte };
 
 struct LoggerSimState {
   bool identifies = true;
+  // Sent in answer to the identification while `identifies` is false (bytes
+  // that are no identification reply); empty: no answer.
+  Bytes wrongIdentifyReply;
   std::uint16_t model = 60;
   std::uint16_t firmware100 = 121;
   std::uint8_t option = 3;

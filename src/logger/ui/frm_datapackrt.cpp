@@ -234,6 +234,9 @@ int frm_DataPackRT::Form_Load() {
   std::int16_t result = 0;
   // The load waits on the logger: the window or the program may close meanwhile.
   const WaitGuard alive({this, m, comm()});
+  // The logging state shown is this logger's answer: a start that reaches no
+  // logger shows none, whatever an earlier query of another instrument left.
+  LoggerStateByte = 0;
   if (CommBad) {
     CalBlockValid = false;
     WriteHeaderDefaults(CalBlock);
@@ -249,6 +252,7 @@ int frm_DataPackRT::Form_Load() {
     BatteryB = v.batteryB;
     LoggingUsed = v.logUsed;
   }
+  if (!CommBad) noteAnswer(result);
   CommBad = false;
   RTUpdateStatus = result;
   if (result != 0) v.level = v.velocity = v.temperature = 0;
@@ -358,9 +362,11 @@ int frm_DataPackRT::Form_Load() {
   setChartUnits();
   const double firstValues[3] = {level, velocity, temperature};
   frm_RealTime* charts[3] = {RTLevel, RTVelocity, RTTemperature};
+  // The charts start at the first reading; until the logger sends one they
+  // stay empty.
   for (int i = 0; i < 3; ++i) {
     charts[i]->ClearGraph();
-    charts[i]->IniGraph(firstValues[i]);
+    if (readingKnown_) charts[i]->IniGraph(firstValues[i]);
   }
   UpdateDPRT();
   const ColouredText banner = LoggingStateBanner(LoggerStateByte);
@@ -417,6 +423,7 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
   const WaitGuard alive({this, m, comm()});
   const std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
   if (alive.Gone()) return;  // closed during the poll: nothing of it is touched
+  noteAnswer(result);
   // The setup panel shows the logging state as unknown while the logger
   // does not answer.
   RTUpdateStatus = result;
@@ -478,11 +485,29 @@ std::int16_t frm_DataPackRT::GetBatLife() {
   return zurozi::GetBatLife(in).value_or(0);
 }
 
+// A good frame carries the batteries and the memory used; only a reply
+// without an event carries readings.
+void frm_DataPackRT::noteAnswer(std::int16_t result) {
+  if (result >= 0) statusKnown_ = true;
+  if (result == 0) readingKnown_ = true;
+}
+
+void frm_DataPackRT::clearGauges() {
+  for (QLabel* l : {batteryPercent_, batLife_, datLife_, usedSpace_}) l->clear();
+  PaintControlGradient(*batteries_, baseColour_, 0, 0);
+  PaintControlGradient(*dataCap_, baseColour_, 0, 0);
+}
+
 void frm_DataPackRT::UpdateDPRT() {
   EstimateInputs in{BatteryA, BatteryB, LoggingUsed, DataCapacity, skin, &CalBlock};
   const EstimateDisplay d = ComputeEstimates(in, CalBlockValid, PixelsToTwips(batteries_->width(), this),
                                              PixelsToTwips(dataCap_->width(), this));
   DataCapacity = d.dataCapacity;
+  // The gauges show the logger's own batteries and memory, once it answered.
+  if (!statusKnown_) {
+    clearGauges();
+    return;
+  }
   batteryPercent_->setText(d.batteryPercent);
   if (d.batteryToolTip) batteryPercent_->setToolTip(QStringLiteral("Main Battery"));
   PaintControlGradient(*batteries_, baseColour_, 0, d.batteryBarTwips);

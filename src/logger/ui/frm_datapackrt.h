@@ -85,6 +85,10 @@ class frm_DataPackRT : public QWidget {
   QPushButton* cmd_close() const { return close_; }
   QWidget* Picture1() const { return picture1_; }
   int NoResponseCount() const { return noResponse_; }
+  // The logger has answered a status query of this monitor (its batteries and
+  // memory are known) / has sent a reading (level, velocity, temperature).
+  bool HasStatus() const { return statusKnown_; }
+  bool HasReading() const { return readingKnown_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -104,6 +108,8 @@ class frm_DataPackRT : public QWidget {
   bool waitForPoll(int ms);
   void setupChart(frm_RealTime* chart, std::int16_t measure, bool smallView, float minimum, float minSpan);
   void unloadChildren();
+  void noteAnswer(std::int16_t result);
+  void clearGauges();
   void endMonitor();
   frm_RealTime* chartFor(int role) const;
 
@@ -117,6 +123,7 @@ class frm_DataPackRT : public QWidget {
   QTimer* timer_ = nullptr;
   QColor baseColour_;
   int noResponse_ = 0;
+  bool statusKnown_ = false, readingKnown_ = false;
   bool closing_ = false;
 };
 

@@ -160,13 +160,16 @@ void frm_RealTime::applyColours() {
 }
 
 void frm_RealTime::ClearGraph() {
-  const double start = NowDay() - kFiveMinutes;
+  // The empty points stand over the five minutes up to now, so that the
+  // time axis shows them until the first reading comes.
+  const double now = NowDay();
   for (int i = 0; i < PointCount; ++i) {
     graph_->setYData(0, i, NoValue);
-    graph_->setXDataII(0, i, start);
+    graph_->setXDataII(0, i, now - kFiveMinutes * (kLastPoint - i) / kLastPoint);
   }
   repeated_.fill(false);
   lastReading_ = 0.0;
+  setXWindow();
   graph_->setManualMaxY(2);
   graph_->setManualMinY(0);
   Update();
@@ -211,9 +214,11 @@ void frm_RealTime::LoadNowPoint(double datapnt) {
 
 void frm_RealTime::LoadLastPoint() {
   shift();
-  graph_->setYData(0, kLastPoint, graph_->yData(0, kLastPoint - 1));
+  const double last = graph_->yData(0, kLastPoint - 1);
+  graph_->setYData(0, kLastPoint, last);
   graph_->setXDataII(0, kLastPoint, NowDay());
-  repeated_[kLastPoint] = true;
+  // Before the first reading there is nothing to repeat: the gap goes on.
+  repeated_[kLastPoint] = !IsGap(last);
   setXWindow();
   Update();
   redraw();
@@ -249,9 +254,14 @@ void frm_RealTime::Update() {
     g.setSubsetLabels(0, MyLeftAxisLabel);
     g.setCursorMode(CM_DATASQUARE);
     if (MyRTMaster) {
-      valueLabels_[0]->setText(QString::number(double(MyRTMaster->CurrentLevel), 'f', 3));
-      valueLabels_[1]->setText(QString::number(double(MyRTMaster->CurrentVelocity), 'f', 3));
-      valueLabels_[2]->setText(QString::number(double(MyRTMaster->CurrentTemperature), 'f', 1));
+      // No values until the logger has sent a reading.
+      const bool known = MyRTMaster->HasReading();
+      auto value = [known](float v, int decimals) {
+        return known ? QString::number(double(v), 'f', decimals) : QString();
+      };
+      valueLabels_[0]->setText(value(MyRTMaster->CurrentLevel, 3));
+      valueLabels_[1]->setText(value(MyRTMaster->CurrentVelocity, 3));
+      valueLabels_[2]->setText(value(MyRTMaster->CurrentTemperature, 1));
       frm_RealTime* charts[3] = {MyRTMaster->RTLevel, MyRTMaster->RTVelocity, MyRTMaster->RTTemperature};
       // The units each chart is set to now: a chart not yet updated still
       // holds the label of its former units.

@@ -209,6 +209,9 @@ void frm_setupDP::reserveTextRoom() {
   const QString longestDate = LongDateTimeText(QDateTime(QDate(2026, 9, 30), QTime(12, 59, 59)), 5);
   const int longestStatus = std::max(fm.horizontalAdvance(QStringLiteral("Check Serial Connection/Connection Setup")),
                                      fm.horizontalAdvance(QStringLiteral("Logging OK. Battery Profile not avaliable")));
+  // The end's caption as wide as its longer form: ticking wrap-around moves
+  // nothing.
+  estimate_->setMinimumWidth(fm.horizontalAdvance(QStringLiteral("Estimated Wrapping Time")) + fm.averageCharWidth());
   for (QLabel* box : {start_, end_, status_}) {
     const int text = box == status_ ? longestStatus : fm.horizontalAdvance(longestDate);
     box->setMinimumSize(text + 2 * fm.averageCharWidth() + 2 * box->frameWidth(),
@@ -233,20 +236,31 @@ void frm_setupDP::Form_Load() {
     const QSignalBlocker block(interval_);
     interval_->clear();
     for (const IntervalItem& i : items) interval_->addItem(i.caption, int(i.code));
-    interval_->setCurrentIndex(IntervalItemFor(items, CalBlock[hdr::Interval]));
   }
-  if (CalBlock[hdr::Wrap] != 0) wrapping_->setChecked(true);
-  RefreshTimes();
+  held_ = CalBlock;
+  showHeldSetup();
   if (!background_.isValid()) background_ = palette().color(QPalette::Window);
   PaintFormGradient(*this, background_, form_.gradientOrientation);
   UpdateLoggingStatus();
+}
+
+// The interval, the wrap-around and the times of the held setup; the wrap
+// box follows the header both ways, so that a Write keeps what the logger
+// does unless the user changes it.
+void frm_setupDP::showHeldSetup() {
+  {
+    const QSignalBlocker block(interval_);
+    interval_->setCurrentIndex(std::max(interval_->findData(int(held_[hdr::Interval] & 0x7F)), 0));
+  }
+  wrapping_->setChecked(held_[hdr::Wrap] != 0);
+  RefreshTimes();
 }
 
 void frm_setupDP::RefreshTimes() {
   double start = 0.0;
   if (startNew_->isChecked()) {
     start = toDayNumber(QDateTime::currentDateTime());
-  } else if (const auto day = HeaderStartDay(CalBlock)) {
+  } else if (const auto day = HeaderStartDay(held_)) {
     start = *day;
   } else {
     return;
@@ -254,7 +268,7 @@ void frm_setupDP::RefreshTimes() {
   start_->setText(LongDateTimeText(fromDayNumber(start), 5));
   const std::uint8_t code = std::uint8_t(interval_->currentData().toInt());
   const std::int16_t skin = MyRTMaster ? MyRTMaster->skin : 60;
-  end_->setText(LongDateTimeText(fromDayNumber(EstimatedEndDay(start, CalBlock, skin, code)), 5));
+  end_->setText(LongDateTimeText(fromDayNumber(EstimatedEndDay(start, held_, skin, code)), 5));
 }
 
 void frm_setupDP::UpdateLoggingStatus() {
@@ -399,6 +413,8 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
   }
   if (run.Gone()) return;
   if (!acknowledged(r)) {
+    // Nothing was written: the panel goes back to what the logger holds.
+    showHeldSetup();
     prompts().MsgBox(QStringLiteral("Quillfin did not receive the new Data logging setup. Quillfin may have a poor "
                                     "connection, or the batteries may be low"),
                      mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Acknowledged"));

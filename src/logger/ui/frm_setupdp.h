@@ -111,6 +111,7 @@ class frm_setupDP : public QWidget {
   void pausePoll();
   void resumePoll();
   void setBusy(bool busy);
+  void showHeldSetup();
 
   const SetupPanelForm form_;
   QWidget *picture1_ = nullptr, *picture2_ = nullptr;
@@ -123,6 +124,9 @@ class frm_setupDP : public QWidget {
   QListWidget* list_ = nullptr;
   QRadioButton* startNew_ = nullptr;
   QColor background_;
+  // The logging setup the panel shows: the header block as its last set-up
+  // found it, the logger's last known setup.
+  HeaderBlock held_{};
   bool busy_ = false;
   SetupArrangement arrangement_ = SetupArrangement::Design;
 };

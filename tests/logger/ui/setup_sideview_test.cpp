@@ -43,10 +43,11 @@ TEST_F(SideViewTest, ReadsAndWritesTheHeaderBlock) {
   EXPECT_EQ(panel->lbl_StartTime()->text(), LongDateTimeText(QDateTime(QDate(2024, 3, 1), QTime(8, 30)), 5));
   EXPECT_EQ(panel->lbl_EndTime()->text(), LongDateTimeText(QDateTime(QDate(2024, 5, 31), QTime(9, 2)), 5));
   EXPECT_EQ(panel->lbl_CurrentStat()->text(), "Logging OK");
-  EXPECT_TRUE(panel->chk_Wrapping()->isChecked()) << "starts ticked; header byte 7 = 0 leaves it ticked";
-  EXPECT_EQ(panel->lbl_estimate()->text(), "Estimated Wrapping Time");
+  EXPECT_FALSE(panel->chk_Wrapping()->isChecked()) << "starts ticked; header byte 7 = 0 unticks it";
+  EXPECT_EQ(panel->lbl_estimate()->text(), "Estimated Ending Time");
 
   panel->cmb_Interval()->setCurrentIndex(7);  // 30 minutes
+  panel->chk_Wrapping()->setChecked(true);
   {
     ScriptedPrompts prompts;
     writeSetup(prompts, "has accepted the new Data logging setup");

@@ -69,29 +69,64 @@ TEST_F(SetupPanelTest, WritesANewSetupAndReadsItBack) {
   EXPECT_TRUE(window->tmr_RTDataPack()->isActive());
 }
 
-TEST_F(SetupPanelTest, UnansweredAndRefusedWrites) {
-  auto s = sim_->state();
-  s.service = sim::ServiceAnswer::NoReply;
-  sim_->setState(s);
-  fastClock();
-  {
-    ScriptedPrompts prompts;
-    prompts.answer(mb::Yes, "will erase").answer(mb::Ok, "did not receive the new Data logging setup");
-    panel->cmd_WriteDPsetup()->click();
-    EXPECT_EQ(prompts.shown().at(1).title, "Setup Not Acknowledged");
-  }
-  EXPECT_EQ(sim_->serviceFrames().size(), 6u);
-  EXPECT_FALSE(panel->lbl_StartTime()->text().contains("     ")) << "the time of the last try, two blanks";
+// The sample logger's setup: logging every minute since 2024-03-01 08:30,
+// 131072 records of a minute to 2024-05-31 09:02, no wrap-around.
+void ExpectSampleSetup(frm_setupDP* panel) {
+  EXPECT_EQ(panel->lbl_StartTime()->text(), LongDateTimeText(QDateTime(QDate(2024, 3, 1), QTime(8, 30)), 5));
+  EXPECT_EQ(panel->lbl_EndTime()->text(), LongDateTimeText(QDateTime(QDate(2024, 5, 31), QTime(9, 2)), 5));
+  EXPECT_EQ(panel->cmb_Interval()->currentText(), "1 Minute");
+  EXPECT_FALSE(panel->chk_Wrapping()->isChecked());
+  EXPECT_EQ(panel->lbl_estimate()->text(), "Estimated Ending Time");
+}
 
-  s.service = sim::ServiceAnswer::Refuse;
-  sim_->setState(s);
-  setMonotonicClock(nullptr);
-  {
-    ScriptedPrompts prompts;
-    prompts.answer(mb::Yes, "will erase").answer(mb::Ok, "did not receive");
-    panel->cmd_WriteDPsetup()->click();
+// A write that is not acknowledged leaves the logger as it was, and so the
+// panel: the choices made for it and the time of the tries go.
+TEST_F(SetupPanelTest, UnansweredAndRefusedWrites) {
+  struct Case {
+    sim::ServiceAnswer answer;
+    std::size_t frames;  // service frames received after the write
+    const char* why;
+  } cases[] = {
+      {sim::ServiceAnswer::NoReply, 6, "no answer: every try"},
+      {sim::ServiceAnswer::Refuse, 7, "a reply other than OK ends the tries"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto s = sim_->state();
+    s.service = c.answer;
+    sim_->setState(s);
+    fastClock();
+    panel->cmb_Interval()->setCurrentIndex(7);  // 30 minutes
+    panel->chk_Wrapping()->setChecked(true);
+    {
+      ScriptedPrompts prompts;
+      prompts.answer(mb::Yes, "will erase").answer(mb::Ok, "did not receive the new Data logging setup");
+      panel->cmd_WriteDPsetup()->click();
+      EXPECT_EQ(prompts.shown().at(1).title, "Setup Not Acknowledged");
+    }
+    EXPECT_EQ(sim_->serviceFrames().size(), c.frames);
+    EXPECT_EQ(sim_->state().header[7], 0) << "the logger keeps its setup";
+    ExpectSampleSetup(panel);
+    EXPECT_TRUE(window->tmr_RTDataPack()->isActive());
+    setMonotonicClock(nullptr);
   }
-  EXPECT_EQ(sim_->serviceFrames().size(), 7u) << "a reply other than OK ends the tries";
+}
+
+// Read shows the wrap-around the logger holds, whatever the box said before.
+TEST_F(SetupPanelTest, ReadSetsTheWrapBoxFromTheHeaderBothWays) {
+  for (const std::uint8_t wrap : {std::uint8_t(0), std::uint8_t(1), std::uint8_t(255)}) {
+    for (const bool tickedBefore : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "byte 7 = " << int(wrap) << ", ticked before: " << tickedBefore);
+      auto s = sim_->state();
+      s.header[7] = wrap;
+      sim_->setState(s);
+      panel->chk_Wrapping()->setChecked(tickedBefore);
+      panel->cmd_ReadDPSetup()->click();
+      ASSERT_TRUE(CalBlockValid);
+      EXPECT_EQ(panel->chk_Wrapping()->isChecked(), wrap != 0);
+      EXPECT_EQ(panel->lbl_estimate()->text(), wrap != 0 ? "Estimated Wrapping Time" : "Estimated Ending Time");
+    }
+  }
 }
 
 TEST_F(SetupPanelTest, FailedReadKeepsThePanel) {
@@ -105,8 +140,22 @@ TEST_F(SetupPanelTest, FailedReadKeepsThePanel) {
   panel->cmd_ReadDPSetup()->click();
   EXPECT_EQ(prompts.shown().at(0).title, "Setup Not Received");
   EXPECT_FALSE(CalBlockValid);
-  EXPECT_EQ(panel->cmb_Interval()->currentText(), "1 Minute");
+  ExpectSampleSetup(panel);
   EXPECT_TRUE(window->tmr_RTDataPack()->isActive());
+  // The end is still worked out from the logger's start, not from the
+  // defaults the failed read left in the header.
+  panel->cmb_Interval()->setCurrentIndex(7);  // 30 minutes
+  EXPECT_EQ(panel->lbl_EndTime()->text(),
+            LongDateTimeText(QDateTime(QDate(2024, 3, 1), QTime(8, 30)).addSecs(131072LL * 1800), 5));
+  // And a write that fails after it goes back to that setup.
+  s.service = sim::ServiceAnswer::NoReply;
+  sim_->setState(s);
+  {
+    ScriptedPrompts failed;
+    failed.answer(mb::Yes, "will erase").answer(mb::Ok, "did not receive the new Data logging setup");
+    panel->cmd_WriteDPsetup()->click();
+  }
+  ExpectSampleSetup(panel);
 
   // A good read brings the new interval in.
   setMonotonicClock(nullptr);
