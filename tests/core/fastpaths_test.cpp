@@ -93,7 +93,9 @@ TEST(CivilDate, EveryDayOfTheRangeAndAroundItMatchesTheGeneralConversion) {
     const std::string general = GeneralDateText(day);
     const bool inRange = whole >= civil::kFirstDay && whole < civil::kEndDay;
     ASSERT_EQ(!quick.empty(), inRange) << day;
-    if (inRange) ASSERT_EQ(quick, general) << day;
+    if (inRange) {
+      ASSERT_EQ(quick, general) << day;
+    }
     ASSERT_EQ(FormatDate(day), "#" + general + "#") << day;
 
     const QDateTime dt = fromDayNumber(double(whole) + double(seed % 86400u) / 86400.0);
@@ -102,8 +104,9 @@ TEST(CivilDate, EveryDayOfTheRangeAndAroundItMatchesTheGeneralConversion) {
     double read = -1;
     const bool quickRead = civil::DayNumberOf(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), read);
     ASSERT_EQ(quickRead, inRange) << day;
-    if (quickRead)
+    if (quickRead) {
       ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(toDayNumber(d, t))) << day;
+    }
   }
 }
 

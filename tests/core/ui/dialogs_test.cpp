@@ -310,7 +310,9 @@ TEST_F(ListEditorTest, NeverMoreThanItsSixtyNineFields) {
     EXPECT_EQ(text, QStringLiteral("changed"));
     EXPECT_EQ(index, 68);
     EXPECT_EQ(count, 69);
-    if (asked == 80) EXPECT_EQ(items[69], QStringLiteral("p69"));  // beyond the fields: untouched
+    if (asked == 80) {
+      EXPECT_EQ(items[69], QStringLiteral("p69"));  // beyond the fields: untouched
+    }
   }
 
   // Typing into field 68 of a list of 68 does not add a field 69.
