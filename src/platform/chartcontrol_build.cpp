@@ -50,6 +50,23 @@ QCPRange scaled(int control, double manMin, double manMax, bool found, QCPRange 
   return r;
 }
 
+// Range of the X axis. With one end set by hand, the data give the other
+// end where they reach beyond it, else the other manual value does where it
+// lies on the far side: a chart whose points are all gaps, or that holds a
+// single point, keeps the window it was given instead of the span made up
+// for a range without data (a unit either side of a lone value, or a tenth
+// of the manual end: years on a day-number axis).
+QCPRange scaledX(int control, double manMin, double manMax, bool found, QCPRange data) {
+  if (control == MSC_MIN) {
+    const double end = found && data.upper > manMin ? data.upper : manMax;
+    if (end > manMin) return QCPRange(manMin, end);
+  } else if (control == MSC_MAX) {
+    const double start = found && data.lower < manMax ? data.lower : manMin;
+    if (start < manMax) return QCPRange(start, manMax);
+  }
+  return scaled(control, manMin, manMax, found, data, 0.0);
+}
+
 }  // namespace
 
 // Sized in the chart's own pixels (the point size at the screen's resolution),
@@ -405,7 +422,7 @@ void ChartControl::applyRanges(const std::vector<int>& axisOfSubset) {
     anyY[a] = true;
   }
   const QCPRange xr = anyX ? QCPRange(xlo, xhi) : QCPRange();
-  const QCPRange x = scaled(s_.scaleControlX, s_.manualMinX, s_.manualMaxX, anyX, xr, 0.0);
+  const QCPRange x = scaledX(s_.scaleControlX, s_.manualMinX, s_.manualMaxX, anyX, xr);
   for (std::size_t a = 0; a < rects_.size(); ++a) {
     const ChartAxisSettings& as = s_.axes[std::min(a, s_.axes.size() - 1)];
     rects_[a]->axis(QCPAxis::atBottom)->setRange(x);

@@ -160,26 +160,25 @@ void frm_RealTime::applyColours() {
 }
 
 void frm_RealTime::ClearGraph() {
-  // The empty points stand over the five minutes up to now, so that the
-  // time axis shows them until the first reading comes.
+  // Empty points: the time axis shows the five minutes up to now until the
+  // first reading comes.
   const double now = NowDay();
   for (int i = 0; i < PointCount; ++i) {
     graph_->setYData(0, i, NoValue);
-    graph_->setXDataII(0, i, now - kFiveMinutes * (kLastPoint - i) / kLastPoint);
+    graph_->setXDataII(0, i, now - kFiveMinutes);
   }
   repeated_.fill(false);
   lastReading_ = 0.0;
-  setXWindow();
+  setXWindow(now);
   graph_->setManualMaxY(2);
   graph_->setManualMinY(0);
   Update();
   redraw();
 }
 
-void frm_RealTime::setXWindow() {
-  const double now = graph_->xDataII(0, kLastPoint);
-  graph_->setManualMinX(now - kFiveMinutes);
-  graph_->setManualMaxX(now);
+void frm_RealTime::setXWindow(double end) {
+  graph_->setManualMinX(end - kFiveMinutes);
+  graph_->setManualMaxX(end);
 }
 
 void frm_RealTime::IniGraph(double cnt) {
@@ -187,7 +186,7 @@ void frm_RealTime::IniGraph(double cnt) {
   graph_->setXDataII(0, kLastPoint, NowDay());
   repeated_[kLastPoint] = false;
   lastReading_ = graph_->xDataII(0, kLastPoint);
-  setXWindow();
+  setXWindow(graph_->xDataII(0, kLastPoint));
   Update();
   redraw();
 }
@@ -206,7 +205,7 @@ void frm_RealTime::LoadNowPoint(double datapnt) {
   graph_->setXDataII(0, kLastPoint, NowDay());
   repeated_[kLastPoint] = false;
   lastReading_ = graph_->xDataII(0, kLastPoint);
-  setXWindow();
+  setXWindow(graph_->xDataII(0, kLastPoint));
   LastData = float(datapnt);
   Update();
   redraw();
@@ -219,7 +218,7 @@ void frm_RealTime::LoadLastPoint() {
   graph_->setXDataII(0, kLastPoint, NowDay());
   // Before the first reading there is nothing to repeat: the gap goes on.
   repeated_[kLastPoint] = !IsGap(last);
-  setXWindow();
+  setXWindow(graph_->xDataII(0, kLastPoint));
   Update();
   redraw();
 }

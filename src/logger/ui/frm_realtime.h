@@ -81,7 +81,8 @@ class frm_RealTime : public QWidget {
 
  private:
   void shift();
-  void setXWindow();
+  // The five minutes that end at `end` (a day number).
+  void setXWindow(double end);
   void redraw();
   void applyColours();
   void markRepeats();

@@ -3,10 +3,12 @@
 // gauge until its own logger answers, and then the logger's first reading.
 #include "logger/ui/monitor_fixture.h"
 
+#include "core/daynumber.h"
 #include "logger/ui/loggerlink.h"
 #include "platform/chartcontrol.h"
 #include "platform/palette.h"
 
+#include <QDateTime>
 #include <QLabel>
 
 namespace zurozi::test {
@@ -56,6 +58,20 @@ class MonitorSilentStartTest : public MonitorTest {
       EXPECT_TRUE(value->text().isEmpty()) << value->text().toStdString();
     for (QLabel* gauge : {w->lbl_BatteryPrCnt(), w->lbl_BatLife(), w->lbl_UsedSpace(), w->lbl_DatLife()})
       EXPECT_TRUE(gauge->text().isEmpty()) << gauge->text().toStdString();
+  }
+  static double nowDay() { return toDayNumber(QDateTime::currentDateTime()); }
+  // Every chart's time axis shows five minutes that end between `from` and
+  // now (day numbers).
+  static void expectFiveMinutesUpToNow(frm_DataPackRT* w, double from) {
+    constexpr double kFiveMinutes = 5.0 / 1440, kSecond = 1.0 / 86400;
+    const double to = nowDay();
+    for (frm_RealTime* c : charts(w)) {
+      SCOPED_TRACE(c->MeasureLabel.toStdString());
+      const ChartControl& g = *c->RTGraph();
+      EXPECT_GE(g.visibleMaxX(), from - kSecond);
+      EXPECT_LE(g.visibleMaxX(), to + kSecond);
+      EXPECT_NEAR(g.visibleMaxX() - g.visibleMinX(), kFiveMinutes, kSecond);
+    }
   }
 };
 
@@ -127,6 +143,38 @@ TEST_F(MonitorSilentStartTest, NoStateOrReadingUntilTheLoggerAnswersThenItsFirst
     flushDeletes();
     ASSERT_FALSE(main->RealTimeModeON);
   }
+}
+
+TEST_F(MonitorSilentStartTest, TimeAxisShowsTheLastFiveMinutesBeforeAndAfterTheFirstReading) {
+  auto s = LoggerAt();
+  s.identifies = false;
+  s.answersStatus = false;
+  useLogger(s);
+  quietClock();
+  double from = nowDay();
+  frm_DataPackRT* w = startUnidentified("There is no response from the instrument");
+  ASSERT_TRUE(w);
+  expectNoReading(w);
+  expectFiveMinutesUpToNow(w, from);
+
+  // Silent polls move the window on with the clock.
+  for (int poll = 0; poll < 2; ++poll) {
+    from = nowDay();
+    w->tmr_RTDataPack_Timer();
+    expectNoReading(w);
+    expectFiveMinutesUpToNow(w, from);
+  }
+
+  // The first reading, alone on the chart, ends the same window.
+  setMonotonicClock(nullptr);
+  s.answersStatus = true;
+  useLogger(s);
+  from = nowDay();
+  w->tmr_RTDataPack_Timer();
+  ASSERT_TRUE(w->HasReading());
+  expectFiveMinutesUpToNow(w, from);
+  w->cmd_Close_Click();
+  flushDeletes();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "core/daynumber.h"
 #include "platform/chartcontrol.h"
@@ -163,6 +164,40 @@ TEST(ChartControl, DayNumberAxisShowsWallClockWhateverTheTimeZone) {
   }
   if (oldTz.isNull()) qunsetenv("TZ"); else qputenv("TZ", oldTz);
   tzset();
+}
+
+// A time axis with its start set by hand ends at the newest point, or at
+// the manual end while no point beyond the start holds a value.
+TEST(ChartControl, TimeAxisWithAManualStartKeepsItsWindowWithoutData) {
+  const double start = toDayNumber(QDate(2026, 12, 13), QTime(10, 0));
+  const double end = start + 5.0 / 1440;
+  struct Case {
+    const char* name;
+    std::vector<double> values;  // at start + 0, 1, 2... minutes; -9999 a gap
+    double visibleEnd;
+  } cases[] = {
+      {"every point a gap", {-9999, -9999, -9999}, end},
+      {"one point", {-9999, -9999, 3.0}, start + 2.0 / 1440},
+      {"two points", {1.0, -9999, 3.0}, start + 2.0 / 1440},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FlatChart f(int(c.values.size()));
+    f.chart.setDateTimeMode(1);
+    f.chart.setNullDataValueY(-9999);
+    for (std::size_t p = 0; p < c.values.size(); ++p) {
+      f.chart.setXData(0, int(p), start + double(p) / 1440);
+      f.chart.setYData(0, int(p), c.values[p]);
+    }
+    f.chart.setManualScaleControlX(MSC_MIN);
+    f.chart.setManualMinX(start);
+    f.chart.setManualMaxX(end);
+    f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
+    EXPECT_DOUBLE_EQ(f.chart.visibleMinX(), start);
+    EXPECT_DOUBLE_EQ(f.chart.visibleMaxX(), c.visibleEnd);
+    for (const QString& label : f.chart.xTickLabels())
+      EXPECT_TRUE(label.isEmpty() || label.contains(QStringLiteral("10:0"))) << label.toStdString();
+  }
 }
 
 TEST(ChartControl, ArrowKeysMoveTheCursorAndReportAtOnce) {
