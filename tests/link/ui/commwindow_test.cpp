@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -423,6 +424,13 @@ TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
     SCOPED_TRACE(c.what);
     std::map<int, std::string> devices{{1, quiet_->devicePath()}};
     std::vector<std::unique_ptr<sim::SimInstrument>> sims;
+    // The clock must stop watching a case's instruments before they go.
+    struct AtEnd {
+      std::function<void()> run;
+      ~AtEnd() { run(); }
+    } unwatchAtEnd{[&] {
+      for (auto& s : sims) unwatch(s->device());
+    }};
     const auto plugIn = [&](int port, int model, int tag) {
       sim::InstrumentSetup setup;
       setup.model = std::uint16_t(model);

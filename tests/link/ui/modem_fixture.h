@@ -68,6 +68,7 @@ class ModemHarness : public ::testing::Test {
   LinkSettings& link() { return CurrentSettings().Comm; }
   // The clock also stands still while this device's line is busy.
   void watch(sim::SimDevice& device) { clock_.watch(&device); }
+  void unwatch(sim::SimDevice& device) { clock_.unwatch(&device); }
 
   TestHome home_;
   sim::QuietLineClock clock_{4};
