@@ -7,6 +7,7 @@
 
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
+#include "sim/simdevice.h"
 #include "support/scripted_prompts.h"
 
 namespace zurozi {
@@ -60,6 +61,42 @@ TEST_F(ModemRealClockTest, DialResultsAndTheHangUp) {
   EXPECT_FALSE(link().Connected);
   EXPECT_FALSE(window_.Comctrl().PortOpen());
   EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+// An instrument line whose carrier kept its port open after an exchange
+// carries no call: Dial closes that port and dials at once on the modem's,
+// whether the modem's answers are in before the wait starts or come late in
+// the dial's timeout.
+TEST_F(ModemRealClockTest, DialFromAPortOnlyACarrierKeptOpen) {
+  sim::SimDevice line;  // takes every request, answers none
+  line.setResponder([](std::span<const std::uint8_t> pending) { return sim::SimAnswer{pending.size(), {}}; });
+  ASSERT_TRUE(line.ok());
+  const QString linePath = QString::fromStdString(line.devicePath());
+  CommControl::SetTestCarrier(linePath, [] { return true; });
+  const struct {
+    const char* what;
+    int dialDelayMs;
+  } cases[] = {{"answers already in", 0}, {"CONNECT two seconds after the dial", 2000}};
+  test::ScriptedPrompts prompts;  // silent: any box fails the test
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ModemSetup setup;
+    setup.dialDelayMs = c.dialDelayMs;
+    startModem(setup);
+    const QString modemPath = QString::fromStdString(modem_->devicePath());
+    qputenv(PortMap::OverrideVariable, "1=" + linePath.toUtf8() + "," + QByteArray::number(test::ModemPort) + "=" +
+                                           modemPath.toUtf8());
+    link().Port = 1;
+    ASSERT_EQ(window_.Initialize(), 0);
+    ASSERT_EQ(window_.shutdown(), shutresult::CarrierPresent);
+    link().Port = test::ModemPort;
+    EXPECT_EQ(window_.Connect(3), connectresult::Connected);
+    EXPECT_TRUE(link().Connected);
+    EXPECT_EQ(window_.Comctrl().OpenDevice(), modemPath);
+    EXPECT_TRUE(line.requests().empty());  // nothing of the dialogue went down the instrument line
+    EXPECT_EQ(window_.Hanger(-1), hangresult::Disconnected);
+  }
+  CommControl::SetTestCarrier(linePath, {});
 }
 
 }  // namespace
