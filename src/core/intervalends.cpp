@@ -30,7 +30,7 @@ double DayOfWholeSecond(std::int64_t second) {
 
 void IntervalEnds::SkipEmptyBefore(double day) {
   const std::int64_t after = After(day);
-  if (after >= length_) k_ += after / length_;
+  if (after > length_) k_ += (after - 1) / length_;
 }
 
 }  // namespace zurozi

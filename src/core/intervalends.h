@@ -36,8 +36,9 @@ class IntervalEnds {
   bool Holds(double day) const { return WholeSecondOf(day) <= End(); }
   // Whole seconds from the current end to a date (negative before it).
   std::int64_t After(double day) const { return WholeSecondOf(day) - End(); }
-  // Passes over the ends of empty intervals: on until the date lies less
-  // than one length after the current end.
+  // Passes over the ends of empty intervals: on to the last end before a
+  // date that lies after the current end, so that the date, even one on an
+  // end, falls in the interval after it (readings in (end - length, end]).
   void SkipEmptyBefore(double day);
 
  private:

@@ -40,7 +40,8 @@ LogPointArray toArray(const std::vector<LogPoint>& v) {
 FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion) {
   const LogPointArray& p = src.PointList;
   const std::int32_t count = p.Count();
-  const std::int32_t last = count - 1;
+  // The last reading: a closing copy of it is no reading of its own.
+  const std::int32_t last = LastReadingIndex(src);
   const std::int32_t intervalSeconds = IntervalCodeToSeconds(itemIndex + 10);
   if (last < 1 || intervalSeconds <= 0) return {};
   const std::int32_t dt = IntervalCodeToSeconds(src.IntervalCode);
@@ -51,12 +52,16 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
   // Interval ends in whole seconds from the first reading; a reading on an
   // end belongs to the interval it ends.
   IntervalEnds end(T(1), intervalSeconds);
+  // The last interval is whole when its end lies within one sample step after
+  // the last reading: it holds every reading the logging gives it. A shorter
+  // one at the end of the log is left out.
+  auto whole = [&] { return -end.After(T(last)) <= std::int64_t(dt > 0 ? dt : 0); };
   // Without a sample step the zero-filled mean has no meaning: never offered.
   bool zeroFill = dt > 0;
   bool plainKept = true;
   float zeroFilled = 0;
   bool scanCut = false;
-  do {
+  while (i <= last && whole()) {
     LogPoint minP{T(i), 1e36f}, maxP{T(i), -1e36f};
     float sum = 0;
     std::int32_t n = 0;
@@ -84,9 +89,13 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
     } while (i <= last && end.Holds(T(i)));
     if (scanCut) break;
 
-    if (i <= count) end.SkipEmptyBefore(T(i));
+    // The point of an interval followed by empty ones is dated at the last
+    // end before the next reading.
+    if (i <= last) end.SkipEmptyBefore(T(i));
 
-    if (i < last && n > 0) {
+    // Readings after this interval, or an end within a step of the last
+    // reading: the interval is whole.
+    if (n > 0 && (i <= last || whole())) {
       const double endDay = end.EndDay();
       if (zeroFill) zeroFilled = float(double(sum) * double(dt) / double(intervalSeconds));
       const float mean = sum / float(n);
@@ -113,7 +122,7 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
       out.append(minP, meanP, maxP);
     }
     end.Next();
-  } while (end.After(T(last)) >= 0 && i < last);
+  }
 
   if (out.count() == 0) return {};
   out.append(out.min.back(), out.ave.back(), out.max.back());

@@ -27,8 +27,12 @@ struct FormattedSeries {
 
 // Formats `src` in intervals of item `itemIndex` (0..4, codes 10..14). The gap
 // question is asked at most once (true: Yes, readings missing in a gap count
-// as zero). An interval with no reading gets no point; a box that runs past
-// the end of the series ends the scan. Empty when not one interval point could
+// as zero). Interval k ends k lengths after the first reading and holds the
+// readings in (end - length, end]; the last one is written only when it ends
+// within one sample step after the last reading. An interval with no reading
+// gets no point, and the point before such intervals is dated at the last end
+// before the next reading; a box that runs past the end of the series ends
+// the scan. Empty when not one interval point could
 // be written (the command then leaves no log).
 FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion);
 

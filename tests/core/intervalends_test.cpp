@@ -49,6 +49,14 @@ TEST(IntervalEnds, EndsDoNotDriftAndHoldTheirOwnSecond) {
   EXPECT_EQ(skip.EndDay(), toDayNumber(day, QTime(5, 0)));
   skip.SkipEmptyBefore(toDayNumber(day, QTime(5, 30)));
   EXPECT_EQ(skip.EndDay(), toDayNumber(day, QTime(5, 0)));
+  // A date on an end stays in the interval that end closes: the skip stops at
+  // the end before it, and a date one length on is no skip at all.
+  skip.SkipEmptyBefore(toDayNumber(day, QTime(21, 0)));
+  EXPECT_EQ(skip.EndDay(), toDayNumber(day, QTime(20, 0)));
+  skip.SkipEmptyBefore(toDayNumber(day, QTime(21, 0)));
+  EXPECT_EQ(skip.EndDay(), toDayNumber(day, QTime(20, 0)));
+  skip.Next();
+  EXPECT_TRUE(skip.Holds(toDayNumber(day, QTime(21, 0))));
   EXPECT_TRUE(std::abs(SecondsBetween(toDayNumber(day, QTime(1, 0)), toDayNumber(day, QTime(2, 0)))) == 3600);
 }
 

@@ -2,6 +2,7 @@
 // the items offered for the cursor series, and the wiring of every item.
 #include <QAction>
 #include <QMenu>
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/datarout.h"
@@ -91,8 +92,11 @@ void mnu_TFormat_Click() {
   const std::int64_t span =
       std::abs(SecondsBetween(series->PointList[1].Time, series->PointList[series->PointCount()].Time));
   if (span < 1) return;
+  // A log fills an interval when the interval ends within one sample step
+  // after its last reading (recorded 00:00 to 23:55 in 5 minutes: one day).
+  const std::int32_t step = std::max(IntervalCodeToSeconds(series->IntervalCode), 0);
   for (int i = 0; i < FormatItemCount; ++i)
-    if (span < IntervalCodeToSeconds(FormatItemCode(i))) enableItem("mnu_TFInterval", i, false);
+    if (span + step < IntervalCodeToSeconds(FormatItemCode(i))) enableItem("mnu_TFInterval", i, false);
 }
 
 void InstallDataTools(frm_main& main) {

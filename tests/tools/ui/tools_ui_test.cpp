@@ -152,6 +152,20 @@ TEST_F(ToolsUiTest, FormattedGraphFromTheMenu) {
   EXPECT_EQ(DataLogs()[2].LogTitle, QStringLiteral("Formatted S Level Data"));
 }
 
+// A log recorded at 5 minutes from 00:00 to 23:55 fills a day: the 24-hour
+// item stays offered; one reading less and it is not.
+TEST_F(ToolsUiTest, FormatMenuOffersAnIntervalTheLogFills) {
+  QMenu* format = main->menuOf(QStringLiteral("mnu_TFormat"));
+  const QList<QAction*> items = main->menuArray(QStringLiteral("mnu_TFInterval"));
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(std::vector<float>(288, 4.0f), 7, 5 * Minute)}}});
+  emit format->aboutToShow();
+  EXPECT_TRUE(items[4]->isEnabled());
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(std::vector<float>(287, 4.0f), 7, 5 * Minute)}}});
+  emit format->aboutToShow();
+  EXPECT_FALSE(items[4]->isEnabled());
+  EXPECT_TRUE(items[3]->isEnabled());
+}
+
 // Answers the units dialog once it is shown.
 void AnswerUnitsDialog(std::function<void(frm_units*)> answer) {
   QTimer::singleShot(0, [answer] {
