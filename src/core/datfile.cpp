@@ -188,11 +188,11 @@ class DatReader {
       if (series < 1 || series > kMaxSeries) return err::InvalidFileFormat;
       ch.SetSeriesCount(series);
       const std::int64_t droppedBefore = dropped_;
-      std::int32_t declared = -1;  // the count the file gives every series of the channel, -2 when they differ
-      for (LogSeries& s : ch.Series) {
+      std::int32_t declared = -1;  // the count the file gives series 1 to 3, -2 when they differ
+      for (std::int16_t k = 1; k <= ch.SeriesCount(); ++k) {
         std::int32_t count = 0;
-        if (int e = readSeries(s, count)) return e;
-        declared = declared == -1 || declared == count ? count : -2;
+        if (int e = readSeries(ch.Series[k], count)) return e;
+        if (k <= 3) declared = declared == -1 || declared == count ? count : -2;
       }
       if (dropped_ != droppedBefore && declared >= 0 && !tripleStaysInStep(ch)) return err::InvalidFileFormat;
     }
