@@ -187,17 +187,34 @@ class DatReader {
       if (int e = item(r_.readInt16(series))) return e;
       if (series < 1 || series > kMaxSeries) return err::InvalidFileFormat;
       ch.SetSeriesCount(series);
-      for (LogSeries& s : ch.Series)
-        if (int e = readSeries(s)) return e;
+      const std::int64_t droppedBefore = dropped_;
+      std::int32_t declared = -1;  // the count the file gives series 1 to 3, -2 when they differ
+      for (std::int16_t k = 1; k <= ch.SeriesCount(); ++k) {
+        std::int32_t count = 0;
+        if (int e = readSeries(ch.Series[k], count)) return e;
+        if (k <= 3) declared = declared == -1 || declared == count ? count : -2;
+      }
+      if (dropped_ != droppedBefore && declared >= 0 && !tripleStaysInStep(ch)) return err::InvalidFileFormat;
     }
     return 0;
   }
 
-  int readSeries(LogSeries& s) {
+  // The minima, averages and maxima of a triple hold one reading each per
+  // interval. A reading left out for its missing time in one of them, and not
+  // in the others, would leave them of unequal length: such a file is refused
+  // like a series left with no reading.
+  static bool tripleStaysInStep(const LogChannel& ch) {
+    const LogSeries* first = ch.Series.Find(1);
+    if (!first || first->SeriesKind != 3) return true;
+    for (std::int16_t k = 2; k <= std::min<std::int16_t>(ch.SeriesCount(), 3); ++k)
+      if (ch.Series[k].PointCount() != first->PointCount()) return false;
+    return true;
+  }
+
+  int readSeries(LogSeries& s, std::int32_t& count) {
     if (int e = item(r_.readText(s.Name))) return e;
     if (int e = item(r_.readInt16(s.SeriesKind))) return e;
     if (int e = item(r_.readInt16(s.IntervalCode))) return e;
-    std::int32_t count = 0;
     if (int e = readPointCount(count)) return e;
     if (count < 0) return err::InvalidFileFormat;
     // The declared count sizes nothing beyond what the input can hold; a file

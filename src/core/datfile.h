@@ -17,7 +17,9 @@
 //
 // Any other value is taken as it stands. A point whose time is 0 is invalid
 // and is left out on reading; the file itself is never changed by reading it.
-// A series whose every point has time 0 is refused (321). A series without
+// A series whose every point has time 0 is refused (321), and so is a
+// minimum/average/maximum triple whose series, of one length in the file,
+// would be left of unequal length by the points left out. A series without
 // points is written with point count 0 and read back empty.
 //
 // Errors: 321 for a value outside its limits or a line that is not the item

@@ -43,7 +43,9 @@ PointLoader::PointLoader(const DataLog& log, bool smoothing, const PaneSeriesTab
       w.Pane = std::int16_t(p);
       w.SeriesNo = std::int16_t(s);
       w.Series = log.FindSeries(p, 1, s);
-      w.FirstCount = first ? first->PointCount() : 0;
+      w.Count = w.Series ? w.Series->PointCount() : 0;
+      w.ThinStep = ThinStepFor(w.Count);
+      passes_ = std::max(passes_, w.Count);
       w.Subset = subsetOf[std::size_t(p)][std::size_t(s)];
       if (channel) w.TimeError = secondsPerUnit(channel->UnitCode, w.SecondsPerUnit);
       walks_.push_back(w);
@@ -76,7 +78,7 @@ const PointLoader::Walk* PointLoader::walk(int p, int s) const {
 }
 
 bool PointLoader::Running() const {
-  return !done_ && drive_ && i_ < driveCount_ && drive_->PlotIndex < MaxPlotIndex;
+  return !done_ && drive_ && i_ < passes_ && drive_->PlotIndex < MaxPlotIndex;
 }
 
 bool PointLoader::Next(LoadStep& out) {
@@ -98,10 +100,12 @@ bool PointLoader::Next(LoadStep& out) {
     out.Error = err::SubscriptOutOfRange;
     return true;
   }
-  const std::int32_t n = w.Series->PointCount();
+  const std::int32_t n = w.Count;
   if (n == 0) return true;  // a series without samples: an empty subset
   if (i_ > n) {
-    out.Error = err::SubscriptOutOfRange;
+    // Within the driving series' passes a shorter series fails; beyond them
+    // only longer series are left, and one that has ended simply waits.
+    if (i_ <= driveCount_) out.Error = err::SubscriptOutOfRange;
     return true;
   }
   const LogPoint& pt = w.Series->PointList[i_];
@@ -146,7 +150,7 @@ void PointLoader::addStatistics(Walk& w, double t, float v) {
 // A NoValue met while no box is being drawn turns InBox over; turning it on
 // starts a box, whose class the sample two further on carries.
 void PointLoader::detectBox(Walk& w, float v, LoadStep& out) {
-  if (i_ >= w.FirstCount || v != NoValue || w.BoxCountdown > 1) return;
+  if (i_ >= w.Count || v != NoValue || w.BoxCountdown > 1) return;
   w.InBox = !w.InBox;
   if (!w.InBox) return;
   w.BoxCountdown = EventBoxSamples;
@@ -169,10 +173,10 @@ void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out) {
     w.Block.ClearExtremes();
     return;
   }
-  if (i_ % thinStep_ != 0 && i_ != w.Series->PointCount()) return;
+  if (i_ % w.ThinStep != 0 && i_ != w.Count) return;
   const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, thinStep_ > 1);
+  const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, w.ThinStep > 1);
   out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value};
   out.PointCount = 1;
   if (bp.HasSecond) {

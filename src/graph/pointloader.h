@@ -10,10 +10,13 @@
 // range and its running volume total, which starts at that series' own first
 // reading (the series of a triple need not start together).
 //
-// Loading ends when the driving series (series 1 of pane 1; when that one has
-// no samples, the longest drawn series) is walked, or its subset holds 10001
-// points. A series without samples gives an empty subset, not a failure; a
-// series shorter than the driving one fails each pass beyond its end.
+// Every series is thinned by its own step (its sample count \ 300 + 1) and
+// walked to its own last sample: the series of a log need not start or end
+// together. Loading ends when every series is walked, or when the subset of
+// the driving series (series 1 of pane 1; when that one has no samples, the
+// longest drawn series) holds 10001 points. A series without samples gives
+// an empty subset, not a failure; a series shorter than the driving one
+// fails each pass beyond its end up to the driving series' last sample.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -73,7 +76,7 @@ class PointLoader {
   void Stop() { done_ = true; }
   bool Done() const { return done_; }
 
-  std::int32_t ThinStep() const { return thinStep_; }
+  std::int32_t ThinStep() const { return thinStep_; }  // of the driving series
   std::int32_t Pass() const { return i_; }
   std::int32_t DrivingCount() const { return driveCount_; }
   // Loading is still under way: passes left and the driving subset not full.
@@ -95,7 +98,8 @@ class PointLoader {
   struct Walk {
     std::int16_t Pane = 0, SeriesNo = 0;
     const LogSeries* Series = nullptr;  // nullptr: missing from the log
-    std::int32_t FirstCount = 0;        // samples of series 1 of the pane's channel
+    std::int32_t Count = 0;             // samples of the series
+    std::int32_t ThinStep = 1;          // samples a thinned point of the series
     int Subset = -1;
     int TimeError = 0;                  // a flow total's time unit is not in the table
     double SecondsPerUnit = 1.0;
@@ -121,6 +125,7 @@ class PointLoader {
   std::size_t cell_ = 0;
   const Walk* drive_ = nullptr;
   std::int32_t driveCount_ = 0;
+  std::int32_t passes_ = 0;  // samples of the longest series
   std::int32_t thinStep_ = 1;
   std::int32_t i_ = 0;
   bool done_ = false;

@@ -26,7 +26,8 @@ float valueAt(const LogSeries& s, std::int64_t k) {
 struct Walk {
   const LogSeries* Series = nullptr;
   std::int32_t Count = 0;       // samples of this series
-  std::int32_t FirstCount = 0;  // samples of series 1 of the pane's channel
+  ZoomStretch Stretch;          // found by time in this series' own samples
+  std::int32_t ThinStep = 1;
   int Subset = -1;
   int Pane = 0, SeriesNo = 0;
   double SecondsPerUnit = 0.0;  // 0: no total
@@ -47,6 +48,7 @@ class ViewLoader {
 
  private:
   void setUp();
+  void load(Walk& w);
   void visit(Walk& w, std::int32_t k);
   void addPoint(Walk& w, const LoadedPoint& p) {
     if (w.Subset >= 0 && std::size_t(w.Subset) < out_.Points.size()) out_.Points[std::size_t(w.Subset)].push_back(p);
@@ -57,11 +59,12 @@ class ViewLoader {
   ZoomedView& out_;
   Walk walks_[(ChartTableSize - 1) * 3];
   int walkCount_ = 0;
-  const Walk* drive_ = nullptr;  // series 1 of pane 1
 };
 
+// Every series finds its stretch by time in its own samples: the series of a
+// log need not start together, so sample k of one series may lie well before
+// or after sample k of another.
 void ViewLoader::setUp() {
-  const ZoomStretch& st = out_.Stretch;
   const int panes = std::min<int>(log_.PaneCount(), ChartTableSize - 1);
   for (int p = 1; p <= panes; ++p) {
     const LogSeries* first = log_.FindSeries(p, 1, 1);
@@ -73,7 +76,9 @@ void ViewLoader::setUp() {
       w.SeriesNo = s;
       w.Series = log_.FindSeries(p, 1, s);
       w.Count = w.Series ? w.Series->PointCount() : 0;
-      w.FirstCount = first ? first->PointCount() : 0;
+      if (w.Series) w.Stretch = FindZoomStretch(*w.Series, rq_.Low, rq_.High);
+      const ZoomStretch& st = w.Stretch;
+      w.ThinStep = std::abs(st.Last - st.First) / 300 + 1;
       w.Subset = rq_.SubsetOf[std::size_t(p)][std::size_t(s)];
       w.SecondsPerUnit = channel ? secondsPerUnit(channel->UnitCode) : 0.0;
       w.Block.PrevMax = -BlockValueLimit;
@@ -84,20 +89,32 @@ void ViewLoader::setUp() {
       const double atTime = at ? at->Time : rq_.Low;
       w.TotalLastTime = st.First > 1 ? std::max(rq_.Low, atTime) : atTime;
       w.TotalLastValue = !at || at->Value == NoValue ? 0.0f : at->Value;
-      if (p == 1 && s == 1) drive_ = &w;
     }
   }
 }
 
+// One series over its stretch; it ends once its subset holds 10001 points.
+void ViewLoader::load(Walk& w) {
+  if (!w.Series) return;
+  for (std::int32_t k = w.Stretch.First; k <= w.Stretch.Last && w.PlotIndex < MaxPlotIndex; ++k) visit(w, k);
+}
+
 void ViewLoader::Run() {
-  out_.ThinStep = std::abs(out_.Stretch.Last - out_.Stretch.First) / 300 + 1;
   out_.CursorIndex = rq_.CursorIndex;
   out_.Points.resize(std::size_t(std::max(0, rq_.SubsetCount)));
   for (auto& pts : out_.Points) pts.clear();
   setUp();
-  for (std::int32_t k = out_.Stretch.First; k <= out_.Stretch.Last; ++k) {
-    if (drive_ && drive_->PlotIndex >= MaxPlotIndex) break;
-    for (int i = 0; i < walkCount_; ++i) visit(walks_[i], k);
+  out_.Stretch = ZoomStretch{};
+  out_.ThinStep = 1;
+  for (auto& row : out_.Stretches) row.fill(ZoomStretch{});
+  for (int i = 0; i < walkCount_; ++i) {
+    Walk& w = walks_[i];
+    load(w);
+    out_.Stretches[std::size_t(w.Pane)][std::size_t(w.SeriesNo)] = w.Stretch;
+    if (w.Pane == 1 && w.SeriesNo == 1) {
+      out_.Stretch = w.Stretch;
+      out_.ThinStep = w.ThinStep;
+    }
   }
   // The cursor stays on its sample, or goes to the nearest one the view shows.
   if (rq_.CursorSubset >= 0 && std::size_t(rq_.CursorSubset) < out_.Points.size())
@@ -122,7 +139,6 @@ void ViewLoader::Run() {
 }
 
 void ViewLoader::visit(Walk& w, std::int32_t k) {
-  if (k > w.Count) return;  // a shorter series has ended
   const LogPoint& pt = w.Series->PointList[k];
   const double t = pt.Time;
   const float v = pt.Value;
@@ -147,7 +163,7 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
     w.TotalLastTime = t;
     w.TotalLastValue = k < 3 ? 0.0f : valueAt(*w.Series, k - 2);
   }
-  if (k < w.FirstCount && v == NoValue && w.BoxCountdown <= 1) {
+  if (k < w.Count && v == NoValue && w.BoxCountdown <= 1) {
     w.InBox = !w.InBox;
     if (w.InBox) {
       w.BoxCountdown = EventBoxSamples;
@@ -162,10 +178,10 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
     w.Block.ClearExtremes();
     return;
   }
-  if (k != out_.Stretch.Last && k % out_.ThinStep != 0) return;
+  if (k != w.Stretch.Last && k % w.ThinStep != 0) return;
   const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, out_.ThinStep > 1);
+  const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, w.ThinStep > 1);
   addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value});
   if (bp.HasSecond)
     addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value});
@@ -173,21 +189,17 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
 
 }  // namespace
 
-ZoomStretch FindZoomStretch(const DataLog& log, double low, double high) {
+ZoomStretch FindZoomStretch(const LogSeries& series, double low, double high) {
   ZoomStretch st;
-  const LogSeries* s11 = log.FindSeries(1, 1, 1);
-  if (!s11 || s11->PointCount() == 0) return st;
-  const LogChannel& ch = log.Panes[1].Channels[1];
-  const LogSeries* probe = ch.SeriesCount() == 3 ? log.FindSeries(1, 1, 2) : s11;
-  if (!probe) probe = s11;
-  const std::int32_t probeCount = probe->PointCount();
-  auto noValue = [&](std::int64_t k) { return valueAt(*probe, k) == NoValue && k >= 1 && k <= probeCount; };
+  const std::int32_t count = series.PointCount();
+  if (count == 0) return st;
+  auto noValue = [&](std::int64_t k) { return valueAt(series, k) == NoValue && k >= 1 && k <= count; };
 
-  std::int64_t last = std::int64_t(FindSampleByTime(s11->PointList, high)) + StretchMargin;
-  std::int64_t first = std::int64_t(FindSampleByTime(s11->PointList, low)) - StretchMargin;
+  std::int64_t last = std::int64_t(FindSampleByTime(series.PointList, high)) + StretchMargin;
+  std::int64_t first = std::int64_t(FindSampleByTime(series.PointList, low)) - StretchMargin;
   if (first < 1) first = 1;
   // Two NoValue samples in a row end an event box: start before that box.
-  if (first + 9 < probeCount) {
+  if (first + 9 < count) {
     for (std::int64_t k = first; k <= first + 9; ++k) {
       if (noValue(k) && noValue(k + 1)) {
         first = k - 9;
@@ -202,10 +214,15 @@ ZoomStretch FindZoomStretch(const DataLog& log, double low, double high) {
     while (noValue(first) && first != 1);
     if (first != 1) ++first;
   }
-  if (last > s11->PointCount()) last = s11->PointCount();
+  if (last > count) last = count;
   st.First = std::int32_t(first);
   st.Last = std::int32_t(std::max<std::int64_t>(last, 0));
   return st;
+}
+
+ZoomStretch FindZoomStretch(const DataLog& log, double low, double high) {
+  const LogSeries* s11 = log.FindSeries(1, 1, 1);
+  return s11 ? FindZoomStretch(*s11, low, high) : ZoomStretch{};
 }
 
 std::optional<int> ScrollPositionFor(double low, double high, double graphMin, double graphMax) {
@@ -229,7 +246,6 @@ double ScrollCentre(int value, double graphMin, double graphMax) {
 }
 
 void LoadZoomedView(const DataLog& log, const ZoomRequest& request, ZoomedView& out) {
-  out.Stretch = FindZoomStretch(log, request.Low, request.High);
   ViewLoader(log, request, out).Run();
 }
 

@@ -23,13 +23,16 @@ inline constexpr double SmallScrollShare = 0.2;  // an arrow click moves a fifth
 inline constexpr double LargeScrollShare = 0.8;  // a click beside the thumb four fifths
 inline constexpr int StretchMargin = 4;          // samples loaded beyond each end of the view
 
-// Samples first..last (1-based, of series 1 of pane 1) that a view from low to
-// high loads: a few samples of margin at each end, and a box cut by the start
-// taken whole. first > last when the log has no samples.
+// Samples first..last (1-based) of one series that a view from low to high
+// loads, found by time in that series' own samples: a few samples of margin
+// at each end, and a box cut by the start taken whole. first > last when the
+// series has no samples.
 struct ZoomStretch {
   std::int32_t First = 1;
   std::int32_t Last = 0;
 };
+ZoomStretch FindZoomStretch(const LogSeries& series, double low, double high);
+// The stretch of series 1 of pane 1.
 ZoomStretch FindZoomStretch(const DataLog& log, double low, double high);
 
 // Scroll value of the view from low to high, limited to 0..ScrollUnits;
@@ -52,8 +55,9 @@ struct ZoomRequest {
 };
 
 struct ZoomedView {
-  ZoomStretch Stretch;
-  std::int32_t ThinStep = 1;
+  ZoomStretch Stretch;         // of series 1 of pane 1
+  std::int32_t ThinStep = 1;   // of series 1 of pane 1: its stretch's length \ 300 + 1
+  PaneSeriesTable<ZoomStretch> Stretches{};  // every series' own stretch
   std::vector<std::vector<LoadedPoint>> Points;  // per subset, indices from 0
   PaneSeriesTable<float> RunMax{}, RunMin{};     // -/+BlockValueLimit when nothing loaded
   PaneSeriesTable<std::int32_t> PlotIndex{};
@@ -64,9 +68,9 @@ struct ZoomedView {
   std::int32_t CursorIndex = 0;
 };
 
-// Loads the stretch of the request's range. Loading ends at the stretch's
-// last sample or once series 1 of pane 1 holds 10001 points; a series shorter
-// than that one simply ends. Totals integrate every series over its samples
+// Loads the request's range: every series over its own stretch, thinned by
+// its own step, until the stretch's last sample or until its subset holds
+// 10001 points. Totals integrate every series over its samples
 // inside the range (its ends included), outside event boxes, from the range's
 // start or the series' first loaded sample, whichever is later, with that
 // series' own value there; a series whose channel has no time unit in the

@@ -123,6 +123,9 @@ class ChartControl : public QWidget {
   // The point itself when it is a stop, else the next stop after it, else the
   // last one before it; the point when the subset has no stop at all.
   int stopAtOrNear(int subset, int point) const;
+  // The stop of subset `to` whose x lies nearest that of point `point` of
+  // subset `from`.
+  int pointAtSameX(int from, int point, int to) const;
 
   // --- subset look
   void setSubsetColors(int subset, const QColor& c);

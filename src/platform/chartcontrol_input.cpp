@@ -174,6 +174,24 @@ bool ChartControl::nearestPoint(const QPoint& pos, int* bestS, int* bestP) const
   return found;
 }
 
+// The stop of subset `to` nearest the x of point p of subset `from` (the
+// earlier of two as near): subsets need not share their x values, so the
+// cursor keeps its place along the axis rather than its point number. The
+// point number, within `to`, when `to` has no stop.
+int ChartControl::pointAtSameX(int from, int p, int to) const {
+  const double x = stopXData(from, p);
+  int best = -1;
+  double bestDistance = 0.0;
+  for (int q = nextCursorStop(to, -1, +1); q >= 0; q = nextCursorStop(to, q, +1)) {
+    const double d = std::abs(stopXData(to, q) - x);
+    if (best < 0 || d < bestDistance) {
+      best = q;
+      bestDistance = d;
+    }
+  }
+  return best >= 0 ? best : std::min(p, std::max(0, subsetPoints(to) - 1));
+}
+
 // Next stop of the cursor's subset from `from` in direction `step`; `from`
 // itself when there is none.
 int ChartControl::stepCursor(int from, int step) const {
@@ -196,8 +214,8 @@ void ChartControl::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Right: moveCursorTo(s, stepCursor(p, +1)); break;
     case Qt::Key_Home: moveCursorTo(s, stepCursor(-1, +1) == -1 ? p : stepCursor(-1, +1)); break;
     case Qt::Key_End: moveCursorTo(s, stepCursor(subsetPoints(s), -1) == subsetPoints(s) ? p : stepCursor(subsetPoints(s), -1)); break;
-    case Qt::Key_Up: if (s > 0) moveCursorTo(s - 1, std::min(p, std::max(0, subsetPoints(s - 1) - 1))); break;
-    case Qt::Key_Down: if (s + 1 < subsets()) moveCursorTo(s + 1, std::min(p, std::max(0, subsetPoints(s + 1) - 1))); break;
+    case Qt::Key_Up: if (s > 0) moveCursorTo(s - 1, pointAtSameX(s, p, s - 1)); break;
+    case Qt::Key_Down: if (s + 1 < subsets()) moveCursorTo(s + 1, pointAtSameX(s, p, s + 1)); break;
     default: QWidget::keyPressEvent(e); return;
   }
   e->accept();

@@ -168,14 +168,18 @@ TEST(DatFile, PointsWithTimeZeroAreDroppedAndTheRestMovesUp) {
   EXPECT_EQ(DatBytes(log), ReadAll(kFixtures + "zero-times-resaved.Dat"));
 }
 
-// A series that would be left with no reading is refused, not opened empty;
+// A series that would be left with no reading is refused, not opened empty,
+// and so is a triple that would be left with series of unequal length;
 // one time-0 point among others is left out and counted.
-TEST(DatFile, ASeriesLeftWithoutReadingsIsRefused) {
+TEST(DatFile, ASeriesLeftWithoutReadingsOrATripleLeftUnequalIsRefused) {
   struct Case { const char* what; QByteArray bytes; int error; std::int64_t dropped; };
+  const QByteArray triple = ReadAll(kFixtures + "triple-time-missing.Dat");  // the averages' 2nd time is 0
   const Case cases[] = {
       {"every time 0", OnePane().replace("#2010-01-05 08:30:00#", "0").replace("#2010-01-05 08:31:00#", "#1899-12-30#"),
        err::InvalidFileFormat, 0},
       {"one time 0", OnePane().replace("#2010-01-05 08:31:00#", "#00:00:00#"), 0, 1},
+      {"one series of a triple", triple, err::InvalidFileFormat, 0},
+      {"all three series of a triple", QByteArray(triple).replace("#2020-01-01 00:20:00#", "#1899-12-30#"), 0, 3},
   };
   for (const Case& c : cases) {
     DataLog log;
@@ -183,7 +187,7 @@ TEST(DatFile, ASeriesLeftWithoutReadingsIsRefused) {
     const DatReadResult r = ReadDatBytes(c.bytes, log);
     EXPECT_EQ(r.Error, c.error) << c.what;
     EXPECT_EQ(r.DroppedCount, c.dropped) << c.what;
-    EXPECT_EQ(log.LogTitle, c.error ? "before" : "Data Log 1") << c.what;
+    EXPECT_EQ(log.LogTitle == "before", c.error != 0) << c.what << ": a refused file leaves the log as it was";
   }
 }
 

@@ -197,6 +197,36 @@ TEST(PointLoaderTest, ShorterSeriesFailsEachPassBeyondItsEnd) {
   EXPECT_EQ(r.subsets[1].size(), 15u);
 }
 
+// A series with more readings than series 1 of pane 1 (one that started
+// earlier) is loaded to its last reading, thinned by its own count, and its
+// total covers all of it.
+TEST(PointLoaderTest, ALongerSeriesIsLoadedToItsEndAndThinnedByItsOwnCount) {
+  struct Case {
+    int first, second;                 // readings of pane 1 and pane 2
+    std::size_t points1, points2;      // chart points of each
+  };
+  const Case cases[] = {{20, 30, 20, 30}, {100, 900, 100, 450}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    DataLog log;
+    // Pane 2 starts ten minutes before pane 1, one reading a minute, 0.5 cfs.
+    FillLog(log, "t", {PaneSpec{"Level (ft)", 1, 0, {Minutes(Ramp(c.first), 11)}},
+                       PaneSpec{"Flow (cfs)", 4, 0, {Minutes(std::vector<float>(std::size_t(c.second), 0.5f))}}});
+    PointLoader l(log, false, PaneSubsets(2));
+    const Loaded r = LoadAll(l);
+    EXPECT_TRUE(r.errors.empty());
+    EXPECT_EQ(r.subsets[0].size(), c.points1);
+    ASSERT_EQ(r.subsets[1].size(), c.points2);
+    EXPECT_DOUBLE_EQ(r.subsets[1].back().Time, kDay0 + c.second * kMinute);
+    EXPECT_DOUBLE_EQ(l.GraphMinTime(), kDay0 + kMinute);
+    EXPECT_DOUBLE_EQ(l.GraphMaxTime(), kDay0 + std::max(c.first + 10, c.second) * kMinute);
+    PaneSeriesTable<double> total{}, lastTime{};
+    PaneSeriesTable<float> lastValue{};
+    l.CopyTotals(total, lastTime, lastValue);
+    EXPECT_NEAR(total[2][1], 0.5 * 60.0 * (c.second - 1), 1e-6);
+  }
+}
+
 TEST(PointLoaderTest, TripleWalksItsThreeSeriesInStep) {
   DataLog log;
   FillLog(log, "t", {PaneSpec{"Flow (cfs)", 4, 0, {Minutes({1, 2}), Minutes({3, 4}), Minutes({5, 6})}}});

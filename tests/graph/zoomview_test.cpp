@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "graph/hotregion.h"
 #include "graph/viewtotal.h"
 #include "graph_fixtures.h"
@@ -131,6 +133,87 @@ TEST(ZoomedViewTest, FlowTotalOverTheSamplesInsideTheView) {
   const double seconds = (100 - 50.5) * 60 + (150 - 131) * 60;
   EXPECT_NEAR(v.ViewTotal[1][1], 0.5 * seconds, 1e-3);
   EXPECT_FLOAT_EQ(v.RunMax[1][1], 7.61f);  // box values count for the range
+}
+
+// Readings every five minutes from minute `start` on, a flow that rises and
+// falls, different for every series.
+std::vector<Sample> EveryFiveMinutes(int n, int start, float base) {
+  std::vector<Sample> s;
+  for (int k = 0; k < n; ++k) s.push_back({Minute(start + 5.0 * k), base + float((k * 7) % 23) * 0.25f});
+  return s;
+}
+
+// The area under the line through a series' readings between low and high,
+// clipped to the readings it has there, in cubic feet (cubic feet a second).
+double ClippedTrapezoid(const LogSeries& s, double low, double high) {
+  double area = 0.0;
+  for (std::int32_t k = 1; k < s.PointCount(); ++k) {
+    const LogPoint a = s.PointList[k], b = s.PointList[k + 1];
+    const double t0 = std::max(a.Time, low), t1 = std::min(b.Time, high);
+    if (t1 <= t0) continue;
+    auto at = [&](double t) { return a.Value + (b.Value - a.Value) * (t - a.Time) / (b.Time - a.Time); };
+    area += (at(t0) + at(t1)) / 2.0 * (t1 - t0) * 86400.0;
+  }
+  return area;
+}
+
+// The series of a log need not start together: each series is loaded over its
+// own readings in the view, so none loses readings at either end of it.
+TEST(ZoomedViewTest, SeriesStartingApartAreEachDrawnAndTotalledOverTheWholeView) {
+  struct Case {
+    const char* what;
+    std::vector<PaneSpec> panes;
+    double low, high;  // on the five-minute grid of every series
+  };
+  const std::vector<Sample> min = EveryFiveMinutes(400, 45, 1.0f), ave = EveryFiveMinutes(400, 0, 2.0f),
+                            max = EveryFiveMinutes(400, 0, 3.0f);
+  // Whole span: minute 0 to 45 + 399 x 5 = 2040.
+  const Case cases[] = {
+      {"triple, minima 45 minutes late, middle third", {PaneSpec{"Flow (cfs)", 4, 0, {min, ave, max}}},
+       Minute(680), Minute(1360)},
+      {"triple, the view past the averages' end", {PaneSpec{"Flow (cfs)", 4, 0, {min, ave, max}}},
+       Minute(1700), Minute(2100)},
+      {"triple, a wide view thinned", {PaneSpec{"Flow (cfs)", 4, 0, {EveryFiveMinutes(1200, 45, 1.0f),
+                                                                     EveryFiveMinutes(1200, 0, 2.0f),
+                                                                     EveryFiveMinutes(1200, 0, 3.0f)}}},
+       Minute(1500), Minute(4500)},
+      {"pane 2 two hours late", {PaneSpec{"Flow (cfs)", 4, 0, {ave}}, PaneSpec{"Flow (cfs)", 4, 0, {EveryFiveMinutes(400, 120, 5.0f)}}},
+       Minute(700), Minute(1400)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataLog log;
+    FillLog(log, "F", c.panes);
+    ZoomRequest rq = Request(c.low, c.high, 0);
+    const bool triple = c.panes[0].series.size() == 3;
+    int subsets = 0;
+    for (int p = 1; p <= log.PaneCount(); ++p)
+      for (int s = 1; s <= (triple ? 3 : 1); ++s) rq.SubsetOf[std::size_t(p)][std::size_t(s)] = subsets++;
+    rq.SubsetCount = subsets;
+    ZoomedView v;
+    LoadZoomedView(log, rq, v);
+    for (int p = 1; p <= log.PaneCount(); ++p) {
+      for (int s = 1; s <= (triple ? 3 : 1); ++s) {
+        SCOPED_TRACE(testing::Message() << "pane " << p << " series " << s);
+        const LogSeries& series = log.Panes[std::int16_t(p)].Channels[1].Series[std::int16_t(s)];
+        const std::vector<LoadedPoint>& pts = v.Points[std::size_t(rq.SubsetOf[std::size_t(p)][std::size_t(s)])];
+        ASSERT_FALSE(pts.empty());
+        const double expected = ClippedTrapezoid(series, c.low, c.high);
+        EXPECT_NEAR(v.ViewTotal[std::size_t(p)][std::size_t(s)], expected, expected * 1e-9);
+        // The drawn line reaches both ends of the view, or the series' own ends.
+        EXPECT_LE(pts.front().Time, std::max(c.low, series.PointList[1].Time));
+        EXPECT_GE(pts.back().Time, std::min(c.high, series.PointList[series.PointCount()].Time));
+        if (v.Stretches[std::size_t(p)][std::size_t(s)].Last - v.Stretches[std::size_t(p)][std::size_t(s)].First >= 300)
+          continue;  // thinned: not every reading is a point
+        for (const LogPoint& r : series.PointList.Items()) {
+          if (r.Time < c.low || r.Time > c.high) continue;
+          const bool drawn = std::any_of(pts.begin(), pts.end(),
+                                         [&](const LoadedPoint& q) { return q.Time == r.Time && q.Value == r.Value; });
+          EXPECT_TRUE(drawn) << "reading at minute " << (r.Time - kDay0) / kMinute;
+        }
+      }
+    }
+  }
 }
 
 TEST(ZoomScrollTest, PositionAndStepsOfAView) {

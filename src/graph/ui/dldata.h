@@ -195,6 +195,7 @@ class DLdata : public QWidget {
   bool PanInProgress_ = false;
   bool CursorGuard_ = false;
   std::int32_t LastCursorPoint_ = 0;
+  int LastCursorSubset_ = 0;  // the subset LastCursorPoint_ counts in
   std::int16_t HotRegion_ = 0;
   ZoomedView view_;  // working tables of the zoomed redraw, kept for their capacity
   bool unloaded_ = false;

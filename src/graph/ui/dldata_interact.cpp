@@ -27,19 +27,23 @@ QString askText(const QString& prompt, const QString& title, const QString& curr
 // ---- cursor ------------------------------------------------------------------------
 
 // Moving the cursor past the right (left) edge of a zoomed view scrolls the
-// view one small step right (left); LastCursorPoint tells the direction.
+// view one small step right (left); LastCursorPoint tells the direction. The
+// point numbers of two subsets do not compare (their series need not start
+// together): a move to another subset pans nothing.
 void DLdata::dlgraph_CursorMoved() {
   if (Myidx == 0 || Myidx == -1) return;
   ChartControl& g = *dlgraph_;
   if (const DataLog* log = DataLogs().Find(Myidx); log && log->PaneCount() > 1) g.setWorkingAxis(g.cursorSubset());
+  const bool sameSubset = g.cursorSubset() == LastCursorSubset_;
+  LastCursorSubset_ = g.cursorSubset();
   if (BuildInProgress_ || CursorGuard_ || !HScroll1_->isEnabled()) return;
   CursorGuard_ = true;
   int v = HScroll1_->value();
   const int p = g.cursorPoint();
   const double d = g.stopXData(g.cursorSubset(), p);
-  if (d >= g.manualMaxX() && p > LastCursorPoint_)
+  if (sameSubset && d >= g.manualMaxX() && p > LastCursorPoint_)
     v = std::min(v + HScroll1_->singleStep(), HScroll1_->maximum());
-  else if (d <= g.manualMinX() && p < LastCursorPoint_)
+  else if (sameSubset && d <= g.manualMinX() && p < LastCursorPoint_)
     v = std::max(v - HScroll1_->singleStep(), HScroll1_->minimum());
   HScroll1_->setValue(v);  // a changed value pans (HScroll1_Change)
   LastCursorPoint_ = g.cursorPoint();

@@ -230,8 +230,8 @@ TEST_F(FileCommandsTest, ErrorsShowTheirNumberAndLeaveTheSlotFree) {
 
 // Opening never writes the file: readings without a time are left out of the
 // log, which is then marked changed, and one message says how many; the
-// user's Save writes the log without them. A series left with no reading is
-// refused.
+// user's Save writes the log without them. A series left with no reading,
+// or a triple left with series of unequal length, is refused.
 TEST_F(FileCommandsTest, OpeningLeavesTheFileAndTellsOfReadingsLeftOut) {
   struct Case {
     const char* fixture;
@@ -246,6 +246,9 @@ TEST_F(FileCommandsTest, OpeningLeavesTheFileAndTellsOfReadingsLeftOut) {
        "2 readings were left out of the log because their time was missing.\n\nThe file %1 has not been changed. "
        "Saving the log writes it without them."},
       {"all-times-missing.Dat", 321, 0,
+       "Error: 321 (Invalid file format: the file is damaged or of another kind) occurred while trying to open the "
+       "file %1"},
+      {"triple-time-missing.Dat", 321, 0,
        "Error: 321 (Invalid file format: the file is damaged or of another kind) occurred while trying to open the "
        "file %1"},
   };

@@ -346,7 +346,8 @@ TEST_F(ChartZoomTest, ZoomMovesKeepTheCursorOnItsReading) {
 }
 
 // A triple's total of the averages runs over its own readings, whichever
-// series starts first, and a view over the whole log gives the same total.
+// series starts first, and a view over the whole log gives the same total; a
+// view in the middle draws and totals the averages' readings in it.
 TEST_F(ChartZoomTest, TripleTotalStartsAtEachSeriesOwnFirstReading) {
   struct Case {
     const char* what;
@@ -373,6 +374,22 @@ TEST_F(ChartZoomTest, TripleTotalStartsAtEachSeriesOwnFirstReading) {
       EXPECT_EQ(g->legendAnnotationText(w->LegendLineCount()).toStdString(), fullText.toStdString());
       w->ZoomOut();
       if (w->tmr_BuildGraph()->isActive()) w->tmr_BuildGraph_Timer();
+    }
+    // A view in the middle: the averages' readings in it, each drawn, and
+    // their total up to the view's end, wherever the minima's readings lie.
+    const double low = kDay0 + 80 * test::kMinute, high = kDay0 + 150 * test::kMinute;
+    w->extZoomIn(low, high);
+    double inView = 0.0;
+    for (std::size_t k = 1; k < ave.size(); ++k)
+      if (ave[k - 1].t >= low && ave[k].t <= high)
+        inView += (ave[k].t - ave[k - 1].t) * 86400.0 * (double(ave[k].v) + ave[k - 1].v) / 2.0;
+    EXPECT_NEAR(w->ViewTotal(1, 2), inView, 1e-6 * inView);
+    for (const Sample& r : ave) {
+      if (r.t < low || r.t > high) continue;
+      bool drawn = false;
+      for (int i = 0; i < g->subsetPoints(1) && !drawn; ++i)
+        drawn = g->xDataII(1, i) == r.t && float(g->yData(1, i)) == r.v;
+      EXPECT_TRUE(drawn) << "reading at minute " << std::lround((r.t - kDay0) / test::kMinute);
     }
     Forms::Unload(w);
   }

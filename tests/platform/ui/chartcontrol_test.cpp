@@ -232,6 +232,37 @@ TEST(ChartControl, ArrowKeysMoveTheCursorAndReportAtOnce) {
   EXPECT_FALSE(plus.isAccepted());
 }
 
+// Subsets need not share their x values (series that start apart): moving
+// the cursor to another subset keeps its place along the axis.
+TEST(ChartControl, UpAndDownKeepTheCursorsPlaceAlongTheAxis) {
+  FlatChart f(8);  // subset 0 at x = 0..7
+  f.chart.setSubsets(2);
+  for (int p = 0; p < 8; ++p) {
+    f.chart.setXData(1, p, p + 3);  // starts three later
+    f.chart.setYData(1, p, 0.5);
+  }
+  f.chart.setYData(1, 2, -9999);   // x 5 has no reading there
+  f.chart.setCursorMode(CM_DATASQUARE);
+  f.chart.setPEactions(REINITIALIZE_RESETIMAGE);
+  struct Step {
+    int key;
+    std::pair<int, int> cursor;
+  };
+  f.chart.setCursor(0, 6);
+  const Step steps[] = {
+      {Qt::Key_Down, {1, 3}},  // x 6
+      {Qt::Key_Up, {0, 6}},
+      {Qt::Key_Left, {0, 5}},
+      {Qt::Key_Down, {1, 1}},  // x 5 has no stop: the nearer earlier one, x 4
+      {Qt::Key_Home, {1, 0}},
+      {Qt::Key_Up, {0, 3}},
+  };
+  for (const Step& st : steps) {
+    sendKey(&f.chart, st.key);
+    EXPECT_EQ(std::make_pair(f.chart.cursorSubset(), f.chart.cursorPoint()), st.cursor) << st.key;
+  }
+}
+
 // Points that stand for other samples: the cursor sits on and shows each
 // point's own sample, passes over points without one, and is taken from
 // such a point to the next stop when code puts it there.
