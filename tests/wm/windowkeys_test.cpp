@@ -165,7 +165,7 @@ class KeysUnderWm : public ::testing::Test {
   frm_main* main_ = nullptr;
 };
 
-// Each child of the settings window is opened with Enter on its button and
+// Each child of the settings window is opened with Space on its button and
 // closed by keys; the settings window then has the keys again, and Escape
 // closes it (not the main window's, which would do nothing).
 TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
@@ -185,6 +185,13 @@ TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
          [this] { main_->menuItem(QStringLiteral("mnu_csetup"))->trigger(); }},
         {"the settings window has the keys", [comm] { return HasTheKeys(comm); }}};
   };
+  const auto pressWithSpace = [comm](const char* button) {
+    return Step{std::string("Space on ") + button, [] { return true; }, [comm, button] {
+                  comm->button(button)->setFocus(Qt::TabFocusReason);
+                  Type("space");
+                }};
+  };
+
   const auto pressWithEnter = [comm](const char* button) {
     return Step{std::string("Enter on ") + button, [] { return true; }, [comm, button] {
                   comm->button(button)->setFocus(Qt::TabFocusReason);
@@ -198,15 +205,27 @@ TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
   };
   const std::vector<Child> children = {
       {"the phone list",
-       {pressWithEnter("cmd_PhoneList"),
+       {pressWithSpace("cmd_PhoneList"),
         {"the phone list has the keys", [] { return HasTheKeys(ModalTitled("Phone Number")); },
          [] { Type("Escape"); }}}},
+      // The key's release does not reach the list it opened (Enter there is OK).
+      {"the phone list opened with Enter",
+       {pressWithEnter("cmd_PhoneList"),
+        {"the phone list stays open with the keys",
+         [] {
+           QWidget* list = ModalTitled("Phone Number");
+           QElapsedTimer t;
+           t.start();
+           while (list && t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+           return HasTheKeys(ModalTitled("Phone Number"));
+         },
+         [] { Type("Escape"); }}}},
       {"the help window",
-       {pressWithEnter("cmd_help"),
+       {pressWithSpace("cmd_help"),
         {"the help window has the keys", [] { return HasTheKeys(ShownHelpViewer()); }, [] { Type("Escape"); }},
         {"the help window closes", [] { return ShownHelpViewer() == nullptr; }}}},
       {"Detect's question and report",
-       {pressWithEnter("cmd_detect"),
+       {pressWithSpace("cmd_detect"),
         {"the scan's question has the keys", [] { return HasTheKeys(ModalTitled("COM Port scan")); },
          [] { Type("Return"); }},  // Yes
         {"the scan's report has the keys", [] { return HasTheKeys(ModalTitled("Communication Scan")); },

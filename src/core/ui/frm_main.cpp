@@ -295,6 +295,15 @@ QMdiSubWindow* frm_main::AddChild(QWidget* window) {
   Forms::Load(window);
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
+  // The frame's Ctrl+F4 closes the active child: the same key on every
+  // child's own menu would leave the key to none of them.
+  if (QMenu* own = sub->systemMenu()) {
+    for (QAction* a : own->actions()) {
+      if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+        a->setText(a->text() + QStringLiteral("\tCtrl+F4"));
+      a->setShortcuts({});
+    }
+  }
   PlaceWhenShown(*mdi_, *sub);
   return sub;
 }

@@ -6,6 +6,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "../graph_fixtures.h"
@@ -62,6 +63,7 @@ class WindowMenuTest : public ::testing::Test {
 
   // Alt+W, then `key` in the menu that opened.
   void ChooseFromWindowMenu(int key) {
+    QApplication::setActiveWindow(main_);  // the offscreen platform forgets it as a menu closes
     QTest::keyClick(main_, Qt::Key_W, Qt::AltModifier);
     QWidget* menu = QApplication::activePopupWidget();
     ASSERT_NE(menu, nullptr) << "Alt+W opened no menu";
