@@ -144,6 +144,17 @@ void frm_main::connectMenu() {
     connect(file, &QMenu::aboutToShow, this, &frm_main::mnu_File_Click);
   if (QMenu* window = menuOf(QStringLiteral("mnu_window")))
     connect(window, &QMenu::aboutToShow, this, &frm_main::refreshWindowList);
+  // The frame's own keys for its child windows: Ctrl+F4 closes the active
+  // one (its close query may keep it), Ctrl+F6 activates the next.
+  auto* closeChild = new QAction(this);
+  closeChild->setObjectName(QStringLiteral("closeActiveChild"));
+  closeChild->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+  connect(closeChild, &QAction::triggered, this, &frm_main::mnu_fclose_Click);
+  auto* nextChild = new QAction(this);
+  nextChild->setObjectName(QStringLiteral("activateNextChild"));
+  nextChild->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F6));
+  connect(nextChild, &QAction::triggered, this, [this] { mdi_->activateNextSubWindow(); });
+  addActions({closeChild, nextChild});
 }
 
 template <typename Step>
@@ -284,6 +295,15 @@ QMdiSubWindow* frm_main::AddChild(QWidget* window) {
   Forms::Load(window);
   QMdiSubWindow* sub = mdi_->addSubWindow(window);
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
+  // The frame's Ctrl+F4 closes the active child: the same key on every
+  // child's own menu would leave the key to none of them.
+  if (QMenu* own = sub->systemMenu()) {
+    for (QAction* a : own->actions()) {
+      if (a->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_F4)))
+        a->setText(a->text() + QStringLiteral("\tCtrl+F4"));
+      a->setShortcuts({});
+    }
+  }
   PlaceWhenShown(*mdi_, *sub);
   return sub;
 }
@@ -377,6 +397,15 @@ void frm_main::mnu_wcascade_Click() { CascadeChildren(*mdi_); }
 void frm_main::mnu_wtvertical_Click() { TileChildren(*mdi_, Qt::Horizontal); }
 void frm_main::mnu_wthorizontal_Click() { TileChildren(*mdi_, Qt::Vertical); }
 
+// Items 1 to 9 carry their number as the key that picks them; later items
+// show their number without one, so that each digit picks one window. An
+// ampersand in a caption is shown as it is.
+QString WindowListCaption(int number, const QString& title) {
+  QString shown = title;
+  shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+  return (number <= 9 ? QStringLiteral("&%1 %2") : QStringLiteral("%1 %2")).arg(number).arg(shown);
+}
+
 void frm_main::refreshWindowList() {
   QMenu* menu = menuOf(QStringLiteral("mnu_window"));
   for (QAction* a : windowListActions_) {
@@ -389,11 +418,14 @@ void frm_main::refreshWindowList() {
   windowListActions_.append(menu->addSeparator());
   int n = 1;
   for (QMdiSubWindow* sub : subs) {
-    QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n++).arg(sub->windowTitle()));
+    QAction* a = menu->addAction(WindowListCaption(n++, sub->windowTitle()));
     a->setCheckable(true);
     a->setChecked(sub == mdi_->activeSubWindow());
+    // The window chosen comes to the front, restored when it was an icon.
     connect(a, &QAction::triggered, this, [this, sub = QPointer<QMdiSubWindow>(sub)] {
-      if (sub) mdi_->setActiveSubWindow(sub);
+      if (!sub) return;
+      if (sub->isMinimized()) sub->showNormal();
+      mdi_->setActiveSubWindow(sub);
     });
     windowListActions_.append(a);
   }

@@ -172,4 +172,7 @@ bool InitVisualStyles();
 // The caption built from the brand word and the program version.
 QString MainCaption(const QString& brand, int major, int minor);
 
+// The Window menu's item for the `number`th child window (from 1).
+QString WindowListCaption(int number, const QString& title);
+
 }  // namespace zurozi

@@ -1,0 +1,322 @@
+// Where the keys go under a real window manager (run_under_openbox.sh), typed
+// as a user types them (xdotool, through the X server to the window that has
+// the focus): a window, list or box that closes gives the keys back to the
+// window that opened it, and Enter presses the push button that has the
+// focus. The communication settings window's scan finds no port (ports 1 to
+// 16 and 33 to 96 lead nowhere, no USB-serial driver is there), so Detect
+// reports at once.
+#include "core/ui/dlg_multiinputbox.h"
+#include "core/ui/frm_main.h"
+#include "core/ui/frm_units.h"
+#include "core/ui/helpviewer.h"
+#include "link/ui/comm.h"
+#include "platform/portmap.h"
+#include "platform/prompts.h"
+#include "platform/windowkeys.h"
+#include "platform/windowplace.h"
+#include "support/main_window.h"
+#include "support/test_home.h"
+#include "wm/xwindows.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace zurozi {
+namespace {
+
+// The window the window manager has made active.
+WId ActiveXWindow() {
+  const QString text =
+      test::RunXTool(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+  const int at = text.indexOf(QLatin1Char('#'));
+  return at < 0 ? 0 : WId(text.mid(at + 1).trimmed().toULongLong(nullptr, 16));
+}
+
+// The window has the keys: the window manager made it active and the program
+// has it as its active window.
+bool HasTheKeys(QWidget* w) {
+  return w && w->isVisible() && QApplication::activeWindow() == w && ActiveXWindow() == w->winId();
+}
+
+QString Describe(const QWidget* w) {
+  return w ? QStringLiteral("\"%1\"").arg(w->windowTitle()) : QStringLiteral("no window");
+}
+
+// Keys typed into whatever window has the X focus.
+void Type(const char* keys) {
+  test::RunXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(keys)});
+}
+
+// Steps run one after the other from a timer, so that they go on while the
+// program runs a modal window's event loop: each waits for its condition,
+// then acts. A step whose condition does not come within its time fails the
+// test with what was waited for.
+class Script : public QObject {
+ public:
+  struct Step {
+    std::string what;
+    std::function<bool()> ready;
+    std::function<void()> act = [] {};
+  };
+
+  explicit Script(std::vector<Step> steps) : steps_(std::move(steps)) {
+    timer_.setInterval(50);
+    connect(&timer_, &QTimer::timeout, this, [this] { look(); });
+  }
+
+  // Runs the steps; false when one timed out.
+  bool run() {
+    clock_.start();
+    timer_.start();
+    while (!done_) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    return !failed_;
+  }
+
+ private:
+  static constexpr qint64 StepMs = 20000;
+
+  void look() {
+    if (busy_ || done_) return;
+    busy_ = true;  // an action may open a modal window, whose loop runs this timer again
+    Step& s = steps_[next_];
+    if (s.ready()) {
+      ++next_;
+      clock_.restart();
+      s.act();
+    } else if (clock_.elapsed() > StepMs) {
+      ADD_FAILURE() << "waited in vain: " << s.what << "; the keys are with "
+                    << Describe(QApplication::activeWindow()).toStdString();
+      failed_ = true;
+    }
+    busy_ = false;
+    if (failed_ || next_ == steps_.size()) {
+      done_ = true;
+      timer_.stop();
+    }
+  }
+
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  QTimer timer_;
+  QElapsedTimer clock_;
+  bool busy_ = false, done_ = false, failed_ = false;
+};
+
+QWidget* ModalTitled(const char* title) {
+  QWidget* w = QApplication::activeModalWidget();
+  return w && w->windowTitle() == QLatin1String(title) ? w : nullptr;
+}
+
+HelpViewer* ShownHelpViewer() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* v = qobject_cast<HelpViewer*>(w); v && v->isVisible()) return v;
+  return nullptr;
+}
+
+class KeysUnderWm : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+      GTEST_SKIP() << "needs an X display with a window manager (run_under_openbox.sh)";
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+      GTEST_SKIP() << "needs xdotool to type keys";
+    ASSERT_TRUE(test::XWorkArea().isValid()) << "no window manager on the display";
+    savedPorts_ = qgetenv(PortMap::OverrideVariable);
+    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
+    QByteArray ports;
+    for (int p = 1; p <= 96; ++p)
+      if (p <= 16 || p >= 33)
+        ports += (p > 1 ? "," : "") + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    qputenv(PortMap::OverrideVariable, ports);
+    qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
+    KeepWindowsOnDesktop();  // as the program's start does
+    KeepKeysWithWindows();
+    before_ = &prompts();
+    setPrompts(&real_);
+    main_ = test::StartTestMainWindow();
+    ASSERT_NE(main_, nullptr);
+    Script started({{"the main window has the keys", [this] { return HasTheKeys(main_); }}});
+    ASSERT_TRUE(started.run());
+  }
+  void TearDown() override {
+    if (main_) test::CloseTestMainWindow();
+    if (before_) setPrompts(before_);
+    qputenv(PortMap::OverrideVariable, savedPorts_);
+    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
+  }
+
+  test::TestHome home_;
+  QTemporaryDir noUsb_;
+  QByteArray savedPorts_, savedSysfs_;
+  QtPrompts real_;
+  Prompts* before_ = nullptr;
+  frm_main* main_ = nullptr;
+};
+
+// Each child of the settings window is opened with Space on its button and
+// closed by keys; the settings window then has the keys again, and Escape
+// closes it (not the main window's, which would do nothing).
+TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
+  Comm* comm = main_->comm();
+  using Step = Script::Step;
+  const auto settingsHaveKeys = [comm](const char* after) {
+    return Step{std::string("the settings window has the keys after ") + after, [comm] { return HasTheKeys(comm); },
+                [] { Type("Escape"); }};
+  };
+  const auto settingsClosed = [this, comm](const char* after) {
+    return Step{std::string("Escape closes the settings window after ") + after,
+                [comm] { return !comm->isVisible(); }};
+  };
+  const auto openSettings = [this, comm] {
+    return std::vector<Step>{
+        {"the settings window opens", [] { return true; },
+         [this] { main_->menuItem(QStringLiteral("mnu_csetup"))->trigger(); }},
+        {"the settings window has the keys", [comm] { return HasTheKeys(comm); }}};
+  };
+  const auto pressWithSpace = [comm](const char* button) {
+    return Step{std::string("Space on ") + button, [] { return true; }, [comm, button] {
+                  comm->button(button)->setFocus(Qt::TabFocusReason);
+                  Type("space");
+                }};
+  };
+
+  const auto pressWithEnter = [comm](const char* button) {
+    return Step{std::string("Enter on ") + button, [] { return true; }, [comm, button] {
+                  comm->button(button)->setFocus(Qt::TabFocusReason);
+                  Type("Return");
+                }};
+  };
+
+  struct Child {
+    const char* name;
+    std::vector<Step> steps;  // from the button's press to the child's close
+  };
+  const std::vector<Child> children = {
+      {"the phone list",
+       {pressWithSpace("cmd_PhoneList"),
+        {"the phone list has the keys", [] { return HasTheKeys(ModalTitled("Phone Number")); },
+         [] { Type("Escape"); }}}},
+      // The key's release does not reach the list it opened (Enter there is OK).
+      {"the phone list opened with Enter",
+       {pressWithEnter("cmd_PhoneList"),
+        {"the phone list stays open with the keys",
+         [] {
+           QWidget* list = ModalTitled("Phone Number");
+           QElapsedTimer t;
+           t.start();
+           while (list && t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+           return HasTheKeys(ModalTitled("Phone Number"));
+         },
+         [] { Type("Escape"); }}}},
+      {"the help window",
+       {pressWithSpace("cmd_help"),
+        {"the help window has the keys", [] { return HasTheKeys(ShownHelpViewer()); }, [] { Type("Escape"); }},
+        {"the help window closes", [] { return ShownHelpViewer() == nullptr; }}}},
+      {"Detect's question and report",
+       {pressWithSpace("cmd_detect"),
+        {"the scan's question has the keys", [] { return HasTheKeys(ModalTitled("COM Port scan")); },
+         [] { Type("Return"); }},  // Yes
+        {"the scan's report has the keys", [] { return HasTheKeys(ModalTitled("Communication Scan")); },
+         [] { Type("Return"); }}}},
+  };
+  for (const Child& child : children) {
+    SCOPED_TRACE(child.name);
+    std::vector<Step> steps = openSettings();
+    steps.insert(steps.end(), child.steps.begin(), child.steps.end());
+    steps.push_back(settingsHaveKeys(child.name));
+    steps.push_back(settingsClosed(child.name));
+    steps.push_back({"the main window has the keys again", [this] { return HasTheKeys(main_); }});
+    Script script(std::move(steps));
+    if (!script.run()) {
+      if (QWidget* m = QApplication::activeModalWidget()) m->close();
+      if (HelpViewer* v = ShownHelpViewer()) v->close();
+      comm->hide();
+    }
+    EXPECT_TRUE(main_->isVisible());
+  }
+}
+
+// Enter on the focused button of Units Selection and of the list box presses
+// that button; Enter on an option button presses nothing, as neither dialog
+// has a default button.
+TEST_F(KeysUnderWm, EnterPressesTheFocusedButtonOfADialog) {
+  struct Case {
+    const char* what;
+    std::function<QDialog*()> make;
+    std::function<QWidget*(QDialog*)> focus;
+    int result;  // -1: the dialog stays open
+  };
+  const std::vector<Case> cases = {
+      {"Units Selection, OK", [this] { return new frm_units(main_); },
+       [](QDialog* d) { return static_cast<frm_units*>(d)->cmd_ok(); }, QDialog::Accepted},
+      {"Units Selection, Cancel", [this] { return new frm_units(main_); },
+       [](QDialog* d) { return static_cast<frm_units*>(d)->cmd_cancel(); }, QDialog::Rejected},
+      {"Units Selection, an option", [this] { return new frm_units(main_); },
+       [](QDialog* d) { return static_cast<frm_units*>(d)->option(frm_units::Linear, 1); }, -1},
+      {"list box, OK", [] {
+         MultiBoxCount = 2;
+         MultiBoxItems[0] = QStringLiteral("555-1234");
+         MultiBoxItems[1] = QStringLiteral("555-9876");
+         return new multiinputbox(nullptr);
+       },
+       [](QDialog* d) { return d->findChild<QPushButton*>(QStringLiteral("Ok")); }, QDialog::Accepted},
+      {"list box, Cancel", [] { return new multiinputbox(nullptr); },
+       [](QDialog* d) { return d->findChild<QPushButton*>(QStringLiteral("Cancel")); }, QDialog::Rejected},
+  };
+  UnitsDialogMode = 0;
+  UnitsDialogResult = 2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QPointer<QDialog> dialog;
+    int result = -1;
+    bool closed = false;
+    QTimer::singleShot(0, [&] {
+      dialog = c.make();
+      result = dialog->exec();
+      closed = true;
+      delete dialog.data();
+    });
+    std::vector<Script::Step> steps = {
+        {"the dialog has the keys", [&] { return dialog && HasTheKeys(dialog); },
+         [&] {
+           c.focus(dialog)->setFocus(Qt::TabFocusReason);
+           Type("Return");
+         }},
+    };
+    if (c.result >= 0) {
+      steps.push_back({"the dialog closes", [&] { return closed; }});
+    } else {
+      // Enter came and went: the dialog is still there; Escape leaves it.
+      steps.push_back({"a look after Enter", [&] {
+                         QElapsedTimer t;
+                         t.start();
+                         while (t.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+                         return true;
+                       },
+                       [&] {
+                         EXPECT_FALSE(closed);
+                         Type("Escape");
+                       }});
+      steps.push_back({"Escape closes the dialog", [&] { return closed; }});
+    }
+    Script script(std::move(steps));
+    if (!script.run() && dialog) dialog->reject();
+    while (!closed) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(result, c.result >= 0 ? c.result : int(QDialog::Rejected));
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
