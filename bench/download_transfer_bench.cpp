@@ -18,22 +18,35 @@
 //
 // The machine may be busy with other work: the shares are ratios to the line
 // time of the same transfer, not absolute times.
+#include "core/datalog.h"
+#include "core/sensorregistry.h"
 #include "core/taskscheduler.h"
+#include "core/ui/frm_main.h"
 #include "download/downloadprotocol.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/frm_dwnstatus.h"
+#include "link/ui/comm.h"
+#include "platform/forms.h"
 #include "platform/commcontrol.h"
 #include "platform/portmap.h"
 #include "paired_timing.h"
+#include "sim/loggersim.h"
 #include "sim/memorycases.h"
 
+#include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <fstream>
+#include <string>
 
 namespace zurozi {
 namespace {
@@ -148,6 +161,147 @@ void BM_TransferAt38400(benchmark::State& state) {
   link = programLink;
 }
 BENCHMARK(BM_TransferAt38400)->Arg(256)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Times the window thread went to sleep (and woke again) so far.
+long ThreadWakeUps() {
+  std::ifstream status("/proc/thread-self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  return 0;
+}
+
+// A program folder of its own, with the documents folder inside it.
+class BenchHome {
+ public:
+  BenchHome() {
+    qputenv("TORVIK_ZUROZI_HOME", dir_.path().toUtf8());
+    QDir(dir_.path()).mkpath("Documents");
+    QDir(dir_.path()).mkpath("config");
+    QFile dirs(dir_.filePath("config/user-dirs.dirs"));
+    if (dirs.open(QIODevice::WriteOnly))
+      dirs.write("XDG_DOCUMENTS_DIR=\"" + dir_.filePath("Documents").toUtf8() + "\"\n");
+    qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
+  }
+
+ private:
+  QTemporaryDir dir_;
+};
+
+// "Retrieve Log..." as the user runs it: the program's main window, the
+// simulated Quillfin logger on a pseudo-terminal as a plain serial port (the
+// line paced at the rate chosen in the link settings), the download window
+// shown with its count, bar and clocks, the decoder and the chart of the log.
+// The logger has logged the blocks the argument gives (about 14 s of line).
+// Goal: the window thread's CPU time under 5 % of the retrieval's wall time
+// (cpu_percent); wakeups_per_s counts the times it slept and woke again.
+void BM_RetrieveLogWithWindow(benchmark::State& state) {
+  const int rate = int(state.range(0));
+  const int blocks = int(state.range(1));
+  const int baudOption = rate == 9600 ? 3 : rate == 19200 ? 4 : 6;
+  constexpr int kSimPort = 7;
+  BenchHome home;
+
+  const QDateTime now = QDateTime::currentDateTime();
+  sim::LoggerSimState logger = sim::DemoLoggerState(60, 1, 121, 1234, now);
+  // Logging every five minutes long enough to fill the blocks (32 records each).
+  const QDateTime start = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()))
+                              .addSecs(-300LL * 32 * blocks + 60);
+  logger.header[1] = 0;
+  logger.header[2] = std::uint8_t(start.time().minute());
+  logger.header[3] = std::uint8_t(start.time().hour());
+  logger.header[4] = std::uint8_t(start.date().day());
+  logger.header[5] = std::uint8_t(start.date().month());
+  logger.header[6] = std::uint8_t(start.date().year() - 2000);
+  sim::SimLogger sim(logger);
+  sim.device().setLineRate(rate);
+  qputenv(PortMap::OverrideVariable, QByteArray::number(kSimPort) + "=" + QByteArray::fromStdString(sim.devicePath()));
+
+  frm_main::EndProgram = [] {};
+  DataLogs().Reset();
+  frm_main* main = Main(QString());
+  LinkSettings& link = main->comm()->cfg();
+  link.HalveneUSBOn = link.RS485AdaptorInUse = link.USBAdaptorInUse = link.BTAdaptorInUse = false;
+  link.Port = kSimPort;
+  link.baud = std::int16_t(baudOption);
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  // A site the program knows already: the retrieval asks for no name.
+  SensorRegistry& reg = CurrentSensorRegistry();
+  const std::int16_t site = AddSensorSite(reg, 1234 + 65536);
+  reg.sites[std::size_t(site)].Name = QStringLiteral("Bench Site");
+
+  // The event loop's wake-ups (the thread's own count also holds the
+  // system's looks at the port for each piece of a reply on its way).
+  long loopWakes = 0;
+  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++loopWakes; });
+  double cpuShare = 0, wakeUps = 0, loopWakeUps = 0, seconds = 0, transferCpuShare = 0, transferLoopWakeUps = 0;
+  for (auto _ : state) {
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
+    const long wake0 = ThreadWakeUps();
+    loopWakes = 0;
+    main->menuItem("mnu_Dretrieve")->trigger();
+    QPointer<frm_dwnStatus> w = main->findChild<frm_dwnStatus*>(QStringLiteral("frm_dwnStatus"));
+    if (!w) {
+      state.SkipWithError("the download window did not open");
+      break;
+    }
+    bool ended = false;
+    QObject::connect(w, &frm_dwnStatus::retrievalEnded, w, [&] { ended = true; });
+    // The transfer: from its first block request to its last block.
+    std::chrono::steady_clock::time_point from{}, to{};
+    double cpuFrom = 0, cpuTo = 0;
+    long wakesFrom = 0, wakesTo = 0;
+    while (!ended && std::chrono::steady_clock::now() - wall0 < std::chrono::minutes(5)) {
+      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+      const Retrieval* r = w && !w->closed() ? w->retrieval() : nullptr;
+      if (r && r->BlockCount() > 0 && cpuFrom == 0) {
+        from = std::chrono::steady_clock::now();
+        cpuFrom = ThreadCpuSeconds();
+        wakesFrom = loopWakes;
+      }
+      if (r && r->Image().Complete && cpuTo == 0) {
+        to = std::chrono::steady_clock::now();
+        cpuTo = ThreadCpuSeconds();
+        wakesTo = loopWakes;
+      }
+    }
+    const double cpu = ThreadCpuSeconds() - cpu0;
+    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    cpuShare = cpu / seconds;
+    wakeUps = double(ThreadWakeUps() - wake0) / seconds;
+    loopWakeUps = double(loopWakes) / seconds;
+    const double transferSeconds = std::chrono::duration<double>(to - from).count();
+    if (transferSeconds > 0) {
+      transferCpuShare = (cpuTo - cpuFrom) / transferSeconds;
+      transferLoopWakeUps = double(wakesTo - wakesFrom) / transferSeconds;
+    }
+    state.SetIterationTime(seconds);
+    if (!ended || !main->DownloadError.isEmpty() || sim.blockAddresses().size() < std::size_t(blocks))
+      state.SkipWithError(("the retrieval did not run whole: " + main->DownloadError).toStdString().c_str());
+  }
+  state.counters["cpu_percent"] = cpuShare * 100;  // goal < 5
+  state.counters["transfer_cpu_percent"] = transferCpuShare * 100;
+  state.counters["loop_wakeups_per_s"] = loopWakeUps;
+  state.counters["transfer_loop_wakeups_per_s"] = transferLoopWakeUps;
+  state.counters["thread_wakeups_per_s"] = wakeUps;
+  state.counters["blocks_per_s"] = seconds > 0 ? double(sim.blockAddresses().size()) / seconds : 0;
+  bench::PlainLabel(state, {{"cpu_percent", cpuShare * 100},
+                            {"transfer_cpu_percent", transferCpuShare * 100},
+                            {"loop_wakeups_per_s", loopWakeUps}});
+
+  for (QWidget* win : Forms::All())
+    if (win != main) delete Forms::Host(win);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete main;
+  DataLogs().Reset();
+}
+BENCHMARK(BM_RetrieveLogWithWindow)
+    ->Args({9600, 100})
+    ->Args({38400, 400})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zurozi

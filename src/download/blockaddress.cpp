@@ -10,7 +10,9 @@ constexpr std::int32_t SessionTableAddress = 8192;
 constexpr std::int32_t SessionsFirmwareLow = 286;
 constexpr std::int32_t SessionsFirmwareHigh = 295;
 
-std::int32_t SessionNextAddress(MemoryImage& im, std::int32_t a, bool& midCrSkipped) {
+// The address rules of session logging; midCrSkipped turns true where the
+// first middle byte 0D steps back (the caller stores the information bytes).
+std::int32_t SessionNextAddress(const MemoryImage& im, std::int32_t a, bool& midCrSkipped) {
   if (a > 0xEFF0 && a < 0xFFFF) {
     a = 0x10000;
   } else if (im.ReportMode) {
@@ -22,8 +24,6 @@ std::int32_t SessionNextAddress(MemoryImage& im, std::int32_t a, bool& midCrSkip
   if ((a & 0xFF00) == 0x0D00) {
     if (!midCrSkipped) {
       a = (a & 0xFFF000) | 0xCFF;
-      im.LogMemory[0x10DFE] = std::uint8_t(im.InfoByte7);
-      im.LogMemory[0x10DFF] = std::uint8_t(im.InfoByte8);
       midCrSkipped = true;
     } else {
       a = (a & 0xFFF000) | 0xE00;
@@ -60,15 +60,41 @@ bool SessionsFirmware(const MemoryImage& im) {
   return im.InfoFirmware >= SessionsFirmwareLow && im.InfoFirmware <= SessionsFirmwareHigh;
 }
 
-}  // namespace
-
-std::int32_t NextBlockAddress(MemoryImage& image, std::int32_t address, bool& midCrSkipped) {
+std::int32_t AddressAfter(const MemoryImage& image, std::int32_t address, bool& midCrSkipped) {
   switch (image.LoggingMode) {
     case logmode::QuillfinLogger:
     case logmode::KvxLogger: return 32 * (address / 32);
     case logmode::DO3: return address;
     default: return SessionNextAddress(image, address, midCrSkipped);
   }
+}
+
+}  // namespace
+
+std::int32_t NextBlockAddress(MemoryImage& image, std::int32_t address, bool& midCrSkipped) {
+  const bool skippedBefore = midCrSkipped;
+  const std::int32_t next = AddressAfter(image, address, midCrSkipped);
+  if (midCrSkipped && !skippedBefore) {
+    image.LogMemory[0x10DFE] = std::uint8_t(image.InfoByte7);
+    image.LogMemory[0x10DFF] = std::uint8_t(image.InfoByte8);
+  }
+  return next;
+}
+
+std::int32_t BytesLeftToRequest(const MemoryImage& image, std::int32_t from, int blockSize,
+                                bool midCrSkipped, int blocksAtLeast) {
+  if (blockSize <= 0) return 0;
+  std::int64_t bytes = 0;
+  std::int32_t a = from;
+  for (int blocks = 0; blocks < blocksAtLeast || a < image.EndAddress; ++blocks) {
+    // A block past the image's last address ends the transfer there.
+    if (a < 0 || std::int64_t(a) + blockSize - 1 > MemoryImageLastAddress) break;
+    bytes += blockSize;
+    const std::int32_t next = AddressAfter(image, a + blockSize, midCrSkipped);
+    if (next <= a) break;
+    a = next;
+  }
+  return std::int32_t(bytes);
 }
 
 FirstBlocksOutcome ProcessFirstBlocks(MemoryImage& im) {

@@ -18,6 +18,13 @@ namespace zurozi {
 // midCrSkipped carries the first-time state of the middle-byte rule.
 std::int32_t NextBlockAddress(MemoryImage& image, std::int32_t address, bool& midCrSkipped);
 
+// The bytes the transfer still requests, one block of blockSize a request,
+// from the address `from` until it reaches the image's EndAddress (at least
+// blocksAtLeast requests), each next address by the mode's rules; a block
+// that would reach past the image's last address ends the transfer there.
+std::int32_t BytesLeftToRequest(const MemoryImage& image, std::int32_t from, int blockSize,
+                                bool midCrSkipped, int blocksAtLeast);
+
 enum class FirstBlocksOutcome {
   Continue,
   LoggingStopped,   // session count 255

@@ -2,6 +2,7 @@
 
 #include "core/datarout.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -19,12 +20,6 @@ std::int32_t Be24(std::span<const std::uint8_t> r, std::size_t i) {
 }
 
 constexpr std::array<std::int32_t, 6> BaudRates = {2400, 4800, 9600, 19200, 28800, 38400};
-
-// Areas of a session-logging memory that the transfer skips: the report area
-// ends at 16380; the sessions area skips a further 2564 bytes and 1552 bytes.
-constexpr std::int32_t ReportAreaEnd = 16380;
-constexpr std::int32_t SessionsSkip = 2564;
-constexpr std::int32_t SessionsHeadSkip = 1552;
 
 }  // namespace
 
@@ -151,17 +146,10 @@ QString FormatElapsed(std::int64_t seconds) {
       .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-std::int32_t ProgressCount(const MemoryImage& image, std::int32_t x) {
-  const bool sessions = !image.ReportMode;
-  std::int32_t c;
-  if (image.LoggingMode == logmode::DO3 || x < image.GapStart) {
-    c = x - image.StartAddress;
-  } else {
-    c = (x - image.StartAddress) - (ReportAreaEnd - image.GapStart);
-    if (sessions) c -= SessionsSkip;
-  }
-  if (sessions) c -= SessionsHeadSkip;
-  return c < 0 ? 0 : c;
+ProgressBytes AddressProgress(const MemoryImage& image) {
+  const std::int64_t total = std::max<std::int64_t>(std::int64_t(image.EndAddress) - image.StartAddress, 0);
+  const std::int64_t done = std::int64_t(image.CurrentAddress) - image.StartAddress;
+  return {std::int32_t(std::clamp<std::int64_t>(done, 0, total)), std::int32_t(total)};
 }
 
 }  // namespace zurozi

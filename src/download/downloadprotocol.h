@@ -105,8 +105,13 @@ std::int32_t TransferEstimateSeconds(std::int32_t start, std::int32_t end, int b
 // h:mm:ss
 QString FormatElapsed(std::int64_t seconds);
 
-// Bytes of the progress display: the addresses up to x less the areas the
-// session-logging transfer skips.
-std::int32_t ProgressCount(const MemoryImage& image, std::int32_t x);
+// Bytes of the progress display: done of total, 0 <= done <= total.
+struct ProgressBytes {
+  std::int32_t done = 0;
+  std::int32_t total = 0;
+};
+// The count by addresses from StartAddress: CurrentAddress of EndAddress (a
+// decoder's position, a log file's read position).
+ProgressBytes AddressProgress(const MemoryImage& image);
 
 }  // namespace zurozi

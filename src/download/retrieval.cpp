@@ -50,11 +50,24 @@ std::int16_t LogFileTypeOf(const QString& path) {
   return QFileInfo(path).suffix().compare(QLatin1String("lg2"), Qt::CaseInsensitive) == 0 ? 1 : 0;
 }
 
+bool IsLogger(std::int16_t mode) { return mode == logmode::QuillfinLogger || mode == logmode::KvxLogger; }
+
 }  // namespace
 
 Retrieval::Retrieval(RetrievalHost& host, bool silent, bool logFile, int baudOption)
     : host_(host), silent_(silent), logFile_(logFile), baudOption_(baudOption),
       replyTimeout_(DownloadReplyTimeout(baudOption)) {}
+
+ProgressBytes Retrieval::TransferProgress() const {
+  if (logFile_) return AddressProgress(image_);
+  // Session logging and mode 15 always read their first two blocks; a
+  // logger's memory is read from its start once its header is in.
+  const bool logger = IsLogger(image_.LoggingMode);
+  const int atLeast = logger ? 0 : std::max(2 - dataBlocks_, 0);
+  const std::int32_t from = logger && !firstBlocksIn_ ? image_.StartAddress : image_.CurrentAddress;
+  const std::int32_t left = BytesLeftToRequest(image_, from, blockSize_, midCrSkipped_, atLeast);
+  return {dataBytes_, dataBytes_ + left};
+}
 
 std::int16_t Retrieval::DecoderIndex() const {
   if (image_.AreaVelocityFlag) return 4;
@@ -242,6 +255,8 @@ bool Retrieval::TransferStep(bool cancel) {
     blockCount_ = 0;
     midCrSkipped_ = false;
     image_.ArrivedEnd = image_.StartAddress;
+    dataBlocks_ = 0;
+    dataBytes_ = 0;
   }
   const std::int32_t address = RequestAddress();
   const std::int32_t last = address < LoggerHeaderAddress ? image_.CurrentAddress + blockSize_ - 1 : 0;
@@ -268,9 +283,7 @@ PortReply Retrieval::RequestBlock(const BlockReplyForm& form) {
 }
 
 std::int32_t Retrieval::RequestAddress() const {
-  const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
-                      image_.LoggingMode == logmode::KvxLogger;
-  if (logger && blockCount_ < 2) return LoggerHeaderAddress + (blockCount_ == 1 ? blockSize_ : 0);
+  if (IsLogger(image_.LoggingMode) && blockCount_ < 2) return LoggerHeaderAddress + (blockCount_ == 1 ? blockSize_ : 0);
   return image_.CurrentAddress;
 }
 
@@ -292,10 +305,11 @@ bool Retrieval::GoodBlock(const QByteArray& reply, const BlockReplyForm& form) {
   }
   // A logger's first two blocks are its header, not its memory. The address
   // rules may step back a byte or more: the block came whole all the same.
-  const bool logger = image_.LoggingMode == logmode::QuillfinLogger ||
-                      image_.LoggingMode == logmode::KvxLogger;
-  if (!logger || blockCount_ > 2)
+  if (!IsLogger(image_.LoggingMode) || blockCount_ > 2) {
     image_.ArrivedEnd = std::max({image_.ArrivedEnd, image_.CurrentAddress, blockEnd});
+    ++dataBlocks_;
+    dataBytes_ += blockSize_;
+  }
   failureStreak_ = 0;
   transferState_ = TransferSending;
   if (blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress) {
@@ -347,6 +361,8 @@ bool Retrieval::BlockFailed() {
     blockCount_ = 0;
     image_.CurrentAddress = image_.StartAddress;
     image_.ArrivedEnd = image_.StartAddress;
+    dataBlocks_ = 0;
+    dataBytes_ = 0;
   }
   if (failureStreak_ <= FailureStreakLimit) return false;
   failureStreak_ = 0;

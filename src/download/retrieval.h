@@ -95,6 +95,11 @@ class Retrieval {
   std::int16_t BlockSize() const { return blockSize_; }
   std::int16_t ReplyLength() const { return replyLength_; }
   int BlockCount() const { return blockCount_; }
+  // The progress count: from the information step to the end of the
+  // transfer, the bytes of the memory blocks read of those the transfer
+  // requests in all (a logger's header blocks are not its memory); a log
+  // file's, its read position of its length.
+  ProgressBytes TransferProgress() const;
   int FailureTotal() const { return failureTotal_; }
   // The decoder step that follows a finished transfer (2 to 7).
   std::int16_t DecoderIndex() const;
@@ -146,6 +151,9 @@ class Retrieval {
   int failureStreak_ = 0;
   bool midCrSkipped_ = false;
   bool firstBlocksIn_ = false;  // the first blocks arrived and were taken
+  // Memory blocks read since the transfer (re)started, and their bytes.
+  int dataBlocks_ = 0;
+  std::int32_t dataBytes_ = 0;
   // Whether the instrument ends its block replies with one more byte. It is
   // learnt from the good replies and from a reply led by the byte that came
   // too late for the reply before: once known to be sent, the byte is awaited

@@ -107,6 +107,135 @@ TEST(Retrieval, SessionAddressesSkipTheUnusedAreasAndNeverHoldCarriageReturn) {
   EXPECT_TRUE(sawLowStep);
 }
 
+namespace progress {
+
+void PutWord(sim::Bytes& im, std::size_t at, std::uint16_t w) {
+  im[at] = std::uint8_t(w >> 8);
+  im[at + 1] = std::uint8_t(w);
+}
+
+// A session memory whose last session's data starts at gapWord + 262.
+ModeCase WithSessionGap(ModeCase c, std::uint16_t gapWord) {
+  const std::size_t sessions = c.image[8192];
+  PutWord(c.image, 8322 + 2 * sessions, gapWord);
+  return c;
+}
+
+// A session memory that ends at `end` (below 64K).
+ModeCase WithSessionEnd(ModeCase c, std::uint16_t end) {
+  c.image[8240] = 0;
+  PutWord(c.image, 8196, end);
+  return c;
+}
+
+ModeCase LoggerEndingAt(ModeCase c, std::uint32_t end) {
+  c.header[10] = std::uint8_t(end >> 16);
+  c.header[11] = std::uint8_t(end >> 8);
+  c.header[12] = std::uint8_t(end);
+  return c;
+}
+
+// A Quillfin logger of 512 KiB whose memory has wrapped: the information
+// reply gives the write position, the transfer reads the whole memory.
+ModeCase Wrapped512(std::uint32_t writePosition) {
+  ModeCase c{"quillfin wrapped 512K", sim::LoggerInfoReply(127, writePosition, 1234, 121),
+             sim::PatternImage(0x80000, 13)};
+  c.header[7] = 1;
+  c.header[13] = 8;
+  return c;
+}
+
+ModeCase DO3EndingAt(std::int32_t end) {
+  ModeCase c = test::DO3Case();
+  c.info = sim::DO3InfoReply(2, std::uint32_t(end), 42, 3);
+  return c;
+}
+
+}  // namespace progress
+
+// The count and the bar of the download window run from 0 to the bytes the
+// transfer requests, whatever the memory mode and wherever the log ends: the
+// total shown once the first blocks are in is the sum of the blocks then
+// requested, the count never passes it nor goes back, and the last block
+// brings it to the total. A wrapped logger is read whole: its total is its
+// memory, not its addresses less the gaps of session memories.
+TEST(Retrieval, TheProgressCountIsTheBytesTheTransferRequests) {
+  using namespace progress;
+  struct Case {
+    ModeCase mode;
+    std::int64_t memory;  // what the instrument's memory holds
+    std::int64_t total;   // the bytes to be shown in all; 0: as requested
+  };
+  const std::int64_t image = std::int64_t(MemoryImageSize);
+  const Case cases[] = {
+      {test::QuillfinCase(), 0x20000, 0},
+      {LoggerEndingAt(test::QuillfinCase(), 100), 0x20000, 128},
+      {LoggerEndingAt(test::QuillfinCase(), 0x1FFFF), 0x20000, 0x20000},
+      {Wrapped512(200035), 0x80000, 0x80000},
+      {Wrapped512(100), 0x80000, 0x80000},
+      {test::KvxWrappedCase(), 0x20000, 0x20000},
+      {test::SessionsCase(), image, 0},
+      {WithSessionGap(test::SessionsCase(), 20000), image, 0},
+      {WithSessionEnd(test::SessionsCase(), 30000), image, 0},
+      {test::SessionsCase(true), image, 0},
+      {test::ReportCase(), image, 0},
+      {WithSessionGap(test::ReportCase(), 17000), image, 0},
+      {WithSessionEnd(WithSessionGap(test::ReportCase(), 15000), 0xF800), image, 0},
+      {test::DO3Case(), image, 0},
+      {DO3EndingAt(65536 + 512 + 1), image, 2 * 128},
+  };
+  for (const Case& k : cases) {
+    const ModeCase& c = k.mode;
+    SCOPED_TRACE(c.name);
+    sim::MemoryServer server(c.info, c.image);
+    Configure(server, c);
+    ServerHost host(server);
+    Retrieval r(host, true, false, 6);
+    for (int i = 0; i < 100 && !r.InitStep(false); ++i) {}
+    ASSERT_TRUE(r.Proceed()) << host.downloadError.toStdString();
+    std::vector<std::pair<int, ProgressBytes>> seen;  // after each request
+    for (int i = 0; i < 100000 && !r.TransferStep(false); ++i) seen.push_back({r.BlockCount(), r.TransferProgress()});
+    seen.push_back({r.BlockCount(), r.TransferProgress()});
+    ASSERT_TRUE(r.Image().Complete);
+
+    std::int64_t requested = 0;
+    for (const std::uint32_t a : server.blockAddresses())
+      if (a < std::uint32_t(LoggerHeaderAddress)) requested += r.BlockSize();
+    if (k.total) EXPECT_EQ(requested, k.total);
+    EXPECT_LE(requested, k.memory);
+    ProgressBytes before;
+    for (const auto& [blocks, p] : seen) {
+      EXPECT_GE(p.done, before.done) << blocks;
+      EXPECT_LE(p.done, p.total) << blocks;
+      EXPECT_LE(p.total, k.memory) << blocks;
+      if (blocks >= 2) {
+        EXPECT_EQ(p.total, requested) << blocks;
+      }
+      before = p;
+    }
+    EXPECT_EQ(seen.back().second.done, requested);
+  }
+}
+
+// A decoder's count (and a log file's) is its position of its end from the
+// start, inside 0 to the total.
+TEST(Retrieval, TheAddressCountStaysInsideItsRange) {
+  struct Case {
+    std::int32_t start, current, end, done, total;
+  };
+  for (const Case& k : {Case{0, 0, 3000, 0, 3000}, Case{0, 1500, 3000, 1500, 3000},
+                        Case{0, 3100, 3000, 3000, 3000}, Case{100, 50, 3000, 0, 2900},
+                        Case{0, 10, -16380, 0, 0}}) {
+    MemoryImage im;
+    im.StartAddress = k.start;
+    im.CurrentAddress = k.current;
+    im.EndAddress = k.end;
+    const ProgressBytes p = AddressProgress(im);
+    EXPECT_EQ(p.done, k.done) << k.current;
+    EXPECT_EQ(p.total, k.total) << k.current;
+  }
+}
+
 TEST(Retrieval, SilentTransferStopsAfterSeventeenFailuresAndKeepsWhatCame) {
   const ModeCase c = test::DO3Case();
   sim::MemoryServer server(c.info, c.image);

@@ -2,6 +2,7 @@
 // it. Input: the information reply; its parameters then check the same bytes
 // as a block reply. What a usable reply gives stays inside the memory image
 // the retrieval fills.
+#include "download/blockaddress.h"
 #include "download/downloadprotocol.h"
 #include "fuzzsupport.h"
 
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   image.StartAddress = info.start;
   image.EndAddress = info.end;
   image.GapStart = info.end + 256;
-  (void)ProgressCount(image, info.end);
+  // The transfer's count: whole blocks inside the image, never negative.
+  const std::int32_t toRead = BytesLeftToRequest(image, info.start, info.blockSize, false, 2);
+  FUZZ_CHECK(toRead >= 0 && toRead % info.blockSize == 0, "a count that is not whole blocks");
   return 0;
 }

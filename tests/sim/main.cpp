@@ -28,12 +28,16 @@ void OnSignal(int) { g_stop = 1; }
 
 void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
+               "                  [--days N] [--rate N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
                "  --sensor N    the logger's sensor ID (default 1234)\n"
                "  --port N      port number to point at the pseudo-terminal (33 to 64: a USB port,\n"
-               "                listed by the USB scan; default 33)\n";
+               "                listed by the USB scan; default 33)\n"
+               "  --days N      days the logger has been logging (default 3; 455 fill its memory)\n"
+               "  --rate N      replies paced at N bit/s, 10 bits a byte, as a real line (default:\n"
+               "                at once)\n";
 }
 
 // Two logging sessions of a flow meter's level: three days at ten-minute
@@ -72,6 +76,7 @@ int main(int argc, char** argv) {
   InstrumentSetup setup;
   long port = 33;
   std::uint16_t sensorId = 1234;
+  long days = 3, rate = 0;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
     const std::string a = argv[i];
@@ -88,6 +93,8 @@ int main(int argc, char** argv) {
     else if (a == "--firmware") setup.firmware100 = std::uint16_t(v);
     else if (a == "--sensor") sensorId = std::uint16_t(v);
     else if (a == "--port") port = v;
+    else if (a == "--days" && v >= 0) days = v;
+    else if (a == "--rate" && v >= 0) rate = v;
     else {
       Usage();
       return 2;
@@ -102,8 +109,13 @@ int main(int argc, char** argv) {
   std::unique_ptr<SimInstrument> instrument;
   std::unique_ptr<MemoryServer> memory;
   if (setup.logger) {
-    logger = std::make_unique<SimLogger>(
-        DemoLoggerState(setup.model, setup.tag, setup.firmware100, sensorId, QDateTime::currentDateTime()));
+    const QDateTime now = QDateTime::currentDateTime();
+    LoggerSimState state = DemoLoggerState(setup.model, setup.tag, setup.firmware100, sensorId, now);
+    const QDateTime start = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute())).addDays(-days);
+    state.header[4] = std::uint8_t(start.date().day());
+    state.header[5] = std::uint8_t(start.date().month());
+    state.header[6] = std::uint8_t(start.date().year() - 2000);
+    logger = std::make_unique<SimLogger>(state);
   } else {
     instrument = std::make_unique<SimInstrument>(setup);
     const std::vector<std::uint8_t> image = DemoSessionImage();
@@ -117,6 +129,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string devicePath = logger ? logger->devicePath() : instrument->devicePath();
+  (logger ? logger->device() : instrument->device()).setLineRate(int(rate));
   // A USB-serial device tree for the USB scan: ttyUSBn has port 33 + n.
   std::string sysfs;
   if (port >= 33 && port <= 64) {

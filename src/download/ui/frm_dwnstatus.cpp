@@ -42,7 +42,10 @@ namespace {
 
 constexpr int Px = TwipsPerPixel;
 constexpr std::int32_t InitInterval = 200, TransferInterval = 2, DecoderInterval = 5;
-constexpr int ProgressMs = 50;
+// The count, the bar, the clock and the caption's request count change no
+// more often than a person can read them; between refreshes the window
+// thread sleeps while the line carries the blocks.
+constexpr int ProgressMs = 250;
 constexpr std::int64_t TransferSliceMs = 100;
 constexpr std::uint16_t CancelBit = 1;
 constexpr int NoFreeTask = 7;  // out of memory: no task slot left
@@ -291,21 +294,51 @@ void frm_dwnStatus::cmd_Cancel_Click() {
 }
 
 void frm_dwnStatus::RestartClock() {
+  decoding_ = true;
+  pendingCaption_.clear();  // the decoder's caption stands
   startMs_ = monotonicMs();
   runtime_->setText(FormatElapsed(0));
 }
 
+void frm_dwnStatus::SetStepCaption(const QString& caption) {
+  const std::int64_t now = monotonicMs();
+  if (now - captionMs_ < ProgressMs) {
+    pendingCaption_ = caption;  // shown at the next refresh
+    return;
+  }
+  pendingCaption_.clear();
+  captionMs_ = now;
+  setWindowTitle(caption);
+}
+
+namespace {
+
+// A label's text, set only when it changes (a change repaints it).
+void SetLabelText(QLabel* label, const QString& text) {
+  if (label->text() != text) label->setText(text);
+}
+
+}  // namespace
+
 void frm_dwnStatus::tmr_simul_Timer() {
   if (!retrieval_) return;
-  runtime_->setText(FormatElapsed((monotonicMs() - startMs_) / 1000));
-  const MemoryImage& im = retrieval_->Image();
-  const std::int32_t done = ProgressCount(im, im.CurrentAddress);
-  const std::int32_t total = ProgressCount(im, im.EndAddress);
-  total_->setText(QStringLiteral("%1KB of %2KB")
-                      .arg(done / 1024.0, 0, 'f', 1)
-                      .arg(total / 1024.0, 0, 'f', 1));
+  if (!pendingCaption_.isEmpty()) {
+    setWindowTitle(pendingCaption_);
+    pendingCaption_.clear();
+    captionMs_ = monotonicMs();
+  }
+  SetLabelText(runtime_, FormatElapsed((monotonicMs() - startMs_) / 1000));
+  // A decoder counts its own bytes through the image's addresses.
+  const ProgressBytes p = decoding_ ? AddressProgress(retrieval_->Image()) : retrieval_->TransferProgress();
+  const std::int32_t done = p.done, total = p.total;
+  SetLabelText(total_, QStringLiteral("%1KB of %2KB")
+                           .arg(done / 1024.0, 0, 'f', 1)
+                           .arg(total / 1024.0, 0, 'f', 1));
   const int scaleTw = picture1_->width() * Px;
-  barWidth_ = std::min(int(double(done) / (double(total) + 1) * (scaleTw - 60)) + 1, scaleTw);
+  const int width = std::min(int(double(done) / (double(total) + 1) * (scaleTw - 60)) + 1, scaleTw);
+  if (width == barWidth_ && barPainted_) return;
+  barWidth_ = width;
+  barPainted_ = true;
   PaintControlGradient(*picture1_, backColour_, 0, barWidth_);
 }
 

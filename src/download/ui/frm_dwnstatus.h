@@ -48,8 +48,11 @@ class frm_dwnStatus : public QWidget {
   void cmd_Cancel_Click();
   void tmr_simul_Timer();
   // The "Elapsed" clock starts again from 0:00:00 (a decoder starting: from
-  // then on it shows the decoding time).
+  // then on it shows the decoding time, and the count the decoder's bytes).
   void RestartClock();
+  // A step's caption (the request counts): shown at once, or at the next
+  // refresh of the count when the last one is still being read.
+  void SetStepCaption(const QString& caption);
 
   const Retrieval* retrieval() const { return retrieval_.get(); }
   Retrieval* retrieval() { return retrieval_.get(); }
@@ -101,6 +104,10 @@ class frm_dwnStatus : public QWidget {
   std::int64_t startMs_ = 0;
   QColor backColour_;  // the window's colour, base of the bar's shading
   int barWidth_ = 0;
+  bool barPainted_ = false;
+  QString pendingCaption_;
+  std::int64_t captionMs_ = INT64_MIN / 2;  // when the caption last changed
+  bool decoding_ = false;  // a decoder runs: the count is its own
   bool inStep_ = false;
   bool closePending_ = false;
   bool closed_ = false;

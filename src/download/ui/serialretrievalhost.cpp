@@ -154,7 +154,10 @@ QByteArray SerialRetrievalHost::ReadLoggerExtraBytes() {
 
 void SerialRetrievalHost::Beep() { zurozi::Beep(); }
 
-void SerialRetrievalHost::SetCaption(const QString& caption) { window_.setWindowTitle(caption); }
+void SerialRetrievalHost::SetCaption(const QString& caption) {
+  if (auto* w = qobject_cast<frm_dwnStatus*>(&window_)) w->SetStepCaption(caption);
+  else window_.setWindowTitle(caption);
+}
 
 void SerialRetrievalHost::SetEstimate(const QString& text) {
   if (auto* l = window_.findChild<QLabel*>(QStringLiteral("lbl_est"))) l->setText(text);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zurozi {
 namespace {
@@ -214,13 +215,14 @@ TEST_F(DownloadWindowTest, ProgressMovesWithTheTransferOverTheWorkspace) {
   });
   ASSERT_TRUE(placed);
   ASSERT_GE(seen.size(), 4u);
-  const double total = (c.end - c.start) / 1024.0;
+  // Whole 128-byte blocks, the last reaching past the end.
+  const double total = std::round((c.end - c.start + 127) / 128 * 128 / 1024.0 * 10) / 10;
   for (std::size_t i = 1; i < seen.size(); ++i) {
     EXPECT_GT(seen[i].done, seen[i - 1].done) << i;
     EXPECT_GE(seen[i].bar, seen[i - 1].bar) << i;
     EXPECT_NEAR(seen[i].total, total, 0.06) << i;
   }
-  EXPECT_NEAR(seen.back().done, total, 0.2);  // to the end of the last 128-byte block
+  EXPECT_EQ(seen.back().done, total);
   EXPECT_GT(seen.back().bar, seen.front().bar);
   // The bar: shaded lines over the box's colour at the left, the plain box at
   // the right; nothing black.
