@@ -7,6 +7,11 @@
 # XVFB_SCREEN sets the screen (default 1600x1000x24).
 set -uo pipefail
 
+# Listing the tests (ctest's discovery) needs no display.
+for arg in "$@"; do
+  [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
+
 work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
