@@ -133,6 +133,12 @@ QString LoggerIdText(float version, std::int32_t serial) {
   return QStringLiteral("v") + QString::number(double(version), 'f', 2) + QStringLiteral("  ") + QString::number(serial);
 }
 
+QString LoggerIdText(std::optional<float> version, std::optional<std::int32_t> serial) {
+  if (version && serial) return LoggerIdText(*version, *serial);
+  if (version) return QStringLiteral("v") + QString::number(double(*version), 'f', 2);
+  return serial ? QString::number(*serial) : QString();
+}
+
 std::int16_t FirmwareOf(float version) { return std::int16_t(std::nearbyint(double(version) * 100.0)); }
 
 }  // namespace zurozi

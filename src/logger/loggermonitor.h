@@ -85,6 +85,8 @@ double EstimatedEndDay(double startDay, const HeaderBlock& header, std::int16_t 
 
 // "v1.21  12345".
 QString LoggerIdText(float version, std::int32_t serial);
+// The same with only the parts that are known: "v1.21", "12345" or empty.
+QString LoggerIdText(std::optional<float> version, std::optional<std::int32_t> serial);
 
 // The firmware of a version: version x 100, rounded halves to even.
 std::int16_t FirmwareOf(float version);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zurozi {
@@ -121,27 +122,31 @@ class DialogPlacementUnderWm : public ::testing::Test {
   QRect area_, mainFrame_;
 };
 
-TEST_F(DialogPlacementUnderWm, TheMainWindowsDialogsOpenOverIt) {
-  // Each through its menu item, as the user chooses it; a command that asks
-  // more than one dialog is followed through them.
-  const struct {
-    const char* item;
-    QStringList titles;
-  } cases[] = {
-      {"mnu_vunits", {"Units Selection"}},
-      {"mnu_Vcustom", {"Customize Graph"}},
-      {"mnu_fExportGraph", {"Export Graph"}},
-      {"mnu_fExportFull", {"Export Session to Text File...", "Export Delimiters"}},
-      {"mnu_fprint", {"Print"}},
-  };
-  for (const auto& c : cases) {
-    QAction* item = main_->menuItem(QString::fromLatin1(c.item));
-    ASSERT_NE(item, nullptr) << c.item;
-    const std::vector<QRect> frames = FramesOfDialogsOpenedBy([item] { item->trigger(); }, c.titles);
-    for (int k = 0; k < c.titles.size(); ++k)
-      ExpectPlacedOver(frames[std::size_t(k)], mainFrame_, area_, c.titles[k].toStdString());
-  }
+// Each through its menu item, as the user chooses it; a command that asks
+// more than one dialog is followed through them. A test for each command.
+struct MenuDialogs {
+  const char* item;
+  QStringList titles;
+};
+
+class MainWindowDialogUnderWm : public DialogPlacementUnderWm, public ::testing::WithParamInterface<MenuDialogs> {};
+
+TEST_P(MainWindowDialogUnderWm, OpensOverTheMainWindow) {
+  const MenuDialogs& c = GetParam();
+  QAction* item = main_->menuItem(QString::fromLatin1(c.item));
+  ASSERT_NE(item, nullptr) << c.item;
+  const std::vector<QRect> frames = FramesOfDialogsOpenedBy([item] { item->trigger(); }, c.titles);
+  for (int k = 0; k < c.titles.size(); ++k)
+    ExpectPlacedOver(frames[std::size_t(k)], mainFrame_, area_, c.titles[k].toStdString());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    DialogPlacementUnderWm, MainWindowDialogUnderWm,
+    ::testing::Values(MenuDialogs{"mnu_vunits", {"Units Selection"}}, MenuDialogs{"mnu_Vcustom", {"Customize Graph"}},
+                      MenuDialogs{"mnu_fExportGraph", {"Export Graph"}},
+                      MenuDialogs{"mnu_fExportFull", {"Export Session to Text File...", "Export Delimiters"}},
+                      MenuDialogs{"mnu_fprint", {"Print"}}),
+    [](const ::testing::TestParamInfo<MenuDialogs>& info) { return std::string(info.param.item); });
 
 // The print dialog's own warning about a file that cannot be written opens
 // over the print dialog.

@@ -1,6 +1,7 @@
 // The Window menu's arrangements of chart windows in the maximised main
 // window, on an X display with openbox (run_under_openbox.sh starts both):
-// with 2 to 6 charts of different least sizes open, Tile puts each window
+// with 2 to 6 charts of different least sizes open (a test for each count),
+// Tile puts each window
 // (frame and title bar included) in a cell of its own, none over another,
 // the cells filling the workspace; Cascade keeps every window in the
 // workspace with every title bar in sight. Where the least sizes leave no
@@ -12,13 +13,13 @@
 #include "wm/xwindows.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,7 +68,7 @@ std::string Show(const QRect& r) {
          std::to_string(r.height());
 }
 
-class MdiArrangementUnderWm : public ::testing::Test {
+class MdiArrangementUnderWm : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
@@ -85,25 +86,32 @@ class MdiArrangementUnderWm : public ::testing::Test {
     if (main_) test::CloseTestMainWindow();
   }
 
-  // Runs the event loop until `done` holds (bounded); whether it did.
-  static bool Await(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
+  // Opens the first `count` logs, each once the chart of the one before is
+  // built. A build runs on its window's timer however slowly a busy machine
+  // gets to it: the test's time limit is the only bound.
+  static void OpenCharts(int count) {
+    for (int k = 1; k <= count; ++k) {
+      LoadLog(loadmode::CommandLine, 0, QString::fromUtf8(Logs[k - 1]));
+      while (test::BuiltCharts() < k) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
   }
 
-  // The arrangement once it has stayed the same for several looks.
-  Arrangement Settled() const {
+  // The arrangement once it has stayed the same for several looks in a row,
+  // each after the program has handled what was pending; empty when it kept
+  // changing, look after look, as no arrangement the program makes should.
+  std::optional<Arrangement> Settled() const {
+    constexpr int StillLooks = 4, MostChanges = 40;
     Arrangement last = Measure(*area_);
-    QElapsedTimer t;
-    t.start();
-    for (int still = 0; still < 4 && t.elapsed() < 30000;) {
-      QElapsedTimer look;
-      look.start();
-      while (look.elapsed() < 50) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    for (int still = 0, changes = 0; still < StillLooks;) {
+      QCoreApplication::sendPostedEvents();
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
       const Arrangement now = Measure(*area_);
-      still = now == last ? still + 1 : 0;
+      if (now == last) {
+        ++still;
+        continue;
+      }
+      if (++changes > MostChanges) return std::nullopt;
+      still = 0;
       last = now;
     }
     return last;
@@ -143,7 +151,9 @@ void ExpectCascaded(const Arrangement& a) {
   }
 }
 
-TEST_F(MdiArrangementUnderWm, EveryArrangementKeepsEachWindowInItsPlace) {
+// Each count of charts is a test of its own: the windows an arrangement
+// resizes redraw their charts, which on a busy machine takes long.
+TEST_P(MdiArrangementUnderWm, EveryArrangementKeepsEachWindowInItsPlace) {
   const struct {
     const char* item;
     bool tiled;
@@ -152,22 +162,23 @@ TEST_F(MdiArrangementUnderWm, EveryArrangementKeepsEachWindowInItsPlace) {
       {"mnu_wthorizontal", true},
       {"mnu_wcascade", false},
   };
-  for (int charts = 1; charts <= 6; ++charts) {
-    LoadLog(loadmode::CommandLine, 0, QString::fromUtf8(Logs[charts - 1]));
-    ASSERT_TRUE(Await([charts] { return test::BuiltCharts() == charts; })) << "chart " << charts << " not built";
-    if (charts < 2) continue;
-    for (const auto& arrangement : arrangements) {
-      SCOPED_TRACE(std::to_string(charts) + " charts, " + arrangement.item);
-      QAction* item = main_->menuItem(QString::fromLatin1(arrangement.item));
-      ASSERT_NE(item, nullptr);
-      item->trigger();
-      const Arrangement a = Settled();
-      ASSERT_EQ(a.windows.size(), std::size_t(charts));
-      if (arrangement.tiled) ExpectTiled(a);
-      else ExpectCascaded(a);
-    }
+  const int charts = GetParam();
+  OpenCharts(charts);
+  for (const auto& arrangement : arrangements) {
+    SCOPED_TRACE(std::to_string(charts) + " charts, " + arrangement.item);
+    QAction* item = main_->menuItem(QString::fromLatin1(arrangement.item));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    const std::optional<Arrangement> a = Settled();
+    ASSERT_TRUE(a) << "the windows kept moving";
+    ASSERT_EQ(a->windows.size(), std::size_t(charts));
+    if (arrangement.tiled) ExpectTiled(*a);
+    else ExpectCascaded(*a);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Charts, MdiArrangementUnderWm, ::testing::Range(2, 7),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 }  // namespace
 }  // namespace zurozi

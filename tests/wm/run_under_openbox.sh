@@ -7,6 +7,11 @@
 # XVFB_SCREEN sets the screen (default 1600x1000x24).
 set -uo pipefail
 
+# Listing the tests (ctest's discovery) needs no display.
+for arg in "$@"; do
+  [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
+
 work="$(mktemp -d)"
 xvfb_pid=""
 wm_pid=""
@@ -17,13 +22,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds for the command that follows to succeed.
-wait_for() {
-  local seconds="$1"
+# Waits, while the process $1 runs, for the command that follows to succeed;
+# fails when the process has ended without it. However long a busy machine
+# takes, the test's time limit is the only bound.
+wait_while_running() {
+  local pid="$1"
   shift
-  local deadline=$((SECONDS + seconds))
   until "$@"; do
-    ((SECONDS < deadline)) || return 1
+    kill -0 "$pid" 2>/dev/null || "$@" || return 1
     sleep 0.1
   done
 }
@@ -33,7 +39,7 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 "${XVFB_SCREEN:-1600x1000x24}" -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 exec 3>&-
-if ! wait_for 30 test -s "$work/display"; then
+if ! wait_while_running "$xvfb_pid" test -s "$work/display"; then
   echo "Xvfb did not start" >&2
   cat "$work/xvfb.log" >&2
   exit 1
@@ -50,7 +56,7 @@ wm_ready() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" &&
     xprop -root _NET_WORKAREA 2>/dev/null | grep -q "="
 }
-if ! wait_for 30 wm_ready; then
+if ! wait_while_running "$wm_pid" wm_ready; then
   echo "openbox did not take the display $DISPLAY" >&2
   cat "$work/openbox.log" >&2
   exit 1

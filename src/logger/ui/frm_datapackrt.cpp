@@ -187,11 +187,14 @@ void frm_DataPackRT::setChartUnits() {
   if (RTVelocity) RTVelocity->Unit = RTVelocity->LastUnits = std::int16_t(s->TimeUnit * 8 + s->LevelUnit);
 }
 
+// The site is the one of the sensor ID the logger reported, the version the
+// one it identified itself with: until it has done so they stay blank,
+// whatever site or version the defaults give.
 void frm_DataPackRT::showSiteTexts() {
-  const SensorSite* s = SiteAt(RTSiteIndex);
-  if (!s) return;
-  siteName_->setText(s->Name);
-  id_->setText(LoggerIdText(Version, s->Serial));
+  const SensorSite* s = statusKnown_ ? SiteAt(RTSiteIndex) : nullptr;
+  siteName_->setText(s ? s->Name : QString());
+  id_->setText(LoggerIdText(identityKnown_ ? std::optional<float>(Version) : std::nullopt,
+                            s ? std::optional<std::int32_t>(s->Serial) : std::nullopt));
 }
 
 void frm_DataPackRT::showBanner(const QString& text, int back, int fore) {
@@ -240,6 +243,7 @@ int frm_DataPackRT::Form_Load() {
   if (CommBad) {
     CalBlockValid = false;
     WriteHeaderDefaults(CalBlock);
+    setupKnown_ = identityKnown_ = false;
   } else {
     int portError = 0;
     GetDataPackCalBlock(&portError);
@@ -253,6 +257,9 @@ int frm_DataPackRT::Form_Load() {
     LoggingUsed = v.logUsed;
   }
   if (!CommBad) noteAnswer(result);
+  // The header was asked for while the logger answered: a later answer does
+  // not ask again.
+  setupAsked_ = !CommBad && result >= 0;
   CommBad = false;
   RTUpdateStatus = result;
   if (result != 0) v.level = v.velocity = v.temperature = 0;
@@ -386,6 +393,7 @@ bool frm_DataPackRT::GetDataPackCalBlock(int* portError) {
   const QPointer<frm_DataPackRT> self(this);
   const bool identified = c->IdentifyInstrument(identity, 200, &identifyError) == 1;
   if (!self) return false;
+  identityKnown_ = identified;
   if (identified) {
     skin = identity.Model;
     Version = identity.FirmwareVersion;
@@ -399,6 +407,7 @@ bool frm_DataPackRT::GetDataPackCalBlock(int* portError) {
   const HeaderReadResult r = ReadHeaderBlock(*c, CalBlock, CalBlockValid);
   if (alive.Gone()) return false;
   if (r.outcome == HeaderReadOutcome::PortError && portError) *portError = r.error;
+  if (r.outcome != HeaderReadOutcome::PortClosed) setupKnown_ = r.outcome == HeaderReadOutcome::Read;
   if (r.outcome != HeaderReadOutcome::Read) return false;
   SensorType = CalBlock[hdr::SensorType];
   return true;
@@ -421,8 +430,19 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
   v.batteryB = BatteryB;
   v.logUsed = LoggingUsed;
   const WaitGuard alive({this, m, comm()});
-  const std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
+  const bool knewStatus = statusKnown_, knewIdentity = identityKnown_;
+  std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
   if (alive.Gone()) return;  // closed during the poll: nothing of it is touched
+  if (readSetupOnFirstAnswer(result)) {
+    if (alive.Gone()) return;
+    // The reply is read again with the firmware the logger reported: its
+    // sensor ID and its readings depend on it.
+    v.batteryA = BatteryA;
+    v.batteryB = BatteryB;
+    v.logUsed = LoggingUsed;
+    result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
+    if (alive.Gone()) return;
+  }
   noteAnswer(result);
   // The setup panel shows the logging state as unknown while the logger
   // does not answer.
@@ -441,6 +461,8 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     setChartUnits();
     showSiteTexts();
     if (CurrentSettings().ShowSetupOnOpen && RTCalib) RTCalib->Form_Load();
+  } else if (statusKnown_ != knewStatus || identityKnown_ != knewIdentity) {
+    showSiteTexts();
   }
   if (alive.Gone()) return;
 
@@ -490,6 +512,21 @@ std::int16_t frm_DataPackRT::GetBatLife() {
 void frm_DataPackRT::noteAnswer(std::int16_t result) {
   if (result >= 0) statusKnown_ = true;
   if (result == 0) readingKnown_ = true;
+}
+
+// A logger that starts answering while the monitor holds none of its setup
+// (a start on a silent line, or a header that could not be read) is
+// identified and its header read, as at the start, once each time it starts
+// answering. True when that was done.
+bool frm_DataPackRT::readSetupOnFirstAnswer(std::int16_t result) {
+  if (result == loggerstatus::NoResponse) setupAsked_ = false;
+  if (result < 0 || setupKnown_ || setupAsked_) return false;
+  setupAsked_ = true;
+  const QPointer<frm_DataPackRT> self(this);
+  GetDataPackCalBlock();
+  if (!self) return true;
+  if (RTCalib && (setupKnown_ || identityKnown_)) RTCalib->Form_Load();
+  return true;
 }
 
 void frm_DataPackRT::clearGauges() {

@@ -89,6 +89,10 @@ class frm_DataPackRT : public QWidget {
   // memory are known) / has sent a reading (level, velocity, temperature).
   bool HasStatus() const { return statusKnown_; }
   bool HasReading() const { return readingKnown_; }
+  // This logger's header block was read by this monitor (CalBlock holds its
+  // logging setup) / this logger identified itself (Version is its own).
+  bool HasSetup() const { return setupKnown_; }
+  bool HasIdentity() const { return identityKnown_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;
@@ -109,6 +113,7 @@ class frm_DataPackRT : public QWidget {
   void setupChart(frm_RealTime* chart, std::int16_t measure, bool smallView, float minimum, float minSpan);
   void unloadChildren();
   void noteAnswer(std::int16_t result);
+  bool readSetupOnFirstAnswer(std::int16_t result);
   void clearGauges();
   void endMonitor();
   frm_RealTime* chartFor(int role) const;
@@ -124,6 +129,9 @@ class frm_DataPackRT : public QWidget {
   QColor baseColour_;
   int noResponse_ = 0;
   bool statusKnown_ = false, readingKnown_ = false;
+  bool setupKnown_ = false, identityKnown_ = false;
+  // The header has been asked for since the logger last started answering.
+  bool setupAsked_ = false;
   bool closing_ = false;
 };
 

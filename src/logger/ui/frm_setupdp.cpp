@@ -238,6 +238,7 @@ void frm_setupDP::Form_Load() {
     for (const IntervalItem& i : items) interval_->addItem(i.caption, int(i.code));
   }
   held_ = CalBlock;
+  heldKnown_ = MyRTMaster ? MyRTMaster->HasSetup() : CalBlockValid;
   showHeldSetup();
   if (!background_.isValid()) background_ = palette().color(QPalette::Window);
   PaintFormGradient(*this, background_, form_.gradientOrientation);
@@ -246,26 +247,37 @@ void frm_setupDP::Form_Load() {
 
 // The interval, the wrap-around and the times of the held setup; the wrap
 // box follows the header both ways, so that a Write keeps what the logger
-// does unless the user changes it.
+// does unless the user changes it. Without a setup read from the logger no
+// interval is chosen, the box is unticked and the times are blank.
 void frm_setupDP::showHeldSetup() {
   {
     const QSignalBlocker block(interval_);
-    interval_->setCurrentIndex(std::max(interval_->findData(int(held_[hdr::Interval] & 0x7F)), 0));
+    interval_->setCurrentIndex(heldKnown_ ? std::max(interval_->findData(int(held_[hdr::Interval] & 0x7F)), 0) : -1);
   }
-  wrapping_->setChecked(held_[hdr::Wrap] != 0);
+  wrapping_->setChecked(heldKnown_ && held_[hdr::Wrap] != 0);
   RefreshTimes();
 }
 
 void frm_setupDP::RefreshTimes() {
+  // A setup is written only with an interval chosen.
+  write_->setEnabled(interval_->currentIndex() >= 0);
   double start = 0.0;
   if (startNew_->isChecked()) {
     start = toDayNumber(QDateTime::currentDateTime());
-  } else if (const auto day = HeaderStartDay(held_)) {
+  } else if (const auto day = heldKnown_ ? HeaderStartDay(held_) : std::nullopt) {
     start = *day;
   } else {
+    if (!heldKnown_) {
+      start_->clear();
+      end_->clear();
+    }
     return;
   }
   start_->setText(LongDateTimeText(fromDayNumber(start), 5));
+  if (interval_->currentIndex() < 0) {
+    end_->clear();
+    return;
+  }
   const std::uint8_t code = std::uint8_t(interval_->currentData().toInt());
   const std::int16_t skin = MyRTMaster ? MyRTMaster->skin : 60;
   end_->setText(LongDateTimeText(fromDayNumber(EstimatedEndDay(start, held_, skin, code)), 5));

@@ -127,6 +127,9 @@ class frm_setupDP : public QWidget {
   // The logging setup the panel shows: the header block as its last set-up
   // found it, the logger's last known setup.
   HeaderBlock held_{};
+  // held_ is the logger's own, read from it; otherwise the setup fields are
+  // blank.
+  bool heldKnown_ = false;
   bool busy_ = false;
   SetupArrangement arrangement_ = SetupArrangement::Design;
 };

@@ -7,9 +7,14 @@
 #include "logger/ui/loggerlink.h"
 #include "platform/chartcontrol.h"
 #include "platform/palette.h"
+#include "sim/loggersim.h"
 
 #include <QDateTime>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace zurozi::test {
 namespace {
@@ -175,6 +180,91 @@ TEST_F(MonitorSilentStartTest, TimeAxisShowsTheLastFiveMinutesBeforeAndAfterTheF
   expectFiveMinutesUpToNow(w, from);
   w->cmd_Close_Click();
   flushDeletes();
+}
+
+// The site, the firmware and serial and the logging setup shown are the
+// logger's answers: until they come, the fields are blank, whatever the
+// defaults or an earlier logger left; once the logger answers, they show its
+// own.
+TEST_F(MonitorSilentStartTest, SetupFieldsStayBlankUntilTheLoggerAnswersThenShowItsSetup) {
+  struct Case {
+    const char* name;
+    bool identifies;     // at the start
+    const char* question;  // asked when it does not
+    const char* idBeforeAnswer;
+  } cases[] = {
+      {"nothing answers", false, "There is no response from the instrument", ""},
+      {"identified, then no header and no status", true, nullptr, "v1.21"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    auto s = LoggerAt();
+    // What an earlier logger left: its header, read well.
+    CalBlock = sim::SampleLoggerHeader();
+    CalBlock[hdr::Interval] = 60;
+    CalBlock[hdr::Wrap] = 0xFF;
+    CalBlockValid = true;
+    s.identifies = c.identifies;
+    s.headerRepliesToSkip = 1000;
+    s.answersStatus = false;
+    useLogger(s);
+    quietClock();
+    frm_DataPackRT* w = c.question ? startUnidentified(c.question) : start();
+    ASSERT_TRUE(w);
+    frm_setupDP* panel = w->RTCalib;
+    ASSERT_TRUE(panel);
+    const auto expectBlankSetup = [&] {
+      EXPECT_EQ(w->txt_SiteName()->text(), "");
+      EXPECT_EQ(w->lbl_ID()->text(), c.idBeforeAnswer);
+      EXPECT_EQ(panel->cmb_Interval()->currentIndex(), -1);
+      EXPECT_EQ(panel->cmb_Interval()->currentText(), "");
+      EXPECT_FALSE(panel->chk_Wrapping()->isChecked());
+      EXPECT_EQ(panel->lbl_StartTime()->text(), "");
+      EXPECT_EQ(panel->lbl_EndTime()->text(), "");
+      EXPECT_FALSE(panel->cmd_WriteDPsetup()->isEnabled()) << "no interval to write";
+    };
+    expectBlankSetup();
+    // A silent poll leaves them so.
+    w->tmr_RTDataPack_Timer();
+    expectBlankSetup();
+
+    // An interval chosen by hand can be written; the times stay blank.
+    panel->cmb_Interval()->setCurrentIndex(2);
+    EXPECT_TRUE(panel->cmd_WriteDPsetup()->isEnabled());
+    EXPECT_EQ(panel->lbl_StartTime()->text(), "");
+    EXPECT_EQ(panel->lbl_EndTime()->text(), "");
+
+    // The logger answers, on the real clock: its site, firmware, serial and
+    // setup are shown.
+    setMonotonicClock(nullptr);
+    s.identifies = true;
+    s.headerRepliesToSkip = 0;
+    s.answersStatus = true;
+    useLogger(s);
+    w->tmr_RTDataPack_Timer();
+    ASSERT_TRUE(w->HasSetup());
+    const SensorSite& site = CurrentSensorRegistry().sites.at(std::size_t(RTSiteIndex));
+    EXPECT_EQ(site.Serial, 65537) << "the sensor ID under firmware 1.21's serial rule";
+    EXPECT_EQ(w->txt_SiteName()->text(), "Quillfin SN 65537");
+    EXPECT_EQ(w->lbl_ID()->text(), "v1.21  65537");
+    EXPECT_EQ(panel->cmb_Interval()->currentText(), "1 Minute");
+    EXPECT_FALSE(panel->chk_Wrapping()->isChecked());
+    const QDateTime started(QDate(2024, 3, 1), QTime(8, 30, 0));
+    EXPECT_EQ(panel->lbl_StartTime()->text(), LongDateTimeText(started, 5));
+    // 512 KiB of 4-byte records, one a minute.
+    EXPECT_EQ(panel->lbl_EndTime()->text(), LongDateTimeText(started.addSecs(qint64(131072) * 60), 5));
+    EXPECT_TRUE(panel->cmd_WriteDPsetup()->isEnabled());
+    EXPECT_EQ(panel->lbl_CurrentStat()->text(), "Logging OK");
+
+    // A name typed by the user is not overwritten by later polls.
+    w->txt_SiteName()->setText(QStringLiteral("Weir 4"));
+    w->tmr_RTDataPack_Timer();
+    EXPECT_EQ(w->txt_SiteName()->text(), "Weir 4");
+    w->cmd_Close_Click();
+    flushDeletes();
+    ASSERT_FALSE(main->RealTimeModeON);
+  }
 }
 
 }  // namespace
