@@ -27,11 +27,20 @@ void RibbonButton::setValue(bool value) {
 
 // Every mouse button presses the button, so that its release reaches it.
 void RibbonButton::mousePressEvent(QMouseEvent* e) {
+  pressedHere_ |= e->button();
   QToolButton::mousePressEvent(e);
   if (isEnabled()) e->accept();
 }
 
+// Only the release of a press made on this button acts: a release whose press
+// went to a window that has closed since (a dialog answered by a double-click
+// over the toolbar) is no command.
 void RibbonButton::mouseReleaseEvent(QMouseEvent* e) {
+  if (!(pressedHere_ & e->button())) {
+    e->ignore();
+    return;
+  }
+  pressedHere_ &= ~e->button();
   const bool inside = rect().contains(e->position().toPoint());
   if (isEnabled() && inside) setValue(twoState_ ? !value_ : true);
   QToolButton::mouseReleaseEvent(e);

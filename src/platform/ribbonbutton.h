@@ -1,6 +1,7 @@
 #pragma once
 // A two-state toolbar button: `Value` is its pressed state; it reacts to the
-// release of any mouse button and reports Click with the new Value.
+// release of any mouse button pressed on it and reports Click with the new
+// Value.
 #include <QToolButton>
 
 namespace zurozi {
@@ -30,6 +31,7 @@ class RibbonButton : public QToolButton {
  private:
   bool value_ = false;
   bool twoState_ = true;
+  Qt::MouseButtons pressedHere_;  // buttons whose press came to this button
 };
 
 }  // namespace zurozi

@@ -197,6 +197,11 @@ TEST_F(MainCommandsTest, ToolbarButtonsPopUpAndShowTheirTips) {
   QTest::mouseClick(open, Qt::RightButton);
   EXPECT_EQ(opened, 1);
   EXPECT_FALSE(open->Value());
+  // A release whose press went to another window (a dialog answered by a
+  // double-click over the toolbar, closed since) is no command.
+  QTest::mouseRelease(open, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(opened, 1);
+  EXPECT_FALSE(open->Value());
 }
 
 }  // namespace
