@@ -258,7 +258,9 @@ bool UnstorableRefused(const DataLog& log, const QString& target) {
   QStringList spaced;
   for (qsizetype i = 0; i < u.characters.size(); ++i) {
     const qsizetype n = u.characters[i].isHighSurrogate() && i + 1 < u.characters.size() ? 2 : 1;
-    spaced << u.characters.mid(i, n);
+    // The code point beside each: a font may have no sign for the character.
+    const QString c = u.characters.mid(i, n);
+    spaced << c + QStringLiteral(" (U+%1)").arg(c.toUcs4().value(0), 4, 16, QLatin1Char('0')).toUpper();
     i += n - 1;
   }
   QString places = u.places.join(QStringLiteral(", "));
@@ -267,7 +269,7 @@ bool UnstorableRefused(const DataLog& log, const QString& target) {
     places.replace(last, 2, QStringLiteral(" and "));
   }
   return Refused(target + QStringLiteral("\nA data log file cannot store these characters: ") +
-                     spaced.join(QLatin1Char(' ')) + QStringLiteral("\nThey are in ") + places +
+                     spaced.join(QStringLiteral(", ")) + QStringLiteral("\nThey are in ") + places +
                      QStringLiteral(".\n\nSave with \"?\" in their place?"),
                  QStringLiteral("Characters not stored"));
 }

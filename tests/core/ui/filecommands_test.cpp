@@ -569,7 +569,7 @@ TEST_F(FileCommandsTest, CharactersADataLogFileCannotStoreAreNamedFirst) {
   log.Panes[1].Channels[1].Title = QString::fromUtf8("Level (ft) Café");  // the code page holds it
   log.Panes[1].Channels[1].Series[1].Name = QString::fromUtf8("中文 ?");
   const QString target = other_ + "/cjk.Dat";
-  const QString question = target + QString::fromUtf8("\nA data log file cannot store these characters: 中 文\nThey are "
+  const QString question = target + QString::fromUtf8("\nA data log file cannot store these characters: 中 (U+4E2D), 文 (U+6587)\nThey are "
                                                       "in the title and the series name \"中文 ?\".\n\nSave with \"?\" "
                                                       "in their place?");
   prompts_.save(target).answer(mb::No, question);
