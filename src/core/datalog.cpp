@@ -57,6 +57,7 @@ SlotTaken DataLogList::TakeSlot() {
   log.SensorSerial = 0;
   log.CellSiteIndex = 0;
   log.WorkingPath.clear();
+  log.DiskStamp = {};
   return {slot, 0};
 }
 

@@ -34,6 +34,7 @@
 // building a log over several timer ticks, a cancelled session whose half-built
 // window is still open). The reservation is bookkeeping of the run and is not
 // part of what the log file stores.
+#include "core/filestamp.h"
 #include "core/onebasedarray.h"
 #include "core/types.h"
 
@@ -114,6 +115,7 @@ struct DataLog {
   // Bookkeeping of the run, not stored in the log file:
   bool Reserved = false;    // taken by a producer that has not completed or freed it
   QString WorkingPath;      // the working name given by SetWorkingFilePath, if any
+  FileStamp DiskStamp;      // FilePath as this log last read or wrote it (none when it never did)
 
   // Series s of channel c of pane p, or nullptr when any of them is missing.
   LogSeries* FindSeries(std::int64_t p, std::int64_t c, std::int64_t s) noexcept;
@@ -158,7 +160,8 @@ class DataLogList {
   // Takes the first free slot from 1 up, else grows the list by one slot
   // (keeping every other) and takes that. The slot is reserved; its fields keep
   // their last values except SensorSerial and CellSiteIndex (set to 0: a log
-  // has neither unless its source sets them) and WorkingPath (cleared).
+  // has neither unless its source sets them), WorkingPath and DiskStamp
+  // (cleared).
   SlotTaken TakeSlot();
   // The producer has completed the log: InUse -1, reservation released.
   // False (nothing changed) for a slot outside 1..Count().

@@ -425,4 +425,31 @@ QByteArray DatBytes(const DataLog& log) {
   return w.bytes();
 }
 
+UnstorableText UnstorableCharacters(const DataLog& log) {
+  UnstorableText out;
+  auto check = [&out](const QString& text, const QString& place) {
+    const QString outside = CharactersOutside1252(text);
+    if (outside.isEmpty()) return;
+    for (qsizetype i = 0; i < outside.size(); ++i) {
+      const qsizetype n = outside[i].isHighSurrogate() && i + 1 < outside.size() ? 2 : 1;
+      const QString c = outside.mid(i, n);
+      if (!out.characters.contains(c)) out.characters += c;
+      i += n - 1;
+    }
+    if (!out.places.contains(place)) out.places << place;
+  };
+  const auto quoted = [](const QString& what, const QString& text) {
+    return what + QStringLiteral(" \"") + text + QLatin1Char('"');
+  };
+  check(log.IntervalText, QStringLiteral("the interval text"));
+  check(log.LogTitle, QStringLiteral("the title"));
+  check(log.LogSubtitle, QStringLiteral("the subtitle"));
+  for (const LogPane& pane : log.Panes)
+    for (const LogChannel& ch : pane.Channels) {
+      check(ch.Title, quoted(QStringLiteral("the axis title"), ch.Title));
+      for (const LogSeries& s : ch.Series) check(s.Name, quoted(QStringLiteral("the series name"), s.Name));
+    }
+  return out;
+}
+
 }  // namespace zurozi

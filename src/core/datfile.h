@@ -30,6 +30,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace zurozi {
 
@@ -60,5 +61,16 @@ void WriteDat(LineWriter& w, const DataLog& log);
 int WriteDatFile(const QString& path, const DataLog& log);
 // The file's bytes.
 QByteArray DatBytes(const DataLog& log);
+
+// The characters of a log's texts (interval text, title, subtitle, axis
+// titles, series names) that the file's code page cannot hold, which the file
+// gets as "?": each character once, in the order met, and the texts holding
+// them ("the title", "the series name \"Flow\"", ...), each once.
+struct UnstorableText {
+  QString characters;
+  QStringList places;
+  bool empty() const { return characters.isEmpty(); }
+};
+UnstorableText UnstorableCharacters(const DataLog& log);
 
 }  // namespace zurozi

@@ -280,6 +280,17 @@ void appendEncoded1252(QByteArray& out, QStringView text) {
   }
 }
 
+QString CharactersOutside1252(QStringView text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const QStringView c = text.mid(i, n);
+    if ((n == 2 || encodeChar(c[0].unicode()) == '?') && c != u"?" && !out.contains(c)) out += c;
+    i += n - 1;
+  }
+  return out;
+}
+
 int ParseLineValue(std::string_view line, LineValue& out) {
   out = LineValue();
   std::string_view s = trimmed(line);

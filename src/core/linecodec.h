@@ -33,6 +33,9 @@ namespace zurozi {
 QString decode1252(std::string_view bytes);
 // Characters outside the code page become "?".
 void appendEncoded1252(QByteArray& out, QStringView text);
+// The characters of text that the code page cannot hold, each once, in the
+// order they first appear (a character beyond U+FFFF as its surrogate pair).
+QString CharactersOutside1252(QStringView text);
 
 // ---- One value -----------------------------------------------------------
 struct LineValue {

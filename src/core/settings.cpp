@@ -11,12 +11,33 @@ namespace zurozi {
 namespace {
 
 constexpr const char* kLogFolderName = "Halvene Log files";
+const QLatin1String kPathMark("*UTF-8*");
+
+bool storedAsItStands(const QString& path) {
+  return !path.startsWith(kPathMark) && CharactersOutside1252(path).isEmpty() &&
+         !path.contains(QLatin1Char('"')) && !path.contains(QLatin1Char('\r')) && !path.contains(QLatin1Char('\n'));
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// A path line of the file: read as text, then the path it stands for.
+int readPath(LineReader& r, QString& path) {
+  QString text;
+  if (const int e = r.readText(text)) return e;
+  path = PathFromStoredText(text);
+  return 0;
+}
 
 // Lines 1 to 89: any failure here means the file is no good.
 int readRequired(LineReader& r, AppSettings& s) {
   for (auto& row : s.RecentFiles) {
-    if (int e = r.readText(row.path)) return e;
-    if (int e = r.readText(row.menuText)) return e;
+    if (int e = readPath(r, row.path)) return e;
+    if (int e = readPath(r, row.menuText)) return e;
   }
   LinkSettings& c = s.Comm;
   if (int e = r.readInt16(c.Port)) return e;
@@ -37,6 +58,10 @@ void readOptional(LineReader& r, T& field, const T& fallback, int (LineReader::*
   if ((r.*read)(field) == err::InputPastEnd) field = fallback;
 }
 
+void readOptionalPath(LineReader& r, QString& path, const QString& fallback) {
+  if (readPath(r, path) == err::InputPastEnd) path = fallback;
+}
+
 void readOptionalLines(LineReader& r, AppSettings& s) {
   LinkSettings& c = s.Comm;
   readOptional(r, c.RS485AdaptorInUse, false, &LineReader::readBool);
@@ -46,10 +71,10 @@ void readOptionalLines(LineReader& r, AppSettings& s) {
   readOptional(r, c.AutoDialOn, false, &LineReader::readBool);
   readOptional(r, s.ShowSetupOnOpen, true, &LineReader::readBool);
   readOptional(r, s.HighContrastGraphs, false, &LineReader::readBool);
-  readOptional(r, s.LogFolder, ProgramFolder(), &LineReader::readText);
+  readOptionalPath(r, s.LogFolder, ProgramFolder());
   readOptional(r, c.HalveneUSBOn, false, &LineReader::readBool);
   readOptional(r, c.LastUSBSerial, std::int32_t(0), &LineReader::readInt32);
-  readOptional(r, s.InstrumentLogDir, s.LogFolder, &LineReader::readText);
+  readOptionalPath(r, s.InstrumentLogDir, s.LogFolder);
   readOptional(r, s.InstrumentLogFilterIndex, std::int16_t(0), &LineReader::readInt16);
   readOptional(r, c.BTAdaptorInUse, false, &LineReader::readBool);
 }
@@ -134,12 +159,40 @@ QStringList CopySampleLogs(const QString& fromFolder, const QString& logFolder) 
   return copied;
 }
 
+QString StoredPathText(const QString& path) {
+  if (storedAsItStands(path)) return path;
+  QString out = kPathMark;
+  for (const char c : path.toUtf8()) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7F && c != '%' && c != '"') out += QLatin1Char(c);
+    else out += QStringLiteral("%%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+  }
+  return out;
+}
+
+QString PathFromStoredText(const QString& text) {
+  if (!text.startsWith(kPathMark)) return text;
+  const QByteArray in = text.mid(kPathMark.size()).toLatin1();
+  QByteArray bytes;
+  for (qsizetype i = 0; i < in.size(); ++i) {
+    const int hi = in[i] == '%' && i + 2 < in.size() ? hexDigit(in[i + 1]) : -1;
+    const int lo = hi >= 0 ? hexDigit(in[i + 2]) : -1;
+    if (lo >= 0) {
+      bytes.append(char(hi * 16 + lo));
+      i += 2;
+    } else {
+      bytes.append(in[i]);
+    }
+  }
+  return QString::fromUtf8(bytes);
+}
+
 int SaveSettings(const QString& path, const AppSettings& s) {
   LineWriter w(path);
   const LinkSettings& c = s.Comm;
   for (const auto& row : s.RecentFiles) {
-    w.writeText(row.path);
-    w.writeText(row.menuText);
+    w.writeText(StoredPathText(row.path));
+    w.writeText(StoredPathText(row.menuText));
   }
   w.writeInteger(c.Port);
   w.writeInteger(c.baud);
@@ -155,10 +208,10 @@ int SaveSettings(const QString& path, const AppSettings& s) {
   w.writeBool(c.AutoDialOn);
   w.writeBool(s.ShowSetupOnOpen);
   w.writeBool(s.HighContrastGraphs);
-  w.writeText(s.LogFolder);
+  w.writeText(StoredPathText(s.LogFolder));
   w.writeBool(c.HalveneUSBOn);
   w.writeInteger(c.LastUSBSerial);
-  w.writeText(s.InstrumentLogDir);
+  w.writeText(StoredPathText(s.InstrumentLogDir));
   w.writeInteger(s.InstrumentLogFilterIndex);
   w.writeBool(c.BTAdaptorInUse);
   return w.commit();

@@ -90,6 +90,16 @@ void SetDefaultSettings(AppSettings& s);
 // an existing target is skipped. Returns the names copied.
 QStringList CopySampleLogs(const QString& fromFolder, const QString& logFolder);
 
+// The text a kept path (a recent file, the log folder, the instrument-log
+// folder) is stored as: the path itself when the file's code page holds it
+// exactly, else "*UTF-8*" and the path's UTF-8 bytes with those outside
+// printable ASCII, "%" and the double quote written as %XX. A kept path is a
+// full path, which never begins with "*"; a path that does is stored in the
+// second form too, so that every path reads back as it was.
+QString StoredPathText(const QString& path);
+// The path a stored text gives back (an older file's text as it stands).
+QString PathFromStoredText(const QString& text);
+
 // Writes all 102 lines; 0 or the error number. The previous file stays whole
 // when the write fails.
 int SaveSettings(const QString& path, const AppSettings& s);

@@ -200,9 +200,8 @@ TEST_F(SettingsFile, SaveAndLoadAgainGiveTheSameValues) {
   ASSERT_EQ(SaveSettings(path, s), 0);
   AppSettings back;
   EXPECT_FALSE(LoadSettings(path, back).defaultsTaken);
-  EXPECT_EQ(back.RecentFiles[0].path, "/logs/a 'quoted' name.Dat") << "the format holds no double quote";
-  EXPECT_EQ(back.PhoneList[9], QString::fromUtf8("555-0000 ~two lines, “curly”"));
-  back.RecentFiles[0].path = s.RecentFiles[0].path;
+  EXPECT_EQ(back.RecentFiles[0].path, s.RecentFiles[0].path) << "a kept path comes back exactly";
+  EXPECT_EQ(back.PhoneList[9], QString::fromUtf8("555-0000 ~two lines, “curly”")) << "the format holds no double quote";
   back.PhoneList[9] = s.PhoneList[9];
   EXPECT_EQ(back.PhoneList, s.PhoneList);
   EXPECT_EQ(back.RecentFiles, s.RecentFiles);
@@ -210,6 +209,49 @@ TEST_F(SettingsFile, SaveAndLoadAgainGiveTheSameValues) {
   EXPECT_EQ(back.Comm.LastUSBSerial, -7);
   EXPECT_EQ(back.InstrumentLogFilterIndex, -1);
   EXPECT_EQ(back.LogFolder, s.LogFolder);
+}
+
+// Paths the code page holds are written as they stand, as older files hold
+// them; any other path is written in a marked form that reads back exactly.
+TEST_F(SettingsFile, KeptPathsComeBackExactly) {
+  struct Case {
+    QString path;
+    QByteArray line;  // the line written; empty: the marked form, all printable ASCII
+  };
+  const Case cases[] = {
+      {QString::fromUtf8("/home/u/Café/Site é.Dat"), "\"/home/u/Caf\xE9/Site \xE9.Dat\""},
+      {"/logs/plain 100%.Dat", "\"/logs/plain 100%.Dat\""},
+      {QString::fromUtf8("/home/u/Café über 中文/Mëßwerte 中.Dat"), {}},
+      {QString::fromUtf8("/home/u/\U0001F30A wave.Dat"), {}},
+      {"/logs/a \"quoted\" name.Dat", {}},
+      {"*UTF-8*/what looks marked.Dat", {}},
+  };
+  AppSettings s;
+  LoadSettings(home_.file("none.cfg"), s);
+  const QString path = home_.file("DataLog.cfg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    s.RecentFiles[2].path = c.path;
+    s.RecentFiles[2].menuText = c.path.mid(1);
+    s.LogFolder = c.path + "/logs";
+    s.InstrumentLogDir = c.path + "/instruments";
+    ASSERT_EQ(SaveSettings(path, s), 0);
+    const QList<QByteArray> lines = ReadAll(path).split('\n');
+    const QByteArray written = lines.value(4).chopped(1);  // line 5, without its CR
+    if (!c.line.isEmpty()) {
+      EXPECT_EQ(written, c.line);
+    } else {
+      EXPECT_TRUE(written.startsWith("\"*UTF-8*")) << written.toStdString();
+      for (const char b : written.mid(1).chopped(1)) EXPECT_TRUE(b >= 0x20 && b < 0x7F && b != '"');
+    }
+    AppSettings back;
+    ASSERT_FALSE(LoadSettings(path, back).defaultsTaken);
+    EXPECT_EQ(back.RecentFiles[2].path, c.path);
+    EXPECT_EQ(back.RecentFiles[2].menuText, c.path.mid(1));
+    EXPECT_EQ(back.LogFolder, c.path + "/logs");
+    EXPECT_EQ(back.InstrumentLogDir, c.path + "/instruments");
+  }
+  EXPECT_EQ(PathFromStoredText("/logs/Caf%C3%A9"), "/logs/Caf%C3%A9") << "an older file's text as it stands";
 }
 
 TEST_F(SettingsFile, AFailedSaveReportsItsErrorNumber) {

@@ -7,9 +7,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTemporaryFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "core/datalog.h"
 #include "core/datfile.h"
 #include "core/errors.h"
+#include "core/filestamp.h"
 #include "core/recentfiles.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
@@ -127,15 +130,18 @@ void BringLogForward(const DataLog& log) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(host); sub && sub->mdiArea()) sub->mdiArea()->setActiveSubWindow(sub);
 }
 
-// The save dialog's title names the log it saves: its window's caption and
-// the chart's title, when that says something the caption does not.
-QString SaveTitleFor(const DataLog& log) {
+// A log's window as questions name it: its caption, and the chart's title
+// when that says something the caption does not.
+QString LogWindowName(const DataLog& log) {
   const auto* window = qobject_cast<QWidget*>(log.Window.data());
   const QString caption = window ? window->windowTitle() : FileNamePart(log.FilePath);
   const QString title = log.LogTitle.trimmed();
-  const bool both = !title.isEmpty() && title != caption;
-  return kSaveTitle + QStringLiteral(" (") + (both ? caption + QStringLiteral(": ") + title : caption) +
-         QLatin1Char(')');
+  return title.isEmpty() || title == caption ? caption : caption + QStringLiteral(": ") + title;
+}
+
+// The save dialog's title names the log it saves.
+QString SaveTitleFor(const DataLog& log) {
+  return kSaveTitle + QStringLiteral(" (") + LogWindowName(log) + QLatin1Char(')');
 }
 
 // The target a save writes to; empty with `stop` set when nothing is to be written.
@@ -171,12 +177,118 @@ QString SaveTarget(const DataLog& log, std::int16_t op, bool& stop) {
   return Prompts::withChosenExtension(chosen.fileName, r.filter, chosen.filterIndex);
 }
 
-bool ReplaceRefused(const DataLog& log, const QString& target) {
-  if (!QFile::exists(target) || target == log.FilePath) return false;
-  const int answer = prompts().MsgBox(
-      target + QStringLiteral("\nThis file already exists.\n\nReplace existing file?"),
-      mb::Exclamation | mb::YesNo | mb::DefaultButton2, QStringLiteral("Save As"));
-  return answer != mb::Yes;
+// The other open logs read from or saved to the file at path (a log that was
+// never saved is on no file, whatever its working name).
+QList<std::int16_t> OtherLogsOfFile(std::int16_t idx, const QString& path) {
+  QList<std::int16_t> out;
+  for (std::int16_t slot = 1; slot <= DataLogCount(); ++slot) {
+    const DataLog& other = DataLogs()[slot];
+    if (slot != idx && other.InUse != VbFalse && !other.HasWorkingFilePath() && SameFile(other.FilePath, path))
+      out << slot;
+  }
+  return out;
+}
+
+// "It is also open in the window "A": that window's log ..." for the windows
+// of `holders`; windows named alike are counted ("2 windows "A"").
+QString OpenElsewhereLine(const QList<std::int16_t>& holders, bool also) {
+  QStringList names;
+  QList<int> counts;
+  for (const std::int16_t slot : holders) {
+    const QString name = LogWindowName(DataLogs()[slot]);
+    if (const qsizetype at = names.indexOf(name); at >= 0) ++counts[at];
+    else {
+      names << name;
+      counts << 1;
+    }
+  }
+  const auto joined = [](QStringList parts) {
+    const QString last = parts.takeLast();
+    return parts.isEmpty() ? last : parts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+  };
+  QString list;
+  if (std::all_of(counts.begin(), counts.end(), [](int n) { return n == 1; })) {
+    QStringList quoted;
+    for (const QString& name : names) quoted << QLatin1Char('"') + name + QLatin1Char('"');
+    list = (names.size() == 1 ? QStringLiteral("the window ") : QStringLiteral("the windows ")) + joined(quoted);
+  } else {
+    QStringList parts;
+    for (qsizetype i = 0; i < names.size(); ++i)
+      parts << (counts[i] == 1 ? QStringLiteral("the window \"%1\"").arg(names[i])
+                               : QStringLiteral("%1 windows \"%2\"").arg(counts[i]).arg(names[i]));
+    list = joined(parts);
+  }
+  return QStringLiteral("\nIt is %1open in %2: %3 no longer be on disk.")
+      .arg(also ? QStringLiteral("also ") : QString(), list,
+           holders.size() == 1 ? QStringLiteral("that window's log will") : QStringLiteral("their logs will"));
+}
+
+bool Refused(const QString& text, const QString& title) {
+  return prompts().MsgBox(text, mb::Exclamation | mb::YesNo | mb::DefaultButton2, title) != mb::Yes;
+}
+
+// The questions before a file is written: replacing another file (which
+// other windows may hold), or the log's own file when other windows hold it
+// or it has changed on disk since this log read or wrote it. True when the
+// user said No.
+bool ReplaceRefused(std::int16_t idx, const DataLog& log, const QString& target) {
+  const QList<std::int16_t> others = OtherLogsOfFile(idx, target);
+  const bool ownFile = !log.HasWorkingFilePath() && SameFile(target, log.FilePath);
+  if (!ownFile) {
+    if (!QFile::exists(target)) return false;
+    return Refused(target + QStringLiteral("\nThis file already exists.") +
+                       (others.isEmpty() ? QString() : OpenElsewhereLine(others, false)) +
+                       QStringLiteral("\n\nReplace existing file?"),
+                   QStringLiteral("Save As"));
+  }
+  const FileStamp now = StampOf(target);
+  const bool changed = log.DiskStamp.exists && now.exists && now != log.DiskStamp;
+  if (!changed && others.isEmpty()) return false;  // saving onto the log's own file
+  QString text = target;
+  if (changed) text += QStringLiteral("\nThis file has changed on disk since this window read or saved it.");
+  if (!others.isEmpty()) text += OpenElsewhereLine(others, true);
+  return Refused(text + QStringLiteral("\n\nReplace the file?"), QStringLiteral("Save"));
+}
+
+// Asks before characters the file cannot hold are written as "?". True when
+// the user said No.
+bool UnstorableRefused(const DataLog& log, const QString& target) {
+  const UnstorableText u = UnstorableCharacters(log);
+  if (u.empty()) return false;
+  QStringList spaced;
+  for (qsizetype i = 0; i < u.characters.size(); ++i) {
+    const qsizetype n = u.characters[i].isHighSurrogate() && i + 1 < u.characters.size() ? 2 : 1;
+    // The code point beside each: a font may have no sign for the character.
+    const QString c = u.characters.mid(i, n);
+    spaced << c + QStringLiteral(" (U+%1)").arg(c.toUcs4().value(0), 4, 16, QLatin1Char('0')).toUpper();
+    i += n - 1;
+  }
+  QString places = u.places.join(QStringLiteral(", "));
+  if (u.places.size() > 1) {
+    const qsizetype last = places.lastIndexOf(QStringLiteral(", "));
+    places.replace(last, 2, QStringLiteral(" and "));
+  }
+  return Refused(target + QStringLiteral("\nA data log file cannot store these characters: ") +
+                     spaced.join(QStringLiteral(", ")) + QStringLiteral("\nThey are in ") + places +
+                     QStringLiteral(".\n\nSave with \"?\" in their place?"),
+                 QStringLiteral("Characters not stored"));
+}
+
+// A save refused because the target's folder takes no new file: the file is
+// only ever replaced whole, through a new file beside it.
+bool FolderTakesNoNewFile(const QString& target) {
+  const QFileInfo info(target);
+  if (!info.absoluteDir().exists()) return false;
+  QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.zurozi-XXXXXX"));
+  return !probe.open();
+}
+
+bool OfferSaveAsForReadOnlyFolder(const QString& target) {
+  const QString folder = QDir::toNativeSeparators(QFileInfo(target).absolutePath());
+  return !Refused(target + QStringLiteral("\nThe folder ") + folder +
+                      QStringLiteral(" is read-only, so the log cannot be saved there.\n\nSave it under another "
+                                     "name?"),
+                  QStringLiteral("Save"));
 }
 
 void ShowSaveError(int n, const QString& target) {
@@ -266,6 +378,8 @@ std::int64_t ReadAndShowLog(const QString& path, std::int16_t mode, std::int16_t
   }
   const std::int16_t slot = taken.Slot;
   DataLog& log = DataLogs()[slot];
+  // Taken before reading: a write meanwhile shows as a change at the next save.
+  const FileStamp stamp = StampOf(path);
   const DatReadResult read = ReadDatFile(path, log);
   if (!read) {
     DataLogs().FreeSlot(slot);  // InUse stays 0: the next producer takes it
@@ -277,6 +391,7 @@ std::int64_t ReadAndShowLog(const QString& path, std::int16_t mode, std::int16_t
   DataLogs().MarkInUse(slot);
   log.Window = window;
   log.FilePath = path;
+  log.DiskStamp = stamp;
   // Opening never writes the file: a log that left readings out differs from
   // its file, and the user's own save (or the close question) decides.
   log.Modified = read.DroppedPoints ? VbTrue : VbFalse;
@@ -292,7 +407,12 @@ std::int64_t ReadAndShowLog(const QString& path, std::int16_t mode, std::int16_t
   return read.DroppedCount;
 }
 
-void OpenLogFile(const QString& path, std::int16_t mode, std::int16_t index) {
+void OpenLogFile(const QString& given, std::int16_t mode, std::int16_t index) {
+  // A command line's relative path is kept by the full path it names now, so
+  // that the recent-files list finds it from any folder.
+  const QString path = mode == loadmode::CommandLine && !given.isEmpty() && QFileInfo(given).isRelative()
+                           ? QDir::cleanPath(QFileInfo(given).absoluteFilePath())
+                           : given;
   const std::int64_t leftOut = ReadAndShowLog(path, mode, index);
   if (leftOut > 0) ShowReadingsLeftOut(leftOut, path);
 }
@@ -312,16 +432,29 @@ VbBool SaveLog(std::int16_t idx, std::int16_t op) {
   bool stop = false;
   const QString target = SaveTarget(*log, op, stop);
   if (stop) return VbFalse;
-  if (op != saveop::Silent && ReplaceRefused(*log, target)) return VbFalse;
+  if (op != saveop::Silent && (ReplaceRefused(idx, *log, target) || UnstorableRefused(*log, target)))
+    return VbFalse;
 
-  WaitCursor wait;
-  SafeYield();
-  if (const int e = WriteDatFile(target, *log)) {
-    if (op != saveop::Silent) ShowSaveError(e, target);
+  int e = 0;
+  {
+    WaitCursor wait;
+    SafeYield();
+    e = WriteDatFile(target, *log);
+  }
+  if (e != 0) {
+    if (op == saveop::Silent) return VbFalse;
+    if (e == err::PermissionDenied && FolderTakesNoNewFile(target)) {
+      if (!OfferSaveAsForReadOnlyFolder(target)) return VbFalse;
+      return SaveLog(idx, saveop::SaveAs);
+    }
+    ShowSaveError(e, target);
     return VbFalse;
   }
   log->FilePath = target;
   log->Modified = VbFalse;
+  log->DiskStamp = StampOf(target);
+  // The other windows of this file now hold logs that are on no disk.
+  for (const std::int16_t other : OtherLogsOfFile(idx, target)) DataLogs()[other].Modified = VbTrue;
   if (log->CellSiteIndex > 0) {
     if (CellSite* site = CellSites().Find(log->CellSiteIndex)) site->LogFilePath = target;
   } else {

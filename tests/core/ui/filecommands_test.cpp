@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "radio/radioglobals.h"
 #include "support/file_size_limit.h"
 #include "support/file_bytes.h"
+#include "support/read_only_folder.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -351,6 +353,7 @@ TEST_F(FileCommandsTest, ASaveAfterOpeningAlwaysReadsBack) {
     ASSERT_EQ(ReadDatFile(path, again).Error, 0);
     EXPECT_EQ(again.Panes[1].Channels[1].Series[1].PointList[2].Time,
               opened.Panes[1].Channels[1].Series[1].PointList[2].Time);
+    EXPECT_TRUE(Forms::Unload(chartOf(DataLogCount())));  // the next case opens the file again
   }
 }
 
@@ -485,6 +488,172 @@ TEST_F(FileCommandsTest, ReplaceQuestionNoLeavesEverything) {
   EXPECT_EQ(ReadAll(existing), DatBytes(DataLogs()[slot]));
   prompts_.save(existing);  // its own file now: no question
   EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
+}
+
+// Two windows of one file, and a third log saved onto it: every save onto
+// the file names the other windows holding it and may be refused; once the
+// file is replaced, the other windows' logs count as changed, so that their
+// Save and their close ask.
+TEST_F(FileCommandsTest, SavingOntoAFileOtherWindowsHoldAsksFirst) {
+  const QString path = copyFixture("one-pane.Dat", logs_ + "/Trend.Dat");
+  LoadLog(loadmode::CommandLine, 0, path);
+  LoadLog(loadmode::CommandLine, 0, path);
+  ASSERT_EQ(DataLogCount(), 2);
+  const std::int16_t derived = newLogInMemory();
+  DataLogs()[derived].LogTitle = "Derived";
+
+  prompts_.save(path).answer(mb::Yes);
+  EXPECT_EQ(SaveLog(derived, saveop::SaveAs), VbTrue);
+  EXPECT_EQ(prompts_.shown().back().title, "Save As");
+  EXPECT_EQ(prompts_.shown().back().text, path + "\nThis file already exists.\nIt is open in 2 windows "
+                                                 "\"Trend.Dat: Data Log 1\": their logs will no longer be on disk."
+                                                 "\n\nReplace existing file?");
+  EXPECT_EQ(ReadAll(path), DatBytes(DataLogs()[derived]));
+  EXPECT_EQ(DataLogs()[1].Modified, VbTrue);
+  EXPECT_EQ(DataLogs()[2].Modified, VbTrue);
+
+  // The first window's Save, refused: the file keeps the derived log.
+  const QString question = path + "\nThis file has changed on disk since this window read or saved it.\nIt is also "
+                                  "open in the windows \"Trend.Dat: Data Log 1\" and \"Trend.Dat: Derived\": their "
+                                  "logs will no longer be on disk.\n\nReplace the file?";
+  prompts_.answer(mb::No);
+  EXPECT_EQ(SaveLog(1, saveop::Save), VbFalse);
+  EXPECT_EQ(prompts_.shown().back().text, question);
+  EXPECT_EQ(prompts_.shown().back().title, "Save");
+  EXPECT_EQ(prompts_.shown().back().buttons, mb::Exclamation | mb::YesNo | mb::DefaultButton2);
+  EXPECT_EQ(ReadAll(path), DatBytes(DataLogs()[derived]));
+
+  // The second window's Save, accepted: the derived log counts as changed now.
+  DataLogs()[2].LogTitle = "Edited";
+  prompts_.answer(mb::Yes, "It is also open in the windows \"Trend.Dat: Data Log 1\" and \"Trend.Dat: Derived\"");
+  EXPECT_EQ(SaveLog(2, saveop::Save), VbTrue);
+  const QByteArray edited = DatBytes(DataLogs()[2]);
+  EXPECT_EQ(ReadAll(path), edited);
+  EXPECT_EQ(DataLogs()[derived].Modified, VbTrue);
+
+  prompts_.answer(mb::No, "Do you want to save changes made to Trend.Dat?");
+  EXPECT_TRUE(Forms::Unload(chartOf(1)));
+  EXPECT_TRUE(Forms::Unload(chartOf(2))) << "saved: no question";
+  prompts_.answer(mb::No, "Do you want to save changes made to Trend.Dat?");
+  EXPECT_TRUE(Forms::Unload(chartOf(derived)));
+  EXPECT_EQ(prompts_.pending(), 0u);
+  EXPECT_EQ(ReadAll(path), edited);
+}
+
+// A file written by anyone else since the log read it is not written over
+// without a question; the log's own saves after that ask nothing.
+TEST_F(FileCommandsTest, SavingOntoAFileChangedSinceItWasReadAsksFirst) {
+  const QString path = copyFixture("one-pane.Dat", logs_ + "/Site.Dat");
+  LoadLog(loadmode::CommandLine, 0, path);
+  ASSERT_EQ(DataLogCount(), 1);
+  copyFixture("triple.Dat", path);
+  DataLog& log = DataLogs()[1];
+  log.Modified = VbTrue;
+  prompts_.answer(mb::No, path + "\nThis file has changed on disk since this window read or saved it.\n\nReplace "
+                                 "the file?");
+  EXPECT_EQ(SaveLog(1, saveop::Save), VbFalse);
+  EXPECT_EQ(ReadAll(path), ReadAll(kFixtures + "triple.Dat"));
+  prompts_.answer(mb::Yes, "has changed on disk");
+  EXPECT_EQ(SaveLog(1, saveop::Save), VbTrue);
+  log.LogTitle = "Again";
+  log.Modified = VbTrue;
+  EXPECT_EQ(SaveLog(1, saveop::Save), VbTrue);
+  EXPECT_EQ(ReadAll(path), DatBytes(log));
+  EXPECT_EQ(prompts_.pending(), 0u);
+}
+
+// The file's code page cannot hold every character: the save names those it
+// cannot store before anything is written, and writes "?" for them only when
+// told to.
+TEST_F(FileCommandsTest, CharactersADataLogFileCannotStoreAreNamedFirst) {
+  const std::int16_t slot = newLogInMemory();
+  DataLog& log = DataLogs()[slot];
+  log.LogTitle = QString::fromUtf8("Flow 中");
+  log.Panes[1].Channels[1].Title = QString::fromUtf8("Level (ft) Café");  // the code page holds it
+  log.Panes[1].Channels[1].Series[1].Name = QString::fromUtf8("中文 ?");
+  const QString target = other_ + "/cjk.Dat";
+  const QString question = target + QString::fromUtf8("\nA data log file cannot store these characters: 中 (U+4E2D), 文 (U+6587)\nThey are "
+                                                      "in the title and the series name \"中文 ?\".\n\nSave with \"?\" "
+                                                      "in their place?");
+  prompts_.save(target).answer(mb::No, question);
+  EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbFalse);
+  EXPECT_EQ(prompts_.shown().back().title, "Characters not stored");
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(log.Modified, VbTrue);
+
+  prompts_.save(target).answer(mb::Yes, question);
+  EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbTrue);
+  DataLog back;
+  ASSERT_EQ(ReadDatFile(target, back).Error, 0);
+  EXPECT_EQ(back.LogTitle, "Flow ?");
+  EXPECT_EQ(back.Panes[1].Channels[1].Title, QString::fromUtf8("Level (ft) Café"));
+  EXPECT_EQ(back.Panes[1].Channels[1].Series[1].Name, "?? ?");
+}
+
+// A log named by a relative path on the command line is kept by its full
+// path; a folder named beyond the code page comes back after a restart.
+TEST_F(FileCommandsTest, PathsOfAStartComeBackAfterARestart) {
+  const QString folder = home_.file(QString::fromUtf8("Café über 中文"));
+  QDir().mkpath(folder);
+  const QString path = copyFixture("one-pane.Dat", folder + QString::fromUtf8("/Mëßwerte 中.Dat"));
+  const QString started = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder));
+  LoadLog(loadmode::CommandLine, 0, QString::fromUtf8("\"Mëßwerte 中.Dat\""));
+  ASSERT_TRUE(QDir::setCurrent(home_.path()));
+  ASSERT_EQ(DataLogCount(), 1);
+  EXPECT_EQ(DataLogs()[1].FilePath, path);
+  EXPECT_EQ(CurrentSettings().RecentFiles[0].path, path);
+  CurrentSettings().LogFolder = folder;
+  CurrentSettings().InstrumentLogDir = folder + QString::fromUtf8("/Instrument é");
+
+  const QString cfg = home_.file("DataLog.cfg");
+  ASSERT_EQ(SaveSettings(cfg), 0);
+  AppSettings restarted;
+  ASSERT_FALSE(LoadSettings(cfg, restarted).defaultsTaken);
+  EXPECT_EQ(restarted.RecentFiles[0].path, path);
+  EXPECT_EQ(restarted.LogFolder, folder);
+  EXPECT_EQ(restarted.InstrumentLogDir, folder + QString::fromUtf8("/Instrument é"));
+  CurrentSettings() = restarted;
+  LoadLog(loadmode::Recent, 0);
+  ASSERT_TRUE(QDir::setCurrent(started));
+  ASSERT_EQ(DataLogCount(), 2) << "the recent entry opens from another folder";
+  EXPECT_EQ(DataLogs()[2].FilePath, path);
+}
+
+// A folder that takes no new file cannot have a file in it replaced whole:
+// the save says so and offers Save As, and the file stays as it was.
+TEST_F(FileCommandsTest, AReadOnlyFolderOffersSaveAsAndLeavesTheFileWhole) {
+  QTemporaryDir readOnly, elsewhere;
+  ASSERT_TRUE(test::OpenToEveryone(readOnly.path()));
+  ASSERT_TRUE(QFile::setPermissions(elsewhere.path(), QFileDevice::Permissions(0x7777)));
+  const QString path = copyFixture("one-pane.Dat", readOnly.filePath("Site.Dat"));
+  ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions(0x6666)));  // writable by anyone
+  LoadLog(loadmode::CommandLine, 0, path);
+  ASSERT_EQ(DataLogCount(), 1);
+  DataLog& log = DataLogs()[1];
+  log.LogTitle = "Edited";
+  log.Modified = VbTrue;
+  const QByteArray before = ReadAll(path);
+  const QString question = path + "\nThe folder " + readOnly.path() +
+                           " is read-only, so the log cannot be saved there.\n\nSave it under another name?";
+
+  VbBool saved = VbTrue;
+  prompts_.answer(mb::No, question);
+  ASSERT_TRUE(test::InReadOnlyFolder(readOnly.path(), [&] { saved = SaveLog(1, saveop::Save); }));
+  EXPECT_EQ(saved, VbFalse);
+  EXPECT_EQ(prompts_.shown().back().title, "Save");
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(log.Modified, VbTrue);
+
+  const QString moved = elsewhere.filePath("Site.Dat");
+  prompts_.answer(mb::Yes, question).save(moved);
+  ASSERT_TRUE(test::InReadOnlyFolder(readOnly.path(), [&] { saved = SaveLog(1, saveop::Save); }));
+  EXPECT_EQ(saved, VbTrue);
+  EXPECT_EQ(ReadAll(path), before);
+  EXPECT_EQ(QDir(readOnly.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Site.Dat"});
+  EXPECT_EQ(ReadAll(moved), DatBytes(log));
+  EXPECT_EQ(log.FilePath, moved);
+  EXPECT_EQ(log.Modified, VbFalse);
 }
 
 TEST_F(FileCommandsTest, FailedSavesReportAndKeepTheOldFile) {
