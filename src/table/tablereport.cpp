@@ -50,14 +50,14 @@ int ReportLines(double printableHeight, double textHeight) {
   return int(std::floor(printableHeight / textHeight)) - 3;
 }
 
-std::int16_t ReportPageCount(std::int32_t pointCount, int lines) {
+std::int32_t ReportPageCount(std::int32_t pointCount, int lines) {
   const int perPage = std::max(1, lines - 5);
-  return std::int16_t(std::min<double>(32767, std::floor(double(pointCount) / perPage + 1)));
+  return std::int32_t(std::floor(double(std::max(0, pointCount)) / perPage + 1));
 }
 
-std::int16_t ReportPresetPage(std::int16_t pages, std::int32_t topPoint, std::int32_t pointCount) {
+std::int32_t ReportPresetPage(std::int32_t pages, std::int32_t topPoint, std::int32_t pointCount) {
   if (pointCount <= 0) return 1;
-  return std::int16_t(std::floor(double(pages) * topPoint / pointCount) + 1);
+  return std::int32_t(std::floor(double(pages) * topPoint / pointCount) + 1);
 }
 
 ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
@@ -67,7 +67,8 @@ ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
   switch (q.choice) {
     case ReportChoice::Selection: {
       r.page = 0;
-      r.lastPage = std::int16_t(std::floor(double(q.pages) * q.bottomSelection / std::max(1, n)) + 1);
+      r.lastPage = std::int32_t(std::floor(double(q.pages) * q.bottomSelection / std::max(1, n)) + 1);
+      r.toEnd = true;
       std::int64_t start = q.topSelection;
       if (const std::int64_t k = boxEndNear(s, start)) start = k - 7;  // the box's first point
       r.start = std::int32_t(std::max<std::int64_t>(1, start));
@@ -87,13 +88,15 @@ ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
       r.start = std::int32_t(std::max<std::int64_t>(1, start));
       r.page = q.fromPage;
       r.lastPage = q.toPage;
+      r.toEnd = q.toPage >= q.pages;
       r.end = end;
       break;
     }
     case ReportChoice::All:
       r.start = 1;
       r.page = 1;
-      r.lastPage = std::int16_t(q.pages + 1);
+      r.lastPage = q.pages + 1;
+      r.toEnd = true;
       r.end = end;
       break;
   }
@@ -106,7 +109,7 @@ void RunTableReport(const RowModel& m, const ReportRange& range, int H, ReportSi
   sink.Text(0, 2, log.LogSubtitle);
   headings(m, 4, sink);
   sink.Band(5, 6, false);
-  std::int16_t page = range.page;
+  std::int32_t page = range.page;
   sink.Status(page, range.lastPage);
   double y = 5;
   bool afterEvent = false;
@@ -122,8 +125,8 @@ void RunTableReport(const RowModel& m, const ReportRange& range, int H, ReportSi
       sink.Band(y - 1, y, false);
       headings(m, y, sink);
       ++page;
-      if (page > range.lastPage) return;
-      sink.Status(page, range.lastPage);
+      if (page > range.lastPage && !range.toEnd) return;
+      sink.Status(page, std::max(page, range.lastPage));
       sink.NewPage();
       sink.Yield();
       headings(m, 0, sink);

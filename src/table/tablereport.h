@@ -27,7 +27,7 @@ class ReportSink {
   virtual void Rule(double y) = 0;
   virtual void NewPage() = 0;
   // "Printing Page: " page " to " last.
-  virtual void Status(std::int16_t page, std::int16_t lastPage) = 0;
+  virtual void Status(std::int32_t page, std::int32_t lastPage) = 0;
   // Lets the window system run (after a page head and every shaded line).
   virtual void Yield() = 0;
   // True once the user asked to stop.
@@ -40,35 +40,43 @@ int ReportColumns(const RowModel& model);
 // Lines per page from the printable height and the height of a text line:
 // Int(printable / text) - 3.
 int ReportLines(double printableHeight, double textHeight);
-// Int(pointCount / (H - 5) + 1).
-std::int16_t ReportPageCount(std::int32_t pointCount, int lines);
+// Int(pointCount / (H - 5) + 1). Page numbers are 32-bit: a long log runs to
+// far more than 32767 pages.
+std::int32_t ReportPageCount(std::int32_t pointCount, int lines);
 // The page that holds the table's first shown point: Int(pages x top / count) + 1.
-std::int16_t ReportPresetPage(std::int16_t pages, std::int32_t topPoint, std::int32_t pointCount);
+std::int32_t ReportPresetPage(std::int32_t pages, std::int32_t topPoint, std::int32_t pointCount);
 
 enum class ReportChoice : std::uint8_t { All, PageRange, Selection };
 
 struct ReportRange {
   std::int32_t start = 1;
   std::int32_t end = 0;  // exclusive
-  std::int16_t page = 1;
-  std::int16_t lastPage = 1;
+  std::int32_t page = 1;
+  std::int32_t lastPage = 1;
+  // The range runs to its end point whatever the page count: the pages were
+  // counted on the printer that was the default before the dialog, and the
+  // printer chosen there may hold fewer lines on a page.
+  bool toEnd = false;
 };
 
 struct ReportRequest {
   ReportChoice choice = ReportChoice::All;
-  std::int16_t pages = 1;
-  std::int16_t presetPage = 1;  // the from page offered in the dialog
-  std::int16_t fromPage = 1, toPage = 1;
+  std::int32_t pages = 1;
+  std::int32_t presetPage = 1;  // the from page offered in the dialog
+  std::int32_t fromPage = 1, toPage = 1;
   std::int32_t topPoint = 1;    // the table's first shown point
   std::int32_t topSelection = 0, bottomSelection = 0;
 };
 // All pages and a page range run to the series' last reading; a selection
 // ends at its bottom point (exclusive), lowered to one past that reading.
+// All pages, the selection and a page range that reaches the last page print
+// every row up to that end; a page range that ends before the last page
+// stops at the footer of its last page.
 ReportRange ReportRangeFor(const LogSeries& shown, const ReportRequest& request);
 
 // Prints the report from the range's start; stops when the last page is full
-// (without the closing row), when the sink is killed (after the current row)
-// or when the range ends.
+// (without the closing row) unless the range runs to its end, when the sink
+// is killed (after the current row) or when the range ends.
 void RunTableReport(const RowModel& model, const ReportRange& range, int lines, ReportSink& sink);
 
 }  // namespace zurozi

@@ -245,7 +245,7 @@ class RecordingSink : public ReportSink {
   void Band(double y1, double, bool light) override { items.push_back({light ? "shade" : "band", y1, -1}); }
   void Rule(double y) override { items.push_back({"rule", y, -1}); }
   void NewPage() override { items.push_back({"page", 0, -1}); }
-  void Status(std::int16_t page, std::int16_t last) override { status << QStringLiteral("%1 to %2").arg(page).arg(last); }
+  void Status(std::int32_t page, std::int32_t last) override { status << QStringLiteral("%1 to %2").arg(page).arg(last); }
   void Yield() override {}
   bool Killed() override { return killAfter >= 0 && ++rows > killAfter; }
   std::vector<Drawn> items;
@@ -270,17 +270,18 @@ TEST(TableReportTest, PageCountAndRanges) {
   // is lowered to one past it.
   const struct {
     ReportChoice choice;
-    std::int16_t from, to;
+    std::int32_t from, to;
     std::int32_t bottom;
     std::int32_t start, end;
-    std::int16_t page, last;
-  } cases[] = {{ReportChoice::All, 1, 10, 121, 1, 1001, 1, 11},
-               {ReportChoice::PageRange, 1, 4, 121, 1, 1001, 1, 4},
-               {ReportChoice::PageRange, 6, 10, 121, 495, 1001, 6, 10},
-               {ReportChoice::PageRange, 3, 10, 121, 201, 1001, 3, 10},
-               {ReportChoice::Selection, 1, 1, 121, 100, 121, 0, 2},
-               {ReportChoice::Selection, 1, 1, 1001, 100, 1001, 0, 11},
-               {ReportChoice::Selection, 1, 1, 1050, 100, 1001, 0, 11}};
+    std::int32_t page, last;
+    bool toEnd;
+  } cases[] = {{ReportChoice::All, 1, 10, 121, 1, 1001, 1, 11, true},
+               {ReportChoice::PageRange, 1, 4, 121, 1, 1001, 1, 4, false},
+               {ReportChoice::PageRange, 6, 10, 121, 495, 1001, 6, 10, true},
+               {ReportChoice::PageRange, 3, 10, 121, 201, 1001, 3, 10, true},
+               {ReportChoice::Selection, 1, 1, 121, 100, 121, 0, 2, true},
+               {ReportChoice::Selection, 1, 1, 1001, 100, 1001, 0, 11, true},
+               {ReportChoice::Selection, 1, 1, 1050, 100, 1001, 0, 11, true}};
   for (const auto& c : cases) {
     ReportRequest q;
     q.choice = c.choice;
@@ -296,6 +297,73 @@ TEST(TableReportTest, PageCountAndRanges) {
     EXPECT_EQ(r.end, c.end);
     EXPECT_EQ(r.page, c.page);
     EXPECT_EQ(r.lastPage, c.last);
+    EXPECT_EQ(r.toEnd, c.toEnd);
+  }
+}
+
+// Counts what a report prints: its sample rows, pages and status lines.
+class CountingSink : public ReportSink {
+ public:
+  // A sample row prints its date at x 0, then its value (every value 1) at x 1.
+  void Text(int x, double, const QString& t) override {
+    if (x == 0) {
+      date = t;
+    } else if (x == 1 && t == QStringLiteral("1.000")) {
+      ++rows;
+      lastDate = date;
+    }
+  }
+  void Band(double, double, bool) override {}
+  void Rule(double) override {}
+  void NewPage() override { ++pages; }
+  void Status(std::int32_t page, std::int32_t last) override { lastStatus = {page, last}; }
+  void Yield() override {}
+  bool Killed() override { return false; }
+  std::int64_t rows = 0;
+  std::int32_t pages = 1;
+  std::pair<std::int32_t, std::int32_t> lastStatus;
+  QString date, lastDate;
+};
+
+// A log long enough for more than 32767 pages prints every row asked for;
+// so does a whole log whose pages were counted on a printer that holds more
+// lines on a page than the one printing.
+TEST(TableReportTest, LongLogsPrintEveryRowOfTheRangeAskedFor) {
+  constexpr int H = 10;  // one sample line on the first page, five on each later one
+  const struct {
+    std::int32_t points;
+    int countedLines;  // lines per page of the printer the pages are counted on
+    ReportChoice choice;
+    std::int32_t from, to;  // 0: the last page
+    std::int32_t pages;     // counted before the dialog
+    std::int32_t firstRow, lastRow, lastPage;
+  } cases[] = {
+      {163825, H, ReportChoice::All, 1, 0, 32766, 1, 163825, 32766},
+      {163840, H, ReportChoice::All, 1, 0, 32769, 1, 163840, 32769},
+      {163840, H, ReportChoice::PageRange, 32767, 0, 32769, 163826, 163840, 32770},
+      {163840, H, ReportChoice::PageRange, 40, 32768, 32769, 195, 163835, 32768},  // stops at page 32768's foot
+      {163840, H, ReportChoice::Selection, 1, 1, 32769, 100, 163840, 32748},        // counted from page 0
+      {3000, 60, ReportChoice::All, 1, 0, 55, 1, 3000, 601},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.points << " points, choice " << int(c.choice) << " from " << c.from);
+    DataLog log;
+    SingleLog(log, Minutes(std::vector<float>(std::size_t(c.points), 1.0f)));
+    const RowModel m(log, 1, 1, 1);
+    ReportRequest q;
+    q.choice = c.choice;
+    q.pages = ReportPageCount(c.points, c.countedLines);
+    ASSERT_EQ(q.pages, c.pages);
+    q.presetPage = 1;
+    q.fromPage = c.from;
+    q.toPage = c.to ? c.to : q.pages;
+    q.topSelection = 100;
+    q.bottomSelection = c.points + 1;
+    CountingSink sink;
+    RunTableReport(m, ReportRangeFor(m.shown(), q), H, sink);
+    EXPECT_EQ(sink.rows, c.lastRow - c.firstRow + 1);
+    EXPECT_EQ(sink.lastDate, D(c.lastRow));
+    EXPECT_EQ(sink.lastStatus.first, c.lastPage);
   }
 }
 

@@ -28,7 +28,8 @@ frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
   layout->addWidget(killit_, 0, Qt::AlignHCenter);
   connect(killit_, &QPushButton::clicked, this, &frm_printstatus::Cmd_killit_Click);
   // Room for the longest page line it shows.
-  status_->setMinimumWidth(status_->fontMetrics().horizontalAdvance(QStringLiteral("Printing Page: 0000 to 0000")));
+  status_->setMinimumWidth(
+      status_->fontMetrics().horizontalAdvance(QStringLiteral("Printing Page: 0000000 to 0000000")));
   FitWindow(this, FormScale(this).size(2145, 1440), true);
 
   // Form_Load

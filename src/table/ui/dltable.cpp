@@ -189,13 +189,16 @@ void dltable::keyPressEvent(QKeyEvent* e) {
 }
 
 // Enter: the chart zooms to the selected range and the Snapshot tool makes a
-// new log of it; with no range there is nothing to take.
+// new log of it; with no range there is nothing to take. A range that the
+// grid does not show marked (paged away, or another row clicked since) is
+// shown first: the next Enter takes it.
 void dltable::grd_table_KeyDown(int keyCode, int) {
   if (keyCode != 13) return;
   if (!hasSelectedRange()) {
     Beep();
     return;
   }
+  if (bringSelectedRangeIntoView()) return;
   if (QWidget* chart = chartWindow())
     QMetaObject::invokeMethod(chart, "extZoomIn", Q_ARG(double, TopSelectionDate), Q_ARG(double, BottomSelectionDate));
   // The main window's Snapshot tool makes a new log of the zoomed range.

@@ -112,6 +112,11 @@ class dltable : public QWidget {
   // The rows the user marked on the grid become the selected range.
   void takeMarkedRows();
   bool hasSelectedRange() const { return TopSelectionPoint != 0 && BottomSelectionPoint != 0; }
+  // True when a row of the selected range shows marked in the grid's view.
+  bool selectedRangeShown() const;
+  // A selected range that no row in view shows is paged into view (and
+  // marked) before anything uses it; true when the table had to page.
+  bool bringSelectedRangeIntoView();
   void centreScrollBar(std::int32_t n);
   void copySelectedCells();
   void runTransfer(SpreadsheetLink& link, const RowModel& model, std::int32_t start);

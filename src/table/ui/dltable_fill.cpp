@@ -148,6 +148,35 @@ void dltable::markSelection() {
     return;
   }
   grid_->Select(a, 0, b, grid_->Cols() - 1);
+  // The rows of a range in effect show marked, whatever a centring left.
+  if (!grid_->HighLight()) grid_->setHighLight(true);
+}
+
+bool dltable::selectedRangeShown() const {
+  if (!hasSelectedRange() || !grid_->HighLight() || grid_->SelTop() < 1) return false;
+  const std::int64_t a = std::max<std::int64_t>({1, std::int64_t(TopSelectionPoint) - TopPoint + 1, grid_->SelTop()});
+  const std::int64_t b = std::min<std::int64_t>(
+      {grid_->Rows() - 1, std::int64_t(BottomSelectionPoint) - TopPoint, grid_->SelBottom()});
+  for (std::int64_t r = a; r <= b; ++r)
+    if (grid_->RowIsVisible(int(r))) return true;
+  return false;
+}
+
+// The range's first row shows with rows above it, as a centring shows its
+// point, and the scroll bar follows so that paging goes on from there.
+bool dltable::bringSelectedRangeIntoView() {
+  if (!hasSelectedRange() || selectedRangeShown()) return false;
+  const DataLog* l = log();
+  const LogSeries* shown = l ? l->FindSeries(PaneIdx_, ChanIdx_, SeriesIdx_) : nullptr;
+  if (!shown || shown->PointCount() <= 0) return false;
+  const int above = std::clamp(VisibleRows_ / 3, 0, 10);
+  StartPoint_ = TopSelectionPoint + 10 - above;
+  FillTable();
+  const bool busy = TableBusy_;
+  TableBusy_ = true;
+  centreScrollBar(shown->PointCount());
+  TableBusy_ = busy;
+  return true;
 }
 
 // Rows marked by a drag or by Shift with the mouse or the keys: the range
@@ -171,6 +200,7 @@ void dltable::takeMarkedRows() {
   }
   SelectTop_ = true;
   ClickPending_ = false;
+  if (!grid_->HighLight()) grid_->setHighLight(true);  // the rows the user marks show marked
 }
 
 // ---- centring ----------------------------------------------------------------

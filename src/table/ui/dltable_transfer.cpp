@@ -85,6 +85,7 @@ int putRow(SpreadsheetLink& sheet, int r, const TableRow& row) {
 
 void dltable::ssr_copyClip_Click() {
   if (TableBusy_) return;
+  if (SelectTop_) bringSelectedRangeIntoView();  // the range it copies is on screen
   const DataLog* l = log();
   if (l) {
     const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
@@ -129,6 +130,7 @@ void dltable::ssr_ExcelDump_Click() {
     return;
   }
   if (!excel_->Value()) return;
+  if (SelectTop_) bringSelectedRangeIntoView();  // the range it transfers is on screen
   TableBusy_ = true;
   excel_->setToolTip(QStringLiteral("Stop Excel Transfer"));
   const DataLog* l = log();

@@ -38,7 +38,7 @@ class PrinterSink : public ReportSink {
   }
   void Rule(double y) override { p_.drawLine(QPointF(0, y * lineH_), QPointF(width_, y * lineH_)); }
   void NewPage() override { printer_.newPage(); }
-  void Status(std::int16_t page, std::int16_t last) override {
+  void Status(std::int32_t page, std::int32_t last) override {
     status_.lbl_status()->setText(QStringLiteral("Printing Page: ") + QString::number(page) + QStringLiteral(" to ") +
                                   QString::number(last));
   }
@@ -110,8 +110,8 @@ void PrintTableData() {
     case QPrinter::PageRange: request.choice = ReportChoice::PageRange; break;
     default: request.choice = ReportChoice::All; break;
   }
-  request.fromPage = std::int16_t(printer.fromPage());
-  request.toPage = std::int16_t(printer.toPage());
+  request.fromPage = printer.fromPage();
+  request.toPage = printer.toPage();
   PrintTableReport(printer, model, request);
 }
 

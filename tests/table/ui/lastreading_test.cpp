@@ -88,7 +88,7 @@ class PageSink : public ReportSink {
   void Band(double, double, bool) override {}
   void Rule(double) override {}
   void NewPage() override { ADD_FAILURE() << "the report fits one page"; }
-  void Status(std::int16_t, std::int16_t) override {}
+  void Status(std::int32_t, std::int32_t) override {}
   void Yield() override {}
   bool Killed() override { return false; }
   std::map<double, std::map<int, QString>> lines;

@@ -5,7 +5,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -14,6 +18,7 @@
 
 #include "core/ui/frm_printstatus.h"
 #include "platform/beep.h"
+#include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
 #include "support/file_bytes.h"
@@ -263,6 +268,42 @@ TEST_F(OutputsTest, PrintDialogOffersTheSelectedRows) {
     EXPECT_TRUE(text.contains(D(c.first)) && text.contains(D(c.last))) << text.toStdString();
     EXPECT_FALSE(text.contains(D(c.first - 1)) || text.contains(D(c.last + 1))) << text.toStdString();
   }
+}
+
+// A table of two million readings runs to more than 32767 pages: the print
+// dialog offers every one of them and hands back a range beyond page 32767.
+TEST_F(OutputsTest, PrintDialogOffersEveryPageOfALongTable) {
+  const std::int32_t pages = ReportPageCount(2000000, 51);
+  ASSERT_GT(pages, 32767);
+  QPrinter printer;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(home.file(QStringLiteral("long.pdf")));
+  printer.setFromTo(ReportPresetPage(pages, 1500000, 2000000), pages);
+  int fromMax = 0, toMax = 0, preset = 0;
+  QTimer::singleShot(0, [&] {
+    auto* dlg = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+    if (!dlg) return;
+    auto* from = dlg->findChild<QSpinBox*>(QStringLiteral("from"));
+    auto* to = dlg->findChild<QSpinBox*>(QStringLiteral("to"));
+    auto* range = dlg->findChild<QRadioButton*>(QStringLiteral("printRange"));
+    if (from && to && range) {
+      fromMax = from->maximum();
+      toMax = to->maximum();
+      preset = from->value();
+      range->setChecked(true);
+      from->setValue(40000);
+      to->setValue(pages);
+    }
+    dlg->accept();
+  });
+  QtPrompts real;
+  ASSERT_TRUE(real.ShowPrinter(printer, true));
+  EXPECT_EQ(fromMax, pages);
+  EXPECT_EQ(toMax, pages);
+  EXPECT_EQ(preset, ReportPresetPage(pages, 1500000, 2000000));
+  EXPECT_EQ(printer.printRange(), QPrinter::PageRange);
+  EXPECT_EQ(printer.fromPage(), 40000);
+  EXPECT_EQ(printer.toPage(), pages);
 }
 
 TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {

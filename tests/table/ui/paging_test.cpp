@@ -259,5 +259,90 @@ TEST_F(PagingTest, EnterSnapshotsTheMarkedRowsHoweverTheyWereMarked) {
   }
 }
 
+// A range marked with Shift+Down (or a double-click pair across pages), then
+// paged by the scroll bar: the rows of it in view show marked, and Enter
+// takes the range only while some of it shows; otherwise Enter first brings
+// it back into view, marked.
+TEST_F(PagingTest, AMarkedRangeShowsWhereverTheTablePagesAndEnterTakesItOnlyWhenShown) {
+  enum Way { PageAwayThenEnter, PageAwayAndBack, PageIntoItsMiddle, DoubleClickPairAcrossPages };
+  const struct {
+    Way way;
+    int firstMinute, lastMinute;  // the range's first and last rows
+    bool enterShowsFirst;         // the first Enter only brings the range into view
+  } cases[] = {{PageAwayThenEnter, 94, 97, true},
+               {PageAwayAndBack, 94, 97, false},
+               {PageIntoItsMiddle, 94, 97, false},
+               {DoubleClickPairAcrossPages, 94, 607, false}};
+  // The rows of minutes first..last that show marked in the grid's view.
+  auto markedInView = [](const TableGrid* g, int first, int last) {
+    std::vector<int> rows;
+    if (!g->HighLight()) return rows;
+    for (int r = std::max(1, g->SelTop()); r >= 1 && r <= g->SelBottom(); ++r) {
+      const std::optional<double> d = ParseDateCell(g->TextMatrix(r, 0));
+      if (g->RowIsVisible(r) && d && *d >= kDay0 + (first - 0.5) * kMinute && *d <= kDay0 + (last + 0.5) * kMinute)
+        rows.push_back(r);
+    }
+    return rows;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "way " << c.way);
+    dltable* t = OpenLong(1000, 100);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->TopPoint, 90);
+    TableGrid* g = t->grd_table();
+    QScrollBar* bar = t->VScroll1();
+    const int home = bar->value();
+    if (c.way == DoubleClickPairAcrossPages) {
+      DoubleClick(g, 5);
+      Wander(g);
+      bar->setValue(20000);
+      ASSERT_EQ(t->TopPoint, 600);
+      EXPECT_TRUE(markedInView(g, c.firstMinute, c.firstMinute).empty());
+      DoubleClick(g, 8);
+      // From the window's first row to the clicked one.
+      EXPECT_EQ(markedInView(g, c.firstMinute, c.lastMinute), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+    } else {
+      Click(g, 5);
+      Wander(g);
+      for (int k = 0; k < 3; ++k) QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+      ASSERT_EQ(markedInView(g, 94, 97), (std::vector<int>{5, 6, 7, 8}));
+      bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+      ASSERT_GT(t->TopPoint, 97);
+      EXPECT_TRUE(markedInView(g, 94, 97).empty());
+      if (c.way == PageAwayAndBack) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        EXPECT_EQ(bar->value(), home);
+        EXPECT_EQ(markedInView(g, 94, 97), (std::vector<int>{5, 6, 7, 8}));
+      } else if (c.way == PageIntoItsMiddle) {
+        bar->setValue(int(std::ceil(106 * 32767.0 / 1000)));
+        ASSERT_EQ(t->TopPoint, 96);
+        EXPECT_EQ(markedInView(g, 94, 97), (std::vector<int>{1, 2}));
+      }
+    }
+    const std::vector<std::int16_t> before = InUse();
+    if (c.enterShowsFirst) {
+      QTest::keyClick(g, Qt::Key_Return);
+      EXPECT_EQ(InUse(), before);
+      EXPECT_EQ(chart_->Zoom, 0);
+      const std::vector<int> rows = markedInView(g, c.firstMinute, c.lastMinute);
+      EXPECT_EQ(rows.size(), std::size_t(c.lastMinute - c.firstMinute + 1));
+      EXPECT_EQ(g->TextMatrix(rows.empty() ? 0 : rows.front(), 0), D(c.firstMinute));
+      // Paging goes on from the range.
+      EXPECT_NEAR(double(bar->value()) / 32767 * 1000, t->StartPoint(), 1.0);
+    }
+    QTest::keyClick(g, Qt::Key_Return);
+    const std::vector<std::int16_t> after = InUse();
+    ASSERT_EQ(after.size(), before.size() + 1);
+    const LogSeries& s = DataLogs()[after.back()].Panes[1].Channels[1].Series[1];
+    // The range's rows and one point more at the end.
+    ASSERT_EQ(s.PointCount(), c.lastMinute - c.firstMinute + 2);
+    EXPECT_EQ(DateCellText(s.PointList[1].Time), D(c.firstMinute));
+    EXPECT_EQ(DateCellText(s.PointList[s.PointCount()].Time), D(c.lastMinute + 1));
+    EXPECT_EQ(DateCellText(chart_->ZoomLow(1)), D(c.firstMinute));
+    EXPECT_EQ(DateCellText(chart_->ZoomHigh(1)), D(c.lastMinute));
+    CloseAll();
+  }
+}
+
 }  // namespace
 }  // namespace zurozi
