@@ -14,14 +14,13 @@ bool closingPair(const LogPointArray& p, std::int32_t i) {
 
 }  // namespace
 
-PointRange SeriesRange(const DataLog& src, std::int16_t s, const LogPointArray& points, bool zoomed, double lo,
-                       double hi, RangeKind kind) {
+PointRange SeriesRange(const LogPointArray& points, bool zoomed, double lo, double hi, RangeKind kind) {
   const std::int32_t count = points.Count();
   if (!zoomed) return {1, count};
-  const LogSeries* probe = src.FindSeries(1, 1, s);
-  auto find = [&](double t) { return probe ? FindSampleByTime(probe->PointList, t) : 0; };
-  std::int32_t a = find(lo);
-  std::int32_t b = find(hi);
+  // Each series is searched by time in its own readings: series of one log
+  // can start and end at different times.
+  std::int32_t a = FindSampleByTime(points, lo);
+  std::int32_t b = FindSampleByTime(points, hi);
   if (kind == RangeKind::Snapshot && b >= 0) ++b;
   // A failed search (0, or -1 after its step limit) starts at the first
   // point and ends at the last rather than outside the series.
@@ -107,7 +106,7 @@ bool FillSnapshot(const DataLog& src, bool zoomed, double lo, double hi, DataLog
         ds.SeriesKind = ss.SeriesKind;
         ds.Name = ss.Name;
         ds.IntervalCode = ss.IntervalCode;
-        const PointRange r = SeriesRange(src, s, ss.PointList, zoomed, lo, hi, RangeKind::Snapshot);
+        const PointRange r = SeriesRange(ss.PointList, zoomed, lo, hi, RangeKind::Snapshot);
         if (r.Empty()) return false;
         ds.PointList = CopyRange(ss.PointList, r);
       }

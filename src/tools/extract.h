@@ -13,13 +13,11 @@ struct PointRange {
 
 enum class RangeKind { Extract, Snapshot };
 
-// The range of series s of `points` (a series of `src`). Unzoomed: the whole
-// series. Zoomed to [lo, hi]: the point numbers FindSampleByTime gives in the
-// series of number s of pane 1, channel 1 (one more at the end for a
-// snapshot), each edge moved out of any event box it falls on. The numbers
-// are kept within 1..PointCount of `points`.
-PointRange SeriesRange(const DataLog& src, std::int16_t s, const LogPointArray& points, bool zoomed, double lo,
-                       double hi, RangeKind kind);
+// The range of a series' `points`. Unzoomed: the whole series. Zoomed to
+// [lo, hi]: the point numbers FindSampleByTime gives for lo and hi in these
+// points (one more at the end for a snapshot), each edge moved out of any
+// event box it falls on. The numbers are kept within 1..PointCount.
+PointRange SeriesRange(const LogPointArray& points, bool zoomed, double lo, double hi, RangeKind kind);
 
 // Points a..b of a series, as a new point list.
 LogPointArray CopyRange(const LogPointArray& points, PointRange r);

@@ -155,7 +155,7 @@ const std::vector<ToolCase>& Tools() {
          const double lo = s.PointList[Openings(src)[0] + 5].Time;  // the box's end
          DataLog out;
          FillExtract(src.Panes[1].Channels[1], s,
-                     SeriesRange(src, 1, s.PointList, true, lo, s.PointList[s.PointCount()].Time, RangeKind::Extract),
+                     SeriesRange(s.PointList, true, lo, s.PointList[s.PointCount()].Time, RangeKind::Extract),
                      out);
          return AllSeries(out);
        }},

@@ -40,23 +40,19 @@ TEST(SeriesRange, WidensAroundEventBoxes) {
     DataLog log;
     FillLog(log, QStringLiteral("L"), {{QStringLiteral("Level (ft)"), 1, 0, {BoxedSeries(c.second)}}});
     const LogPointArray& pts = log.Panes[1].Channels[1].Series[1].PointList;
-    const PointRange r = SeriesRange(log, 1, pts, true, pts[c.loPoint].Time, pts[c.hiPoint].Time, c.kind);
+    const PointRange r = SeriesRange(pts, true, pts[c.loPoint].Time, pts[c.hiPoint].Time, c.kind);
     EXPECT_EQ(r.a, c.expect.a) << c.loPoint << "-" << c.hiPoint;
     EXPECT_EQ(r.b, c.expect.b) << c.loPoint << "-" << c.hiPoint;
   }
   DataLog log;
   FillLog(log, QStringLiteral("L"), {{QStringLiteral("Level (ft)"), 1, 0, {BoxedSeries(false)}}});
   const LogPointArray& pts = log.Panes[1].Channels[1].Series[1].PointList;
-  const PointRange whole = SeriesRange(log, 1, pts, false, 0, 0, RangeKind::Snapshot);
+  const PointRange whole = SeriesRange(pts, false, 0, 0, RangeKind::Snapshot);
   EXPECT_EQ(whole.a, 1);
   EXPECT_EQ(whole.b, 60);
   EXPECT_TRUE((PointRange{40, 40}).Empty());
   // A snapshot whose view ends on the last point stays inside the series.
-  EXPECT_EQ(SeriesRange(log, 1, pts, true, pts[50].Time, pts[60].Time, RangeKind::Snapshot).b, 60);
-  // A series number the first pane lacks: the whole series, not outside it.
-  const PointRange none = SeriesRange(log, 3, pts, true, pts[5].Time, pts[9].Time, RangeKind::Extract);
-  EXPECT_EQ(none.a, 1);
-  EXPECT_EQ(none.b, 60);
+  EXPECT_EQ(SeriesRange(pts, true, pts[50].Time, pts[60].Time, RangeKind::Snapshot).b, 60);
 }
 
 TEST(Captions, SnapshotAndExtract) {
@@ -87,6 +83,33 @@ TEST(FillSnapshot, CopiesEveryPaneAndAbandonsOnAnEmptyRange) {
   const double t = src.Panes[1].Channels[1].Series[1].PointList[5].Time;
   DataLog none;
   EXPECT_FALSE(FillSnapshot(src, true, t, t, none));  // the last point alone: b - a = 0
+}
+
+TEST(FillSnapshot, EachSeriesIsCutToTheViewByItsOwnDates) {
+  // Pane 2 started logging 10 minutes after pane 1 and stopped 5 minutes
+  // before it: the zoomed view 20..40 minutes takes the same dates from both.
+  std::vector<float> level, velocity;
+  for (int k = 0; k < 60; ++k) level.push_back(float(k));
+  for (int k = 10; k < 55; ++k) velocity.push_back(float(k));
+  LogSeries late = MakeSeries(velocity, 5);
+  late.PointList = MinutePoints(velocity, 11);
+  DataLog src;
+  FillLog(src, QStringLiteral("Creek"),
+          {{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(level, 5)}}, {QStringLiteral("Velocity (ft/s)"), 5, 0, {late}}});
+  const LogPointArray& first = src.Panes[1].Channels[1].Series[1].PointList;
+  DataLog dst;
+  ASSERT_TRUE(FillSnapshot(src, true, first[21].Time, first[41].Time, dst));
+  for (std::int16_t p = 1; p <= 2; ++p) {
+    const LogPointArray& got = dst.Panes[p].Channels[1].Series[1].PointList;
+    ASSERT_EQ(got.Count(), 22) << "pane " << p;  // 20..40 and one more at the end
+    EXPECT_EQ(got[1].Time, first[21].Time) << "pane " << p;
+    EXPECT_EQ(got[1].Value, 20.0f) << "pane " << p;
+    EXPECT_EQ(got[22].Value, 41.0f) << "pane " << p;
+  }
+  // Extract of the late series alone: its own readings of the view.
+  const PointRange r = SeriesRange(late.PointList, true, first[21].Time, first[41].Time, RangeKind::Extract);
+  EXPECT_EQ(late.PointList[r.a].Value, 20.0f);
+  EXPECT_EQ(late.PointList[r.b].Value, 40.0f);
 }
 
 // ---- merge ---------------------------------------------------------------

@@ -78,7 +78,7 @@ void mnu_TExtract_Click() {
   SetCaption(*n, caption);
   SetDerivedHeads(*n->log, caption);
   const bool z = zoomed(a->chart);
-  const PointRange r = SeriesRange(*a->log, ref.Series, series->PointList, z, z ? a->chart->dlgraph()->manualMinX() : 0,
+  const PointRange r = SeriesRange(series->PointList, z, z ? a->chart->dlgraph()->manualMinX() : 0,
                                    z ? a->chart->dlgraph()->manualMaxX() : 0, RangeKind::Extract);
   if (r.Empty()) {
     Abandon(*n);
