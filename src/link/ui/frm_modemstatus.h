@@ -39,9 +39,11 @@ class frm_modemstatus : public QWidget {
   void Timer1_Timer();
   // The window became (true) or stopped being (false) the active child.
   void activationChanged(bool active);
+  // Once the window has its frame: places it in the top right corner of the
+  // main window's work area and paints its background.
+  void Form_Load();
 
  private:
-  void Form_Load();
   void showPicture(int which);
 
   QPointer<Comm> comm_;
