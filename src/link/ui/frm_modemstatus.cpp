@@ -12,6 +12,7 @@
 #include "platform/twips.h"
 #include "platform/waitguard.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -88,14 +89,29 @@ frm_modemstatus::frm_modemstatus(Comm* comm, QWidget* parent) : QWidget(parent),
 }
 
 void frm_modemstatus::Form_Load() {
-  // The top right corner of the main window's work area: what is placed is
-  // the child window with its frame, in the work area's own coordinates.
-  QWidget* host = Forms::Host(this);
-  if (frm_main* main = MainForm(); main && main->mdiArea() && host != this) {
-    const int inner = main->mdiArea()->viewport()->width();
-    host->move(inner - host->width() - TwipsToPixels(kRightGapTw, this), TwipsToPixels(kTopTw, this));
-  }
+  placeInCorner();
+  if (frm_main* main = MainForm(); main && main->mdiArea())
+    main->mdiArea()->viewport()->installEventFilter(this);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+}
+
+// The top right corner of the main window's work area: what is placed is the
+// child window with its frame, in the work area's own coordinates.
+void frm_modemstatus::placeInCorner() {
+  QWidget* host = Forms::Host(this);
+  frm_main* main = MainForm();
+  if (!main || !main->mdiArea() || host == this) return;
+  const int inner = main->mdiArea()->viewport()->width();
+  placed_ = QPoint(inner - host->width() - TwipsToPixels(kRightGapTw, this), TwipsToPixels(kTopTw, this));
+  host->move(placed_);
+}
+
+// While the window stands where it was placed, it keeps to the corner as the
+// work area changes size (the main window resized or fitted to the desktop);
+// once the user has moved it, it stays where the user put it.
+bool frm_modemstatus::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && Forms::Host(this)->pos() == placed_) placeInCorner();
+  return QWidget::eventFilter(watched, e);
 }
 
 void frm_modemstatus::showPicture(int which) {

@@ -43,7 +43,12 @@ class frm_modemstatus : public QWidget {
   // main window's work area and paints its background.
   void Form_Load();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
  private:
+  void placeInCorner();
+
   void showPicture(int which);
 
   QPointer<Comm> comm_;
@@ -53,6 +58,7 @@ class frm_modemstatus : public QWidget {
   QPushButton* cancel_ = nullptr;
   QTimer* timer1_ = nullptr;
   int picture_ = 0;
+  QPoint placed_;  // where the window was put in the work area's corner
   bool cancelling_ = false;  // the button's hang-up runs
 };
 

@@ -315,7 +315,8 @@ TEST(ModemStatusWindow, ShowsOnceUpdatesAndCloses) {
 
 // The window stands in the top right corner of the main window's work area,
 // 30 twips from its right edge and 15 from its top, whatever the main
-// window's size and whichever children opened before it.
+// window's size, whichever children opened before it, and as the main window
+// changes size.
 TEST(ModemStatusWindow, OpensInTheTopRightCornerOfTheWorkArea) {
   test::TestHome home;
   frm_main* main = test::StartTestMainWindow();
@@ -337,9 +338,16 @@ TEST(ModemStatusWindow, OpensInTheTopRightCornerOfTheWorkArea) {
     const QWidget* sub = Forms::Host(ModemStatusWindow());
     ASSERT_NE(sub, ModemStatusWindow());
     EXPECT_TRUE(sub->isVisible());
-    const int inner = area->viewport()->width();
-    EXPECT_EQ(sub->x(), inner - sub->width() - TwipsToPixels(30, sub)) << "inner width " << inner;
-    EXPECT_EQ(sub->y(), TwipsToPixels(15, sub));
+    const auto expectInCorner = [&] {
+      const int inner = area->viewport()->width();
+      EXPECT_EQ(sub->x(), inner - sub->width() - TwipsToPixels(30, sub)) << "inner width " << inner;
+      EXPECT_EQ(sub->y(), TwipsToPixels(15, sub));
+    };
+    expectInCorner();
+    // The main window made narrower: the window keeps to the corner.
+    main->resize(c.main - QSize(150, 0));
+    QCoreApplication::processEvents();
+    expectInCorner();
     ShowModemStatus({}, {}, {}, statusmode::Close);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
