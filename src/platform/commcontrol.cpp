@@ -147,16 +147,21 @@ bool CommControl::PortOpen() const { return port_.isOpen() && !lineLost_; }
 
 int CommControl::setPortOpen(bool open) {
   if (!open) {
-    if (port_.isOpen()) {
+    const bool wasOpen = port_.isOpen();
+    if (wasOpen) {
       noteDiscarded();
       port_.close();
     }
     lineLost_ = false;
     sendArmed_ = false;
+    if (wasOpen) emit Closed();
     return 0;
   }
   if (PortOpen()) return commerr::PortAlreadyOpen;
-  if (port_.isOpen()) port_.close();  // a lost line not yet closed
+  if (port_.isOpen()) {  // a lost line not yet closed
+    port_.close();
+    emit Closed();
+  }
   lineLost_ = false;
   savedVmin_ = -1;
   const QString device = DevicePath();
@@ -383,6 +388,7 @@ void CommControl::closeLostLine() {
     noteDiscarded();
     port_.close();
     port_.clearError();
+    emit Closed();
     emit LineLost();
   }
 }

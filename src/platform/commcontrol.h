@@ -122,6 +122,9 @@ class CommControl : public QObject {
 
  signals:
   void OnComm();
+  // The open port was closed: by the program, or because its line went away
+  // (then LineLost follows).
+  void Closed();
   // The line went away (device removed, other end closed); the port is closed.
   void LineLost();
 

@@ -46,15 +46,27 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
   comctrl_.setCommPort(1);
   comctrl_.setInputMode(InputModes::Binary);
   connect(&comctrl_, &CommControl::OnComm, this, &Comm::Comctrl_OnComm);
+  // A closed port carries no call: closing it drops DTR, which ends a modem's
+  // call, and the next command opens the port the link names. So whatever
+  // closes it (a hang-up the modem did not answer, a cancelled dial, a lost
+  // line) ends the call state.
+  connect(&comctrl_, &CommControl::Closed, this, [this] {
+    cfg().Connected = false;
+    Enagaged = false;
+  });
   buildWindow();
   connectControls();
 }
 
 Comm::~Comm() = default;
 
-bool Comm::PortHeld() const {
-  return comctrl_.PortOpen() && (cfg().Connected || cfg().BTAdaptorInUse);
+bool Comm::CallUp() const {
+  // A line lost a moment ago reads closed before its port is closed.
+  if (cfg().Connected && !comctrl_.PortOpen()) cfg().Connected = false;
+  return cfg().Connected;
 }
+
+bool Comm::PortHeld() const { return comctrl_.PortOpen() && (CallUp() || cfg().BTAdaptorInUse); }
 
 void Comm::Comctrl_OnComm() { CommEvent = std::int16_t(comctrl_.CommEvent()); }
 
@@ -88,7 +100,7 @@ bool Comm::OpenPortIsNamed() const {
 std::int16_t Comm::Initialize() {
   LinkSettings& link = cfg();
   if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
-  if (link.Connected) {
+  if (CallUp()) {
     ErrorMessage = QStringLiteral("Comm Port already Connected through a modem");
     return initresult::ModemConnected;
   }
@@ -126,13 +138,13 @@ std::int16_t Comm::Initialize() {
 }
 
 bool Comm::PortReady(std::int16_t result) const {
-  return result == initresult::Ready || (result == initresult::ModemConnected && cfg().Connected);
+  return result == initresult::Ready || (result == initresult::ModemConnected && CallUp());
 }
 
 std::int16_t Comm::shutdown() {
   const LinkSettings& link = cfg();
   const bool carrier = comctrl_.CDHolding();
-  if ((!carrier || link.RS485AdaptorInUse) && !link.Connected && !link.BTAdaptorInUse) {
+  if ((!carrier || link.RS485AdaptorInUse) && !CallUp() && !link.BTAdaptorInUse) {
     if (int e = comctrl_.setPortOpen(false)) return std::int16_t(e);
     Enagaged = false;
     return shutresult::Closed;

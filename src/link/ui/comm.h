@@ -104,6 +104,10 @@ class Comm : public QWidget {
   // Records the port's latest event.
   void Comctrl_OnComm();
 
+  // Whether a modem call is up: Connected, on an open port. A closed port
+  // carries no call; its flag is cleared.
+  bool CallUp() const;
+
   // Whether a modem call or a Bluetooth link holds the open port; the scans
   // then leave it alone.
   bool PortHeld() const;
@@ -115,7 +119,8 @@ class Comm : public QWidget {
   // failure (the port closed unless the call or an earlier state holds it).
   Q_INVOKABLE int Connect(int AutoIDX);
   // Ends the call with the escape code and the hang-up command; Style -1
-  // shows no message box. The port is closed afterwards.
+  // shows no message box. The port is closed afterwards, and with it the call
+  // state ends, whether the modem answered or not.
   Q_INVOKABLE int Hanger(int Style);
   // True while Connect dials and waits for the carrier: the modem status
   // window's button may then break into the dial.

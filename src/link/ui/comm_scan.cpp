@@ -6,7 +6,8 @@
 //
 // The ports are probed on a port control of the scan's own, so a port that a
 // modem call or a Bluetooth link holds open stays untouched (it reports
-// "(in use)", as its device is open).
+// "(in use)", as its device is open). A port that only a carrier keeps open
+// is closed first and scanned like the others.
 #include "link/ui/comm.h"
 
 #include "core/waits.h"
@@ -73,6 +74,9 @@ void Comm::cmd_detect_Click() {
                        mb::YesNo | mb::Information, QStringLiteral("COM Port scan")) != mb::Yes)
     return;
   if (alive.Gone()) return;
+  // A port that only its carrier kept open after an exchange carries no call:
+  // it is closed, so the scan opens it like any other and finds what is on it.
+  if (LeftOpenWithoutCall()) ClosePort();
   PortScanReport report;
   {
     const HourGlass hourGlass;

@@ -12,6 +12,7 @@
 #include "platform/twips.h"
 #include "platform/waitguard.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -29,6 +30,7 @@ namespace {
 QPointer<frm_modemstatus> g_window;
 
 constexpr int kWidthTw = 3645, kHeightTw = 1200;
+constexpr int kRightGapTw = 30, kTopTw = 15;  // the place in the main window's work area
 constexpr int kDesignIntervalMs = 500;
 constexpr int kMinimisedIntervalMs = 3000;
 
@@ -84,15 +86,32 @@ frm_modemstatus::frm_modemstatus(Comm* comm, QWidget* parent) : QWidget(parent),
   FitWindow(this, scale.size(kWidthTw, kHeightTw), true);
   showPicture(0);
   timer1_->start();
-  Form_Load();
 }
 
 void frm_modemstatus::Form_Load() {
-  if (frm_main* main = MainForm()) {
-    QWidget* area = main->mdiArea() ? static_cast<QWidget*>(main->mdiArea()) : main;
-    move(area->width() - width() - TwipsToPixels(30), TwipsToPixels(15));
-  }
+  placeInCorner();
+  if (frm_main* main = MainForm(); main && main->mdiArea())
+    main->mdiArea()->viewport()->installEventFilter(this);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+}
+
+// The top right corner of the main window's work area: what is placed is the
+// child window with its frame, in the work area's own coordinates.
+void frm_modemstatus::placeInCorner() {
+  QWidget* host = Forms::Host(this);
+  frm_main* main = MainForm();
+  if (!main || !main->mdiArea() || host == this) return;
+  const int inner = main->mdiArea()->viewport()->width();
+  placed_ = QPoint(inner - host->width() - TwipsToPixels(kRightGapTw, this), TwipsToPixels(kTopTw, this));
+  host->move(placed_);
+}
+
+// While the window stands where it was placed, it keeps to the corner as the
+// work area changes size (the main window resized or fitted to the desktop);
+// once the user has moved it, it stays where the user put it.
+bool frm_modemstatus::eventFilter(QObject* watched, QEvent* e) {
+  if (e->type() == QEvent::Resize && Forms::Host(this)->pos() == placed_) placeInCorner();
+  return QWidget::eventFilter(watched, e);
 }
 
 void frm_modemstatus::showPicture(int which) {
@@ -162,6 +181,7 @@ void ShowModemStatus(const QString& text1, const QString& text2, const QString& 
       sub->setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowMinimizeButtonHint);
       sub->setFixedSize(sub->sizeHint());
+      g_window->Form_Load();
       QPointer<frm_modemstatus> w = g_window;
       QObject::connect(main->mdiArea(), &QMdiArea::subWindowActivated, g_window,
                        [w, sub](QMdiSubWindow* active) {
@@ -171,6 +191,7 @@ void ShowModemStatus(const QString& text1, const QString& text2, const QString& 
       Forms::Load(g_window);
       g_window->setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
       KeepOpenOnWindowManagerClose(g_window);
+      g_window->Form_Load();
     }
   }
   frm_modemstatus* w = g_window;

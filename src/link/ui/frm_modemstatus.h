@@ -39,9 +39,16 @@ class frm_modemstatus : public QWidget {
   void Timer1_Timer();
   // The window became (true) or stopped being (false) the active child.
   void activationChanged(bool active);
+  // Once the window has its frame: places it in the top right corner of the
+  // main window's work area and paints its background.
+  void Form_Load();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
-  void Form_Load();
+  void placeInCorner();
+
   void showPicture(int which);
 
   QPointer<Comm> comm_;
@@ -51,6 +58,7 @@ class frm_modemstatus : public QWidget {
   QPushButton* cancel_ = nullptr;
   QTimer* timer1_ = nullptr;
   int picture_ = 0;
+  QPoint placed_;  // where the window was put in the work area's corner
   bool cancelling_ = false;  // the button's hang-up runs
 };
 

@@ -1,6 +1,7 @@
-// A user's first retrieval on a port whose line holds the carrier (DCD tied
-// high) and where nothing answers, then the simulated instrument chosen and
-// retrieved, through the real windows from a fresh start. Port 1 is a silent
+// A user's first command on a port whose line holds the carrier (DCD tied
+// high) and where nothing answers (a retrieval, or Dial and Hang up), then
+// the simulated instrument chosen and retrieved, through the real windows
+// from a fresh start. Port 1 is a silent
 // pseudo-terminal that the port layer's test seam gives a carrier; the
 // instrument is the maker's USB instrument on port 33 (ttyUSB0 of a sysfs
 // tree), chosen in the toolbar's list or typed as a USB adapter's port.
@@ -47,21 +48,58 @@ void Retrieve(frm_main& main, const std::function<bool()>& done) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-TEST(RetrieveAfterCarrier, AFailedRetrievalOnACarrierPortLeavesTheNextChoiceFree) {
+// The first command on the carrier's port: a retrieval nothing answers.
+void FailedRetrieval(frm_main& main) {
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Unable to retrieve data logging info from the instrument");
+  Retrieve(main, [&] { return !main.DownloadError.isEmpty(); });
+  EXPECT_EQ(main.DownloadError, "No Download Information");
+  // The carrier keeps the port the link named.
+  EXPECT_EQ(main.comm()->Comctrl().OpenDevice(), PortMap::DevicePath(1));
+}
+
+// Or: Dial, which finds the carrier and takes it for a call, then a Hang up
+// that no modem answers. Closing the port ends that call.
+void DialAndUnansweredHangUp(frm_main& main) {
+  Comm* comm = main.comm();
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "Modem is already connected, Please hang up the modem before establishing a new "
+                           "connection");
+    main.menuItem(QStringLiteral("mnu_cdial"))->trigger();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].title, "Modem Already Connected");
+  }
+  EXPECT_TRUE(comm->cfg().Connected);
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Modem did not respond OK from the Escape code")
+      .answer(mb::Ok, "Could not disconnect. Modem did not respond OK from the Hang Up string");
+  main.menuItem(QStringLiteral("mnu_chang"))->trigger();
+  ASSERT_EQ(prompts.shown().size(), 2u);
+  EXPECT_EQ(prompts.shown()[1].title, "Hang Up Failed");
+  EXPECT_FALSE(comm->Comctrl().PortOpen());
+  EXPECT_FALSE(comm->cfg().Connected);
+}
+
+void ChooseInToolbar(frm_main& main) {
+  QComboBox* list = USBList(main);
+  ASSERT_EQ(list->count(), 3);
+  list->setCurrentIndex(2);
+  emit list->activated(2);
+  EXPECT_TRUE(main.comm()->cfg().HalveneUSBOn);
+}
+
+TEST(RetrieveAfterCarrier, ACommandOnACarrierPortLeavesTheNextChoiceFree) {
   struct Case {
     const char* what;
+    std::function<void(frm_main&)> first;
     std::function<void(frm_main&)> choose;
   };
   const Case cases[] = {
-      {"the instrument in the toolbar's list",
-       [](frm_main& main) {
-         QComboBox* list = USBList(main);
-         ASSERT_EQ(list->count(), 3);
-         list->setCurrentIndex(2);
-         emit list->activated(2);
-         EXPECT_TRUE(main.comm()->cfg().HalveneUSBOn);
-       }},
-      {"USB Adapter: 33 in Communication Settings",
+      {"a failed retrieval, then the instrument in the toolbar's list", FailedRetrieval, ChooseInToolbar},
+      {"a dial and a hang-up no modem answers, then the instrument in the toolbar's list",
+       DialAndUnansweredHangUp, ChooseInToolbar},
+      {"a failed retrieval, then USB Adapter: 33 in Communication Settings", FailedRetrieval,
        [](frm_main& main) {
          Comm* comm = main.comm();
          main.menuItem(QStringLiteral("mnu_csetup"))->trigger();
@@ -114,14 +152,7 @@ TEST(RetrieveAfterCarrier, AFailedRetrievalOnACarrierPortLeavesTheNextChoiceFree
     Comm* comm = main->comm();
     ASSERT_EQ(comm->cfg().Port, 1);  // a fresh start: COM1
     ASSERT_FALSE(comm->cfg().HalveneUSBOn);
-    {
-      test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, "Unable to retrieve data logging info from the instrument");
-      Retrieve(*main, [&] { return !main->DownloadError.isEmpty(); });
-      EXPECT_EQ(main->DownloadError, "No Download Information");
-    }
-    // The carrier keeps the port the link named.
-    EXPECT_EQ(comm->Comctrl().OpenDevice(), silentPath);
+    c.first(*main);
     const std::size_t unanswered = silent.requests().size();
     EXPECT_GT(unanswered, 0u);
 

@@ -10,6 +10,8 @@
 #include "sim/quietclock.h"
 #include "support/test_home.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -205,12 +207,17 @@ TEST_F(CommTest, OwnUsbInstrumentsOpenAt38400OnTheirPort) {
 // the device a carrier here.
 TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
   LinkSettings& link = comm_.cfg();
-  link.Connected = true;
+  ASSERT_EQ(comm_.Initialize(), 0);
+  link.Connected = true;  // a call up on the open port
+  link.Port = kPort + 1;
   EXPECT_EQ(comm_.Initialize(), initresult::ModemConnected);
   EXPECT_EQ(comm_.ErrorMessage, "Comm Port already Connected through a modem");
-  EXPECT_FALSE(comm_.Comctrl().PortOpen());  // not touched
+  EXPECT_EQ(comm_.Comctrl().OpenDevice(), device());  // not touched
   EXPECT_TRUE(comm_.PortReady(initresult::ModemConnected));
-  link.Connected = false;
+  link.Port = kPort;
+  // A closed port carries no call, whatever closed it.
+  comm_.ClosePort();
+  EXPECT_FALSE(link.Connected);
   EXPECT_FALSE(comm_.PortReady(initresult::ModemConnected));
 
   ASSERT_EQ(comm_.Initialize(), 0);
@@ -241,6 +248,20 @@ TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
   EXPECT_EQ(comm_.Comctrl().Settings(), "28800,n,8,1");
   EXPECT_EQ(comm_.shutdown(), 0);
   EXPECT_TRUE(comm_.Comctrl().PortOpen());
+
+  // The line of a call goes away: the call goes with it.
+  link.BTAdaptorInUse = false;
+  link.Connected = true;
+  sim_->device().dropLine();
+  QElapsedTimer t;
+  t.start();
+  while (link.Connected && t.elapsed() < 30000) {
+    comm_.Comctrl().Poll(10);
+    QCoreApplication::processEvents();
+  }
+  EXPECT_FALSE(link.Connected);
+  EXPECT_FALSE(comm_.Comctrl().PortOpen());
+  EXPECT_NE(comm_.Initialize(), initresult::ModemConnected);
 }
 
 // A carrier (the port layer's test seam gives the pseudo-terminal one) keeps

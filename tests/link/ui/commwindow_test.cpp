@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -407,6 +408,9 @@ TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
     std::vector<std::string> ownTtys;
     std::vector<int> ownPorts;
     QString report;
+    // Port 1 holds a model-40 instrument whose line has the carrier (DCD
+    // tied high), and an exchange on it left the port open.
+    bool carrierKeptPort1 = false;
   };
   const Case cases[] = {
       {"behind a USB-serial adapter on port 33", {33}, {}, {},
@@ -419,6 +423,10 @@ TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
        "5 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
        "COM34 -40 \rCOM65 -40 \r" + hint +
            "\r\rUSB Instruments found:\rQORX (Tag 0004)\r \rQORX (Tag 0003)\r \r"},
+      {"port 1 kept open by its carrier, an adapter on port 33", {33}, {}, {},
+       "2 available devices have been found on your computer\r\rPorts found:\rCOM1 -40 \r\rCOM33 -40 \r" + hint +
+           "\r\rUSB Instruments found:\r- None -",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -451,8 +459,20 @@ TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
     }
     QTemporaryDir sysfs;
     ASSERT_TRUE(sim::WriteUsbSerialTree(sysfs.path().toStdString(), tree));
+    if (c.carrierKeptPort1) plugIn(1, 40, 1);
     window_.setSysfsRoot(sysfs.path());
     mapPorts(devices);
+    const QString port1 = QString::fromStdString(devices[1]);
+    if (c.carrierKeptPort1) {
+      CommControl::SetTestCarrier(port1, [] { return true; });
+      link().Port = 1;
+      ASSERT_EQ(window_.Initialize(), 0);
+      ASSERT_EQ(window_.shutdown(), shutresult::CarrierPresent);
+    }
+    const auto carrierOff = qScopeGuard([&] {
+      CommControl::SetTestCarrier(port1, {});
+      link().Port = 2;
+    });
 
     test::ScriptedPrompts prompts;
     prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, c.report);

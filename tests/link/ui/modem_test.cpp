@@ -6,12 +6,21 @@
 #include "core/errors.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
+#include "core/ui/frm_main.h"
 #include "platform/beep.h"
+#include "platform/forms.h"
+#include "platform/twips.h"
 #include "platform/waitguard.h"
 #include "support/during_wait.h"
+#include "support/main_window.h"
 #include "support/scripted_prompts.h"
+#include "support/test_home.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScopeGuard>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
@@ -151,14 +160,16 @@ TEST_F(ModemTest, HangUpWithoutCarrierAndWithAFailingModem) {
   EXPECT_EQ(window_.Hanger(0), hangresult::Disconnected);
   EXPECT_FALSE(link().Connected);
 
-  // Neither answered: the call is still taken as up; the port closes.
+  // Neither answered: the port closes all the same, and a closed port (its
+  // DTR dropped) carries no call, so the next command opens the port afresh.
   ModemSetup deaf = noEscape;
   deaf.hangupOk = false;
   startModem(deaf);
   ASSERT_EQ(window_.Connect(3), 0);
   EXPECT_EQ(window_.Hanger(-1), hangresult::EscapeAndHangupFailed);
-  EXPECT_TRUE(link().Connected);
+  EXPECT_FALSE(link().Connected);
   EXPECT_FALSE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(window_.Initialize(), 0);
   ASSERT_NE(ModemStatusWindow(), nullptr);
   EXPECT_EQ(ModemStatusWindow()->Label1()->text(), "Failed Hang up");
   ShowModemStatus({}, {}, {}, statusmode::Close);
@@ -300,6 +311,46 @@ TEST(ModemStatusWindow, ShowsOnceUpdatesAndCloses) {
   EXPECT_LE(w->Timer1()->interval(), 1998);
   ShowModemStatus({}, {}, {}, statusmode::Close);
   EXPECT_EQ(ModemStatusWindow(), nullptr);
+}
+
+// The window stands in the top right corner of the main window's work area,
+// 30 twips from its right edge and 15 from its top, whatever the main
+// window's size, whichever children opened before it, and as the main window
+// changes size.
+TEST(ModemStatusWindow, OpensInTheTopRightCornerOfTheWorkArea) {
+  test::TestHome home;
+  frm_main* main = test::StartTestMainWindow();
+  ASSERT_NE(main, nullptr);
+  const auto closeMain = qScopeGuard([] { test::CloseTestMainWindow(); });
+  QMdiArea* area = main->mdiArea();
+  const struct {
+    QSize main;
+    bool childBefore;  // another child window opened first
+  } cases[] = {{{1200, 800}, false}, {{900, 640}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.childBefore ? "after another child" : "first child");
+    main->resize(c.main);
+    if (c.childBefore) main->AddChild(new QWidget)->show();
+    QCoreApplication::processEvents();
+    ShowModemStatus("Dialing: 555-9876", "Timeout: 60 Sec", "Cancel", statusmode::Show);
+    QCoreApplication::processEvents();
+    ASSERT_NE(ModemStatusWindow(), nullptr);
+    const QWidget* sub = Forms::Host(ModemStatusWindow());
+    ASSERT_NE(sub, ModemStatusWindow());
+    EXPECT_TRUE(sub->isVisible());
+    const auto expectInCorner = [&] {
+      const int inner = area->viewport()->width();
+      EXPECT_EQ(sub->x(), inner - sub->width() - TwipsToPixels(30, sub)) << "inner width " << inner;
+      EXPECT_EQ(sub->y(), TwipsToPixels(15, sub));
+    };
+    expectInCorner();
+    // The main window made narrower: the window keeps to the corner.
+    main->resize(c.main - QSize(150, 0));
+    QCoreApplication::processEvents();
+    expectInCorner();
+    ShowModemStatus({}, {}, {}, statusmode::Close);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 }  // namespace

@@ -64,9 +64,14 @@ class RealClockModemTest : public test::ModemWindowTest {
   }
 };
 
-// Lets the port take in characters until it holds at least n (bounded).
+// Lets the port take in characters until it holds at least n. The modem's
+// answers come when a loaded machine lets its thread and the terminal run,
+// so no time is set for them: the bound only keeps a broken run from hanging.
 void AwaitCount(CommControl& port, int n) {
-  for (int i = 0; i < 400 && port.InBufferCount() < n; ++i) YieldPause(5);
+  constexpr qint64 kBrokenRunMs = 60000;
+  QElapsedTimer t;
+  t.start();
+  while (port.InBufferCount() < n && t.elapsed() < kBrokenRunMs) QThread::msleep(1);
 }
 
 // Opens the modem's port in text mode and lets `already` characters of
@@ -186,21 +191,23 @@ TEST_F(RealClockModemTest, AReplyInWhenTheWaitLooksAfterItsDeadlineIsAReply) {
     ASSERT_GE(total, c.wanted);
     if (c.lateMs > 0) port.Output(QStringLiteral("AT+LATE\r"));
     // Runs in the wait's first yield, so after the wait has set its deadline:
-    // holds the thread until the reply is in and that deadline has passed.
+    // holds the thread until the reply is in, however long the modem and the
+    // terminal take on a loaded machine, and that deadline has passed.
     bool held = false;
     QObject context;
     QMetaObject::invokeMethod(
         &context,
         [&] {
           const std::int64_t deadline = monotonicMs() + 2 * c.limit;  // the wait's, or later
-          while (port.InBufferCount() < total && monotonicMs() < deadline + 2000) QThread::msleep(1);
+          AwaitCount(port, total);
           while (monotonicMs() < deadline + c.looksAfterMs) QThread::msleep(1);
           held = true;
         },
         Qt::QueuedConnection);
     const int result = modem.WaitForModemReply(c.wanted, c.limit);
     EXPECT_TRUE(held);
-    ASSERT_EQ(port.InBufferCount(), total) << "the reply came";
+    ASSERT_EQ(port.InBufferCount(), total) << "the reply came: the modem sent "
+                                           << modem_->device().counts().sent << " characters";
     EXPECT_EQ(result, 1);
   }
 }
