@@ -32,14 +32,12 @@
 #include "paired_timing.h"
 #include "sim/loggersim.h"
 #include "sim/memorycases.h"
+#include "support/test_home.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -171,23 +169,6 @@ long ThreadWakeUps() {
   return 0;
 }
 
-// A program folder of its own, with the documents folder inside it.
-class BenchHome {
- public:
-  BenchHome() {
-    qputenv("TORVIK_ZUROZI_HOME", dir_.path().toUtf8());
-    QDir(dir_.path()).mkpath("Documents");
-    QDir(dir_.path()).mkpath("config");
-    QFile dirs(dir_.filePath("config/user-dirs.dirs"));
-    if (dirs.open(QIODevice::WriteOnly))
-      dirs.write("XDG_DOCUMENTS_DIR=\"" + dir_.filePath("Documents").toUtf8() + "\"\n");
-    qputenv("XDG_CONFIG_HOME", dir_.filePath("config").toUtf8());
-  }
-
- private:
-  QTemporaryDir dir_;
-};
-
 // "Retrieve Log..." as the user runs it: the program's main window, the
 // simulated Quillfin logger on a pseudo-terminal as a plain serial port (the
 // line paced at the rate chosen in the link settings), the download window
@@ -200,7 +181,7 @@ void BM_RetrieveLogWithWindow(benchmark::State& state) {
   const int blocks = int(state.range(1));
   const int baudOption = rate == 9600 ? 3 : rate == 19200 ? 4 : 6;
   constexpr int kSimPort = 7;
-  BenchHome home;
+  test::TestHome home;
 
   const QDateTime now = QDateTime::currentDateTime();
   sim::LoggerSimState logger = sim::DemoLoggerState(60, 1, 121, 1234, now);
