@@ -8,10 +8,11 @@ namespace {
 using namespace zurozi;
 using fuzz::SameText;
 
+// Kept paths come back exactly; the other texts as the file's code page
+// stores them.
 bool SameSettings(const AppSettings& a, const AppSettings& b) {
   for (int i = 0; i < RecentFileRows; ++i)
-    if (!SameText(a.RecentFiles[i].path, b.RecentFiles[i].path) ||
-        !SameText(a.RecentFiles[i].menuText, b.RecentFiles[i].menuText))
+    if (a.RecentFiles[i].path != b.RecentFiles[i].path || a.RecentFiles[i].menuText != b.RecentFiles[i].menuText)
       return false;
   for (int i = 0; i < PhoneListSize; ++i)
     if (!SameText(a.PhoneList[i], b.PhoneList[i])) return false;
@@ -25,7 +26,7 @@ bool SameSettings(const AppSettings& a, const AppSettings& b) {
          x.BTAdaptorInUse == y.BTAdaptorInUse && x.LastUSBSerial == y.LastUSBSerial &&
          a.ToolbarVisible == b.ToolbarVisible && a.GraphSmoothing == b.GraphSmoothing &&
          a.ShowSetupOnOpen == b.ShowSetupOnOpen && a.HighContrastGraphs == b.HighContrastGraphs &&
-         SameText(a.LogFolder, b.LogFolder) && SameText(a.InstrumentLogDir, b.InstrumentLogDir) &&
+         a.LogFolder == b.LogFolder && a.InstrumentLogDir == b.InstrumentLogDir &&
          a.InstrumentLogFilterIndex == b.InstrumentLogFilterIndex;
 }
 
