@@ -14,6 +14,7 @@
 #include "core/ui/frm_main.h"
 #include "graph/ui/dldata.h"
 #include "platform/forms.h"
+#include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -27,23 +28,15 @@ using test::PaneSpec;
 class WindowMenuTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    frm_main::EndProgram = [] {};
-    DataLogs().ResetForTests();
-    Main(QString());
-    main_ = MainForm();
+    main_ = test::StartTestMainWindow();
     area_ = main_->mdiArea();
     main_->activateWindow();
     QApplication::setActiveWindow(main_);
   }
   void TearDown() override {
-    if (MainForm()) {
-      for (QWidget* w : Forms::All())
-        if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
-      for (QWidget* w : Forms::All())
-        if (w != MainForm()) delete Forms::Host(w);
-      delete MainForm();
-    }
-    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    for (QWidget* w : Forms::All())
+      if (auto* chart = qobject_cast<DLdata*>(w)) chart->SilentClose = true;
+    test::CloseTestMainWindow();
     DataLogs().ResetForTests();
   }
 
