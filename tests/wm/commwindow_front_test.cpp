@@ -14,6 +14,7 @@
 #include "platform/windowplace.h"
 #include "support/main_window.h"
 #include "support/test_home.h"
+#include "wm/main_window_under_wm.h"
 #include "wm/xwindows.h"
 
 #include <QAction>
@@ -84,33 +85,13 @@ QList<WId> SettledStacking() {
   return last;
 }
 
-class CommWindowUnderWm : public ::testing::Test {
+class CommWindowUnderWm : public test::MainWindowUnderWm {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-      GTEST_SKIP() << "needs an X display with a window manager (run_under_openbox.sh)";
-    ASSERT_TRUE(test::XWorkArea().isValid()) << "no window manager on the display";
-    savedPorts_ = qgetenv(PortMap::OverrideVariable);
-    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
-    QByteArray ports;
-    for (int p = 1; p <= 96; ++p)
-      if (p <= 16 || p >= 33)
-        ports += (p > 1 ? "," : "") + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
-    qputenv(PortMap::OverrideVariable, ports);
-    qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
-    KeepWindowsOnDesktop();  // as the program's start does
-    before_ = &prompts();
-    setPrompts(&real_);
-    main_ = test::StartTestMainWindow();
-    ASSERT_NE(main_, nullptr);
+    MainWindowUnderWm::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     SettledWindow maximised([this]() -> QWidget* { return main_; }, [](QWidget*, QRect) {});
     maximised.wait();
-  }
-  void TearDown() override {
-    if (main_) test::CloseTestMainWindow();
-    if (before_) setPrompts(before_);
-    qputenv(PortMap::OverrideVariable, savedPorts_);
-    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
   }
 
   // Whether the window manager stacks the communication settings window
@@ -124,12 +105,6 @@ class CommWindowUnderWm : public ::testing::Test {
                                          << " from the bottom";
   }
 
-  test::TestHome home_;
-  QTemporaryDir noUsb_;
-  QByteArray savedPorts_, savedSysfs_;
-  QtPrompts real_;
-  Prompts* before_ = nullptr;
-  frm_main* main_ = nullptr;
 };
 
 // Its frame stands 700 twips right of and 500 twips below the main window's

@@ -16,6 +16,7 @@
 #include "platform/windowplace.h"
 #include "support/main_window.h"
 #include "support/test_home.h"
+#include "wm/main_window_under_wm.h"
 #include "wm/xwindows.h"
 
 #include <QAction>
@@ -125,44 +126,17 @@ HelpViewer* ShownHelpViewer() {
   return nullptr;
 }
 
-class KeysUnderWm : public ::testing::Test {
+class KeysUnderWm : public test::MainWindowUnderWm {
  protected:
   void SetUp() override {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-      GTEST_SKIP() << "needs an X display with a window manager (run_under_openbox.sh)";
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
       GTEST_SKIP() << "needs xdotool to type keys";
-    ASSERT_TRUE(test::XWorkArea().isValid()) << "no window manager on the display";
-    savedPorts_ = qgetenv(PortMap::OverrideVariable);
-    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
-    QByteArray ports;
-    for (int p = 1; p <= 96; ++p)
-      if (p <= 16 || p >= 33)
-        ports += (p > 1 ? "," : "") + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
-    qputenv(PortMap::OverrideVariable, ports);
-    qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());
-    KeepWindowsOnDesktop();  // as the program's start does
-    KeepKeysWithWindows();
-    before_ = &prompts();
-    setPrompts(&real_);
-    main_ = test::StartTestMainWindow();
-    ASSERT_NE(main_, nullptr);
+    MainWindowUnderWm::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     Script started({{"the main window has the keys", [this] { return HasTheKeys(main_); }}});
     ASSERT_TRUE(started.run());
   }
-  void TearDown() override {
-    if (main_) test::CloseTestMainWindow();
-    if (before_) setPrompts(before_);
-    qputenv(PortMap::OverrideVariable, savedPorts_);
-    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
-  }
-
-  test::TestHome home_;
-  QTemporaryDir noUsb_;
-  QByteArray savedPorts_, savedSysfs_;
-  QtPrompts real_;
-  Prompts* before_ = nullptr;
-  frm_main* main_ = nullptr;
+  void startLayers() override { KeepKeysWithWindows(); }
 };
 
 // Each child of the settings window is opened with Space on its button and
