@@ -14,6 +14,7 @@
 #include "core/ui/frm_main.h"
 #include "core/ui/gradient.h"
 #include "platform/forms.h"
+#include "platform/optiongroup.h"
 #include "platform/windowplace.h"
 
 namespace zurozi {
@@ -52,6 +53,7 @@ FrmDelimiters::FrmDelimiters(QWidget* parent) : QDialog(parent) {
   grid->addWidget(txtChar_, row - 1, 1);
   layout->addWidget(picture);
   options_->button(Comma)->setChecked(true);
+  KeepAsOptionGroup(options_->buttons());
 
   ok_ = new QPushButton(QStringLiteral("OK"), this);
   ok_->setObjectName(QStringLiteral("Ok"));

@@ -11,6 +11,7 @@
 
 #include "core/ui/gradient.h"
 #include "platform/forms.h"
+#include "platform/optiongroup.h"
 #include "platform/windowplace.h"
 
 namespace zurozi {
@@ -100,6 +101,7 @@ QGroupBox* frm_units::buildGroup(Group group, const char* label, const QStringLi
     set->addButton(b, i);
     layout->addWidget(b);
   }
+  KeepAsOptionGroup(set->buttons());
   // The group's Click event keeps the index of the button clicked.
   connect(set, &QButtonGroup::idClicked, this, [group](int id) { selections_[group] = std::int16_t(id); });
   groups_[group] = box;

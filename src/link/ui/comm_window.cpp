@@ -15,6 +15,7 @@
 #include "link/commoptions.h"
 #include "platform/commerrors.h"
 #include "platform/formfit.h"
+#include "platform/optiongroup.h"
 #include "platform/portmap.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
@@ -239,6 +240,11 @@ void Comm::connectControls() {
     connect(ui_.baud[std::size_t(i)], &QRadioButton::clicked, this, [this, i] { Opt_baud_Click(i); });
   for (int i = 1; i <= 4; ++i)
     connect(ui_.port[std::size_t(i)], &QRadioButton::clicked, this, [this, i] { opt_comm_Click(i); });
+  // Each option group is one Tab stop; its arrows choose, top to bottom. The
+  // own USB instruments are chosen only by a mouse button's release.
+  KeepAsOptionGroup({ui_.halveneUsb, ui_.noAdapter, ui_.usbAdapter, ui_.rs485}, {ui_.halveneUsb});
+  KeepAsOptionGroup({ui_.baud[6], ui_.baud[5], ui_.baud[4], ui_.baud[3], ui_.baud[2], ui_.baud[1]});
+  KeepAsOptionGroup({ui_.port[1], ui_.port[2], ui_.port[3], ui_.port[4]});
   const std::pair<const char*, void (Comm::*)()> buttons[] = {
       {"cmd_detect", &Comm::cmd_detect_Click},   {"cmd_PhoneList", &Comm::cmd_PhoneList_Click},
       {"scd_connect", &Comm::scd_connect_Click}, {"scd_hangup", &Comm::scd_hangup_Click},
