@@ -48,6 +48,16 @@ void RibbonButton::mouseReleaseEvent(QMouseEvent* e) {
   emit MouseUp(vbButton(e->button()), vbShift(e->modifiers()), int(e->position().x()), int(e->position().y()));
 }
 
+// A press whose window is blocked by a box or hidden before its release is
+// over: no later release, however it arrives, finishes it.
+bool RibbonButton::event(QEvent* e) {
+  if (e->type() == QEvent::WindowBlocked || e->type() == QEvent::Hide) {
+    pressedHere_ = {};
+    if (isDown()) setDown(false);
+  }
+  return QToolButton::event(e);
+}
+
 void RibbonButton::mouseMoveEvent(QMouseEvent* e) {
   QToolButton::mouseMoveEvent(e);
   emit MouseMove(vbButton(e->buttons()), vbShift(e->modifiers()), int(e->position().x()), int(e->position().y()));

@@ -27,6 +27,7 @@ class RibbonButton : public QToolButton {
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  bool event(QEvent* e) override;
 
  private:
   bool value_ = false;
