@@ -225,6 +225,9 @@ class Comm : public QWidget {
   void moveFrameTo(QPoint place);
   void takePortBox();
   void refreshMainUsbList();
+  // The keys come back to this window once a box it opened has closed, not to
+  // whichever window the window manager handed them.
+  void takeKeysBack();
 
   // Modem dialogue steps.
   // Whether the open port holds no modem call, no Bluetooth link and no dial

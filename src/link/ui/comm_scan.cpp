@@ -66,14 +66,16 @@ void Comm::cmd_detect_Click() {
   // scan's wait left active, so it stays in front of the main window.
   const PromptOwner owner(this);
   // Once the boxes have closed the keys go back to this window, not to
-  // wherever the window manager handed them.
+  // wherever the window manager handed them: during the scan, which yields,
+  // a key is this window's, not the window's behind it.
   const auto keysBack = qScopeGuard([this, &alive] {
-    if (!alive.Gone() && isVisible()) activateWindow();
+    if (!alive.Gone()) takeKeysBack();
   });
   if (prompts().MsgBox(QStringLiteral("This operation may take several minutes. Do you wish to continue?"),
                        mb::YesNo | mb::Information, QStringLiteral("COM Port scan")) != mb::Yes)
     return;
   if (alive.Gone()) return;
+  takeKeysBack();
   // A port that only its carrier kept open after an exchange carries no call:
   // it is closed, so the scan opens it like any other and finds what is on it.
   if (LeftOpenWithoutCall()) ClosePort();

@@ -419,10 +419,12 @@ void Comm::cmd_PhoneList_Click() {
 void Comm::scd_connect_Click() {
   const PortClaim claim(&comctrl_);
   if (!claim.GrantedOrBeep()) return;
+  const WaitGuard alive(this);
   LinkSettings& link = cfg();
   if (link.baud >= 1 && link.baud <= 4) link.Settings = BaudSettingsText(link.baud);
   copyModemBoxes();
   Connect(-1);
+  if (!alive.Gone()) takeKeysBack();
 }
 
 void Comm::scd_hangup_Click() {
@@ -434,12 +436,17 @@ void Comm::scd_hangup_Click() {
   copyModemBoxes();
   Hanger(0);
   if (alive.Gone()) return;
+  takeKeysBack();
   if (comctrl_.PortOpen() && !link.Connected) {
     if (int e = comctrl_.setPortOpen(false))
       prompts().MsgBox(QStringLiteral("Error: ") + QString::number(e) + QStringLiteral(" (") + commErrorText(e) +
                            QStringLiteral(") Occurred while trying to hang up local modem"),
                        mb::OkOnly | mb::Critical, QStringLiteral("Hang Up Error"));
   }
+}
+
+void Comm::takeKeysBack() {
+  if (isVisible() && !isMinimized()) activateWindow();
 }
 
 void Comm::cmd_help_Click() { ShowHelpContext(kHelpContext); }

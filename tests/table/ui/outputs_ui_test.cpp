@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "core/ui/frm_delimiters.h"
 #include "core/ui/frm_printstatus.h"
 #include "platform/beep.h"
 #include "platform/prompts.h"
@@ -364,6 +366,46 @@ TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
     mnu_fExportFull_Click();
     EXPECT_EQ(BeepCount(), beeps + 1);
   }
+}
+
+// The delimiter chosen with the keys in "Export Delimiters" is the one the
+// file gets: Up from the preset Comma chooses Semicolon, Tab goes on to OK
+// and Space presses it.
+TEST_F(OutputsTest, ExportWritesTheDelimiterChosenByKeys) {
+  DLdata* chart = OpenSingle(Minutes({1, 2}));
+  Activate(chart);
+  AskExportDelimiter = saved_;  // the dialog itself
+  const QString path = home.file(QStringLiteral("keys.txt"));
+  QStringList focusSeen;
+  QTimer::singleShot(0, [&focusSeen] {
+    auto* d = qobject_cast<FrmDelimiters*>(QApplication::activeModalWidget());
+    if (!d) {
+      ADD_FAILURE() << "no delimiter dialog";
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      return;
+    }
+    QApplication::setActiveWindow(d);
+    const auto press = [&focusSeen](Qt::Key key) {
+      QWidget* focus = QApplication::focusWidget();
+      focusSeen << (focus ? focus->objectName() : QString());
+      if (focus) QTest::keyClick(focus, key);
+    };
+    press(Qt::Key_Up);
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+  });
+  {
+    ScriptedPrompts script;
+    script.save(path);
+    mnu_fExportFull_Click();
+  }
+  EXPECT_EQ(focusSeen, QStringList({"opt_delim(2)", "opt_delim(1)", "Ok"}));
+  EXPECT_EQ(main_->Delimiter, 59);
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = f.readAll().split('\n');
+  ASSERT_GE(lines.size(), 4);
+  EXPECT_TRUE(lines[3].startsWith((D(1) + ";1.000").toLatin1())) << lines[3].toStdString();
 }
 
 // A name typed without an extension gets the chosen type's ".txt", before
