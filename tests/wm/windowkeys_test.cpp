@@ -2,18 +2,26 @@
 // as a user types them (xdotool, through the X server to the window that has
 // the focus): a window, list or box that closes gives the keys back to the
 // window that opened it, and Enter presses the push button that has the
-// focus. The communication settings window's scan finds no port (ports 1 to
-// 16 and 33 to 96 lead nowhere, no USB-serial driver is there), so Detect
-// reports at once.
+// focus. A chart is open behind the windows, so a key that reaches the main
+// window instead of the one in front shows on the chart. Of the ports the
+// settings window's scan tries (1 to 16, 33 to 96) only port 2 leads to a
+// line: a modem that answers nothing, so the scan's identification waits
+// there for about two seconds, and Connect finds no "OK"; no USB-serial
+// driver is there.
+#include "core/settings.h"
 #include "core/ui/dlg_multiinputbox.h"
+#include "core/ui/filecommands.h"
 #include "core/ui/frm_main.h"
 #include "core/ui/frm_units.h"
 #include "core/ui/helpviewer.h"
 #include "link/ui/comm.h"
+#include "graph/ui/dldata.h"
+#include "platform/commcontrol.h"
 #include "platform/portmap.h"
 #include "platform/prompts.h"
 #include "platform/windowkeys.h"
 #include "platform/windowplace.h"
+#include "sim/simdevice.h"
 #include "support/main_window.h"
 #include "support/test_home.h"
 #include "wm/main_window_under_wm.h"
@@ -21,6 +29,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPushButton>
@@ -133,10 +142,32 @@ class KeysUnderWm : public test::MainWindowUnderWm {
       GTEST_SKIP() << "needs xdotool to type keys";
     MainWindowUnderWm::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
+    LoadLog(loadmode::CommandLine, 0, QStringLiteral(ZUROZI_FIXTURES "/dat/one-pane.Dat"));
+    chart_ = qobject_cast<DLdata*>(main_->ActiveChild());
+    ASSERT_NE(chart_, nullptr) << "no chart open";
+    ASSERT_TRUE(line_.ok());
+    QByteArray ports = qgetenv(PortMap::OverrideVariable);
+    ports.replace(",2=/dev/no-such-port2,", ",2=" + QByteArray::fromStdString(line_.devicePath()) + ",");
+    qputenv(PortMap::OverrideVariable, ports);
+    LinkSettings& link = CurrentSettings().Comm;
+    link.HalveneUSBOn = link.USBAdaptorInUse = link.BTAdaptorInUse = link.RS485AdaptorInUse = false;
+    link.Port = 2;
     Script started({{"the main window has the keys", [this] { return HasTheKeys(main_); }}});
     ASSERT_TRUE(started.run());
   }
+  void TearDown() override {
+    CommControl::SetTestCarrier(QString::fromStdString(line_.devicePath()), {});
+    MainWindowUnderWm::TearDown();
+  }
   void startLayers() override { KeepKeysWithWindows(); }
+
+  // The line's carrier as the port reads it: up or down.
+  void setCarrier(bool up) {
+    CommControl::SetTestCarrier(QString::fromStdString(line_.devicePath()), [up] { return up; });
+  }
+
+  sim::SimDevice line_;  // a modem that answers nothing
+  QPointer<DLdata> chart_;
 };
 
 // Each child of the settings window is opened with Space on its button and
@@ -176,6 +207,31 @@ TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
   struct Child {
     const char* name;
     std::vector<Step> steps;  // from the button's press to the child's close
+    std::function<void()> after = [] {};
+  };
+  // While the scan runs (its hourglass shows), the settings window keeps the
+  // keys from the moment it has them; a key typed then is its, not the chart's.
+  bool keysLeftDuringScan = false;
+  const auto scanKeepsTheKeys = [comm, &keysLeftDuringScan] {
+    return std::vector<Step>{
+        {"the scan runs with the settings window holding the keys",
+         [comm] { return QApplication::overrideCursor() && HasTheKeys(comm); },
+         [] { Type("plus ctrl+F4"); }},
+        {"the scan ends",
+         [comm, &keysLeftDuringScan] {
+           if (!QApplication::overrideCursor()) return true;
+           if (!HasTheKeys(comm)) keysLeftDuringScan = true;
+           return false;
+         }}};
+  };
+  const auto chartUntouched = [this, &keysLeftDuringScan] {
+    EXPECT_FALSE(keysLeftDuringScan) << "the settings window lost the keys during the scan";
+    ASSERT_FALSE(chart_.isNull()) << "a key typed during the scan closed the chart";
+    EXPECT_EQ(chart_->Zoom, 0) << "a key typed during the scan zoomed the chart";
+  };
+  const auto modemBox = [](const char* title) {
+    return Step{std::string("the box \"") + title + "\" has the keys",
+                [title] { return HasTheKeys(ModalTitled(title)); }, [] { Type("Escape"); }};
   };
   const std::vector<Child> children = {
       {"the phone list",
@@ -204,6 +260,36 @@ TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
          [] { Type("Return"); }},  // Yes
         {"the scan's report has the keys", [] { return HasTheKeys(ModalTitled("Communication Scan")); },
          [] { Type("Return"); }}}},
+      {"Detect, with keys typed during the scan",
+       [&] {
+         std::vector<Step> steps = {
+             pressWithSpace("cmd_detect"),
+             {"the scan's question has the keys", [] { return HasTheKeys(ModalTitled("COM Port scan")); },
+              [] { Type("Return"); }}};
+         for (Step& step : scanKeepsTheKeys()) steps.push_back(std::move(step));
+         steps.push_back({"the scan's report has the keys",
+                          [] { return HasTheKeys(ModalTitled("Communication Scan")); }, [] { Type("Return"); }});
+         return steps;
+       }(),
+       chartUntouched},
+      // The number is taken as if chosen from the phone list; the modem says
+      // nothing to its commands.
+      {"Connect's \"Modem not OK\"",
+       {{"a number to dial", [] { return true; },
+         [] {
+           Comm::ListEditor = [](QString& number, std::int16_t&, std::int16_t&, std::span<QString>, const QString&,
+                                 const QString&, bool) { number = QStringLiteral("555-1234"); };
+         }},
+        pressWithSpace("scd_connect"), modemBox("Modem not OK")},
+       [listEditor = Comm::ListEditor] { Comm::ListEditor = listEditor; }},
+      {"Connect's \"Modem Already Connected\"",
+       {{"a carrier on the line", [] { return true; }, [this] { setCarrier(true); }},
+        pressWithSpace("scd_connect"), modemBox("Modem Already Connected")},
+       [this, comm] {
+         setCarrier(false);
+         comm->ClosePort();
+         CurrentSettings().Comm.Connected = false;
+       }},
   };
   for (const Child& child : children) {
     SCOPED_TRACE(child.name);
@@ -218,6 +304,7 @@ TEST_F(KeysUnderWm, TheSettingsWindowTakesTheKeysBackFromEachWindowItOpens) {
       if (HelpViewer* v = ShownHelpViewer()) v->close();
       comm->hide();
     }
+    child.after();
     EXPECT_TRUE(main_->isVisible());
   }
 }
