@@ -213,9 +213,10 @@ TEST_F(LinkCommandsTest, AnUnpluggedChoiceIsToldAndNothingIsDownloaded) {
   frm_main* m = start();
   comm->cfg().HalveneUSBOn = true;
   comm->cfg().LastUSBSerial = 7;
-  comm->ScanForUSBs(7);
   m->RefreshUSBList();
-  ASSERT_EQ(list->currentIndex(), 3);
+  list->setCurrentIndex(3);  // the tag-7 instrument chosen
+  emit list->activated(3);
+  ASSERT_EQ(comm->USBInUseIdx, 2);
 
   sims_[1]->setSetup(Instrument(50, 8));  // the tag-7 instrument is gone, another in its place
   {
