@@ -71,4 +71,12 @@ QString NoDevicesEntry(const QString& brandWord) {
   return QStringLiteral("--No ") + brandWord + QStringLiteral("USB Instruments detected--");
 }
 
+QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped) {
+  QString text = QStringLiteral("The instrument chosen in the toolbar, ") + lostName +
+                 QLatin1String(commandStopped ? ", is no longer attached, so nothing was started."
+                                               : ", is no longer attached.");
+  text += QStringLiteral("\n\n") + chosenName + QStringLiteral(" is chosen in its place");
+  return text + QLatin1String(commandStopped ? "; run the command again to use it." : ".");
+}
+
 }  // namespace zurozi

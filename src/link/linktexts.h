@@ -25,4 +25,10 @@ inline constexpr const char* ScanEntry = "******    Scan for USB Instruments    
 // "-----  No USB Instruments detected  -----".
 QString NoDevicesEntry(const QString& brandWord);
 
+// The message that the own USB instrument chosen in the toolbar's list is no
+// longer attached and which one is chosen in its place; commandStopped adds
+// that the command went no further.
+inline constexpr const char* ChosenUsbGoneTitle = "Chosen Instrument Not Attached";
+QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped);
+
 }  // namespace zurozi

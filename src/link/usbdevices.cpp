@@ -57,4 +57,14 @@ int FindUSBDeviceByTag(const USBDeviceList& d, std::int32_t tag) {
   return -1;
 }
 
+int FindSameUSBDevice(const USBDeviceList& d, const USBDevice& device) {
+  int same = -1;
+  for (std::size_t j = 1; j < d.size(); ++j) {
+    if (d[j].Key != device.Key || d[j].Tag != device.Tag) continue;
+    if (d[j].PortNumber == device.PortNumber) return int(j);
+    if (same < 0) same = int(j);
+  }
+  return same;
+}
+
 }  // namespace zurozi

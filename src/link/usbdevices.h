@@ -14,6 +14,9 @@ struct USBDevice {
   std::int32_t Tag = 0;         // the instrument's tag
   std::int16_t PortNumber = 0;  // the virtual serial port's number
   InstrumentIdentity Identity;
+  // The driver's key of the USB device ("VID_0403+PID_CA90+serial"): which
+  // device it is, whatever port it comes up on after a replug.
+  QString Key;
   friend bool operator==(const USBDevice&, const USBDevice&) = default;
 };
 
@@ -41,5 +44,11 @@ void SortUSBDevices(USBDeviceList& devices);
 
 // The first entry from 1 up with the tag; -1 when none.
 int FindUSBDeviceByTag(const USBDeviceList& devices, std::int32_t tag);
+
+// The entry from 1 up that is the same instrument as `device`, found again by
+// a later scan: the same USB device (key) answering with the same tag, on
+// the same port when several such are listed; -1 when none. Tags alone do not
+// tell instruments apart: loggers may share one.
+int FindSameUSBDevice(const USBDeviceList& devices, const USBDevice& device);
 
 }  // namespace zurozi

@@ -99,6 +99,33 @@ USBDevice Device(const char* name, int tag, int model) {
   return d;
 }
 
+// An instrument found again by a later scan: the same USB device answering
+// with the same tag, wherever its port is now; the same port decides between
+// devices that share a key.
+TEST(UsbDevices, TheSameInstrumentIsFoundByItsDeviceAndTag) {
+  const auto at = [](const char* key, int tag, int port) {
+    USBDevice d;
+    d.Key = key;
+    d.Tag = tag;
+    d.PortNumber = std::int16_t(port);
+    return d;
+  };
+  const USBDeviceList list{USBDevice{}, at("K-A", 1, 34), at("K-D", 1, 33), at("K-X", 1, 35), at("K-X", 1, 36)};
+  const struct {
+    USBDevice chosen;
+    int found;
+  } cases[] = {
+      {at("K-D", 1, 33), 2},  // the same tag is shared: the device tells them apart
+      {at("K-A", 1, 33), 1},  // replugged on another port
+      {at("K-A", 2, 34), -1},  // another instrument on that device
+      {at("K-Q", 1, 33), -1},  // gone
+      {at("K-X", 1, 36), 4},  // a shared key: the same port
+      {at("K-X", 1, 40), 3},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FindSameUSBDevice(list, c.chosen), c.found) << c.chosen.Key.toStdString() << " " << c.chosen.PortNumber;
+}
+
 TEST(UsbDevices, TagsAscendThenLoggersByNameOnLoggerPlaces) {
   USBDeviceList list{USBDevice{}, Device("Zebra", 5, 60), Device("Beta", 9, 61), Device("QORX (Tag 0007)", 7, 50)};
   SortUSBDevices(list);

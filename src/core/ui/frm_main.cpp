@@ -413,7 +413,10 @@ void frm_main::refreshWindowList() {
     a->deleteLater();
   }
   windowListActions_.clear();
-  const QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+  // A window kept hidden (a chart the monitor does not show for the model)
+  // is no window the user can go to.
+  QList<QMdiSubWindow*> subs = mdi_->subWindowList();
+  subs.removeIf([](const QMdiSubWindow* sub) { return sub->isHidden(); });
   if (subs.isEmpty()) return;
   windowListActions_.append(menu->addSeparator());
   int n = 1;

@@ -9,10 +9,12 @@
 #include "platform/exchange.h"
 #include "platform/linesettings.h"
 #include "platform/portmap.h"
+#include "platform/prompts.h"
 #include "platform/usbserialscan.h"
 #include "platform/waitguard.h"
 
 #include <limits>
+#include <utility>
 
 namespace zurozi {
 namespace {
@@ -212,11 +214,21 @@ bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
   return found;
 }
 
+const USBDevice* Comm::ChosenUSBDevice() const {
+  if (USBInUseIdx <= 0 || std::size_t(USBInUseIdx) >= USBDevices.size()) return nullptr;
+  return &USBDevices[std::size_t(USBInUseIdx)];
+}
+
 std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
+  lostUsbName_.clear();
+  // The instrument the toolbar shows chosen, when it shows one.
+  std::optional<USBDevice> before;
+  if (const USBDevice* chosen = ChosenUSBDevice(); chosen && cfg().HalveneUSBOn) before = *chosen;
   if (PortHeld()) {
     // A modem call or a Bluetooth link holds the port: the instruments found
     // last stay, and the port is left alone.
     if (USBDevices.size() <= 1) return 0;
+    if (before) return USBInUseIdx;
     const int index = FindUSBDeviceByTag(USBDevices, USBsn);
     return std::int16_t(index > 0 ? index : -1);
   }
@@ -234,6 +246,7 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     USBDevice device;
     const bool probed = ProbeUsbDevice(entry.portNumber, device);
     if (alive.Gone()) return 0;  // the program ends: the list stays as it was
+    device.Key = entry.key;
     if (probed) found.push_back(device);
   }
   USBDevices = std::move(found);
@@ -242,9 +255,30 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     return 0;
   }
   SortUSBDevices(USBDevices);
+  return chooseAfterScan(before, USBsn);
+}
+
+std::int16_t Comm::chooseAfterScan(const std::optional<USBDevice>& before, std::int32_t USBsn) {
+  if (before) {
+    const int same = FindSameUSBDevice(USBDevices, *before);
+    if (same > 0) {
+      USBInUseIdx = std::int16_t(same);
+      return USBInUseIdx;
+    }
+    lostUsbName_ = before->Name;
+  }
   const int index = FindUSBDeviceByTag(USBDevices, USBsn);
   USBInUseIdx = std::int16_t(index > 0 ? index : 1);
   return std::int16_t(index > 0 ? index : -1);
+}
+
+bool Comm::TellLostUSBDevice(bool commandStopped) {
+  const QString lost = std::exchange(lostUsbName_, QString());
+  const USBDevice* now = ChosenUSBDevice();
+  if (lost.isEmpty() || !now) return false;
+  prompts().MsgBox(ChosenUsbGoneMessage(lost, now->Name, commandStopped), mb::OkOnly | mb::Exclamation,
+                   QString::fromLatin1(ChosenUsbGoneTitle));
+  return true;
 }
 
 }  // namespace zurozi

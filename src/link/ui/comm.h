@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 
 #include "core/settings.h"
@@ -86,11 +87,26 @@ class Comm : public QWidget {
 
   // Finds the maker's USB instruments, identifies and names them, and fills
   // USBDevices (sorted). 0 none found (USBInUseIdx 0 when the driver's branch
-  // was there, unchanged when not); -1 found but none with tag USBsn
-  // (USBInUseIdx 1); else the index of the first with that tag (USBInUseIdx
-  // the same). A port left open (a carrier kept it) is closed before the
-  // first device is opened, and the port is closed after each device.
+  // was there, unchanged when not). With the own USB instruments chosen, the
+  // instrument chosen before the scan stays chosen while the scan finds it
+  // again, whatever its port now: its new index is returned (USBInUseIdx the
+  // same). Otherwise -1 when none has tag USBsn (USBInUseIdx 1), else the
+  // index of the first with that tag (USBInUseIdx the same); a chosen
+  // instrument that is gone while others were found is kept for
+  // TellLostUSBDevice. A port left open (a
+  // carrier kept it) is closed before the first device is opened, and the
+  // port is closed after each device.
   std::int16_t ScanForUSBs(std::int32_t USBsn);
+
+  // The chosen instrument, the entry USBInUseIdx names; null when it names
+  // none.
+  const USBDevice* ChosenUSBDevice() const;
+  // After a scan that lost the chosen own USB instrument: tells the user
+  // which one is gone and which one is chosen in its place (commandStopped:
+  // the command that scanned went no further). True when it told; it tells
+  // once per loss.
+  bool TellLostUSBDevice(bool commandStopped);
+  bool ChosenUSBDeviceLost() const { return !lostUsbName_.isEmpty(); }
 
   // Identification on the open port, up to 10 tries of waitMs each: 1 with
   // identity filled, 0 with identity untouched. A port error (closed port,
@@ -253,8 +269,13 @@ class Comm : public QWidget {
   std::int16_t identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs, int* portError);
   QString loggerName(const InstrumentIdentity& identity);
 
+  // The index the scan chooses when the instrument chosen before it
+  // (`before`, when there was one) is gone or found again.
+  std::int16_t chooseAfterScan(const std::optional<USBDevice>& before, std::int32_t USBsn);
+
   CommControl comctrl_;
   bool dialling_ = false;
+  QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
   // Where the frame is placed as the window is shown, and how many more times
   // it is moved back there once the window manager has framed it.
   static constexpr int kPlaceLooks = 3;

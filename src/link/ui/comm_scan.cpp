@@ -86,6 +86,7 @@ void Comm::cmd_detect_Click() {
     if (alive.Gone()) return;
     ScanForUSBs(-1);
     if (alive.Gone()) return;
+    refreshMainUsbList();  // the toolbar's entries stand for the instruments just found
     CommControl probe;
     probe.setSettings(comctrl_.Settings());
     const std::vector<int> ports = PortsToScan(UsbInstrumentPorts(USBDevices), DeviceExists);
@@ -120,6 +121,8 @@ void Comm::cmd_detect_Click() {
     }
   }
   prompts().MsgBox(report.text(), mb::OkOnly | report.icon(), QString::fromLatin1(PortScanReport::Title));
+  // The instrument chosen in the toolbar stays chosen while attached.
+  if (!alive.Gone()) TellLostUSBDevice(false);
 }
 
 }  // namespace zurozi

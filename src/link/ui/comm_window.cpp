@@ -366,11 +366,18 @@ void Comm::chk_HalveneUSB_MouseUp() {
   if (!cfg().HalveneUSBOn) ResetAllControls();
   ui_.halveneUsb->setChecked(true);
   applyTypeLook(TypeLook::OwnUsb);
-  cfg().HalveneUSBOn = true;
   const WaitGuard alive(this);
+  // The scan keeps the instrument chosen while the own USB instruments were
+  // already the connection; otherwise it takes the last used one.
   const std::int16_t found = ScanForUSBs(cfg().LastUSBSerial);
-  if (!alive.Gone() && found == 0)
+  if (alive.Gone()) return;
+  cfg().HalveneUSBOn = true;
+  // The toolbar's entries stand for the instruments just found.
+  refreshMainUsbList();
+  if (found == 0)
     prompts().MsgBox(NoOwnUsbDevicesMessage(), mb::OkOnly | mb::Critical, QString::fromLatin1(NoOwnUsbDevicesTitle));
+  else
+    TellLostUSBDevice(false);
 }
 
 void Comm::chk_AutoDial_Click() { cfg().AutoDialOn = ui_.autoDial->isChecked(); }

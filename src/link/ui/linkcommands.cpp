@@ -51,42 +51,14 @@ std::int32_t SelectedTag(const QComboBox* list) { return list->currentData().toI
 // Locks what could start another exchange; the download window unlocks them.
 void LockDownloadCommands(frm_main& main) { main.SetDownloadCommandsEnabled(false); }
 
-// Makes sure the chosen USB instrument is attached and records it; false
-// (after telling the user) when no USB instrument is attached.
-bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
-  QComboBox* list = USBList(main);
-  std::int32_t tag = SelectedTag(list);
-  // The scans wait: when the program ends meanwhile, no message and nothing
-  // more of the windows.
-  const WaitGuard alive({&main, &comm});
-  std::int16_t r = comm.ScanForUSBs(tag);
-  if (alive.Gone()) return false;
-  auto noDevice = [&] {
-    ShowNoUsbDevice();
-    if (tag != 0) RefreshUSBList(main);
-    return false;
-  };
-  if (r == 0) return noDevice();
-  if (r == -1) {
-    RefreshUSBList(main);  // selects the first instrument
-    tag = SelectedTag(list);
-    r = comm.ScanForUSBs(tag);
-    if (alive.Gone()) return false;
-    if (r == 0) return noDevice();
-    if (r < 0) {
-      // Still not found (the list changed between the scans): take the
-      // instrument the scan chose rather than recording no instrument.
-      r = comm.USBInUseIdx;
-      tag = comm.USBDevices[std::size_t(r)].Tag;
-      RefreshUSBList(main);
-    }
-  } else {
-    const QString text = list->currentText();
-    if (text.contains(QLatin1String("No")) && text.contains(QLatin1String("USB"))) RefreshUSBList(main);
-  }
-  comm.cfg().LastUSBSerial = tag;
-  comm.USBInUseIdx = r;
-  return true;
+// The effect of the entry now selected: the serial line or an own USB
+// instrument, and which instrument the commands open.
+void ApplyListChoice(Comm& comm, const QComboBox* list) {
+  const int index = list->currentIndex();
+  if (index < 0 || index == 1) return;
+  comm.cfg().HalveneUSBOn = index != 0;
+  const int devices = int(comm.USBDevices.size()) - 1;
+  if (index >= kFirstDeviceEntry && index - 1 <= devices) comm.USBInUseIdx = std::int16_t(index - 1);
 }
 
 }  // namespace
@@ -121,7 +93,7 @@ void RefreshUSBList(frm_main& main) {
     list->setCurrentIndex(select);
   }
   WidenToEntries(list);
-  cmb_USBList_Click(main);
+  ApplyListChoice(*comm, list);
 }
 
 void cmb_USBList_Click(frm_main& main) {
@@ -130,25 +102,69 @@ void cmb_USBList_Click(frm_main& main) {
   if (!comm || !list) return;
   const int index = list->currentIndex();
   if (index < 0) return;
-  if (index == 0) {
-    comm->cfg().HalveneUSBOn = false;
-  } else if (index == 1) {
-    // The scan reopens the instrument port: not while an exchange on it runs
-    // or an operation holds it. Refused, it beeps and the list shows again
-    // what it showed; the connection stays as it was.
-    const PortClaim claim(&comm->Comctrl());
-    if (!claim.GrantedOrBeep()) {
-      RefreshUSBList(main);
-      return;
-    }
-    comm->cfg().HalveneUSBOn = true;
-    const WaitGuard alive({&main, comm});
-    comm->ScanForUSBs(comm->cfg().LastUSBSerial);
-    if (alive.Gone()) return;
+  // Another choice while an exchange runs on the port or an operation holds
+  // it (a retrieval, the monitor and its setup panel) would name another
+  // instrument than the one they talk to: refused, it beeps and the list
+  // shows again the one in use. The scan entry also reopens the port.
+  const PortClaim claim(&comm->Comctrl());
+  if (!claim.GrantedOrBeep()) {
     RefreshUSBList(main);
-  } else {
-    comm->cfg().HalveneUSBOn = true;
+    return;
   }
+  if (index != 1) {
+    ApplyListChoice(*comm, list);
+    return;
+  }
+  const WaitGuard alive({&main, comm});
+  // The scan keeps the instrument chosen while the own USB instruments were
+  // already the connection; otherwise it takes the last used one.
+  comm->ScanForUSBs(comm->cfg().LastUSBSerial);
+  if (alive.Gone()) return;
+  comm->cfg().HalveneUSBOn = true;
+  RefreshUSBList(main);
+  comm->TellLostUSBDevice(false);
+}
+
+bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
+  QComboBox* list = USBList(main);
+  if (!list) return false;
+  std::int32_t tag = SelectedTag(list);
+  // The scans wait: when the program ends meanwhile, no message and nothing
+  // more of the windows.
+  const WaitGuard alive({&main, &comm});
+  std::int16_t r = comm.ScanForUSBs(tag);
+  if (alive.Gone()) return false;
+  auto noDevice = [&] {
+    ShowNoUsbDevice();
+    if (tag != 0) RefreshUSBList(main);
+    return false;
+  };
+  // The instrument chosen is gone: said so, and nothing is started on
+  // another one the user did not choose.
+  auto lost = [&] {
+    RefreshUSBList(main);
+    comm.TellLostUSBDevice(true);
+    return false;
+  };
+  if (r == 0) return noDevice();
+  if (comm.ChosenUSBDeviceLost()) return lost();
+  if (r == -1) {
+    // No instrument was chosen (the list showed none): the first one found.
+    RefreshUSBList(main);
+    tag = SelectedTag(list);
+    r = comm.ScanForUSBs(tag);
+    if (alive.Gone()) return false;
+    if (r == 0) return noDevice();
+    if (comm.ChosenUSBDeviceLost()) return lost();
+  }
+  if (r > 0) comm.USBInUseIdx = r;
+  const USBDevice* chosen = comm.ChosenUSBDevice();
+  if (!chosen) return noDevice();
+  // The list shows the instruments as this scan found them: its entries
+  // stand for the entries of USBDevices.
+  RefreshUSBList(main);
+  comm.cfg().LastUSBSerial = chosen->Tag;
+  return true;
 }
 
 void mnu_Dretrieve_Click(frm_main& main) {

@@ -10,6 +10,7 @@ class QComboBox;
 
 namespace zurozi {
 
+class Comm;
 class frm_main;
 
 // Puts the instrument list on the toolbar panel and connects the list, the
@@ -28,8 +29,17 @@ QComboBox* USBList(const frm_main& main);
 // last, and selects the entry of the current connection.
 void RefreshUSBList(frm_main& main);
 // The list's click: the serial line clears HalveneUSBOn; the scan entry sets
-// it, rescans and rebuilds the list; an instrument entry sets it.
+// it, rescans and rebuilds the list; an instrument entry sets it and makes
+// that instrument the one the commands open. Refused (a beep, the list
+// showing the one in use) while the port is in use.
 void cmb_USBList_Click(frm_main& main);
+
+// With an own USB instrument chosen: finds the instruments again and makes
+// sure the one chosen in the list is still attached (the first one found
+// when the list showed none), records it as the one the commands open and
+// the list shows it. False, after saying so, when it is gone (another is
+// chosen in its place) or no USB instrument is attached.
+bool ChooseUsbInstrument(frm_main& main, Comm& comm);
 
 // "Retrieve Log...": with an own USB instrument chosen, makes sure it is
 // still attached and records it; then locks the download and link commands

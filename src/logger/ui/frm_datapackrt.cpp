@@ -87,6 +87,8 @@ void PlaceInTwips(QWidget* window, int left, int top, int width, int height) {
 
 frm_DataPackRT::frm_DataPackRT(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("frm_DataPackRT"));
+  // The frame shows no caption; the Window menu lists the window by it.
+  setWindowTitle(QStringLiteral("Real Time Monitor"));
   buildWindow();
   timer_ = new QTimer(this);
   timer_->setInterval(kPollMs);
@@ -190,8 +192,10 @@ void frm_DataPackRT::setChartUnits() {
 // The site is the one of the sensor ID the logger reported, the version the
 // one it identified itself with: until it has done so they stay blank,
 // whatever site or version the defaults give.
+const SensorSite* frm_DataPackRT::ReportedSite() const { return statusKnown_ ? SiteAt(RTSiteIndex) : nullptr; }
+
 void frm_DataPackRT::showSiteTexts() {
-  const SensorSite* s = statusKnown_ ? SiteAt(RTSiteIndex) : nullptr;
+  const SensorSite* s = ReportedSite();
   siteName_->setText(s ? s->Name : QString());
   id_->setText(LoggerIdText(identityKnown_ ? std::optional<float>(Version) : std::nullopt,
                             s ? std::optional<std::int32_t>(s->Serial) : std::nullopt));

@@ -19,6 +19,7 @@ class QTimer;
 namespace zurozi {
 
 class Comm;
+struct SensorSite;
 class frm_RealTime;
 class frm_setupDP;
 class frm_main;
@@ -93,6 +94,9 @@ class frm_DataPackRT : public QWidget {
   // logging setup) / this logger identified itself (Version is its own).
   bool HasSetup() const { return setupKnown_; }
   bool HasIdentity() const { return identityKnown_; }
+  // The site of the logger on the port, by the sensor ID it reported to this
+  // monitor; null until it has reported one.
+  const SensorSite* ReportedSite() const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* e) override;

@@ -27,6 +27,13 @@ constexpr int kLastPoint = frm_RealTime::PointCount - 1;
 
 double NowDay() { return toDayNumber(QDateTime::currentDateTime()); }
 
+// The name the Window menu lists a chart by (its frame shows no caption):
+// the quantity it shows; the logger's temperature is measure 10.
+QString ChartWindowName(std::int16_t measure) {
+  return QStringLiteral("Real Time ") +
+         (measure == measure::DeltaTemp ? QStringLiteral("Temperature") : MeasurementName(measure));
+}
+
 bool IsGap(double v) { return float(v) == float(frm_RealTime::NoValue); }
 
 // The plot frame as fractions of the chart: left, right, top, bottom.
@@ -86,6 +93,7 @@ double frm_RealTime::silentSince() const { return repeated_[kLastPoint] ? lastRe
 
 void frm_RealTime::Form_Load() {
   QApplication::restoreOverrideCursor();
+  setWindowTitle(ChartWindowName(Measure));
   ChartControl& g = *graph_;
   g.setWorkingAxis(0);
   g.setNullDataValueY(NoValue);

@@ -52,6 +52,16 @@ QLabel* BorderedLabel(QWidget* parent) {
 
 Comm* PortOwner() { return MainForm() ? MainForm()->comm() : nullptr; }
 
+// The question before a Write names the logger whose log it erases: the site
+// and serial number the logger on the port reported to the monitor.
+QString EraseQuestion(const SensorSite* site) {
+  QString text = QStringLiteral("Writing a new Setup to the Quillfin will erase the current log and start a new one. "
+                                "Do you wish to continue?\n\n");
+  if (!site) return text + QStringLiteral("The Quillfin has not reported its site and serial number yet.");
+  return text + QStringLiteral("Site: ") + site->Name + QStringLiteral("\nSerial number: ") +
+         QString::number(site->Serial);
+}
+
 }  // namespace
 
 QString LongDateTimeText(const QDateTime& t, int blanks) {
@@ -89,6 +99,8 @@ frm_setupDP::frm_setupDP(QWidget* parent) : frm_setupDP(WideSetupPanel, parent) 
 
 frm_setupDP::frm_setupDP(const SetupPanelForm& form, QWidget* parent) : QWidget(parent), form_(form) {
   setObjectName(QStringLiteral("frm_setupDP"));
+  // The frame shows no caption; the Window menu lists the panel by it.
+  setWindowTitle(QStringLiteral("Quillfin Setup"));
   buildControls();
   if (!form_.tall) layOutWide();
 }
@@ -398,8 +410,7 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
     return;
   }
   const WaitGuard asked(this);
-  if (prompts().MsgBox(QStringLiteral("Writing a new Setup to the Quillfin will erase the current log and start a new "
-                                      "one. Do you wish to continue?"),
+  if (prompts().MsgBox(EraseQuestion(MyRTMaster ? MyRTMaster->ReportedSite() : nullptr),
                        mb::YesNo | mb::Critical | mb::DefaultButton2, QStringLiteral("Log Will Be Erased")) != mb::Yes ||
       asked.Gone())
     return;

@@ -5,6 +5,7 @@
 #include "core/waits.h"
 #include "link/identify.h"
 #include "link/ui/comm.h"
+#include "link/ui/linkcommands.h"
 #include "logger/ui/frm_datapackrt.h"
 #include "platform/beep.h"
 #include "platform/commerrors.h"
@@ -68,6 +69,10 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   // The start's own exchanges: the setup panel's commands wait for them.
   const PortClaim claim(&comm.Comctrl(), MonitorPortHolder());
   if (!claim.GrantedOrBeep()) return false;
+  // An own USB instrument: the one chosen in the toolbar, found where it is
+  // attached now; when it is gone the monitor does not start on another.
+  if (comm.cfg().HalveneUSBOn && !ChooseUsbInstrument(m, comm)) return false;
+  if (alive.Gone()) return false;
   const std::int16_t r = comm.Initialize();
   SafeYield();
   if (alive.Gone()) return false;

@@ -143,11 +143,13 @@ TEST_F(LinkCommandsTest, ListsTheSerialLineTheScanEntryAndTheInstruments) {
   list->setCurrentIndex(2);
   emit list->activated(2);
   EXPECT_TRUE(comm->cfg().HalveneUSBOn);
-  EXPECT_EQ(comm->USBInUseIdx, 2);  // picking an entry records nothing
+  EXPECT_EQ(comm->USBInUseIdx, 1);  // the entry picked is the instrument the commands open
+  EXPECT_EQ(comm->cfg().LastUSBSerial, 7);
 
-  comm->USBInUseIdx = 9;  // outside the list: the first instrument
+  comm->USBInUseIdx = 9;  // outside the list: the first instrument, shown and chosen
   m->RefreshUSBList();
   EXPECT_EQ(list->currentIndex(), 2);
+  EXPECT_EQ(comm->USBInUseIdx, 1);
   EXPECT_TRUE(comm->cfg().HalveneUSBOn);
 }
 
@@ -204,20 +206,33 @@ TEST_F(LinkCommandsTest, SerialConnectionGoesStraightToTheDownload) {
   }
 }
 
-TEST_F(LinkCommandsTest, AnUnpluggedInstrumentGivesWayToTheFirstAttached) {
+// The instrument chosen is gone while another is attached: said so, the
+// other one shown in its place, and nothing downloaded from it.
+TEST_F(LinkCommandsTest, AnUnpluggedChoiceIsToldAndNothingIsDownloaded) {
   plugIn({Instrument(50, 3), Instrument(50, 7)});
   frm_main* m = start();
   comm->cfg().HalveneUSBOn = true;
   comm->cfg().LastUSBSerial = 7;
-  comm->ScanForUSBs(7);
   m->RefreshUSBList();
-  ASSERT_EQ(list->currentIndex(), 3);
+  list->setCurrentIndex(3);  // the tag-7 instrument chosen
+  emit list->activated(3);
+  ASSERT_EQ(comm->USBInUseIdx, 2);
 
   sims_[1]->setSetup(Instrument(50, 8));  // the tag-7 instrument is gone, another in its place
-  mnu_Dretrieve_Click(*m);
-  EXPECT_EQ(comm->cfg().LastUSBSerial, 3);
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "QORX (Tag 0007), is no longer attached, so nothing was started.");
+    mnu_Dretrieve_Click(*m);
+    EXPECT_EQ(prompts.shown().at(0).text, ChosenUsbGoneMessage("QORX (Tag 0007)", "QORX (Tag 0003)", true));
+  }
+  EXPECT_EQ(comm->cfg().LastUSBSerial, 7);
   EXPECT_EQ(comm->USBInUseIdx, 1);
   EXPECT_EQ(list->currentIndex(), 2);
+  EXPECT_EQ(downloads, 0);
+  EXPECT_FALSE(locked(m));
+
+  mnu_Dretrieve_Click(*m);  // the one shown now
+  EXPECT_EQ(comm->cfg().LastUSBSerial, 3);
   EXPECT_EQ(downloads, 1);
   EXPECT_TRUE(locked(m));
 }
@@ -242,9 +257,10 @@ TEST_F(LinkCommandsTest, TheLastUsedInstrumentPluggedBackInIsFoundAtOnce) {
   EXPECT_EQ(downloads, 1);
 }
 
-// An instrument whose tag changes between the two scans of the command: the
-// index stored is the instrument the scan chose, never -1.
-TEST_F(LinkCommandsTest, ASecondMissStoresTheScansChoice) {
+// An instrument whose tag changes from scan to scan is another instrument at
+// every scan: the one chosen is gone, and the index stored is the one the
+// scan chose, never -1.
+TEST_F(LinkCommandsTest, AnInstrumentThatChangesItsTagIsNotTakenForTheChosenOne) {
   plugIn({Instrument(50, 100)});
   frm_main* m = start();
   int n = 0;
@@ -261,12 +277,15 @@ TEST_F(LinkCommandsTest, ASecondMissStoresTheScansChoice) {
   comm->ScanForUSBs(0);
   m->RefreshUSBList();
   ASSERT_EQ(list->currentData().toInt(), 201);
-  mnu_Dretrieve_Click(*m);
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "QORX (Tag 0201), is no longer attached");
+    mnu_Dretrieve_Click(*m);
+  }
   EXPECT_EQ(comm->USBInUseIdx, 1);
-  EXPECT_EQ(comm->cfg().LastUSBSerial, 203);
-  EXPECT_EQ(list->currentData().toInt(), 203);
-  EXPECT_EQ(downloads, 1);
-  EXPECT_EQ(comm->Initialize(), 0);  // the download's opening succeeds
+  EXPECT_EQ(list->currentData().toInt(), 202);
+  EXPECT_EQ(downloads, 0);
+  EXPECT_EQ(comm->Initialize(), 0);  // the port opens on the one chosen now
 }
 
 // Waits until the instrument has read every byte sent to it and answered.

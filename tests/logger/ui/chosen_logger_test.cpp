@@ -1,0 +1,285 @@
+// Two simulated loggers attached as the maker's USB instruments (one device
+// tree naming both, each on its own pseudo-terminal): the logger chosen in
+// the toolbar's list is the one Retrieve Log, the monitor and its setup
+// panel talk to; rescans keep that choice while it is attached and say so
+// when it is gone.
+#include "core/sensorregistry.h"
+#include "core/settings.h"
+#include "core/ui/frm_main.h"
+#include "link/linktexts.h"
+#include "link/ui/comm.h"
+#include "link/ui/linkcommands.h"
+#include "logger/ui/frm_datapackrt.h"
+#include "logger/ui/frm_setupdp.h"
+#include "logger/ui/loggerinstall.h"
+#include "platform/beep.h"
+#include "platform/portmap.h"
+#include "sim/instrument.h"
+#include "sim/loggersim.h"
+#include "sim/quietclock.h"
+#include "support/main_window.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zurozi::test {
+namespace {
+
+constexpr std::uint16_t kSensorA = 69857, kSensorD = 67758;
+const QString kNameA = QStringLiteral("Quillfin SN 69857");
+const QString kNameD = QStringLiteral("Quillfin SN 67758");
+
+// One logger of the device tree: its simulator, its tty and USB serial.
+struct Attached {
+  std::unique_ptr<sim::SimLogger> logger;
+  std::string tty;
+  std::string serial;
+};
+
+class ChosenLoggerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedPorts_ = qgetenv(PortMap::OverrideVariable);
+    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
+    qputenv("TORVIK_ZUROZI_SYSFS", sysfs_.path().toUtf8());
+    frm_main::EndProgram = [] {};
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    CurrentSettings().ShowSetupOnOpen = false;
+    // Both loggers answer with the same tag: only the device tells them apart.
+    a_ = plug(kSensorA, "ttyUSB0", "QF-A");
+    d_ = plug(kSensorD, "ttyUSB1", "QF-D");
+    writeTree({&a_, &d_});
+    setMonotonicClock(&clock_);
+    CurrentSettings().Comm.HalveneUSBOn = true;
+    CurrentSettings().Comm.LastUSBSerial = 1;
+    main_ = Main(QString());
+    ShowDownloadWindow = [this](bool, QString) { ++downloads_; };
+    comm_ = main_->comm();
+    list_ = USBList(*main_);
+  }
+  void TearDown() override {
+    if (MainForm()) {
+      comm_->ClosePort();
+      DeleteWindowsAndMain(main_);
+    }
+    ShowDownloadWindow = [](bool, QString) {};
+    frm_main::EndProgram = [] { QCoreApplication::quit(); };
+    setMonotonicClock(nullptr);
+    qputenv(PortMap::OverrideVariable, savedPorts_);
+    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
+  }
+
+  Attached plug(std::uint16_t sensor, std::string tty, std::string serial) {
+    Attached at{std::make_unique<sim::SimLogger>(
+                    sim::DemoLoggerState(60, 1, 121, sensor, QDateTime::currentDateTime())),
+                std::move(tty), std::move(serial)};
+    clock_.watch(&at.logger->device());
+    return at;
+  }
+  // The device tree and the port numbers of the loggers attached now
+  // (ttyUSBn is port 33 + n).
+  void writeTree(const std::vector<const Attached*>& attached) {
+    QTemporaryDir fresh;
+    sysfs_.swap(fresh);
+    qputenv("TORVIK_ZUROZI_SYSFS", sysfs_.path().toUtf8());
+    std::vector<sim::UsbTreeDevice> tree;
+    // The PC's own ports, which Detect tries, lead nowhere.
+    QByteArray ports;
+    for (int p = 1; p <= 16; ++p) ports += "," + QByteArray::number(p) + "=/dev/no-such-port" + QByteArray::number(p);
+    for (const Attached* at : attached) {
+      sim::UsbTreeDevice d;
+      d.tty = at->tty;
+      d.serial = at->serial;
+      tree.push_back(d);
+      const int port = 33 + std::stoi(at->tty.substr(6));
+      ports += "," + QByteArray::number(port) + "=" +
+               QByteArray::fromStdString(at->logger->devicePath());
+    }
+    ASSERT_TRUE(sim::WriteUsbSerialTree(sysfs_.path().toStdString(), tree));
+    qputenv(PortMap::OverrideVariable, ports.mid(1));
+  }
+  // Picks the list's entry named `name` as a user does.
+  void pick(const QString& name) {
+    const int index = list_->findText(name);
+    ASSERT_GE(index, 2) << name.toStdString();
+    list_->setCurrentIndex(index);
+    emit list_->activated(index);
+  }
+  // The device the port opens for the connection chosen now.
+  QString openedDevice() {
+    EXPECT_EQ(comm_->Initialize(), 0) << comm_->ErrorMessage.toStdString();
+    const QString device = comm_->Comctrl().OpenDevice();
+    comm_->shutdown();
+    return device;
+  }
+  static QString deviceOf(const Attached& at) { return QString::fromStdString(at.logger->devicePath()); }
+  frm_DataPackRT* startMonitor() {
+    mnu_Drtmonitor_Click(*main_);
+    return qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+  }
+  static void stopMonitor(frm_DataPackRT* w) {
+    w->cmd_close()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  TestHome home_;
+  QTemporaryDir sysfs_;
+  QByteArray savedPorts_, savedSysfs_;
+  // The scans' tries wait on a clock that stands still while a logger is
+  // answering: a loaded machine never makes a reply miss its try.
+  sim::QuietLineClock clock_;
+  Attached a_, d_;
+  frm_main* main_ = nullptr;
+  Comm* comm_ = nullptr;
+  QComboBox* list_ = nullptr;
+  int downloads_ = 0;
+};
+
+TEST_F(ChosenLoggerTest, EveryCommandTalksToTheLoggerChosenInTheToolbar) {
+  ASSERT_EQ(list_->count(), 4);
+  EXPECT_EQ(list_->itemText(2), kNameD);  // loggers listed by name
+  EXPECT_EQ(list_->itemText(3), kNameA);
+
+  // Retrieve Log from A.
+  pick(kNameA);
+  mnu_Dretrieve_Click(*main_);
+  ASSERT_EQ(downloads_, 1);
+  EXPECT_EQ(list_->currentText(), kNameA);
+  EXPECT_EQ(openedDevice(), deviceOf(a_));
+  main_->SetDownloadCommandsEnabled(true);  // as the download window does when it closes
+
+  // D chosen: the monitor opens D, and D's log alone is erased by Write.
+  pick(kNameD);
+  EXPECT_EQ(openedDevice(), deviceOf(d_));
+  const std::size_t recordsA = a_.logger->state().records.size();
+  ASSERT_GT(recordsA, 0u);
+  frm_DataPackRT* w = startMonitor();
+  ASSERT_TRUE(w);
+  EXPECT_EQ(comm_->Comctrl().OpenDevice(), deviceOf(d_));
+  EXPECT_TRUE(w->lbl_ID()->text().endsWith(QStringLiteral("67758"))) << w->lbl_ID()->text().toStdString();
+  EXPECT_EQ(w->txt_SiteName()->text(), kNameD);
+
+  // While the monitor talks to D the list keeps showing D: another pick only beeps.
+  const int beeps = BeepCount();
+  pick(kNameA);
+  EXPECT_EQ(BeepCount(), beeps + 1);
+  EXPECT_EQ(list_->currentText(), kNameD);
+
+  {
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Yes, "will erase the current log").answer(mb::Ok, "has accepted the new Data logging setup");
+    w->RTCalib->cmd_WriteDPsetup()->click();
+    ASSERT_GE(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].text,
+              "Writing a new Setup to the Quillfin will erase the current log and start a new one. Do you wish to "
+              "continue?\n\nSite: " +
+                  kNameD + "\nSerial number: 67758");
+  }
+  EXPECT_TRUE(d_.logger->state().records.empty());
+  EXPECT_TRUE(a_.logger->serviceFrames().empty());
+  EXPECT_GE(a_.logger->state().records.size(), recordsA);
+  stopMonitor(w);
+
+  // The settings window opened and cancelled, then Detect: D stays chosen.
+  comm_->show();
+  comm_->Form_Activate();
+  comm_->Command2_Click();
+  EXPECT_EQ(list_->currentText(), kNameD);
+  {
+    ScriptedPrompts prompts;  // no other box: the choice is still attached
+    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "USB Instruments found:");
+    comm_->cmd_detect_Click();
+  }
+  EXPECT_EQ(list_->currentText(), kNameD);
+  EXPECT_EQ(openedDevice(), deviceOf(d_));
+  {
+    ScriptedPrompts prompts;
+    comm_->chk_HalveneUSB_MouseUp();  // the own-USB option rescans too
+  }
+  EXPECT_EQ(list_->currentText(), kNameD);
+  mnu_Dretrieve_Click(*main_);
+  EXPECT_EQ(downloads_, 2);
+  EXPECT_EQ(openedDevice(), deviceOf(d_));
+}
+
+TEST_F(ChosenLoggerTest, AChosenLoggerThatIsGoneIsToldAndNoOtherIsUsed) {
+  // Both listed, A chosen, then A unplugged.
+  const auto chooseAThenUnplugIt = [this] {
+    writeTree({&a_, &d_});
+    list_->setCurrentIndex(1);  // the list's rescan
+    emit list_->activated(1);
+    pick(kNameA);
+    writeTree({&d_});
+  };
+  struct Case {
+    const char* what;
+    bool stopped;
+    std::function<void()> command;
+  } cases[] = {
+      {"Retrieve Log", true, [this] { mnu_Dretrieve_Click(*main_); }},
+      {"the monitor", true, [this] { EXPECT_EQ(startMonitor(), nullptr); }},
+      {"the list's rescan", false,
+       [this] {
+         list_->setCurrentIndex(1);
+         emit list_->activated(1);
+       }},
+      {"Detect", false, [this] { comm_->cmd_detect_Click(); }},
+      {"the own-USB option", false, [this] { comm_->chk_HalveneUSB_MouseUp(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    chooseAThenUnplugIt();
+    const bool detect = std::string(c.what) == "Detect";
+    ScriptedPrompts prompts;
+    if (detect)  // its question and report first
+      prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "USB Instruments found:");
+    prompts.answer(mb::Ok, "is no longer attached");
+    c.command();
+    ASSERT_EQ(prompts.shown().size(), detect ? 3u : 1u);
+    EXPECT_EQ(prompts.shown().back().text, ChosenUsbGoneMessage(kNameA, kNameD, c.stopped));
+    EXPECT_EQ(prompts.shown().back().title, ChosenUsbGoneTitle);
+    EXPECT_EQ(list_->count(), 3);
+    EXPECT_EQ(list_->currentText(), kNameD);
+    EXPECT_EQ(openedDevice(), deviceOf(d_));
+  }
+  EXPECT_EQ(downloads_, 0);
+  EXPECT_FALSE(main_->RealTimeModeON);
+
+  // With the serial line chosen no instrument is lost.
+  chooseAThenUnplugIt();
+  list_->setCurrentIndex(0);
+  emit list_->activated(0);
+  ScriptedPrompts prompts;  // the report alone
+  prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "USB Instruments found:");
+  comm_->cmd_detect_Click();
+  EXPECT_EQ(list_->currentIndex(), 0);
+}
+
+// A logger unplugged and plugged in again on another port is the same logger:
+// the commands open it where it is now.
+TEST_F(ChosenLoggerTest, AReplugOnAnotherPortKeepsTheChoice) {
+  pick(kNameA);
+  a_.tty = "ttyUSB2";
+  writeTree({&a_, &d_});
+  mnu_Dretrieve_Click(*main_);
+  EXPECT_EQ(downloads_, 1);
+  EXPECT_EQ(list_->currentText(), kNameA);
+  EXPECT_EQ(comm_->ChosenUSBDevice()->PortNumber, 35);
+  EXPECT_EQ(openedDevice(), deviceOf(a_));
+}
+
+}  // namespace
+}  // namespace zurozi::test
