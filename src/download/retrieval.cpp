@@ -6,6 +6,7 @@
 #include "download/blockaddress.h"
 #include "download/decoders/do3format.h"
 #include "download/decoders/lg2.h"
+#include "link/linktexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int InfoMaxRequests = 8;
 constexpr int FailureStreakLimit = 16;  // the user is asked at the 17th failure in a row
-constexpr int CommPortAlreadyOpen = 8005;
 constexpr int InfoIdle = 0, InfoSending = 1, InfoWaiting = 2, InfoParsing = 3, InfoGivenUp = 4;
 constexpr int TransferSetUp = 0, TransferSending = 1, TransferGivenUp = 3;
 
@@ -125,11 +125,7 @@ bool Retrieval::InfoOpenPort() {
   // A negative result is usable only when the port did open (a modem call
   // holding it); otherwise no request could go out.
   if (r > 0 || (r < 0 && !host_.PortOpen())) {
-    QString text = QStringLiteral("Error: %1 (%2) occurred while trying to initialize the comm port")
-                       .arg(r).arg(message);
-    if (r == CommPortAlreadyOpen)
-      text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the "
-                             "Connection Setup, if an RS232/485 adaptor is being used");
+    const QString text = PortInitErrorText(r, message, host_.PortHeldElsewhere());
     return Stop(QStringLiteral("Comm Port Error"), text, QStringLiteral("Comm Port Error"));
   }
   failureStreak_ = 0;

@@ -48,6 +48,8 @@ class RetrievalHost {
   // with its text in errorMessage.
   virtual int OpenPort(QString& errorMessage) = 0;
   virtual bool PortOpen() = 0;
+  // After a failed OpenPort: true when another program holds the port.
+  virtual bool PortHeldElsewhere() { return false; }
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
   // One memory block request; the reply once it is in (ReadBlockReply: a

@@ -80,3 +80,25 @@ QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName,
 }
 
 }  // namespace zurozi
+
+namespace zurozi {
+
+QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere) {
+  QString text = QStringLiteral("Error: %1 (%2) occurred while trying to initialize the comm port")
+                     .arg(error)
+                     .arg(errorMessage);
+  if (heldElsewhere && error == 8005)
+    text += QStringLiteral(". The port is in use by another program (another copy of Torvik Zurozi, perhaps): "
+                           "end that program's use of the port, or choose another port in the Connection Setup");
+  else if (error == 8005)
+    text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the Connection Setup, "
+                           "if an RS232/485 adaptor is being used");
+  return text;
+}
+
+QString UsbInstrumentInUseText() {
+  return QStringLiteral("The USB instrument's port is in use by another program (another copy of Torvik Zurozi, "
+                        "perhaps). End that program's use of the port, then try again");
+}
+
+}  // namespace zurozi

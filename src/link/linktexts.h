@@ -32,3 +32,16 @@ inline constexpr const char* ChosenUsbGoneTitle = "Chosen Instrument Not Attache
 QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped);
 
 }  // namespace zurozi
+
+namespace zurozi {
+
+// The message of a port that did not open for a retrieval or the monitor:
+// the error and its text, then what to look at. A port that another program
+// holds (heldElsewhere) is said to be in use by it; any other "port already
+// open" (8005) points at the RS-232/485 adapter setting.
+QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere);
+
+// What a USB instrument whose port another program holds is told by.
+QString UsbInstrumentInUseText();
+
+}  // namespace zurozi

@@ -4,11 +4,15 @@
 #include "platform/commerrors.h"
 #include "platform/portmap.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <termios.h>
@@ -87,6 +91,22 @@ int OpenErrorNumber(QSerialPort::SerialPortError e) {
   }
 }
 
+// Every program that opens a port through this layer holds an exclusive
+// lock on its device while it is open, so a second program (a second copy of
+// this one among them) learns that the port is in use instead of sharing its
+// bytes. The lock rides on a descriptor of its own, taken before the port
+// object touches the line: a device held elsewhere keeps its line settings.
+// The descriptor holding the lock; -1 when another program holds the device
+// (its lock, or an exclusive opening); -2 when the device does not open here.
+int TakeDeviceLock(const QString& device) {
+  const int fd = ::open(QFile::encodeName(device).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY ? -1 : -2;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const bool held = errno == EWOULDBLOCK;
+  ::close(fd);
+  return held ? -1 : -2;
+}
+
 // Bytes the system holds for sending on the port; 0 where it cannot tell.
 int SystemOutQueue(int fd) {
   int queued = 0;
@@ -109,6 +129,12 @@ CommControl::~CommControl() {
     noteDiscarded();
     port_.close();
   }
+  releaseDeviceLock();
+}
+
+void CommControl::releaseDeviceLock() {
+  if (deviceLock_ >= 0) ::close(deviceLock_);
+  deviceLock_ = -1;
 }
 
 int CommControl::setCommPort(int number) {
@@ -152,6 +178,7 @@ int CommControl::setPortOpen(bool open) {
       noteDiscarded();
       port_.close();
     }
+    releaseDeviceLock();
     lineLost_ = false;
     sendArmed_ = false;
     if (wasOpen) emit Closed();
@@ -160,9 +187,11 @@ int CommControl::setPortOpen(bool open) {
   if (PortOpen()) return commerr::PortAlreadyOpen;
   if (port_.isOpen()) {  // a lost line not yet closed
     port_.close();
+    releaseDeviceLock();
     emit Closed();
   }
   lineLost_ = false;
+  heldElsewhere_ = false;
   savedVmin_ = -1;
   const QString device = DevicePath();
   if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
@@ -170,11 +199,21 @@ int CommControl::setPortOpen(bool open) {
   openDevice_ = device;
   heldNoted_ = 0;
   applySettings(settings_);
+  const int lock = TakeDeviceLock(device);
+  if (lock == -1) {
+    heldElsewhere_ = true;
+    return commerr::PortAlreadyOpen;
+  }
   if (!port_.open(QIODevice::ReadWrite)) {
     const int number = OpenErrorNumber(port_.error());
+    // The device opened for the lock, so a refusal now is another program's
+    // lock file, not a want of permission.
+    heldElsewhere_ = port_.error() == QSerialPort::PermissionError && lock >= 0;
     port_.clearError();
+    if (lock >= 0) ::close(lock);
     return number;
   }
+  deviceLock_ = lock;
   // The line signals: a line without them (a pseudo-terminal) is no error.
   port_.setDataTerminalReady(dtr_);
   port_.setRequestToSend(rts_);
@@ -387,6 +426,7 @@ void CommControl::closeLostLine() {
   if (port_.isOpen()) {
     noteDiscarded();
     port_.close();
+    releaseDeviceLock();
     port_.clearError();
     emit Closed();
     emit LineLost();

@@ -47,6 +47,9 @@ class CommControl : public QObject {
 
   bool PortOpen() const;
   int setPortOpen(bool open);  // open: 8002, 8005, 8010, 8012, 8015 or 8019
+  // True after an opening that failed (8005) because another program (or
+  // another port object) has the device open and locked.
+  bool HeldElsewhere() const { return heldElsewhere_; }
 
   // The carrier; false while closed and where the line cannot tell (a
   // pseudo-terminal), unless a test carrier is set for the device.
@@ -133,6 +136,7 @@ class CommControl : public QObject {
   void onBytesWritten();
   void onError(QSerialPort::SerialPortError error);
   void closeLostLine();
+  void releaseDeviceLock();
   void raise(int event);
   void noteWritten(qint64 bytes);
   void noteTakenIn();
@@ -153,6 +157,8 @@ class CommControl : public QObject {
   bool dtr_ = true;
   bool rts_ = false;
   bool lineLost_ = false;
+  bool heldElsewhere_ = false;
+  int deviceLock_ = -1;  // descriptor holding the device's lock while open
   bool polling_ = false;
   int savedVmin_ = -1;  // the port's own VMIN while a wake threshold is set
   qint64 heldNoted_ = 0;  // bytes held by the port object, as last told to the line observers

@@ -51,5 +51,27 @@ TEST(LinkTexts, FixedEntries) {
   EXPECT_EQ(NoDevicesEntry(""), "-----  No USB Instruments detected  -----");
 }
 
+// A port that did not open: one held by another program is said to be in
+// use by it; only another "already open" points at the RS-232/485 setting.
+TEST(LinkTexts, APortThatDidNotOpen) {
+  struct Case {
+    int error;
+    bool heldElsewhere;
+    bool inUse, rs485;
+  } cases[] = {
+      {8005, true, true, false},
+      {8005, false, false, true},
+      {8002, true, false, false},  // another failure: what the last opening found does not count
+      {8012, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const QString text = PortInitErrorText(c.error, "Port already open", c.heldElsewhere);
+    EXPECT_TRUE(text.startsWith(QString("Error: %1 (Port already open) occurred while trying to initialize the comm "
+                                        "port").arg(c.error)));
+    EXPECT_EQ(text.contains("in use by another program"), c.inUse) << text.toStdString();
+    EXPECT_EQ(text.contains("RS485"), c.rs485) << text.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace zurozi

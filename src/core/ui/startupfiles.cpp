@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
+#include <utility>
 #include <vector>
 
 #include "core/channeldefs.h"
@@ -78,10 +80,31 @@ void LoadChannelsStep(const QString& path) {
 }
 void ResetDataLogsStep() { DataLogs().Reset(); }
 
+QString SettingsNotSavedText(const QString& folder, const QStringList& files, int error) {
+  return QStringLiteral("The settings could not be saved in the folder ") + QDir::toNativeSeparators(folder) +
+         QStringLiteral(" (error ") + QString::number(error) + QStringLiteral(": ") + errorText(error) +
+         QStringLiteral(").\n\nNot saved: ") + files.join(QStringLiteral(", ")) +
+         QStringLiteral(". The files there are left as they were: what changed in them since the program "
+                        "started (among it the site names given to new loggers) is lost.");
+}
+
 void SaveSettingsFilesStep() {
-  SaveSettings(SettingsFilePath);
-  SaveSensorRegistry(SensorFilePath);
-  SaveChannels(ChannelsFilePath);
+  const std::pair<QString, int> results[] = {
+      {SettingsFilePath, SaveSettings(SettingsFilePath)},
+      {SensorFilePath, SaveSensorRegistry(SensorFilePath)},
+      {ChannelsFilePath, SaveChannels(ChannelsFilePath)},
+  };
+  QStringList failed;
+  int firstError = 0;
+  for (const auto& [path, error] : results) {
+    // A file kept because it could not be read was told of at the start.
+    if (error == 0 || WriteRefused(path)) continue;
+    failed << QFileInfo(path).fileName();
+    if (firstError == 0) firstError = error;
+  }
+  if (failed.isEmpty()) return;
+  prompts().MsgBox(SettingsNotSavedText(QFileInfo(SettingsFilePath).absolutePath(), failed, firstError),
+                   mb::OkOnly | mb::Exclamation, AppTitle());
 }
 
 ViewSettings CurrentViewSettings() {

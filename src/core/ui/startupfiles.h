@@ -3,6 +3,7 @@
 // state: units, settings files, the list of open logs, view settings.
 
 class QString;
+#include <QStringList>
 
 namespace zurozi {
 
@@ -23,8 +24,10 @@ bool KeepUnreadableFile(const QString& path, bool failed, int error, int line);
 // Tells the user in one box about the files moved aside since the last call.
 void TellSetAsideFiles();
 void ResetDataLogsStep();
-// Writes the three settings files; their results are not looked at.
+// Writes the three settings files (each whole or not at all); when any cannot
+// be written, one box names the folder and the files left unsaved.
 void SaveSettingsFilesStep();
+QString SettingsNotSavedText(const QString& folder, const QStringList& files, int error);
 
 ViewSettings CurrentViewSettings();
 void SetToolbarVisibleSetting(bool visible);

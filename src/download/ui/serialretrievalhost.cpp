@@ -98,6 +98,11 @@ int SerialRetrievalHost::OpenPort(QString& errorMessage) {
   return link.Initialize ? link.Initialize(errorMessage) : commerr::PortNotOpen;
 }
 
+bool SerialRetrievalHost::PortHeldElsewhere() {
+  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
+  return port && port->HeldElsewhere();
+}
+
 bool SerialRetrievalHost::PortOpen() {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   return port && port->PortOpen();

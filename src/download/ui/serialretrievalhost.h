@@ -15,6 +15,7 @@ class SerialRetrievalHost : public RetrievalHost {
 
   int OpenPort(QString& errorMessage) override;
   bool PortOpen() override;
+  bool PortHeldElsewhere() override;
   PortReply RequestLoggingInfo(int timeoutMs) override;
   PortReply RequestBlock(const QByteArray& command, const BlockReplyForm& form, int timeoutMs,
                          int trailingWaitMs) override;

@@ -191,13 +191,19 @@ QString Comm::loggerName(const InstrumentIdentity&) {
   return LoggerListName(site, siteName, values.sensorId);
 }
 
+bool Comm::OpenUsbPort() {
+  if (comctrl_.setPortOpen(true) == 0) return true;
+  USBHeldElsewhere = USBHeldElsewhere || comctrl_.HeldElsewhere();
+  return false;
+}
+
 bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
   // The port may still be open where a carrier kept it after an exchange;
   // the device is opened on it, so it is closed first.
   ClosePort();
   bool found = false;
   if (comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings)) == 0 &&
-      comctrl_.setCommPort(portNumber) == 0 && comctrl_.setPortOpen(true) == 0 &&
+      comctrl_.setCommPort(portNumber) == 0 && OpenUsbPort() &&
       SetPortBaudRate(comctrl_, UsbInstrumentRate) == 0) {
     InstrumentIdentity identity;
     if (IdentifyInstrument(identity, kUsbIdentifyWaitMs) == 1) {
@@ -232,6 +238,7 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     const int index = FindUSBDeviceByTag(USBDevices, USBsn);
     return std::int16_t(index > 0 ? index : -1);
   }
+  USBHeldElsewhere = false;
   const UsbSerialScanResult scan = UsbSerialScan(SysfsRoot());
   if (!scan.driverBranch) {
     USBDevices = USBDeviceList{USBDevice{}};

@@ -64,6 +64,8 @@ class Comm : public QWidget {
   QString ErrorMessage;           // text of the last Initialize failure
   std::int16_t USBInUseIdx = 0;   // index into USBDevices of the chosen instrument; 0 or less: none
   USBDeviceList USBDevices{USBDevice{}};  // entry 0 blank; instruments 1 up
+  // The last scan left out an instrument whose port another program holds.
+  bool USBHeldElsewhere = false;
 
   // Opens the port for the chosen connection type: 0 ready; -1 the port
   // already carries a modem call (ErrorMessage set, port untouched); a port
@@ -265,6 +267,8 @@ class Comm : public QWidget {
   // Whether the open port is the one the link names now: the device of the
   // chosen port number (the chosen own USB instrument's) at its settings.
   bool OpenPortIsNamed() const;
+  // Opens the port for a USB instrument; notes one that another program holds.
+  bool OpenUsbPort();
   bool ProbeUsbDevice(int portNumber, USBDevice& device);
   std::int16_t identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs, int* portError);
   QString loggerName(const InstrumentIdentity& identity);

@@ -40,7 +40,13 @@ void PlaceList(frm_main& main, QComboBox* list) {
   list->resize(list->width(), list->sizeHint().height());
 }
 
-void ShowNoUsbDevice() {
+void ShowNoUsbDevice(const Comm& comm) {
+  // An instrument left out because another program holds its port is there:
+  // the message says what keeps it, not that it is missing.
+  if (comm.USBHeldElsewhere) {
+    prompts().MsgBox(UsbInstrumentInUseText(), mb::OkOnly | mb::Exclamation, QStringLiteral("Comm Port Error"));
+    return;
+  }
   prompts().MsgBox(QStringLiteral("Could not detect any USB enabled instruments to download from. Make sure "
                                   "the instrument is on and connected to the USB port"),
                    mb::OkOnly | mb::Exclamation, QString::fromLatin1(NoUsbDeviceTitle));
@@ -135,7 +141,7 @@ bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
   std::int16_t r = comm.ScanForUSBs(tag);
   if (alive.Gone()) return false;
   auto noDevice = [&] {
-    ShowNoUsbDevice();
+    ShowNoUsbDevice(comm);
     if (tag != 0) RefreshUSBList(main);
     return false;
   };
@@ -143,6 +149,12 @@ bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
   // another one the user did not choose.
   auto lost = [&] {
     RefreshUSBList(main);
+    // Left out of the scan because another program holds its port: that is
+    // what keeps it, not that it was unplugged.
+    if (comm.USBHeldElsewhere) {
+      ShowNoUsbDevice(comm);
+      return false;
+    }
     comm.TellLostUSBDevice(true);
     return false;
   };

@@ -4,6 +4,7 @@
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
 #include "link/identify.h"
+#include "link/linktexts.h"
 #include "link/ui/comm.h"
 #include "link/ui/linkcommands.h"
 #include "logger/ui/frm_datapackrt.h"
@@ -33,7 +34,6 @@ constexpr const char* kMenuItems[] = {"mnu_fsave",   "mnu_fsaveas",  "mnu_fsavea
                                       "mnu_FOintlog"};
 constexpr int kIdentifyTries = 10;
 constexpr std::int16_t kIdentifyWaitMs = 100;
-constexpr int kRs485Hint = 8005;
 constexpr int kErrorUnloadedInLoad = 364;
 
 // The monitor's hold on the instrument port, from its start to its stop.
@@ -77,12 +77,14 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   SafeYield();
   if (alive.Gone()) return false;
   if (r >= 1) {
-    QString text = QStringLiteral("Error: ") + QString::number(r) + QStringLiteral(" (") + comm.ErrorMessage +
-                   QStringLiteral(") occurred while trying to initialize the comm port");
-    if (r == kRs485Hint)
-      text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the Connection Setup, "
-                             "if an RS232/485 adaptor is being used");
-    prompts().MsgBox(text, mb::OkOnly | mb::Critical, QStringLiteral("Comm Port Error"));
+    prompts().MsgBox(PortInitErrorText(r, comm.ErrorMessage, comm.Comctrl().HeldElsewhere()),
+                     mb::OkOnly | mb::Critical, QStringLiteral("Comm Port Error"));
+    return false;
+  }
+  if (r == initresult::InvalidUsbDevice && comm.USBHeldElsewhere) {
+    // No instrument chosen because another program holds its port: no
+    // exchange on the closed port.
+    prompts().MsgBox(UsbInstrumentInUseText(), mb::OkOnly | mb::Exclamation, QStringLiteral("Comm Port Error"));
     return false;
   }
   InstrumentIdentity identity;

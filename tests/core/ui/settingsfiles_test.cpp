@@ -3,6 +3,7 @@
 // user is told once.
 #include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/sensorregistry.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
 #include "link/ui/comm.h"
@@ -20,7 +22,9 @@
 #include "platform/portmap.h"
 #include "sim/simdevice.h"
 #include "support/file_bytes.h"
+#include "support/file_size_limit.h"
 #include "support/main_window.h"
+#include "support/read_only_folder.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -105,6 +109,60 @@ TEST_F(SettingsFilesTest, MissingOrEmptyFilesAreNotMovedAside) {
   EXPECT_TRUE(setAsideFiles(home.path()).isEmpty());
   for (const char* f : {"DataLog.cfg", "SMSites.cfg", "Channels.cfg"})
     EXPECT_GT(QFile(home.file(QString::fromLatin1(f))).size(), 0) << f;
+}
+
+// Settings that cannot be written at exit (the disk full after some bytes, a
+// folder that takes no file): one box names the folder and the files left
+// unsaved; each of them stays whole as the last run left it, nothing
+// part-written is left beside it, and a file that could be written is.
+TEST_F(SettingsFilesTest, SettingsThatCannotBeWrittenAtExitAreToldOnceLeavingNoBrokenFile) {
+  const QStringList all = {"DataLog.cfg", "SMSites.cfg", "Channels.cfg"};
+  struct Case {
+    const char* name;
+    bool readOnlyFolder;
+    rlim_t sizeLimit;        // bytes a file may reach, when no read-only folder
+    QStringList notSaved;
+  } cases[] = {
+      // the settings file (over a kilobyte) is cut short; the two small files fit
+      {"full after 300 bytes", false, 300, {"DataLog.cfg"}},
+      {"read-only folder", true, 0, all},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TestHome home;
+    ASSERT_TRUE(test::OpenToEveryone(home.path()));
+    {
+      test::ScriptedPrompts silent;
+      test::StartTestMainWindow();
+      exitProgram();
+    }
+    const QStringList before = QDir(home.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QHash<QString, QByteArray> earlier;
+    for (const QString& f : all) earlier[f] = test::ReadAll(home.file(f));
+
+    test::ScriptedPrompts script;
+    script.answer(mb::Ok, QDir::toNativeSeparators(home.path()));
+    test::StartTestMainWindow();
+    // A new logger's site, named by the user in this run.
+    const std::int16_t site = AddSensorSite(52001);
+    CurrentSensorRegistry().sites[std::size_t(site)].Name = QStringLiteral("Brook Lane");
+    CurrentSettings().LogFolder = home.path() + QStringLiteral("/elsewhere");
+    const bool limited = c.readOnlyFolder ? test::InReadOnlyFolder(home.path(), exitProgram)
+                                          : test::WithinFileSizeLimit(c.sizeLimit, exitProgram);
+    ASSERT_TRUE(limited);
+
+    ASSERT_EQ(script.shown().size(), 1u) << "said once";
+    const QString text = script.shown()[0].text;
+    for (const QString& f : all)
+      EXPECT_EQ(text.contains(f), c.notSaved.contains(f)) << f.toStdString() << ": " << text.toStdString();
+    for (const QString& f : c.notSaved)
+      EXPECT_EQ(test::ReadAll(home.file(f)), earlier[f]) << f.toStdString() << " whole as it was";
+    if (!c.notSaved.contains(QStringLiteral("SMSites.cfg")))
+      EXPECT_TRUE(test::ReadAll(home.file(QStringLiteral("SMSites.cfg"))).contains("\"Brook Lane\""));
+    EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
+        << "no part-written file beside them";
+    test::CloseTestMainWindow();
+  }
 }
 
 // The line settings of the file reach the port at start, before anything

@@ -122,14 +122,25 @@ TEST_F(DecoderTaskTest, CancelWhileDecodingLeavesNoHiddenChartOnAFreeSlot) {
     b.Add(SampleSession(2000, At(2021, 4, 1 + k, 6, 0, 0), 5, [k](int i) { return std::uint16_t(k * 100 + i); }));
   Serve(b.Build());
   test::ScriptedPrompts prompts;
+  // Once a log is decoded, the next session waits for the click, however
+  // quickly or slowly the ticks come: Cancel lands between two sessions.
+  const auto decode = frm_dwnStatus::DecoderStep;
+  bool decodedOne = false;
+  frm_dwnStatus::DecoderStep = [&](frm_dwnStatus& w, std::int16_t index, bool cancel) {
+    if (decodedOne && !cancel) return false;
+    const bool finished = decode(w, index, cancel);
+    decodedOne = decodedOne || DataLogCount() >= 1;
+    return finished;
+  };
   bool clicked = false;
   Retrieve(false, [&](frm_dwnStatus& w) {
-    if (!clicked && DataLogCount() >= 1) {
+    if (!clicked && decodedOne) {
       clicked = true;
       w.cmd_cancel()->click();
     }
   });
-  ASSERT_TRUE(clicked);
+  ASSERT_TRUE(clicked) << "the download ended before a log was decoded; its error: \""
+                       << MainForm()->DownloadError.toStdString() << "\"";
   const std::int16_t decoded = DataLogCount();
   EXPECT_GE(decoded, 1);
   EXPECT_LT(decoded, 6);

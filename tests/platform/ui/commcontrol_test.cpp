@@ -11,6 +11,12 @@
 #include "sim/simdevice.h"
 
 #include <QElapsedTimer>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -100,6 +106,73 @@ TEST_F(CommControlTest, OpensByNumberAndRefusesASecondOpening) {
   EXPECT_FALSE(port_.PortOpen());
   EXPECT_EQ(port_.CommID(), -1);
   EXPECT_EQ(other.setPortOpen(true), 0);  // free again
+}
+
+// Another program holding the line, in a process of its own: it locks the
+// device (as every copy of this program does) or opens it exclusively, and
+// lets go when the test closes its pipe.
+class LineHolder {
+ public:
+  LineHolder(const std::string& device, bool exclusive) {
+    int ready[2], hold[2];
+    if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(hold[1]);
+      const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+      const bool held = fd >= 0 && (exclusive ? ::ioctl(fd, TIOCEXCL) == 0 : ::flock(fd, LOCK_EX | LOCK_NB) == 0);
+      const char c = held ? 'y' : 'n';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      char b;
+      while (::read(hold[0], &b, 1) > 0) {
+      }
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold[0]);
+    release_ = hold[1];
+    char c = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1 && c == 'y';
+    ::close(ready[0]);
+  }
+  ~LineHolder() {
+    if (release_ >= 0) ::close(release_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  bool held() const { return held_; }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool held_ = false;
+};
+
+TEST_F(CommControlTest, APortAnotherProgramHoldsIsInUseUntilItLetsGo) {
+  struct Case {
+    const char* what;
+    bool exclusive;
+  } cases[] = {{"locked", false}, {"opened exclusively", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.exclusive && ::geteuid() == 0) continue;  // the exclusive opening does not bar root
+    {
+      LineHolder other(sim_.devicePath(), c.exclusive);
+      ASSERT_TRUE(other.held());
+      EXPECT_EQ(port_.setPortOpen(true), commerr::PortAlreadyOpen);
+      EXPECT_TRUE(port_.HeldElsewhere());
+      EXPECT_FALSE(port_.PortOpen());
+    }
+    EXPECT_EQ(port_.setPortOpen(true), 0) << "free once the other program let go";
+    EXPECT_FALSE(port_.HeldElsewhere());
+    // While this program has it, another finds it locked.
+    LineHolder later(sim_.devicePath(), false);
+    EXPECT_FALSE(later.held());
+    port_.setPortOpen(false);
+  }
+  qputenv(PortMap::OverrideVariable, "5=/dev/no-such-device-here");
+  EXPECT_EQ(port_.setPortOpen(true), commerr::InvalidPort);
+  EXPECT_FALSE(port_.HeldElsewhere());
 }
 
 TEST_F(CommControlTest, ErrorsOfAClosedOrMissingPort) {
