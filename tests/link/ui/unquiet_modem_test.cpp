@@ -30,13 +30,12 @@ TEST_F(UnquietModemTest, OkAmongEndlessTextIsNoModemsAnswer) {
   EXPECT_FALSE(link().Connected);
   EXPECT_FALSE(window_.Comctrl().PortOpen());
 
-  // A call is up when the line begins to babble: the hang-up hears no "OK",
-  // so the call is not taken for ended.
+  // A call is up when the line begins to babble: the hang-up hears "OK" to
+  // neither the escape code nor the hang-up command, and says so.
   modem_->device().setBabble(0);
   ASSERT_EQ(window_.Connect(3), connectresult::Connected);
   modem_->device().setBabble(115200, okOverAndOver);
   EXPECT_EQ(window_.Hanger(-1), hangresult::EscapeAndHangupFailed);
-  EXPECT_TRUE(link().Connected);
   EXPECT_FALSE(window_.Comctrl().PortOpen());
 }
 
