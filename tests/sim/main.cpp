@@ -24,7 +24,9 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_toggleBabble = 0;
 void OnSignal(int) { g_stop = 1; }
+void OnToggle(int) { g_toggleBabble = 1; }
 
 void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
@@ -40,7 +42,8 @@ void Usage() {
                "                at once)\n"
                "  --babble N    the line never falls silent: random bytes at N bit/s without a pause\n"
                "                (a meter left printing, the wrong device on the port); requests are\n"
-               "                still answered in between\n";
+               "                still answered in between; SIGUSR1 switches it off and on\n"
+               "                (from off, at 115200 bit/s unless --babble gave a rate)\n";
 }
 
 // Two logging sessions of a flow meter's level: three days at ten-minute
@@ -156,7 +159,16 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) ::usleep(100000);
+  std::signal(SIGUSR1, OnToggle);
+  bool babbling = babble > 0;
+  while (!g_stop) {
+    ::usleep(100000);
+    if (!g_toggleBabble) continue;
+    g_toggleBabble = 0;
+    babbling = !babbling;
+    (logger ? logger->device() : instrument->device()).setBabble(babbling ? int(babble > 0 ? babble : 115200) : 0);
+    std::cout << (babbling ? "Babbling" : "Quiet") << std::endl;
+  }
   if (!sysfs.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(sysfs, ec);

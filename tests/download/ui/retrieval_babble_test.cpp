@@ -80,22 +80,33 @@ TEST_F(UnquietLineTest, EightRequestsThenNoDLInformation) {
   ExpectEndedCleanly();
 }
 
-// Cancel pressed while the first request reads the line: no second request
-// goes out, no box is shown and the failure text is left as it was.
-TEST_F(UnquietLineTest, CancelDuringTheFirstRequestEndsTheRetrieval) {
+// Cancel pressed while the first request reads the line, or between it and
+// the next: no further request goes out, no box is shown and the failure
+// text is left as it was.
+TEST_F(UnquietLineTest, CancelAfterTheFirstRequestEndsTheRetrieval) {
   device_.setResponder(TakeInfoRequests);
   device_.setBabble(kBabbleRate);
-  MainForm()->DownloadError = "earlier";
-  test::ScriptedPrompts prompts;  // any box fails the test
-  test::DuringWait cancel([&] { return device_.requests().size() == 1 && InYield(); }, [] {
-    MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")->cmd_cancel()->click();
-  });
-  Retrieve(false);
-  ASSERT_TRUE(cancel.done());
-  EXPECT_EQ(device_.requests().size(), 1u);
-  EXPECT_EQ(MainForm()->DownloadError, "earlier");
-  EXPECT_TRUE(decodedComplete.empty());
-  ExpectEndedCleanly();
+  for (const bool insideTheWait : {true, false}) {
+    SCOPED_TRACE(insideTheWait ? "inside the request's wait" : "between requests");
+    const std::size_t before = device_.requests().size();
+    MainForm()->DownloadError = "earlier";
+    test::ScriptedPrompts prompts;  // any box fails the test
+    bool clicked = false;
+    const auto click = [&] {
+      clicked = true;
+      MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")->cmd_cancel()->click();
+    };
+    test::DuringWait inside([&] { return insideTheWait && device_.requests().size() == before + 1 && InYield(); },
+                            click);
+    Retrieve(false, [&](frm_dwnStatus&) {
+      if (!insideTheWait && !clicked && device_.requests().size() == before + 1) click();
+    });
+    ASSERT_TRUE(clicked);
+    EXPECT_EQ(device_.requests().size(), before + 1);
+    EXPECT_EQ(MainForm()->DownloadError, "earlier");
+    EXPECT_TRUE(decodedComplete.empty());
+    ExpectEndedCleanly();
+  }
 }
 
 // A line that goes silent: Cancel pressed while a request waits for its reply
