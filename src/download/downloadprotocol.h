@@ -26,6 +26,8 @@ QByteArray LoggerExtraBytesCommand();
 // A logging-information reply is at least 8 bytes with FE in byte 1 and in
 // its last byte.
 bool LoggingInfoFramed(std::span<const std::uint8_t> reply);
+// Its longest form is 12 bytes; a run of more bytes than this is no reply.
+inline constexpr int LongestLoggingInfoReply = 32;
 
 // The retrieval parameters one information reply gives.
 struct LoggingInfo {

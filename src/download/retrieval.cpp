@@ -138,6 +138,10 @@ void Retrieval::InfoSend() {
   host_.SetCaption(QStringLiteral("Retrieving Data Log Information (%1)").arg(failureStreak_));
   host_.Beep();
   const PortReply reply = host_.RequestLoggingInfo(replyTimeout_);
+  if (reply.givenUp) {  // the next call takes the cancel; the request is not counted
+    --failureStreak_;
+    return;
+  }
   if (reply.error) {
     if (InfoRunTimeError(reply.error)) infoState_ = InfoGivenUp;
     return;
@@ -259,6 +263,10 @@ bool Retrieval::TransferStep(bool cancel) {
   if (last > MemoryImageLastAddress) return TransferRunTimeError(err::SubscriptOutOfRange, c0);
   const BlockReplyForm form{blockSize_, replyLength_, EchoesAddress(image_.InfoFirmware), address};
   const PortReply reply = RequestBlock(form);
+  if (reply.givenUp) {  // neither a good nor a failed block: the next call takes the cancel
+    --blockCount_;
+    return false;
+  }
   if (reply.error) {
     // The request did not complete: it is made again, and still counts as
     // the same request (a logger's header requests among them).

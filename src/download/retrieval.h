@@ -27,10 +27,13 @@ namespace zurozi {
 struct SensorSite;
 
 // The result of one request on the port: the bytes read (empty when no
-// complete reply came) or the port's error number.
+// complete reply came) or the port's error number. givenUp: the wait ended
+// because the retrieval is being cancelled or the program ends; the request
+// neither succeeded nor failed.
 struct PortReply {
   int error = 0;
   QByteArray bytes;
+  bool givenUp = false;
 };
 
 struct LogFileChoice {

@@ -27,6 +27,8 @@ QByteArray IdentifyCommand();
 inline constexpr int IdentifyReplyThreshold = 9;
 inline constexpr int IdentifySendThreshold = 5;
 inline constexpr int IdentifyTries = 10;
+// The longer form is 11 bytes; a run of more bytes than this is no reply.
+inline constexpr int LongestIdentifyReply = 32;
 
 // AA 55 ... 55 AA; nothing else of the frame is tested.
 bool IsIdentifyFrame(std::span<const std::uint8_t> reply);

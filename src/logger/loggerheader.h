@@ -48,6 +48,8 @@ inline constexpr int HeaderBlockReplyLength = 133;
 inline constexpr int HeaderBlockSendThreshold = 5;
 inline constexpr int HeaderBlockWaitMs = 200;
 inline constexpr int HeaderBlockTries = 20;  // shared by both halves
+// A reply may carry one more byte; a longer run is no reply.
+inline constexpr int LongestHeaderBlockReply = HeaderBlockReplyLength + 1;
 
 // At least 133 bytes, FE FE ... FE, and the sum of bytes 2..129 equal to
 // bytes 130-131.

@@ -45,6 +45,9 @@ inline constexpr ServiceExchange SensorIdExchange{3, 200};
 inline constexpr ServiceExchange EepromTestExchange{3, 1000};
 inline constexpr int ServiceReceiveThreshold = 2;
 inline constexpr int ServiceSendThreshold = 16;
+// The longest reply: "OK", a bank count and one byte for each of up to 255
+// banks (the EEPROM test); a longer run is no reply.
+inline constexpr int LongestServiceReply = 3 + 255;
 
 // "O" "K" in the first two bytes.
 bool IsServiceAck(std::span<const std::uint8_t> reply);

@@ -24,6 +24,10 @@ inline constexpr int ExtraBytesThreshold = 16;
 inline constexpr int ExtraBytesSendThreshold = 3;
 inline constexpr int ExtraBytesTries = 12;
 inline constexpr int ExtraBytesWaitMs = 200;
+// The most bytes a status reply (16 bytes, or a little longer) and an
+// extra-bytes reply (16 bytes) can hold; a longer run is no reply.
+inline constexpr int LongestLoggerStatusReply = 64;
+inline constexpr int LongestExtraBytesReply = 64;
 
 // Result codes of the status query besides 0 and the event codes.
 namespace loggerstatus {

@@ -107,6 +107,11 @@ int TakeDeviceLock(const QString& device) {
   return held ? -1 : -2;
 }
 
+// The most the port object takes in before it is read: far more than any
+// reply, so only a line that never falls silent while nobody reads (a box
+// open, a call held) reaches it; the system then keeps (or drops) the rest.
+constexpr qint64 HeldBytesLimit = 64 * 1024;
+
 // Bytes the system holds for sending on the port; 0 where it cannot tell.
 int SystemOutQueue(int fd) {
   int queued = 0;
@@ -116,6 +121,7 @@ int SystemOutQueue(int fd) {
 }  // namespace
 
 CommControl::CommControl(QObject* parent) : QObject(parent) {
+  port_.setReadBufferSize(HeldBytesLimit);
   connect(&port_, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
   connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64 bytes) {
     noteWritten(bytes);

@@ -39,15 +39,23 @@ int SendRequest(CommControl& port, const QByteArray& request, const ExchangeSpec
   return port.Output(request);
 }
 
+// More bytes are waiting than a reply can hold.
+bool Overran(CommControl& port, const ExchangeSpec& rules) {
+  return rules.maxReplyLength > 0 && port.BytesHeld() > rules.maxReplyLength;
+}
+
+enum class WaitEnd { Deadline, Complete, Overran, GivenUp, LineLost };
+
 // Step 5: waits until the deadline (or the reply, without a full wait). Each
 // wait sleeps until an event or the port's bytes wake it, or the time left
 // has passed; where the reply's length is known, the system wakes it only
-// once the whole reply can be in.
-void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
+// once the whole reply can be in. More bytes than a reply can hold, or the
+// caller giving up, end it at once.
+WaitEnd AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t receivesBefore) {
   if (rules.yieldOnceAfterSend) YieldOnce(rules.yield);
   const std::int64_t deadline = monotonicMs() + std::max(rules.waitMs, 0);
   const bool knownLength = rules.awaitBytes > 0;
-  bool complete = false;
+  WaitEnd end = WaitEnd::Deadline;
   for (;;) {
     const int heldBefore = port.BytesHeld();
     if (knownLength) port.setWakeThreshold(rules.awaitBytes - heldBefore);
@@ -62,10 +70,19 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
     }
     if (!port.PortOpen()) {
       port.Poll();  // a lost line is closed, and its loss announced, now
+      end = WaitEnd::LineLost;
+      break;
+    }
+    if (rules.giveUp && rules.giveUp()) {
+      end = WaitEnd::GivenUp;
+      break;
+    }
+    if (Overran(port, rules)) {
+      end = WaitEnd::Overran;
       break;
     }
     if (!rules.fullWait && ReplyComplete(port, rules, receivesBefore)) {
-      complete = true;
+      end = WaitEnd::Complete;
       break;
     }
     if (monotonicMs() > deadline) break;
@@ -73,7 +90,11 @@ void AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t rece
   if (knownLength) port.setWakeThreshold(0);
   // At the deadline, what the system holds by now is taken in (raising its
   // receive event) before the try is judged, as a look at the port would.
-  if (!complete && port.PortOpen()) port.Poll();
+  if (end == WaitEnd::Deadline && port.PortOpen()) {
+    port.Poll();
+    if (Overran(port, rules)) end = WaitEnd::Overran;
+  }
+  return end;
 }
 
 }  // namespace
@@ -107,12 +128,21 @@ ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const E
       result.error = e;
       break;
     }
-    AwaitReply(port, rules, receivesBefore);
+    const WaitEnd end = AwaitReply(port, rules, receivesBefore);
     result.receiveSeen = port.ReceiveEventCount() != receivesBefore;
     if (!port.PortOpen()) {
       result.status = ExchangeStatus::PortError;
       result.error = commerr::PortNotOpen;
       break;
+    }
+    if (end == WaitEnd::GivenUp) {
+      result.status = ExchangeStatus::GivenUp;
+      break;
+    }
+    if (end == WaitEnd::Overran) {
+      result.status = ExchangeStatus::BadFrame;
+      port.setInBufferCount(0);
+      continue;
     }
     if (!ReplyIsIn(port, rules, receivesBefore)) {
       result.status = ExchangeStatus::NoReply;
@@ -131,7 +161,8 @@ ExchangeResult RunExchange(CommControl& port, const QByteArray& request, const E
       continue;
     }
     const bool longEnough = result.reply.size() >= std::max(rules.minReplyLength, 1);
-    if (longEnough && (!check || check(result.bytes()))) {
+    const bool fits = rules.maxReplyLength <= 0 || result.reply.size() <= rules.maxReplyLength;
+    if (longEnough && fits && (!check || check(result.bytes()))) {
       result.status = ExchangeStatus::Accepted;
       break;
     }

@@ -44,6 +44,13 @@ struct ExchangeSpec {
   // A shorter reply fails its framing check before the check is asked, so a
   // check (and the parser after it) never reads past the end of a short reply.
   int minReplyLength = 1;
+  // Above 0: the most bytes a reply can hold. Once more are waiting, no reply
+  // can come of them (a line that never falls silent): the try ends at once,
+  // as timed out, its bytes thrown away unread, and counts as badly framed.
+  int maxReplyLength = 0;
+  // Asked after every wake of a wait: true gives the exchange up at once (the
+  // user cancelled, the program ends); no further try is made.
+  std::function<bool()> giveUp{};
 };
 
 // The framing check: true when the reply is well framed.
@@ -55,6 +62,7 @@ enum class ExchangeStatus {
   BadFrame,   // the last reply failed the framing (or was too short)
   EmptyRead,  // a receive event, but nothing to read
   PortError,  // the port raised an error (closed, line lost); see error
+  GivenUp,    // giveUp said so during a wait; nothing was read
 };
 
 struct ExchangeResult {

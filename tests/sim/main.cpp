@@ -24,11 +24,13 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_toggleBabble = 0;
 void OnSignal(int) { g_stop = 1; }
+void OnToggle(int) { g_toggleBabble = 1; }
 
 void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
-               "                  [--days N] [--rate N]\n"
+               "                  [--days N] [--rate N] [--babble N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
@@ -37,7 +39,11 @@ void Usage() {
                "                listed by the USB scan; default 33)\n"
                "  --days N      days the logger has been logging (default 3; 455 fill its memory)\n"
                "  --rate N      replies paced at N bit/s, 10 bits a byte, as a real line (default:\n"
-               "                at once)\n";
+               "                at once)\n"
+               "  --babble N    the line never falls silent: random bytes at N bit/s without a pause\n"
+               "                (a meter left printing, the wrong device on the port); requests are\n"
+               "                still answered in between; SIGUSR1 switches it off and on\n"
+               "                (from off, at 115200 bit/s unless --babble gave a rate)\n";
 }
 
 // Two logging sessions of a flow meter's level: three days at ten-minute
@@ -76,7 +82,7 @@ int main(int argc, char** argv) {
   InstrumentSetup setup;
   long port = 33;
   std::uint16_t sensorId = 1234;
-  long days = 3, rate = 0;
+  long days = 3, rate = 0, babble = 0;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
     const std::string a = argv[i];
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
     else if (a == "--port") port = v;
     else if (a == "--days" && v >= 0) days = v;
     else if (a == "--rate" && v >= 0) rate = v;
+    else if (a == "--babble" && v >= 0) babble = v;
     else {
       Usage();
       return 2;
@@ -130,6 +137,7 @@ int main(int argc, char** argv) {
   }
   const std::string devicePath = logger ? logger->devicePath() : instrument->devicePath();
   (logger ? logger->device() : instrument->device()).setLineRate(int(rate));
+  if (babble > 0) (logger ? logger->device() : instrument->device()).setBabble(int(babble));
   // A USB-serial device tree for the USB scan: ttyUSBn has port 33 + n.
   std::string sysfs;
   if (port >= 33 && port <= 64) {
@@ -151,7 +159,16 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, OnSignal);
   std::signal(SIGTERM, OnSignal);
-  while (!g_stop) ::usleep(100000);
+  std::signal(SIGUSR1, OnToggle);
+  bool babbling = babble > 0;
+  while (!g_stop) {
+    ::usleep(100000);
+    if (!g_toggleBabble) continue;
+    g_toggleBabble = 0;
+    babbling = !babbling;
+    (logger ? logger->device() : instrument->device()).setBabble(babbling ? int(babble > 0 ? babble : 115200) : 0);
+    std::cout << (babbling ? "Babbling" : "Quiet") << std::endl;
+  }
   if (!sysfs.empty()) {
     std::error_code ec;
     std::filesystem::remove_all(sysfs, ec);

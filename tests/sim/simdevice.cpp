@@ -78,6 +78,22 @@ void SimDevice::dropLine() {
   wake();
 }
 
+void SimDevice::setBabble(int bitsPerSecond, Bytes pattern) {
+  {
+    std::lock_guard lock(mutex_);
+    babbleRate_ = std::max(bitsPerSecond, 0);
+    babblePattern_ = std::move(pattern);
+    babbleSince_ = Clock::now();
+    babbleDue_ = 0;
+  }
+  wake();
+}
+
+std::uint64_t SimDevice::babbled() const {
+  std::lock_guard lock(mutex_);
+  return babbled_;
+}
+
 std::vector<Bytes> SimDevice::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;
@@ -126,11 +142,13 @@ void SimDevice::run() {
     }
     if (fds[0].revents & POLLIN) takeInput();
     sendDue();
+    babble();
   }
 }
 
 int SimDevice::pollTimeoutMs() const {
   std::lock_guard lock(mutex_);
+  if (babbleRate_ > 0) return 1;  // the next bytes are due within a millisecond or two
   if (outgoing_.empty()) return kIdlePollMs;
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
       outgoing_.front().due - Clock::now()).count();
@@ -222,6 +240,32 @@ void SimDevice::answerPending() {
     const auto due = Clock::now() + std::chrono::milliseconds(delayMs);
     outgoing_.push_back({due, std::move(reply), 0});
     if (!answer.late.empty()) outgoing_.push_back({due, answer.late, 0, std::max(answer.lateMs, 0)});
+  }
+}
+
+// The bytes due since the babble began, at its rate, go out now; what the
+// terminal cannot take is lost.
+void SimDevice::babble() {
+  std::lock_guard lock(mutex_);
+  if (babbleRate_ <= 0 || dropped_) return;
+  const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - babbleSince_).count();
+  const auto due = std::uint64_t(us) * std::uint64_t(babbleRate_) / (kBitsPerByte * 1000000ULL);
+  if (due <= babbleDue_) return;
+  Bytes bytes(std::size_t(std::min<std::uint64_t>(due - babbleDue_, kReadChunk)));
+  babbleDue_ = due;
+  for (auto& b : bytes) {
+    if (!babblePattern_.empty()) {
+      b = babblePattern_[std::size_t(babbled_ % babblePattern_.size())];
+    } else {
+      babbleSeed_ = babbleSeed_ * 1664525u + 1013904223u;
+      b = std::uint8_t(babbleSeed_ >> 24);
+    }
+    ++babbled_;
+  }
+  const ssize_t n = ::write(pty_.masterFd(), bytes.data(), bytes.size());
+  if (n > 0) {
+    counts_.sent += std::uint64_t(n);
+    lastWrite_ = Clock::now();
   }
 }
 

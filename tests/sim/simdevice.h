@@ -66,6 +66,14 @@ class SimDevice {
   void setLineRate(int bitsPerSecond);
   // Drops the line now.
   void dropLine();
+  // A far end that never falls silent (a meter left printing, the wrong
+  // device on the port): from now on it sends bytes without a pause at
+  // bitsPerSecond (10 bits a byte), `pattern` over and over or, when empty,
+  // pseudo-random bytes; 0 stops it. Requests are still taken (and answered).
+  // Bytes the terminal cannot take are lost, as on a line nobody reads.
+  void setBabble(int bitsPerSecond, Bytes pattern = {});
+  // Bytes babbled so far (those the terminal could not take included).
+  std::uint64_t babbled() const;
 
   // Requests taken so far, in order.
   std::vector<Bytes> requests() const;
@@ -111,6 +119,7 @@ class SimDevice {
   void takeInput();
   void answerPending();
   void sendDue();
+  void babble();
   Bytes applyFault(Bytes reply, int& delayMs, bool& drop);
   SimAnswer matchRules(std::span<const std::uint8_t> pending) const;
   int pollTimeoutMs() const;
@@ -128,6 +137,12 @@ class SimDevice {
   Bytes pending_;
   std::deque<Outgoing> outgoing_;
   int lineRate_ = 0;
+  int babbleRate_ = 0;
+  Bytes babblePattern_;
+  std::chrono::steady_clock::time_point babbleSince_{};
+  std::uint64_t babbleDue_ = 0;   // bytes due from babbleSince_ to the last turn
+  std::uint64_t babbled_ = 0;
+  std::uint32_t babbleSeed_ = 0x9E3779B9u;
   bool stop_ = false;
   bool dropRequested_ = false;
   bool dropped_ = false;

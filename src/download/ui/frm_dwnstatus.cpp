@@ -293,6 +293,15 @@ void frm_dwnStatus::cmd_Cancel_Click() {
   if (r0 * r1 * r2 != 0) closeWindow();
 }
 
+bool frm_dwnStatus::WaitsGivenUp() const {
+  if (closed_ || closePending_ || IsClosing(this)) return true;
+  for (const std::int16_t id : {InitTaskId, TransferTaskId}) {
+    const int k = FindTaskSlot(id);
+    if (k > 0 && (TaskSlotAt(k).Messages & CancelBit)) return true;
+  }
+  return false;
+}
+
 void frm_dwnStatus::RestartClock() {
   decoding_ = true;
   pendingCaption_.clear();  // the decoder's caption stands

@@ -53,6 +53,10 @@ class frm_dwnStatus : public QWidget {
   // A step's caption (the request counts): shown at once, or at the next
   // refresh of the count when the last one is still being read.
   void SetStepCaption(const QString& caption);
+  // Whether a step's wait on the line is to end at once: the user cancelled
+  // (the bit waits for the step's task to take it), or the window or the
+  // program is closing.
+  bool WaitsGivenUp() const;
 
   const Retrieval* retrieval() const { return retrieval_.get(); }
   Retrieval* retrieval() { return retrieval_.get(); }

@@ -8,6 +8,7 @@
 #include "core/waits.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/frm_dwnstatus.h"
+#include "logger/loggerstatus.h"
 #include "platform/commcontrol.h"
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
@@ -16,6 +17,9 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPointer>
+
+#include <algorithm>
 
 namespace zurozi {
 
@@ -38,20 +42,35 @@ constexpr int InfoReceiveThreshold = 8, InfoSendThreshold = 9;
 constexpr int BlockSendThreshold = 2;
 constexpr int ExtraReceiveThreshold = 16, ExtraSendThreshold = 3, ExtraWaitMs = 200, ExtraTries = 12;
 // After the first bytes of an information reply, the rest is taken until the
-// line has been quiet this long.
+// line has been quiet this long: a reply that may carry more bytes waits for
+// them as long as a slow line needs to deliver the next one.
 constexpr int InfoQuietMs = 20;
 
 PortReply FromExchange(const ExchangeResult& r) {
   if (r.status == ExchangeStatus::PortError) return {r.error ? r.error : commerr::PortNotOpen, {}};
+  if (r.status == ExchangeStatus::GivenUp) return {0, {}, true};
   if (r.status == ExchangeStatus::NoReply || r.status == ExchangeStatus::EmptyRead) return {};
   return {0, r.reply};
 }
 
-// Takes in what follows a reply until the line is quiet.
-void TakeRest(CommControl& port, QByteArray& reply) {
+// Takes in what follows the first bytes of an information reply until the
+// line is quiet. The read is bounded: by the reply's deadline (a reply whose
+// first bytes came just before it still gets one quiet gap), and by the bytes
+// a reply can hold: a run longer than that is no reply and is thrown away, as
+// is everything once the caller gives up. False when nothing is left to judge.
+bool TakeRestOfInfo(CommControl& port, QByteArray& reply, std::int64_t deadline,
+                    const std::function<bool()>& giveUp) {
+  const std::int64_t end = std::max(deadline, monotonicMs() + InfoQuietMs);
   std::int64_t quietSince = monotonicMs();
-  while (monotonicMs() - quietSince <= InfoQuietMs && port.PortOpen()) {
-    WaitOnPort(port, YieldKind::Safe, quietSince + InfoQuietMs - monotonicMs() + 1);
+  for (;;) {
+    if (reply.size() > LongestLoggingInfoReply || (giveUp && giveUp())) {
+      reply.clear();
+      port.setInBufferCount(0);
+      return false;
+    }
+    const std::int64_t now = monotonicMs();
+    if (now - quietSince > InfoQuietMs || now > end || !port.PortOpen()) return true;
+    WaitOnPort(port, YieldKind::Safe, std::min(quietSince + InfoQuietMs, end) - now + 1);
     if (port.InBufferCount() > 0) {
       reply += port.Input();
       quietSince = monotonicMs();
@@ -108,6 +127,14 @@ bool SerialRetrievalHost::PortOpen() {
   return port && port->PortOpen();
 }
 
+// The exchanges of a retrieval end their waits once the user cancels or the
+// program ends, whatever the line does.
+std::function<bool()> SerialRetrievalHost::GiveUp() const {
+  QPointer<frm_dwnStatus> window(qobject_cast<frm_dwnStatus*>(&window_));
+  if (!window) return {};
+  return [window] { return !window || window->WaitsGivenUp(); };
+}
+
 PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return {commerr::PortNotOpen, {}};
@@ -118,8 +145,12 @@ PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
   rules.awaitBytes = InfoReceiveThreshold;
   rules.fullWait = false;
   rules.setBinaryInput = true;
+  rules.maxReplyLength = LongestLoggingInfoReply;
+  rules.giveUp = GiveUp();
+  const std::int64_t deadline = monotonicMs() + timeoutMs;
   ExchangeResult r = RunExchange(*port, LoggingInfoCommand(), rules, nullptr);
-  if (r.ok()) TakeRest(*port, r.reply);
+  if (r.ok() && !TakeRestOfInfo(*port, r.reply, deadline, rules.giveUp))
+    r.status = rules.giveUp && rules.giveUp() ? ExchangeStatus::GivenUp : ExchangeStatus::BadFrame;
   return FromExchange(r);
 }
 
@@ -134,6 +165,7 @@ PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, const Blo
   rules.awaitBytes = form.replyLength;
   rules.fullWait = false;
   rules.setBinaryInput = true;
+  rules.giveUp = GiveUp();
   const std::int64_t deadline = monotonicMs() + timeoutMs;
   ExchangeResult r = RunExchange(*port, command, rules, nullptr);
   if (r.ok()) TakeRestOfBlock(*port, r.reply, form, deadline, trailingWaitMs);
@@ -150,6 +182,8 @@ QByteArray SerialRetrievalHost::ReadLoggerExtraBytes() {
   rules.sendThreshold = ExtraSendThreshold;
   rules.waitMs = ExtraWaitMs;
   rules.tries = ExtraTries;
+  rules.maxReplyLength = LongestExtraBytesReply;
+  rules.giveUp = GiveUp();
   const ExchangeResult r = RunExchange(*port, LoggerExtraBytesCommand(), rules,
                                        [](std::span<const std::uint8_t> reply) {
                                          return FramedBy(reply, {0xA5}, {0x5A});

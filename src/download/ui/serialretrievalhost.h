@@ -37,6 +37,8 @@ class SerialRetrievalHost : public RetrievalHost {
   std::function<void(const QString&)> onEstimate;
 
  private:
+  std::function<bool()> GiveUp() const;
+
   QWidget& window_;
 };
 

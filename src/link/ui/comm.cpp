@@ -33,6 +33,7 @@ ExchangeSpec IdentifySpec(int waitMs) {
   s.yield = YieldKind::Safe;
   s.onEmptyRead = EmptyReadAction::Stop;
   s.minReplyLength = IdentifyReplyThreshold;
+  s.maxReplyLength = LongestIdentifyReply;
   return s;
 }
 

@@ -258,7 +258,12 @@ class Comm : public QWidget {
   std::int16_t dialCycles(const QString& number, std::int16_t entry, bool interactive);
   // Waits yielding; false when the program began to end meanwhile.
   bool waitYielding(std::int64_t ms);
-  QString readReply();
+  // What the modem sent since the last command or read; none when that was
+  // more than a modem's reply can hold (a line that never falls silent).
+  QString readReply(int* error = nullptr);
+  // Throws away what came once it is more than a reply can hold, so a wait
+  // on such a line holds no more than that.
+  void boundModemReply();
   void sendLine(const QString& text);
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);
@@ -280,6 +285,7 @@ class Comm : public QWidget {
   CommControl comctrl_;
   bool dialling_ = false;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
+  bool modemReplyOverran_ = false;  // since the last command or read
   // Where the frame is placed as the window is shown, and how many more times
   // it is moved back there once the window manager has framed it.
   static constexpr int kPlaceLooks = 3;

@@ -28,6 +28,9 @@ constexpr std::int64_t kAttnWaitMs = 1000;
 constexpr std::int64_t kCycleMs = 1000;
 constexpr std::int64_t kHangupWaitMs = 5000;
 constexpr std::int64_t kQuickHangupWaitMs = 2000;
+// A modem's reply to one command is a few short lines: the echo of the
+// command and a result code or two.
+constexpr int kLongestModemReply = 512;
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
   std::int64_t q = a / b;
@@ -50,14 +53,27 @@ bool Comm::waitYielding(std::int64_t ms) {
     // at the message loop once the program is ending.
     WaitOnPort(comctrl_, YieldKind::Safe, IsClosing(this) ? 0 : deadline - monotonicMs() + 1);
     if (IsClosing(this)) return false;  // the program ends
+    boundModemReply();
   }
   return true;
 }
 
-QString Comm::readReply() { return comctrl_.InputText(); }
+void Comm::boundModemReply() {
+  if (comctrl_.BytesHeld() <= kLongestModemReply) return;
+  comctrl_.setInBufferCount(0);
+  modemReplyOverran_ = true;
+}
+
+QString Comm::readReply(int* error) {
+  QString text = comctrl_.InputText(error);
+  if (modemReplyOverran_ || text.size() > kLongestModemReply) text.clear();
+  modemReplyOverran_ = false;
+  return text;
+}
 
 void Comm::sendLine(const QString& text) {
   comctrl_.setInBufferCount(0);
+  modemReplyOverran_ = false;
   comctrl_.Output(text);
 }
 
@@ -174,12 +190,13 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
       WaitOnPort(comctrl_, YieldKind::Safe, ending ? 0 : cycleEnd - monotonicMs() + 1);
       if (alive.Gone()) return connectresult::Cancelled;
       if (!comctrl_.PortOpen()) return connectWayOut(connectresult::Cancelled, interactive);
+      boundModemReply();
     }
     const std::int64_t seconds = FloorDiv(deadline - cycleEnd, 1000);
     ShowModemStatus(dialling, QStringLiteral("Timeout: ") + SecondsText(seconds) + QStringLiteral(" Sec"),
                     QStringLiteral("Cancel"), 0, this);
     int error = 0;
-    const QString text = comctrl_.InputText(&error);
+    const QString text = readReply(&error);
     if (error != 0) return std::int16_t(connectErrorBranch(error, interactive));
     if (const std::int16_t r = DialCycleResult(text)) {
       link.Connected = false;

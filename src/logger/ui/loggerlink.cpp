@@ -21,6 +21,7 @@ ExchangeSpec StatusSpec() {
   s.onEmptyRead = EmptyReadAction::Retry;
   // A reply too short for the fixed offsets counts as badly framed.
   s.minReplyLength = LoggerStatusReplyLength;
+  s.maxReplyLength = LongestLoggerStatusReply;
   return s;
 }
 
@@ -34,6 +35,7 @@ ExchangeSpec ExtraBytesSpec() {
   s.yield = YieldKind::Safe;
   s.onEmptyRead = EmptyReadAction::Retry;
   s.minReplyLength = 2;
+  s.maxReplyLength = LongestExtraBytesReply;
   return s;
 }
 

@@ -19,6 +19,7 @@ ExchangeSpec HeaderSpec() {
   s.yield = YieldKind::Plain;
   s.awaitBytes = HeaderBlockReplyLength;
   s.minReplyLength = HeaderBlockReplyLength;
+  s.maxReplyLength = LongestHeaderBlockReply;
   return s;
 }
 
@@ -32,6 +33,7 @@ ExchangeSpec ServiceSpec(const ServiceExchange& e) {
   s.yieldOnceAfterSend = true;
   s.yield = YieldKind::Safe;
   s.minReplyLength = ServiceReceiveThreshold;  // one byte is no answer
+  s.maxReplyLength = LongestServiceReply;
   return s;
 }
 
