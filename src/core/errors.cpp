@@ -15,7 +15,7 @@ constexpr std::array<std::pair<int, const char*>, 39> kTexts{{
     {err::TypeMismatch, "Type mismatch"},
     {err::BadFileName, "Bad file name or number"},
     {err::FileNotFound, "File not found"},
-    {err::BadFileMode, "Bad file mode"},
+    {err::BadFileMode, "Bad file mode: not a regular file but a pipe, a device or a socket"},
     {err::FileAlreadyOpen, "File already open"},
     {err::DeviceIO, "Device I/O error"},
     {err::FileAlreadyExists, "File already exists"},

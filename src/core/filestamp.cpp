@@ -20,6 +20,8 @@ FileStamp StampOf(const QString& path) {
   return s;
 }
 
+bool ChangedSince(const FileStamp& then, const QString& path) { return then.exists && StampOf(path) != then; }
+
 bool SameFile(const QString& a, const QString& b) {
   if (a.isEmpty() || b.isEmpty()) return false;
   if (a == b) return true;

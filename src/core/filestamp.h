@@ -19,6 +19,12 @@ struct FileStamp {
 // The stamp of the file at path now; exists is false when there is none.
 FileStamp StampOf(const QString& path);
 
+// The file at path may no longer hold what was read from it or written to it
+// when `then` was taken: it is gone, or has been written, cut short or
+// replaced since. False when `then` is no file's stamp (nothing was read or
+// written).
+bool ChangedSince(const FileStamp& then, const QString& path);
+
 // Two paths name the same file: equal as written, or leading to the same file
 // once links and "." / ".." are resolved.
 bool SameFile(const QString& a, const QString& b);

@@ -13,7 +13,8 @@
 // Errors are run-time error numbers (core/errors.h): 62 when a value is asked
 // for after the last line, 13 when a line does not convert to the type asked
 // for, 6 when a number does not fit the type, 53/76/70/75 when a file cannot be
-// opened, 61 when a write fails.
+// opened, 54 when it is no regular file (core/regularfile.h), 321 for a line
+// longer than kMaxLineBytes, 61 when a write fails.
 #include "core/civildate.h"
 
 #include <QByteArray>
@@ -89,6 +90,13 @@ QByteArray FormatText(QStringView text);
 // as single quotes, line breaks as blanks.
 QString TextAsStored(QStringView text);
 
+// The longest line, its line end apart, that a line-value file holds. Its
+// longest values are texts, and no text of the program comes near it (an edit
+// box takes 32767 characters): a longer line is damage, such as a run of NUL
+// bytes a crash left, and is refused (321) once this much has been read. The
+// writer refuses to write one (6), so that every file it writes reads back.
+inline constexpr qsizetype kMaxLineBytes = qsizetype(1) << 20;
+
 // ---- Reading ----------------------------------------------------------------
 // Reads values line by line from a file or from bytes in memory. A quoted text
 // runs to its closing quote, across line ends if need be; anything after the
@@ -102,16 +110,23 @@ class LineReader {
   LineReader& operator=(const LineReader&) = delete;
 
   // 0 when the file is open: else 53 (missing), 76 (folder missing), 75 (a
-  // folder), 70 (not readable), 52 (empty name).
+  // folder), 54 (a pipe, a device or a socket), 70 (not readable), 52 (empty
+  // name).
   int openError() const { return openError_; }
+  // How many bytes have been taken from the file so far: with the line cap,
+  // at most kMaxLineBytes and one read's chunk beyond the last line read.
+  qint64 bytesRead() const { return bytesRead_; }
   // The number of lines taken so far (the line of the last value read).
   int lineNumber() const { return lineNumber_; }
   // False when the last line taken had no line end: the input stopped inside it.
   bool lineEnded() const { return lineEnded_; }
+  // A line longer than kMaxLineBytes was met: the input is no file of the form.
+  bool damaged() const { return damaged_; }
   bool atEnd();
 
   // Each reads the next value: 0, 62 when there is none (nothing is taken),
-  // or the conversion's error (the line is taken all the same).
+  // or the conversion's error (the line is taken all the same). A line longer
+  // than kMaxLineBytes gives 321, and so does every read after it.
   int readRaw(std::string_view& line);
   int readValue(LineValue& out);
   int readText(QString& out);
@@ -137,6 +152,7 @@ class LineReader {
   template <typename T, typename Fn>
   int readAs(T& out, Fn convert);
   bool fill();  // reads more of the device; false at its end
+  int refuseLongLine();
 
   std::unique_ptr<QIODevice> device_;
   QByteArray buf_;
@@ -145,6 +161,8 @@ class LineReader {
   int openError_ = 0;
   int lineNumber_ = 0;
   bool lineEnded_ = true;
+  bool damaged_ = false;  // a line longer than kMaxLineBytes was met
+  qint64 bytesRead_ = 0;
 };
 
 // ---- Writing ----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/regularfile.h"
 #include "core/setaside.h"
 
 #include <QBuffer>
@@ -68,9 +69,9 @@ int OpenErrorNumber(const QString& path, bool forWriting) {
 // ---- LineReader -------------------------------------------------------------
 
 LineReader::LineReader(const QString& path) {
-  auto file = std::make_unique<QFile>(path);
-  if (path.isEmpty() || QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
-    openError_ = OpenErrorNumber(path, false);
+  auto file = std::make_unique<QFile>();
+  openError_ = OpenRegularFile(path, *file);
+  if (openError_ != 0) {
     eof_ = true;
     return;
   }
@@ -96,6 +97,7 @@ bool LineReader::fill() {
   buf_.resize(old + kChunk);
   const qint64 n = device_->read(buf_.data() + old, kChunk);
   buf_.resize(old + std::max<qint64>(n, 0));
+  bytesRead_ += std::max<qint64>(n, 0);
   if (n <= 0) {
     eof_ = true;
     device_.reset();
@@ -115,18 +117,31 @@ std::string_view LineReader::buffered(qsizetype atLeast) {
   return std::string_view(buf_.constData() + pos_, std::size_t(buf_.size() - pos_));
 }
 
+int LineReader::refuseLongLine() {
+  damaged_ = true;
+  ++lineNumber_;
+  lineEnded_ = true;  // the line is there; it is no line of the file's form
+  eof_ = true;
+  device_.reset();
+  buf_ = QByteArray();
+  pos_ = 0;
+  return err::InvalidFileFormat;
+}
+
 int LineReader::readRaw(std::string_view& line) {
+  if (damaged_) return err::InvalidFileFormat;
   if (atEnd()) return err::InputPastEnd;
   // Find the end of the line; a line that opens a quote without closing it
   // runs on to the line holding the closing quote. A quote opens only as the
   // first character after leading blanks, and once closed nothing on the line
-  // opens another.
+  // opens another. Nothing is looked for beyond the longest line there can be.
   enum class Look { Blanks, Quote, End } look = Look::Blanks;
   qsizetype scan = 0;  // from pos_: what is looked at so far
   qsizetype end = -1;
   for (;;) {
     const char* data = buf_.constData() + pos_;
-    const qsizetype size = buf_.size() - pos_;
+    // Room for the longest line and its CR LF.
+    const qsizetype size = std::min(buf_.size() - pos_, kMaxLineBytes + 2);
     if (look == Look::Blanks) {
       while (scan < size && (data[scan] == ' ' || data[scan] == '\t')) ++scan;
       if (scan < size) {
@@ -151,6 +166,7 @@ int LineReader::readRaw(std::string_view& line) {
       }
       scan = size;
     }
+    if (size > kMaxLineBytes + 1) return refuseLongLine();
     // The line runs on past what is buffered: read more and look on.
     if (!fill()) {
       end = buf_.size();
@@ -241,6 +257,7 @@ void LineWriter::send(const char* data, qsizetype n) {
 
 void LineWriter::writeText(QStringView text) {
   const QByteArray t = FormatText(text);
+  if (t.size() > kMaxLineBytes) fail(err::Overflow);  // it would not read back
   std::memcpy(room(t.size() + 2), t.constData(), std::size_t(t.size()));
   endLine(t.size());
 }

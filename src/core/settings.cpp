@@ -110,6 +110,10 @@ SettingsLoadResult LoadSettings(const QString& path, AppSettings& s) {
     return result;
   }
   readOptionalLines(r, s);
+  if (r.damaged()) {  // a line no settings file holds: the file is no settings file
+    result = {true, err::InvalidFileFormat, r.lineNumber()};
+    SetDefaultSettings(s);
+  }
   return result;
 }
 

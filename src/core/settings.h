@@ -64,7 +64,9 @@ AppSettings& CurrentSettings();
 
 // What LoadSettings did.
 struct SettingsLoadResult {
-  bool defaultsTaken = false;  // the file was missing or damaged before line 90
+  // The file was missing or damaged before line 90, or held a line longer
+  // than any of a settings file.
+  bool defaultsTaken = false;
   int error = 0;               // the error that made the defaults apply (53, 62, 13, ...)
   int line = 0;                // the line it happened on (0: opening the file)
 };

@@ -6,9 +6,9 @@
 #include "download/blockaddress.h"
 #include "download/decoders/do3format.h"
 #include "download/decoders/lg2.h"
+#include "download/logfileread.h"
 #include "link/linktexts.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,19 +32,11 @@ QString RunTimeErrorText(int error, const QString& doing, bool givingUp) {
                                           "Data may be corrupted, but will try to continue anyways");
 }
 
-// The first byte of a file, none when it cannot be read.
-std::optional<std::uint8_t> FirstByteOf(const QString& path) {
-  QFile file(path);
-  char b = 0;
-  if (!file.open(QIODevice::ReadOnly) || !file.getChar(&b)) return std::nullopt;
-  return std::uint8_t(b);
-}
-
 // The decoder of an instrument log file: 1 the "*.Lg2" one, 0 the "*.log"
 // one. The name's extension decides, whatever its case (the folders never
 // do); a first byte that is the other format's session marker overrides it.
 std::int16_t LogFileTypeOf(const QString& path) {
-  const std::optional<std::uint8_t> first = FirstByteOf(path);
+  const std::optional<std::uint8_t> first = LogFileFirstByte(path);
   if (first == lg2::Marker) return 1;
   if (first == do3::Marker) return 0;
   return QFileInfo(path).suffix().compare(QLatin1String("lg2"), Qt::CaseInsensitive) == 0 ? 1 : 0;

@@ -1,5 +1,6 @@
 #include "platform/usbserialscan.h"
 
+#include "core/regularfile.h"
 #include "platform/portmap.h"
 
 #include <QCollator>
@@ -20,8 +21,8 @@ constexpr qint64 kAttributeMax = 256;
 constexpr int kLevelsUp = 3;
 
 QString ReadAttribute(const QString& folder, const char* name) {
-  QFile f(folder + QLatin1Char('/') + QLatin1String(name));
-  if (!f.open(QIODevice::ReadOnly)) return {};
+  QFile f;
+  if (OpenRegularFile(folder + QLatin1Char('/') + QLatin1String(name), f) != 0) return {};
   return QString::fromUtf8(f.read(kAttributeMax)).trimmed();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/regularfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,6 +192,10 @@ std::vector<QString> splitItems(const QString& text) {
   return items;
 }
 
+// A table holds at most 32768 entries of a number each, and two items before
+// them: a file beyond this is no table.
+constexpr qint64 kMaxChannelTableBytes = 4 * 1024 * 1024;
+
 bool toNumber(const QString& item, double& out) {
   bool ok = false;
   out = item.toDouble(&ok);
@@ -205,12 +210,16 @@ ChannelTableRead ReadChannelTable(const QString& path) {
     r.error = err::BadFileName;
     return r;
   }
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    r.error = OpenErrorNumber(path, false);
+  QFile file;
+  if (const int e = OpenRegularFile(path, file)) {
+    r.error = e;
     return r;
   }
-  const QByteArray bytes = file.readAll();
+  const QByteArray bytes = file.read(kMaxChannelTableBytes + 1);
+  if (bytes.size() > kMaxChannelTableBytes) {
+    r.error = err::InvalidFileFormat;  // more than any table holds
+    return r;
+  }
   const std::vector<QString> items = splitItems(decode1252(std::string_view(bytes.constData(), bytes.size())));
   if (items.size() < 3) {
     r.error = err::InputPastEnd;

@@ -42,7 +42,8 @@ struct ChannelTableRead {
 };
 
 // Reads a ".chnl" file: two items ignored, the upper index N (1 or more),
-// then the N + 1 entries; items end at a comma or a line end.
+// then the N + 1 entries; items end at a comma or a line end. What is no
+// regular file is refused (54), and so is a file larger than any table (321).
 ChannelTableRead ReadChannelTable(const QString& path);
 
 // Loads definition n's table from `folder` (the process's current folder by

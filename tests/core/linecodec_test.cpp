@@ -3,6 +3,7 @@
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "support/file_bytes.h"
+#include "support/odd_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -276,6 +277,13 @@ TEST(LineCodec, FileReaderRefillsAcrossLargeFiles) {
 
 TEST(LineCodec, OpenErrorsCarryTheirNumbers) {
   QTemporaryDir dir;
+  test::MakeFifo(dir.filePath("pipe.cfg"));
+  test::MakeLinkToDevZero(dir.filePath("zero.cfg"));
+  writeFile(dir.filePath("real.cfg"), "1\r\n");
+  ASSERT_EQ(::symlink("real.cfg", QFile::encodeName(dir.filePath("link.cfg")).constData()), 0);
+  EXPECT_EQ(LineReader(dir.filePath("pipe.cfg")).openError(), err::BadFileMode);
+  EXPECT_EQ(LineReader(dir.filePath("zero.cfg")).openError(), err::BadFileMode);
+  EXPECT_EQ(LineReader(dir.filePath("link.cfg")).openError(), 0) << "a link to a file is followed";
   EXPECT_EQ(LineReader(dir.filePath("none.cfg")).openError(), err::FileNotFound);
   EXPECT_EQ(LineReader(dir.filePath("no/such/none.cfg")).openError(), err::PathNotFound);
   EXPECT_EQ(LineReader(dir.path()).openError(), err::PathFileAccess);
@@ -283,6 +291,56 @@ TEST(LineCodec, OpenErrorsCarryTheirNumbers) {
   std::int16_t n = 0;
   LineReader missing(dir.filePath("none.cfg"));
   EXPECT_EQ(missing.readInt16(n), err::InputPastEnd);
+}
+
+// A line, its line end apart, holds at most kMaxLineBytes; a longer one is
+// refused when that much has been looked at, and so is all that follows.
+TEST(LineCodec, ALineLongerThanAnyOfTheFormIsRefusedAtTheCap) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* what;
+    QByteArray first;  // the first line, with its line end if any
+    int error;
+  };
+  const QByteArray full(kMaxLineBytes, 'x');
+  const Case cases[] = {
+      {"the longest line, CR LF", full + "\r\n", 0},
+      {"the longest line, LF", full + "\n", 0},
+      {"the longest text", "\"" + full.last(kMaxLineBytes - 2) + "\"\r\n", 0},
+      {"one byte more", full + "x\r\n", err::InvalidFileFormat},
+      {"a text over lines", "\"" + QByteArray(kMaxLineBytes / 2, 'x') + "\r\n" + QByteArray(kMaxLineBytes / 2, 'x') +
+                                "\"\r\n", err::InvalidFileFormat},
+      {"NUL bytes to the end", QByteArray(3 * kMaxLineBytes, '\0'), err::InvalidFileFormat},
+  };
+  for (const Case& c : cases) {
+    const QByteArray bytes = c.first + "7\r\n" + QByteArray(4 * kMaxLineBytes, 'y');
+    writeFile(dir.filePath("f.cfg"), bytes);
+    LineReader fromFile(dir.filePath("f.cfg"));
+    LineReader fromBytes(bytes);
+    for (LineReader* r : {&fromFile, &fromBytes}) {
+      std::string_view line;
+      EXPECT_EQ(r->readRaw(line), c.error) << c.what;
+      std::int16_t next = 0;
+      EXPECT_EQ(r->readInt16(next), c.error == 0 ? 0 : c.error) << c.what << ": what follows";
+      EXPECT_EQ(r->damaged(), c.error != 0) << c.what;
+      EXPECT_EQ(r->lineNumber(), c.error == 0 ? 2 : 1) << c.what;
+    }
+    EXPECT_LE(fromFile.bytesRead(), 2 * kMaxLineBytes) << c.what << ": read far beyond the line";
+  }
+}
+
+// The writer writes no line that the reader would refuse.
+TEST(LineCodec, TheWriterRefusesATextLongerThanALineHolds) {
+  LineWriter fits;
+  fits.writeText(QString(kMaxLineBytes - 2, 'x'));
+  EXPECT_EQ(fits.error(), 0);
+  LineReader back(fits.bytes());
+  QString t;
+  EXPECT_EQ(back.readText(t), 0);
+  EXPECT_EQ(t.size(), kMaxLineBytes - 2);
+  LineWriter over;
+  over.writeText(QString(kMaxLineBytes - 1, 'x'));
+  EXPECT_EQ(over.error(), err::Overflow);
 }
 
 // ---- Saves that fail leave the previous file whole ----------------------------

@@ -121,7 +121,10 @@ FileDialogResult ScriptedPrompts::fileDialog(PromptAnswer::Kind kind, const File
   FileDialogResult out;
   out.filterIndex = r.filterIndex;
   if (!take(kind, r.title, r.title, a) || a.answer == mb::Cancel) return out;
-  if (kind == PromptAnswer::Open && r.fileMustExist && !QFileInfo(a.text).isFile()) {
+  // As the real dialog: any entry that is there and is no folder (a pipe or
+  // a link to a device too) is taken.
+  const QFileInfo chosen(a.text);
+  if (kind == PromptAnswer::Open && r.fileMustExist && (!chosen.exists() || chosen.isDir())) {
     refusedFiles.push_back(a.text);
     return out;
   }

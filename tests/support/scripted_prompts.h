@@ -40,7 +40,8 @@ class ScriptedPrompts : public Prompts {
   ScriptedPrompts& input(const QString& text, const QString& expectContains = {});
   ScriptedPrompts& cancelInput(const QString& expectContains = {});
   // An open dialog that must take an existing file refuses a name that is
-  // none; the user, refused, cancels it (the name goes to `refusedFiles`).
+  // none, or a folder; the user, refused, cancels it (the name goes to
+  // `refusedFiles`).
   ScriptedPrompts& open(const QString& fileName);
   ScriptedPrompts& save(const QString& fileName, int filterIndex = 0);
   ScriptedPrompts& cancelDialog(PromptAnswer::Kind kind);

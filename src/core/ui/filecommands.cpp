@@ -150,7 +150,9 @@ QString SaveTarget(const DataLog& log, std::int16_t op, bool& stop) {
   bool ask = false;
   if (op == saveop::Silent) return log.FilePath;
   if (op == saveop::Save) {
-    if (log.Modified == VbFalse) {
+    // A log that is as it was read or saved is written again only when its
+    // file no longer holds it (deleted or rewritten by another program).
+    if (log.Modified == VbFalse && !ChangedSince(log.DiskStamp, log.FilePath)) {
       stop = true;
       return {};
     }

@@ -5,12 +5,11 @@
 #include "core/errors.h"
 #include "download/decoders/instrumentlog.h"
 #include "download/decoders/lg2.h"
+#include "download/logfileread.h"
 #include "download/ui/decodetask_common.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "platform/prompts.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 
 #include <functional>
@@ -20,18 +19,6 @@ namespace zurozi {
 namespace {
 
 using DecoderMaker = std::function<std::unique_ptr<LogFileDecoder>(std::span<const std::uint8_t>, const LogFileClock&)>;
-
-// The whole file, or the error number of a file that cannot be read.
-int ReadLogFile(const QString& path, std::vector<std::uint8_t>& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fileErrorNumber(file.error(), QFileInfo::exists(path));
-  const qint64 size = file.size();
-  if (size > MaxLogFileBytes) return err::OutOfMemory;
-  bytes.resize(std::size_t(size));
-  const qint64 got = size > 0 ? file.read(reinterpret_cast<char*>(bytes.data()), size) : 0;
-  if (got != size) return err::DeviceIO;
-  return 0;
-}
 
 class LogFileTask : public DecoderTask {
  public:
@@ -51,10 +38,11 @@ class LogFileTask : public DecoderTask {
       return false;
     }
     if (!decoder_) {
-      const int error = ReadLogFile(window.retrieval()->LogFileName(), bytes_);
-      if (error != 0) {
-        ReportDecoderIssues({DecoderIssue{error, 1, DecoderNotice::FirstError, ErrorAction::Skip}},
-                            frm_dwnStatus::Silent);
+      const QString& path = window.retrieval()->LogFileName();
+      const LogFileRead read = ReadLogFileBytes(path, bytes_);
+      if (!read) {
+        ReportDecoderIssues({DecoderIssue{read.error, 1, DecoderNotice::None, ErrorAction::Skip}}, true);
+        ShowDecoderNotice(LogFileReadMessage(read, path), mb::Critical, LogFileReadTitle());
         return true;
       }
       decoder_ = make_(bytes_, LogFileClockAt(frm_dwnStatus::Now()));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include "core/datalog.h"
+#include "core/filestamp.h"
 #include "core/ui/filecommands.h"
 #include "core/ui/frm_main.h"
 #include "platform/chartcontrol.h"
@@ -241,14 +243,28 @@ void DLdata::closeEvent(QCloseEvent* e) {
   RunCloseQuery(e, unloaded_, [this](bool& cancel) { Form_QueryUnload(cancel); }, [this] { Form_Unload(); });
 }
 
+namespace {
+// Why a log that has not been changed asks to be saved: its file no longer
+// holds it. Empty for a changed log, or one whose file is as it was.
+QString FileChangeNote(const DataLog& log) {
+  if (log.Modified != VbFalse || !ChangedSince(log.DiskStamp, log.FilePath)) return {};
+  const QString path = QDir::toNativeSeparators(log.FilePath);
+  return StampOf(log.FilePath).exists
+             ? QStringLiteral("\n\nIts file %1 has changed on disk since this window read or saved it.").arg(path)
+             : QStringLiteral("\n\nIts file %1 is no longer on disk.").arg(path);
+}
+}  // namespace
+
 void DLdata::Form_QueryUnload(bool& cancel) {
   if (windowTitle() == QLatin1String(DesignCaption) || Myidx == -1) return;
   const DataLog* log = DataLogs().Find(Myidx);
-  if (!log || log->Modified == VbFalse || log->InUse == VbFalse) return;
+  if (!log || log->InUse == VbFalse) return;
+  const QString note = FileChangeNote(*log);
+  if (log->Modified == VbFalse && note.isEmpty()) return;
   const int answer =
       SilentClose ? mb::No
                   : prompts().MsgBox(QStringLiteral("Do you want to save changes made to ") + windowTitle() +
-                                         QLatin1Char('?'),
+                                         QLatin1Char('?') + note,
                                      mb::YesNoCancel + mb::Question, QStringLiteral("Save Changes?"));
   bool keep = answer == mb::Cancel;
   if (answer == mb::Yes) keep = !(SaveLog && SaveLog(Myidx, 0) != 0);

@@ -5,6 +5,7 @@
 #include "core/waits.h"
 #include "download/downloadprotocol.h"
 #include "download/ui/retrieval_fixture.h"
+#include "support/odd_files.h"
 #include "support/scripted_prompts.h"
 #include "platform/chartcontrol.h"
 #include "table/ui/dltable.h"
@@ -202,16 +203,26 @@ TEST_F(LogFileRoadTest, FailuresGiveTheirMessagesAndNoLog) {
     std::vector<std::uint8_t> bytes;
     QString message;
     QString downloadError;
+    void (*make)(const QString&) = nullptr;  // in place of the bytes
   };
   const Case cases[] = {
       {"bad.log", DotLogBytes(3, 12), "This file is not a proper instrument log file", ""},
       {"empty.log", DotLogBytes(0), "No data has been logged yet", ""},
       {"gone.log", DotLogBytes(3), "Error: 53 (", "Decompiling Error: 53"},
       {"BAD.LG2", DotLogBytes(3, 12), "Data cannot be further decompiled", ""},
+      {"nothing.log", {}, "is empty: it holds no instrument log.", "Decompiling Error: 62"},
+      {"nothing.Lg2", {}, "is empty: it holds no instrument log.", "Decompiling Error: 62"},
+      {"huge.log", {}, "holds 1.0 GB, more than any instrument log file (at most 64 MB)", "Decompiling Error: 321",
+       [](const QString& p) { test::MakeNulRun(p); }},
+      {"pipe.log", {}, "Error: 54 (Bad file mode: not a regular file", "Decompiling Error: 54",
+       [](const QString& p) { test::MakeFifo(p); }},
+      {"zero.Lg2", {}, "Error: 54 (Bad file mode: not a regular file", "Decompiling Error: 54",
+       [](const QString& p) { test::MakeLinkToDevZero(p); }},
   };
   for (const Case& c : cases) {
     MainForm()->DownloadError.clear();
-    const QString path = Write(c.name, c.bytes);
+    const QString path = c.make ? dir_.filePath(c.name) : Write(c.name, c.bytes);
+    if (c.make) c.make(path);
     const auto decoder = frm_dwnStatus::DecoderStep;
     if (c.name == "gone.log")  // chosen in the dialog, then removed before the decoder reads it
       frm_dwnStatus::DecoderStep = [&](frm_dwnStatus& w, std::int16_t index, bool cancel) {
