@@ -64,7 +64,7 @@ void ReportPage::fitColumns(const QList<QStringList>& specimens) {
   // text beside it may run on over the empty columns after it.
   const auto measure = [&] {
     metrics_ = QFontMetricsF(font_, &device_);
-    gap_ = advance(QStringLiteral("0"));
+    gap_ = advance(QStringLiteral("00"));
     std::fill(need.begin(), need.end(), 0.0);
     for (const QStringList& line : specimens)
       for (int c = 0; c < columns && c < line.size(); ++c) {
