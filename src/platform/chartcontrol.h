@@ -268,8 +268,9 @@ class ChartControl : public QWidget {
   bool exportToFile(const QString& path, const QString& format, int width = 0, int height = 0,
                     QString* error = nullptr);
   // The chart laid out for the printable area of the page and drawn at the
-  // printer's resolution, without the cursor label.
-  void printTo(QPrinter& printer);
+  // printer's resolution, without the cursor label. False (after saying why)
+  // when the printout did not reach its printer or file whole.
+  bool printTo(QPrinter& printer);
 
   // --- what the picture shows after the last re-initialisation
   int axisCount() const;

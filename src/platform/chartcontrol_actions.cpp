@@ -24,6 +24,7 @@
 
 #include "platform/chartcontrol.h"
 #include "platform/formfit.h"
+#include "platform/printoutput.h"
 #include "platform/prompts.h"
 #include "platform/windowplace.h"
 
@@ -119,14 +120,15 @@ bool ChartControl::exportPdf(QIODevice& device, int width, int height) {
   return painter.end();
 }
 
-void ChartControl::printTo(QPrinter& printer) {
+bool ChartControl::printTo(QPrinter& printer) {
+  PrintOutput out(printer);
   QCPPainter painter;
-  if (!painter.begin(&printer)) return;
-  const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
+  if (!out.begin(painter)) return false;
+  const QRectF page = out.pageRect();
   const double scale = printer.resolution() / screenDpi();
   const QSize layout(std::max(1, int(page.width() / scale)), std::max(1, int(page.height() / scale)));
   renderFor(painter, layout, scale);
-  painter.end();
+  return out.end(painter);
 }
 
 void ChartControl::renderFor(QCPPainter& painter, const QSize& layout, double scale) {

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cmath>
@@ -65,15 +66,36 @@ QString FormulaToA1(const QString& formula, int column) {
 SpreadsheetLink::SpreadsheetLink() = default;
 
 SpreadsheetLink::~SpreadsheetLink() {
-  if (book_) workbook_close(book_);  // an abandoned transfer still leaves its file
+  if (book_) close();  // an abandoned transfer still leaves its file, when whole
+}
+
+int SpreadsheetLink::close() {
+  const lxw_error e = workbook_close(book_);
+  book_ = nullptr;
+  sheet_ = nullptr;
+  // A workbook that could not be written whole is no workbook: no program
+  // opens it.
+  if (e != LXW_NO_ERROR) QFile::remove(path_);
+  return e;
 }
 
 bool SpreadsheetLink::Launch() {
-  const QString folder = WorkbookFolder ? WorkbookFolder() : CurrentSettings().LogFolder;
+  folder_ = WorkbookFolder ? WorkbookFolder() : CurrentSettings().LogFolder;
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-  path_ = QDir(folder).filePath(QStringLiteral("Transfer %1.xlsx").arg(stamp));
-  const QFileInfo info(folder);
-  return !folder.isEmpty() && info.isDir() && info.isWritable();
+  const QDir dir(folder_);
+  path_ = dir.filePath(QStringLiteral("Transfer %1.xlsx").arg(stamp));
+  // A name of its own, so that a failed save removes nothing of another's.
+  for (int n = 2; QFileInfo::exists(path_); ++n)
+    path_ = dir.filePath(QStringLiteral("Transfer %1-%2.xlsx").arg(stamp).arg(n));
+  return folderState() == FolderState::Usable;
+}
+
+SpreadsheetLink::FolderState SpreadsheetLink::folderState() const {
+  if (folder_.isEmpty() || !QFileInfo(folder_).isDir()) return FolderState::Missing;
+  // Whether a file can be made there is known only by making one (the
+  // permission bits do not tell it for every user or file system).
+  QTemporaryFile probe(QDir(folder_).filePath(QStringLiteral(".transfer-XXXXXX")));
+  return probe.open() ? FolderState::Usable : FolderState::NotWritable;
 }
 
 int SpreadsheetLink::AddWorkbook() {
@@ -196,9 +218,7 @@ int SpreadsheetLink::Show() {
     const int key = (s.first ? kBold : 0) | (s.second == 3 ? kCentre : 0);
     worksheet_set_row(sheet_, lxw_row_t(r - 1), LXW_DEF_ROW_HEIGHT, key ? format(key) : nullptr);
   }
-  const lxw_error e = workbook_close(book_);
-  book_ = nullptr;
-  sheet_ = nullptr;
+  const int e = close();
   if (e != LXW_NO_ERROR) return e == LXW_ERROR_CREATING_XLSX_FILE ? err::PermissionDenied : err::DiskFull;
   opened_ = OpenDocument && OpenDocument(path_);
   return 0;

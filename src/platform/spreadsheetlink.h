@@ -27,8 +27,16 @@ class SpreadsheetLink {
   static std::function<QString()> WorkbookFolder;
   static std::function<bool(const QString& path)> OpenDocument;
 
-  // The application: false when no workbook can be saved where workbooks go.
+  // Whether a workbook can be saved in the folder where workbooks go.
+  enum class FolderState { Usable, Missing, NotWritable };
+
+  // The application: false when no workbook can be saved where workbooks go
+  // (folderState() says why).
   bool Launch();
+  // The folder of the workbook as it is now: a file can be made in it, it is
+  // not there, or it refuses new files.
+  FolderState folderState() const;
+  QString folder() const { return folder_; }
   // A new workbook with its first worksheet.
   int AddWorkbook();
 
@@ -63,8 +71,8 @@ class SpreadsheetLink {
   int SetRow(int row, bool bold, int alignment);
 
   // Saves the workbook (the formatting is applied now) and opens it. 0, or
-  // the error number when it could not be saved; opened() then tells whether
-  // a program took it.
+  // the error number when it could not be saved whole (what was written of
+  // it is removed); opened() then tells whether a program took it.
   int Show();
   bool opened() const { return opened_; }
   // The workbook's file (named by Launch, also when its folder is unusable).
@@ -78,6 +86,10 @@ class SpreadsheetLink {
 
   lxw_workbook* book_ = nullptr;
   lxw_worksheet* sheet_ = nullptr;
+  // Writes the workbook's file; false (and no file left) when it failed.
+  int close();
+
+  QString folder_;
   QString path_;
   int error_ = 0;
   bool opened_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "table/clipboardtext.h"
 #include "table/tablecells.h"
@@ -38,7 +39,72 @@ void rowTexts(const TableRow& row, double y, ReportSink& sink) {
   if (row.total != TotalKind::None) sink.Text(6, y, TotalCellText(row));
 }
 
+// The texts of the smallest and the largest value of a series (a value
+// that no reading has, NoValue, counts too: other panes print it).
+QStringList extremeValueTexts(const LogSeries* s) {
+  if (!s || s->PointCount() < 1) return {};
+  float lo = s->PointList[1].Value, hi = lo;
+  for (std::int32_t i = 2; i <= s->PointCount(); ++i) {
+    const float v = s->PointList[i].Value;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  return {ValueText(lo), ValueText(hi)};
+}
+
+// Sample lines: column c shows the texts of `values[c]` (dates where marked).
+void addSampleLines(QList<QStringList>& lines, int columns, const std::vector<QStringList>& values) {
+  for (int k = 0; k < 2; ++k) {
+    QStringList line(columns);
+    for (int c = 0; c < columns && c < int(values.size()); ++c)
+      if (!values[std::size_t(c)].isEmpty()) line[c] = values[std::size_t(c)].value(k, values[std::size_t(c)].first());
+    lines << line;
+  }
+}
+
 }  // namespace
+
+QList<QStringList> ReportSpecimenLines(const RowModel& m) {
+  const int columns = ReportColumns(m);
+  QList<QStringList> lines;
+  QStringList headings(columns);
+  for (int c = 0; c < m.columnCount() && c < columns; ++c) headings[c] = m.headers()[c];
+  lines << headings;
+  const LogSeries& shown = m.shown();
+  const QString date = shown.PointCount() > 0 ? DateCellText(shown.PointList[shown.PointCount()].Time) : QString();
+  const DataLog& log = m.log();
+  std::vector<QStringList> values(static_cast<std::size_t>(columns));
+  values[0] = {date};
+  int eventColumn = 1;
+  if (m.isTriple()) {
+    values[1] = extremeValueTexts(log.FindSeries(m.pane(), m.channel(), 2));
+    values[2] = {date};
+    values[3] = extremeValueTexts(log.FindSeries(m.pane(), m.channel(), 3));
+    values[4] = {date};
+    values[5] = extremeValueTexts(log.FindSeries(m.pane(), m.channel(), 1));
+    eventColumn = 2;
+  } else if (m.layout() == TableLayout::MultiPane) {
+    for (int p = 1; p <= log.PaneCount() && p < columns; ++p)
+      values[std::size_t(p)] = extremeValueTexts(log.FindSeries(p, m.channel(), m.series()));
+  } else {
+    values[1] = extremeValueTexts(&shown);
+  }
+  addSampleLines(lines, columns, values);
+  for (const std::int16_t code : {std::int16_t(0), std::int16_t(31), std::int16_t(61), std::int16_t(91)}) {
+    for (const bool end : {false, true}) {
+      QStringList line(columns);
+      line[0] = date;
+      if (m.layout() == TableLayout::Single) {
+        line[1] = SingleEventText(code, end);
+      } else {
+        for (int k = 0; k < 3 && eventColumn + k < columns; ++k)
+          line[eventColumn + k] = EventTextsOf(code)[std::size_t((end ? 3 : 0) + k)];
+      }
+      lines << line;
+    }
+  }
+  return lines;
+}
 
 int ReportColumns(const RowModel& m) {
   if (m.isTriple()) return m.isFlow() ? 7 : 6;

@@ -7,7 +7,9 @@
 // every fifth sample line, and a closing headings row (with the grand total
 // of a flow triple). Positions are in page units: column c starts at x = c,
 // line y at y; the window layer scales them to the printer.
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -37,6 +39,12 @@ class ReportSink {
 // Page width in columns: 7 for a flow triple, 6 for a triple, else 4 (more
 // for a log of more than three panes, so that every pane's column fits).
 int ReportColumns(const RowModel& model);
+// The texts that may stand side by side on a line of the report, one list of
+// ReportColumns texts per kind of line (empty where the line has no text):
+// the headings, sample lines with the widest date and the widest values each
+// column can show, and the lines of every kind of event box. The page lays
+// its columns out so that these fit.
+QList<QStringList> ReportSpecimenLines(const RowModel& model);
 // Lines per page from the printable height and the height of a text line:
 // Int(printable / text) - 3.
 int ReportLines(double printableHeight, double textHeight);

@@ -61,6 +61,10 @@ class dltable : public QWidget {
   // Centres the table on the chart cursor (the arguments are not used).
   Q_INVOKABLE void scd_Centre_MouseUp(int button, int shift, int x, int y);
 
+  // A selected range that the grid does not show marked is paged into view;
+  // false when no range is selected.
+  bool ShowSelectedRange();
+
   // Grid events.
   void grd_table_Click();
   void grd_table_MouseMove(int button, int shift, double x, double y);
@@ -123,6 +127,7 @@ class dltable : public QWidget {
   void endTransfer();
   void transferFailed(int error);
   void couldNotLaunch(const QString& workbook);
+  void noWorkbookFolder(const SpreadsheetLink& sheet);
 
   TableGrid* grid_ = nullptr;
   QScrollBar* scroll_ = nullptr;

@@ -179,6 +179,12 @@ bool dltable::bringSelectedRangeIntoView() {
   return true;
 }
 
+bool dltable::ShowSelectedRange() {
+  if (!hasSelectedRange()) return false;
+  bringSelectedRangeIntoView();
+  return true;
+}
+
 // Rows marked by a drag or by Shift with the mouse or the keys: the range
 // runs from the first to the last marked row whose date cell reads as a
 // date (rows past the series' end hold none), with those rows' dates; the

@@ -160,7 +160,7 @@ void dltable::ssr_ExcelDump_Click() {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!sheet.Launch()) {
     QApplication::restoreOverrideCursor();
-    couldNotLaunch(sheet.path());
+    noWorkbookFolder(sheet);
     return endTransfer();
   }
   const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
@@ -219,11 +219,15 @@ void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::in
     sheet.PutText(TransferRow_, 5, QStringLiteral("Total (") + model.volumeUnit() + QLatin1Char(')'));
     sheet.PutFormula(TransferRow_, 6, QStringLiteral("=SUM(C[+1])"), sheet.ColumnSum(7));
   }
-  if (const int e = sheet.Show())
-    prompts().MsgBox(QStringLiteral("Error: ") + errorLine(e) + QStringLiteral(" occurred while saving the workbook ") +
-                         sheet.path(),
-                     mb::OkOnly + mb::Critical, QStringLiteral("Error Transfering to Excel"));
-  else if (!sheet.opened())
+  if (const int e = sheet.Show()) {
+    if (sheet.folderState() != SpreadsheetLink::FolderState::Usable)
+      noWorkbookFolder(sheet);  // gone or shut while the transfer ran
+    else
+      prompts().MsgBox(QStringLiteral("Error: ") + errorLine(e) +
+                           QStringLiteral(" occurred while saving the workbook ") +
+                           QDir::toNativeSeparators(sheet.path()) + QStringLiteral(".\n\nNo workbook was saved."),
+                       mb::OkOnly + mb::Critical, QStringLiteral("Error Transfering to Excel"));
+  } else if (!sheet.opened())
     couldNotLaunch(sheet.path());
 }
 
@@ -234,6 +238,16 @@ void dltable::couldNotLaunch(const QString& workbook) {
                                   "properly installed on your computer") +
                        QStringLiteral("\n\n") + QDir::toNativeSeparators(workbook),
                    mb::OkOnly, QStringLiteral("Could not Launch Excel"));
+}
+
+// The folder where workbooks go is missing or refuses new files: the box
+// says which, and that no workbook was saved.
+void dltable::noWorkbookFolder(const SpreadsheetLink& sheet) {
+  const bool missing = sheet.folderState() == SpreadsheetLink::FolderState::Missing;
+  prompts().MsgBox(QStringLiteral("The log folder ") + QDir::toNativeSeparators(sheet.folder()) +
+                       (missing ? QStringLiteral(" does not exist.") : QStringLiteral(" cannot be written to.")) +
+                       QStringLiteral("\n\nNo workbook was saved."),
+                   mb::OkOnly + mb::Critical, QStringLiteral("Error Transfering to Excel"));
 }
 
 void dltable::transferFailed(int error) {

@@ -12,32 +12,21 @@
 #include "graph/ui/dldata.h"
 #include "platform/beep.h"
 #include "platform/chartcontrol.h"
+#include "platform/printoutput.h"
 #include "platform/prompts.h"
+#include "table/ui/dltable.h"
+#include "table/ui/reportpage.h"
 
 namespace zurozi {
 namespace {
 
 QFont reportFont() { return QFont(QStringLiteral("MS Sans Serif")); }
 
-// The report drawn on the printer: W columns by H lines over the printable area.
-class PrinterSink : public ReportSink {
+// The report drawn on the printer, with the status window's label and Cancel.
+class PrinterSink : public ReportPage {
  public:
-  PrinterSink(QPrinter& printer, QPainter& painter, frm_printstatus& status, int columns, int lines)
-      : printer_(printer), p_(painter), status_(status) {
-    const QRectF page = printer.pageRect(QPrinter::DevicePixel);
-    width_ = page.width();
-    colW_ = width_ / columns;
-    lineH_ = page.height() / std::max(1, lines);
-  }
-  void Text(int x, double y, const QString& text) override {
-    p_.drawText(QRectF(x * colW_, y * lineH_, colW_ * 8, lineH_), Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip,
-                text);
-  }
-  void Band(double y1, double y2, bool light) override {
-    p_.fillRect(QRectF(0, y1 * lineH_, width_, (y2 - y1) * lineH_), light ? QColor(240, 240, 240) : QColor(192, 192, 192));
-  }
-  void Rule(double y) override { p_.drawLine(QPointF(0, y * lineH_), QPointF(width_, y * lineH_)); }
-  void NewPage() override { printer_.newPage(); }
+  PrinterSink(PrintOutput& out, QPainter& painter, frm_printstatus& status, const RowModel& model, int lines)
+      : ReportPage(out.device(), painter, out.pageRect(), model, lines), status_(status) {}
   void Status(std::int32_t page, std::int32_t last) override {
     status_.lbl_status()->setText(QStringLiteral("Printing Page: ") + QString::number(page) + QStringLiteral(" to ") +
                                   QString::number(last));
@@ -46,10 +35,7 @@ class PrinterSink : public ReportSink {
   bool Killed() override { return status_.KillPrint; }
 
  private:
-  QPrinter& printer_;
-  QPainter& p_;
   frm_printstatus& status_;
-  double width_ = 0, colW_ = 0, lineH_ = 0;
 };
 
 // A table window's numbers, read by name.
@@ -68,15 +54,17 @@ int ReportLinesOn(QPrinter& printer) {
 void PrintTableReport(QPrinter& printer, const RowModel& model, const ReportRequest& request) {
   const int lines = ReportLinesOn(printer);
   const ReportRange range = ReportRangeFor(model.shown(), request);
+  PrintOutput out(printer);
   QPainter painter;
-  if (!painter.begin(&printer)) return;
+  if (!out.begin(painter)) return;
   painter.setFont(reportFont());
   frm_printstatus status(MainForm());
   status.show();
-  PrinterSink sink(printer, painter, status, ReportColumns(model), lines);
+  PrinterSink sink(out, painter, status, model, lines);
   RunTableReport(model, range, lines, sink);
+  sink.Flush();
   status.hide();
-  painter.end();
+  out.end(painter);  // a file that could not be written whole is said and removed
   SafeYield();
 }
 
@@ -96,6 +84,10 @@ void PrintTableData() {
   if (model.error()) return;
   QPrinter printer;
   printer.setPageOrientation(model.isTriple() ? QPageLayout::Landscape : QPageLayout::Portrait);
+  // The selection is offered only while a range is selected; a range out of
+  // view is brought into view first, so the rows printed are rows shown.
+  auto* shownTable = qobject_cast<dltable*>(table);
+  const bool rangeSelected = shownTable && shownTable->ShowSelectedRange();
   ReportRequest request;
   request.pages = ReportPageCount(model.pointCount(), ReportLinesOn(printer));
   request.topPoint = intProperty(table, "TopPoint");
@@ -103,10 +95,11 @@ void PrintTableData() {
   request.bottomSelection = intProperty(table, "BottomSelectionPoint");
   request.presetPage = ReportPresetPage(request.pages, request.topPoint, model.pointCount());
   printer.setFromTo(request.presetPage, request.pages);
-  // The dialog offers all pages, a page range and the table's selection.
-  if (!prompts().ShowPrinter(printer, true)) return;
+  if (!prompts().ShowPrinter(printer, rangeSelected)) return;
   switch (printer.printRange()) {
-    case QPrinter::Selection: request.choice = ReportChoice::Selection; break;
+    case QPrinter::Selection:
+      request.choice = rangeSelected ? ReportChoice::Selection : ReportChoice::All;
+      break;
     case QPrinter::PageRange: request.choice = ReportChoice::PageRange; break;
     default: request.choice = ReportChoice::All; break;
   }

@@ -171,7 +171,7 @@ TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
   {
     ScriptedPrompts script;
     script.answer(mb::Ok, QStringLiteral("points) may take several minutes"));
-    script.answer(mb::Ok, QStringLiteral("Could not launch Excel"));
+    script.answer(mb::Ok, QStringLiteral("does not exist.\n\nNo workbook was saved."));
     t->ssr_ExcelDump()->setValue(true);
   }
   EXPECT_TRUE(opened.isEmpty());

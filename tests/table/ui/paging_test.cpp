@@ -5,10 +5,13 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPrinter>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTest>
 
 #include "platform/ribbonbutton.h"
+#include "support/scripted_prompts.h"
 #include "table/tablecells.h"
 #include "table/ui/dltable.h"
 #include "table/ui/tablegrid.h"
@@ -342,6 +345,48 @@ TEST_F(PagingTest, AMarkedRangeShowsWhereverTheTablePagesAndEnterTakesItOnlyWhen
     EXPECT_EQ(DateCellText(chart_->ZoomHigh(1)), D(c.lastMinute));
     CloseAll();
   }
+}
+
+// The print offers the table's selection only while a range is marked; a
+// range paged out of view is brought into view before the dialog opens, and
+// the rows printed are the rows shown marked.
+TEST_F(PagingTest, PrintOffersTheSelectionOnlyForAMarkedRangeAndShowsItFirst) {
+  dltable* t = OpenLong(1000, 100);
+  ASSERT_NE(t, nullptr);
+  TableGrid* g = t->grd_table();
+  auto printed = [&](const QString& name, QPrinter::PrintRange range, const std::function<void()>& whileShown) {
+    const QString pdf = home.file(name);
+    ScriptedPrompts script;
+    script.printToPdf(pdf, range).whileShown(whileShown);
+    Activate(t);
+    main_->mnu_fprint_Click();
+    EXPECT_EQ(script.shown().size(), 1u);
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    p.waitForFinished(30000);
+    return std::make_pair(!script.shown().empty() && script.shown()[0].selectionOffered,
+                          QString::fromUtf8(p.readAllStandardOutput()));
+  };
+  // Only the clicked row highlighted: no range, no selection to offer.
+  Click(g, 5);
+  EXPECT_FALSE(printed(QStringLiteral("cursor.pdf"), QPrinter::AllPages, [] {}).first);
+
+  // Rows 5 to 8 (minutes 94 to 97) marked, then paged out of view.
+  Wander(g);
+  for (int k = 0; k < 3; ++k) QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+  ASSERT_EQ(t->TopSelectionPoint, 94);
+  t->VScroll1()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  ASSERT_GT(t->TopPoint, 97);
+  bool shownWhileAsked = false;
+  const auto [offered, text] = printed(QStringLiteral("range.pdf"), QPrinter::Selection, [&] {
+    const int first = RowOf(g, 94), last = RowOf(g, 97);
+    shownWhileAsked = first > 0 && last > 0 && g->HighLight() && g->SelTop() == first && g->SelBottom() == last &&
+                      ShownRows(g).Holds(first) && ShownRows(g).Holds(last);
+  });
+  EXPECT_TRUE(offered);
+  EXPECT_TRUE(shownWhileAsked);
+  for (int m = 94; m <= 97; ++m) EXPECT_TRUE(text.contains(D(m))) << m;
+  EXPECT_FALSE(text.contains(D(93)) || text.contains(D(98))) << text.toStdString();
 }
 
 }  // namespace

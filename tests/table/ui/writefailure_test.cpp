@@ -1,0 +1,141 @@
+// A chart or table printed to a PDF file, and a spreadsheet transfer, whose
+// file cannot be written whole (a file-size limit fails writes as a full disk
+// does; a read-only or missing folder refuses the file): a message says so
+// and why, and no broken file is left behind.
+#include <QDir>
+#include <QFile>
+#include <QPrinter>
+
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include "platform/ribbonbutton.h"
+#include "platform/spreadsheetlink.h"
+#include "support/file_bytes.h"
+#include "support/file_size_limit.h"
+#include "support/read_only_folder.h"
+#include "support/scripted_prompts.h"
+#include "table_window_fixture.h"
+
+namespace zurozi {
+namespace {
+
+using namespace test;
+
+QStringList filesIn(const QString& folder) {
+  return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+using Under = std::function<bool(const QString& folder, const std::function<void()>& run)>;
+
+bool underSizeLimit(const QString&, const std::function<void()>& run) { return WithinFileSizeLimit(4096, run); }
+bool inReadOnlyFolder(const QString& folder, const std::function<void()>& run) {
+  return InReadOnlyFolder(folder, run);
+}
+
+class WriteFailureTest : public WorkbookWindowTest {
+ protected:
+  void SetUp() override {
+    WorkbookWindowTest::SetUp();
+    folder_ = home.file(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder_));
+    ASSERT_TRUE(OpenToEveryone(home.path()) && OpenToEveryone(folder_));
+    std::vector<float> values;
+    for (int k = 0; k < 400; ++k) values.push_back(float(k) / 8);
+    chart_ = OpenSingle(Minutes(values));
+    table_ = OpenTable(chart_);
+    ASSERT_NE(table_, nullptr);
+  }
+  QString folder_;
+  DLdata* chart_ = nullptr;
+  dltable* table_ = nullptr;
+};
+
+TEST_F(WriteFailureTest, APrintToAPdfThatCannotBeWrittenSaysWhyAndLeavesNoBrokenFile) {
+  const struct Case {
+    const char* what;
+    bool table;
+    Under under;
+    int error;
+    bool oldFile;  // a file of that name was there before
+  } cases[] = {
+      {"chart, full disk", false, underSizeLimit, EFBIG, false},
+      {"table, full disk", true, underSizeLimit, EFBIG, false},
+      {"table, full disk, over an older printout", true, underSizeLimit, EFBIG, true},
+      {"chart, read-only folder", false, inReadOnlyFolder, EACCES, false},
+      {"table, read-only folder", true, inReadOnlyFolder, EACCES, false},
+  };
+  const QString pdf = folder_ + QStringLiteral("/printout.pdf");
+  const QByteArray old("the printout of last week");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.oldFile) WriteAll(pdf, old);
+    Activate(c.table ? static_cast<QWidget*>(table_) : chart_);
+    {
+      ScriptedPrompts script;
+      script.printToPdf(pdf).answer(mb::Ok, QStringLiteral("could not be written"));
+      ASSERT_TRUE(c.under(folder_, [&] { main_->mnu_fprint_Click(); }));
+      ASSERT_EQ(script.shown().size(), 2u);
+      const QString text = script.shown()[1].text;
+      EXPECT_TRUE(text.contains(QDir::toNativeSeparators(pdf))) << text.toStdString();
+      EXPECT_TRUE(text.contains(reasonOf(c.error))) << text.toStdString();
+    }
+    if (c.oldFile) {
+      EXPECT_EQ(ReadAll(pdf), old);
+      EXPECT_EQ(filesIn(folder_), QStringList{QStringLiteral("printout.pdf")});
+      QFile::remove(pdf);
+    } else {
+      EXPECT_EQ(filesIn(folder_), QStringList{});
+    }
+  }
+  // Without a limit the same print is whole.
+  Activate(table_);
+  {
+    ScriptedPrompts script;
+    script.printToPdf(pdf);
+    main_->mnu_fprint_Click();
+  }
+  EXPECT_TRUE(ReadAll(pdf).startsWith("%PDF"));
+  EXPECT_TRUE(ReadAll(pdf).trimmed().endsWith("%%EOF"));
+}
+
+TEST_F(WriteFailureTest, ATransferWhoseWorkbookCannotBeSavedSaysWhyAndLeavesNoWorkbook) {
+  const QString missing = home.file(QStringLiteral("gone"));
+  const struct Case {
+    const char* what;
+    QString folder;  // where workbooks go
+    Under under;
+    QString said;
+  } cases[] = {
+      {"full disk", folder_, underSizeLimit, QStringLiteral("occurred while saving the workbook")},
+      {"read-only log folder", folder_, inReadOnlyFolder,
+       QStringLiteral("The log folder ") + QDir::toNativeSeparators(folder_) + QStringLiteral(" cannot be written to.")},
+      {"missing log folder", missing, [](const QString&, const std::function<void()>& run) { return run(), true; },
+       QStringLiteral("The log folder ") + QDir::toNativeSeparators(missing) + QStringLiteral(" does not exist.")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SpreadsheetLink::WorkbookFolder = [&c] { return c.folder; };
+    opened.clear();
+    {
+      ScriptedPrompts script;
+      script.answer(mb::Ok, c.said);
+      ASSERT_TRUE(c.under(folder_, [&] { table_->ssr_ExcelDump()->setValue(true); }));
+      ASSERT_EQ(script.shown().size(), 1u);
+      EXPECT_EQ(script.shown()[0].title, QStringLiteral("Error Transfering to Excel"));
+      EXPECT_TRUE(script.shown()[0].text.contains(QStringLiteral("No workbook was saved.")));
+      EXPECT_FALSE(script.shown()[0].text.contains(QStringLiteral("Excel is properly installed")));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(filesIn(folder_), QStringList{});
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    EXPECT_FALSE(table_->TableBusy());
+    EXPECT_FALSE(table_->ssr_ExcelDump()->Value());
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
