@@ -187,31 +187,46 @@ class DatReader {
       if (int e = item(r_.readInt16(series))) return e;
       if (series < 1 || series > kMaxSeries) return err::InvalidFileFormat;
       ch.SetSeriesCount(series);
-      const std::int64_t droppedBefore = dropped_;
-      std::int32_t declared = -1;  // the count the file gives series 1 to 3, -2 when they differ
+      TripleRows rows[3];
       for (std::int16_t k = 1; k <= ch.SeriesCount(); ++k) {
+        TripleRows* kept = k <= 3 ? &rows[k - 1] : nullptr;
         std::int32_t count = 0;
-        if (int e = readSeries(ch.Series[k], count)) return e;
-        if (k <= 3) declared = declared == -1 || declared == count ? count : -2;
+        if (int e = readSeries(ch.Series[k], count, kept ? &kept->Dropped : nullptr)) return e;
+        if (kept) kept->Declared = count;
       }
-      if (dropped_ != droppedBefore && declared >= 0 && !tripleStaysInStep(ch)) return err::InvalidFileFormat;
+      if (isTriple(ch) && !rowsPaired(rows, std::min<std::int16_t>(ch.SeriesCount(), 3)))
+        return err::InvalidFileFormat;
     }
     return 0;
   }
 
-  // The minima, averages and maxima of a triple hold one reading each per
-  // interval. A reading left out for its missing time in one of them, and not
-  // in the others, would leave them of unequal length: such a file is refused
-  // like a series left with no reading.
-  static bool tripleStaysInStep(const LogChannel& ch) {
-    const LogSeries* first = ch.Series.Find(1);
-    if (!first || first->SeriesKind != 3) return true;
-    for (std::int16_t k = 2; k <= std::min<std::int16_t>(ch.SeriesCount(), 3); ++k)
-      if (ch.Series[k].PointCount() != first->PointCount()) return false;
+  // What the file gives one of a channel's first three series: its point
+  // count and the places (0-based, in the file) of the points left out.
+  struct TripleRows {
+    std::int32_t Declared = 0;
+    std::vector<std::int32_t> Dropped;
+  };
+
+  // A channel holding a series of kind 3 is a minimum/average/maximum triple:
+  // its first three series are read row by row, point k of each describing
+  // the same interval.
+  static bool isTriple(const LogChannel& ch) {
+    for (std::int16_t k = 1; k <= std::min<std::int16_t>(ch.SeriesCount(), 3); ++k)
+      if (ch.Series[k].SeriesKind == 3) return true;
+    return false;
+  }
+
+  // The rows of a triple stay paired only when its series hold one count in
+  // the file and lose their points without a time at the same places; a
+  // triple of unequal series is damaged and is refused, so none is ever
+  // opened, shown row by row across different times, or written back.
+  static bool rowsPaired(const TripleRows* rows, int n) {
+    for (int k = 1; k < n; ++k)
+      if (rows[k].Declared != rows[0].Declared || rows[k].Dropped != rows[0].Dropped) return false;
     return true;
   }
 
-  int readSeries(LogSeries& s, std::int32_t& count) {
+  int readSeries(LogSeries& s, std::int32_t& count, std::vector<std::int32_t>* droppedAt) {
     if (int e = item(r_.readText(s.Name))) return e;
     if (int e = item(r_.readInt16(s.SeriesKind))) return e;
     if (int e = item(r_.readInt16(s.IntervalCode))) return e;
@@ -235,6 +250,7 @@ class DatReader {
       }
       if (p.Time == 0) {
         ++dropped_;
+        if (droppedAt) droppedAt->push_back(i);
         continue;
       }
       s.PointList.Append(p);

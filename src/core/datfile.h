@@ -18,9 +18,10 @@
 // Any other value is taken as it stands. A point whose time is 0 is invalid
 // and is left out on reading; the file itself is never changed by reading it.
 // A series whose every point has time 0 is refused (321), and so is a
-// minimum/average/maximum triple whose series, of one length in the file,
-// would be left of unequal length by the points left out. A series without
-// points is written with point count 0 and read back empty.
+// minimum/average/maximum triple (a channel holding a series of kind 3) whose
+// first three series hold different point counts in the file or lose points
+// at different places: its rows would pair readings of different intervals.
+// A series without points is written with point count 0 and read back empty.
 //
 // Errors: 321 for a value outside its limits or a line that is not the item
 // it stands for (a damaged file), 62 for a file that ends, or stops inside a

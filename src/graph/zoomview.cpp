@@ -84,10 +84,9 @@ void ViewLoader::setUp() {
       w.Block.PrevMax = -BlockValueLimit;
       w.Block.PrevMin = BlockValueLimit;
       // The total starts at the view's start, or at the series' own first
-      // sample when that is later (a stretch from the log's first sample).
+      // sample when that is later.
       const LogPoint* at = w.Series ? w.Series->PointList.Find(st.First) : nullptr;
-      const double atTime = at ? at->Time : rq_.Low;
-      w.TotalLastTime = st.First > 1 ? std::max(rq_.Low, atTime) : atTime;
+      w.TotalLastTime = std::max(rq_.Low, at ? at->Time : rq_.Low);
       w.TotalLastValue = !at || at->Value == NoValue ? 0.0f : at->Value;
     }
   }
@@ -153,7 +152,10 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
       }
     }
     if (w.GapCount == 0 && rq_.Low <= t && t <= rq_.High && w.SecondsPerUnit > 0.0) {
-      w.ViewTotal += (t - w.TotalLastTime) * kSecondsPerDay * ((double(v) + w.TotalLastValue) / 2.0 / w.SecondsPerUnit);
+      // No trapezoid reaches back before the view, even from the end of an
+      // event box or from a series' first sample that lies before it.
+      const double from = std::max(w.TotalLastTime, rq_.Low);
+      w.ViewTotal += (t - from) * kSecondsPerDay * ((double(v) + w.TotalLastValue) / 2.0 / w.SecondsPerUnit);
       w.TotalLastTime = t;
       w.TotalLastValue = v;
     }

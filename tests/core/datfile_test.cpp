@@ -169,12 +169,27 @@ TEST(DatFile, PointsWithTimeZeroAreDroppedAndTheRestMovesUp) {
 }
 
 // A series that would be left with no reading is refused, not opened empty,
-// and so is a triple that would be left with series of unequal length;
+// and so is a triple whose rows would pair readings of different intervals:
+// its series unequal in the file, or losing readings at different places;
 // one time-0 point among others is left out and counted.
 TEST(DatFile, ASeriesLeftWithoutReadingsOrATripleLeftUnequalIsRefused) {
   struct Case { const char* what; QByteArray bytes; int error; std::int64_t dropped; };
   const QByteArray triple = ReadAll(kFixtures + "triple-time-missing.Dat");  // the averages' 2nd time is 0
+  // The maxima one reading short in the file: their count 2, their last reading gone.
+  const QByteArray maxShort = [] {
+    QByteArray b = ReadAll(kFixtures + "triple.Dat");
+    b.replace("\"Max Flow\"\r\n3\r\n10\r\n2\r\n", "\"Max Flow\"\r\n3\r\n10\r\n1\r\n");
+    b.chop(int(QByteArray("#2020-01-01 00:40:00#\r\n16.75\r\n").size()));
+    return b;
+  }();
   const Case cases[] = {
+      {"a triple unequal in the file", maxShort, err::InvalidFileFormat, 0},
+      {"a triple unequal in the file, one series losing a reading",
+       QByteArray(maxShort).replace("#2020-01-01 00:50:00#", "#1899-12-30#"), err::InvalidFileFormat, 0},
+      {"each series of a triple losing one reading, at different places",
+       QByteArray(triple).replace("#2020-01-01 00:10:00#\r\n10\r\n", "#1899-12-30#\r\n10\r\n")
+           .replace("#2020-01-01 00:30:00#\r\n16.75", "#1899-12-30#\r\n16.75"),
+       err::InvalidFileFormat, 0},
       {"every time 0", OnePane().replace("#2010-01-05 08:30:00#", "0").replace("#2010-01-05 08:31:00#", "#1899-12-30#"),
        err::InvalidFileFormat, 0},
       {"one time 0", OnePane().replace("#2010-01-05 08:31:00#", "#00:00:00#"), 0, 1},

@@ -226,6 +226,10 @@ TEST(QuillfinDecoder, ClockCorrectionDropsOrRepeatsSamples) {
       {991, 1000.5, false, 252, 99},    // period -99: every ninety-ninth record twice
       {1001, 999.5, false, 250, 0},     // within two: no correction
       {1001, 990.5, true, 250 + 9, 0},  // a battery mark: no correction
+      // Periods of 1, which would drop every record: no correction.
+      {1001, 300.5, false, 250, 0},     // a count far above the intervals
+      {131073, 0.5, false, 250, 0},     // a full memory's count, downloaded at the start
+      {1001, -20.5, false, 250, 0},     // the computer's clock before the logging start
   };
   for (const Case& c : cases) {
     DeclaredLoggerLog log = Samples(250);

@@ -135,6 +135,33 @@ TEST(ZoomedViewTest, FlowTotalOverTheSamplesInsideTheView) {
   EXPECT_FLOAT_EQ(v.RunMax[1][1], 7.61f);  // box values count for the range
 }
 
+// The total starts at the view's start even where the stretch reaches back
+// before it: to a series' first reading or to the end of an event box.
+TEST(ZoomedViewTest, TheTotalStartsAtTheViewsStart) {
+  struct Case {
+    const char* what;
+    std::vector<Sample> samples;
+    double low, high;
+  };
+  std::vector<Sample> afterBox = Minutes(std::vector<float>(4, 0.5f));
+  AppendBox(afterBox, 5, 6, 0.5f, 7.61f, 0.0f, 0.5f);
+  for (Sample x : Minutes(std::vector<float>(100, 0.5f), 7)) afterBox.push_back(x);
+  const Case cases[] = {
+      {"first reading one before the view", Minutes(std::vector<float>(200, 0.5f)), Minute(2), Minute(50)},
+      {"first reading three before the view", Minutes(std::vector<float>(200, 0.5f)), Minute(4), Minute(50)},
+      {"the view starting between readings", Minutes(std::vector<float>(200, 0.5f)), Minute(3.5), Minute(50)},
+      {"an event box ending three readings before the view", afterBox, Minute(9), Minute(50)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataLog log;
+    FillLog(log, "F", {PaneSpec{"Flow (cfs)", 4, 0, {c.samples}}});
+    ZoomedView v;
+    LoadZoomedView(log, Request(c.low, c.high), v);
+    EXPECT_NEAR(v.ViewTotal[1][1], 0.5 * (c.high - c.low) * 86400.0, 1e-6);  // 0.5 cubic feet a second
+  }
+}
+
 // Readings every five minutes from minute `start` on, a flow that rises and
 // falls, different for every series.
 std::vector<Sample> EveryFiveMinutes(int n, int start, float base) {
@@ -177,6 +204,10 @@ TEST(ZoomedViewTest, SeriesStartingApartAreEachDrawnAndTotalledOverTheWholeView)
                                                                      EveryFiveMinutes(1200, 0, 2.0f),
                                                                      EveryFiveMinutes(1200, 0, 3.0f)}}},
        Minute(1500), Minute(4500)},
+      {"triple, the view starting two readings after the averages' first", {PaneSpec{"Flow (cfs)", 4, 0, {min, ave, max}}},
+       Minute(10), Minute(100)},
+      {"triple, the view starting one reading after the averages' first", {PaneSpec{"Flow (cfs)", 4, 0, {min, ave, max}}},
+       Minute(5), Minute(95)},
       {"pane 2 two hours late", {PaneSpec{"Flow (cfs)", 4, 0, {ave}}, PaneSpec{"Flow (cfs)", 4, 0, {EveryFiveMinutes(400, 120, 5.0f)}}},
        Minute(700), Minute(1400)},
   };

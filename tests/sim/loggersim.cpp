@@ -169,7 +169,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       if (p.size() < kExtraRequest) return a;
       a.consumed = kExtraRequest;
       if (p[2] == 0x5A) {
-        const QByteArray extra = ExtraBytesWithCount(std::uint32_t(state_.records.size()) + 1);
+        const QByteArray extra = ExtraBytesWithCount(std::uint32_t(loggedCount()) + 1);
         a.reply.assign(extra.begin(), extra.end());
       }
       return a;
@@ -225,7 +225,7 @@ Bytes SimLogger::memoryReply(std::uint32_t address, int size) {
 // The logging mode, the end of the log, the sensor ID as the logger's serial
 // and the firmware.
 Bytes SimLogger::infoReply() const {
-  return LoggerInfoReply(std::uint8_t(logmode::QuillfinLogger), std::uint32_t(state_.records.size() * 4),
+  return LoggerInfoReply(std::uint8_t(logmode::QuillfinLogger), writePosition(),
                          state_.status.sensorId, state_.firmware100);
 }
 
@@ -235,18 +235,39 @@ void SimLogger::logAsTimePasses() {
   const std::int32_t interval = HeaderIntervalSeconds(state_.header);
   if (!startDay || interval <= 0) return;
   const qint64 elapsed = fromDayNumber(*startDay).secsTo(QDateTime::currentDateTime());
-  const std::size_t capacity = std::size_t(std::max(HeaderMemoryBytes(state_.header), 0)) / 4;
-  const std::size_t due = std::min(std::size_t(std::max<qint64>(elapsed / interval, 0)), capacity);
-  if (due <= state_.records.size()) return;
-  while (state_.records.size() < due)
-    state_.records.push_back(state_.sample(std::int64_t(state_.records.size()), interval));
+  const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
+  const bool wraps = state_.header[7] != 0;
+  std::int64_t due = std::max<qint64>(elapsed / interval, 0);
+  if (!wraps) due = std::min(due, capacity);
+  if (due <= state_.logged || capacity == 0) return;
+  for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {
+    const std::size_t at = std::size_t(i % capacity);
+    if (at >= state_.records.size()) state_.records.resize(at + 1);
+    state_.records[at] = state_.sample(i, interval);
+  }
+  state_.logged = due;
+  if (wraps) state_.header[7] = std::uint8_t(std::max<std::int64_t>(1, 255 - due / capacity));
   noteLogEnd();
+}
+
+// Where the next record goes: the end of the log, or in a wrapped memory the
+// oldest record.
+std::uint32_t SimLogger::writePosition() const {
+  const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
+  const std::int64_t logged = loggedCount();
+  if (logged <= capacity || capacity == 0) return std::uint32_t(logged * 4);
+  return std::uint32_t(logged % capacity * 4);
+}
+
+// A log given as records alone counts them.
+std::int64_t SimLogger::loggedCount() const {
+  return std::max<std::int64_t>(state_.logged, std::int64_t(state_.records.size()));
 }
 
 // The status and the header tell where the log ends.
 void SimLogger::noteLogEnd() {
-  const std::uint32_t end = std::uint32_t(state_.records.size() * 4);
-  state_.status.logUsed = end;
+  const std::uint32_t end = writePosition();
+  state_.status.logUsed = std::uint32_t(loggedCount() * 4);
   auto& h = state_.header;
   h[9] = end ? 0xAA : 0x00;
   h[10] = std::uint8_t(end >> 16);
@@ -270,6 +291,7 @@ Bytes SimLogger::serviceReply(const Bytes& frame) {
     h[7] = frame[9];
     h[8] = frame[10];
     state_.records.clear();
+    state_.logged = 0;
     noteLogEnd();
     return {'O', 'K'};
   }

@@ -39,12 +39,18 @@ struct LoggerSimState {
   ServiceAnswer service = ServiceAnswer::Ack;
   Bytes eepromBanks = {0xFF, 0xF6};
   std::uint16_t tag = 1;
-  // The log in memory, oldest record first from address 0.
+  // The log in memory from address 0: oldest record first until the memory
+  // wraps, then a ring whose oldest record lies at the write position.
   std::vector<LoggerRecordBytes> records;
+  // Samples logged since the start; above the memory's capacity once a
+  // logger that wraps (header byte 7 not 0) has filled it.
+  std::int64_t logged = 0;
   // When set, the logger logs as time passes: before each answer it adds a
   // record from `sample` (record index, the header's interval in seconds)
   // for every interval since the header's start time (local wall clock),
-  // until the memory is full.
+  // until the memory is full; with wrap-around on (header byte 7 not 0) it
+  // goes on over the oldest records, counting the passes down in byte 7
+  // (255 before the first wrap, 254 after it, ...).
   std::function<LoggerRecordBytes(std::int64_t index, std::int32_t intervalSeconds)> sample;
 };
 
@@ -91,6 +97,8 @@ class SimLogger {
   Bytes serviceReply(const Bytes& frame);
   void logAsTimePasses();
   void noteLogEnd();
+  std::uint32_t writePosition() const;
+  std::int64_t loggedCount() const;
 
   mutable std::mutex mutex_;
   LoggerSimState state_;

@@ -22,4 +22,10 @@ bool PlaceDecodedLog(DataLogList& list, std::int16_t slot, DataLog&& decoded, co
   return true;
 }
 
+QString NoReadingFoundMessage() {
+  return QStringLiteral("No reading was found in the logged data, so there is no data log to show.");
+}
+
+QString NoReadingFoundTitle() { return QStringLiteral("No Readings Found"); }
+
 }  // namespace zurozi

@@ -10,6 +10,11 @@ namespace zurozi {
 // "Torvik Data Log " and the slot number.
 QString DecodedLogTitle(std::int16_t slot);
 
+// What the user is told when a decoding run ends without a reading, so
+// without a data log to show.
+QString NoReadingFoundMessage();
+QString NoReadingFoundTitle();
+
 // Moves a decoded log's texts and tree into a slot that the caller has taken
 // (TakeSlot): LogTitle for the slot, the working file path in logFolder,
 // IntervalText, LogSubtitle, Modified -1 and the panes. InUse, Window, the

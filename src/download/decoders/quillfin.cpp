@@ -61,6 +61,9 @@ class QuillfinRules : public LoggerFamilyRules {
   // The logger counts its own samples; when that count and the intervals the
   // computer's clock saw since the logging start differ by more than two,
   // every n-th sample is dropped (logger fast) or repeated (logger slow).
+  // A period of 1 would drop every sample: counts that far apart (a clock set
+  // before the logging start, a count far above the intervals) are no drift,
+  // and the samples keep the logger's own timing.
   void SetUpClock(LoggerRun& run) override {
     LoggerCursor& c = run.C;
     const MemoryImage& im = run.Image;
@@ -78,7 +81,7 @@ class QuillfinRules : public LoggerFamilyRules {
       if (std::abs(d - double(n)) > 2) {
         const double period = std::nearbyint(double(n) / (double(n) - d));
         if (!(std::abs(period) <= std::numeric_limits<std::int32_t>::max())) throw DecodeFault{err::Overflow};
-        c.DriftPeriod = std::int64_t(period);
+        if (period != 1) c.DriftPeriod = std::int64_t(period);
       }
     }
     c.DriftCountdown = std::abs(c.DriftPeriod);

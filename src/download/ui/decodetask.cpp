@@ -1,10 +1,13 @@
 #include "download/ui/decodetask.h"
 
 #include "core/datalog.h"
+#include "download/decoders/decodedlog.h"
 #include "download/decoders/sessionlog.h"
 #include "download/ui/decodetask_common.h"
 #include "download/ui/decodetask_families.h"
 #include "download/ui/frm_dwnstatus.h"
+#include "platform/prompts.h"
+#include "platform/waitguard.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -25,11 +28,14 @@ struct Running {
   QPointer<frm_dwnStatus> window;
   std::int16_t index = 0;
   std::unique_ptr<DecoderTask> task;
+  DecoderOutput before;  // what had been shown when the run started
 };
 Running& Current() {
   static Running running;
   return running;
 }
+
+void TellNoReadingFound();
 
 bool RunDecoderStep(frm_dwnStatus& window, std::int16_t index, bool cancel) {
   Running& r = Current();
@@ -40,11 +46,23 @@ bool RunDecoderStep(frm_dwnStatus& window, std::int16_t index, bool cancel) {
     r.window = &window;
     r.index = index;
     r.task = it->second(window);
+    r.before = DecoderOutputShown();
     if (!r.task) return true;
   }
   const bool finished = r.task->Tick(window, cancel);
-  if (finished) Current() = Running{};
-  return finished;
+  if (!finished) return false;
+  const bool shownNothing = r.before == DecoderOutputShown();
+  Current() = Running{};
+  if (shownNothing && !cancel && !IsClosing(&window)) TellNoReadingFound();
+  return true;
+}
+
+// A decoding run that made no data log and showed no box would end with the
+// download window gone and nothing to see. Cancel needs no word, and an
+// unattended retrieval shows no box.
+void TellNoReadingFound() {
+  if (frm_dwnStatus::Silent) return;
+  prompts().MsgBox(NoReadingFoundMessage(), mb::Exclamation, NoReadingFoundTitle());
 }
 
 class SessionLogTask : public DecoderTask {

@@ -13,17 +13,31 @@
 #include <QTimer>
 
 namespace zurozi {
+namespace {
+
+DecoderOutput& Output() {
+  static DecoderOutput output;
+  return output;
+}
+
+}  // namespace
+
+const DecoderOutput& DecoderOutputShown() { return Output(); }
 
 void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
   for (const DecoderIssue& issue : issues) {
     if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);
     const QString text = NoticeText(issue);
-    if (!silent && !text.isEmpty()) prompts().MsgBox(text, mb::Critical, DecompilingErrorTitle());
+    if (silent || text.isEmpty()) continue;
+    ++Output().Boxes;
+    prompts().MsgBox(text, mb::Critical, DecompilingErrorTitle());
   }
 }
 
 void ShowDecoderNotice(const QString& text, int icon, const QString& title) {
-  if (!frm_dwnStatus::Silent) prompts().MsgBox(text, icon, title);
+  if (frm_dwnStatus::Silent) return;
+  ++Output().Boxes;
+  prompts().MsgBox(text, icon, title);
 }
 
 void ShowDecodedSession(frm_dwnStatus& window, DecodedSession& session, const DecodedLogNames& names) {
@@ -62,6 +76,7 @@ std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedL
   entry.SensorSerial = 0;
   entry.Window = chart;
   DataLogs().MarkInUse(slot);
+  ++Output().Logs;
   if (!frm_dwnStatus::Silent) {
     chart->tmr_BuildGraph()->start();
     if (window.isVisible()) window.raise();

@@ -42,6 +42,15 @@ void ShowDecodedSession(frm_dwnStatus& window, DecodedSession& session, const De
 // progress display counting decoded bytes against the image's data area.
 void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image);
 
+// What the decoder steps have given the user since the program started: the
+// logs placed with their charts, and the boxes shown (notices and errors).
+struct DecoderOutput {
+  int Logs = 0;
+  int Boxes = 0;
+  friend bool operator==(const DecoderOutput&, const DecoderOutput&) = default;
+};
+const DecoderOutput& DecoderOutputShown();
+
 // A notice box unless the retrieval is unattended.
 void ShowDecoderNotice(const QString& text, int icon, const QString& title);
 

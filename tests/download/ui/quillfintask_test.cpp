@@ -72,5 +72,29 @@ TEST_F(LoggerTaskTest, EachLoggerGivesOneNamedLogWithItsSerial) {
   }
 }
 
+// A memory that decodes to no reading (here two markers, the last two
+// records of the log, which are not drawn) makes no log; the user is told so
+// after the download, and an unattended retrieval shows no box.
+TEST_F(LoggerTaskTest, ARetrievalWithoutAReadingSaysSo) {
+  for (const bool silent : {false, true}) {
+    SCOPED_TRACE(silent ? "unattended" : "attended");
+    DataLogs().ResetForTests();
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    CurrentSensorRegistry().sites[std::size_t(AddSensorSite(66770))].Name = QStringLiteral("North Weir");
+    sim::DeclaredLoggerLog log;
+    log.Start = QDateTime::currentDateTime().addDays(-1);
+    log.Records = {sim::LoggerMarker(5, 10), sim::LoggerMarker(5, 10)};
+    Serve(log, 1234);
+    test::ScriptedPrompts prompts;
+    if (!silent) prompts.answer(mb::Ok, QStringLiteral("No reading was found in the logged data"));
+    if (silent) test::RunUnattendedRetrieval();
+    else Retrieve(false);
+    EXPECT_EQ(prompts.shown().size(), silent ? 0u : 1u);
+    if (!silent) EXPECT_EQ(prompts.shown().back().title, QStringLiteral("No Readings Found"));
+    for (std::int16_t k = 1; k <= DataLogCount(); ++k) EXPECT_EQ(DataLogs()[k].InUse, VbFalse);
+    EXPECT_TRUE(test::Charts().empty());
+  }
+}
+
 }  // namespace
 }  // namespace zurozi
