@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 
 #include "core/datalog.h"
@@ -12,7 +13,10 @@
 #include "graph/ui/dldata.h"
 #include "platform/beep.h"
 #include "platform/chartcontrol.h"
+#include "platform/forms.h"
 #include "platform/prompts.h"
+#include "platform/runningwork.h"
+#include "platform/waitguard.h"
 
 namespace zurozi {
 namespace {
@@ -22,8 +26,9 @@ QFont reportFont() { return QFont(QStringLiteral("MS Sans Serif")); }
 // The report drawn on the printer: W columns by H lines over the printable area.
 class PrinterSink : public ReportSink {
  public:
-  PrinterSink(QPrinter& printer, QPainter& painter, frm_printstatus& status, int columns, int lines)
-      : printer_(printer), p_(painter), status_(status) {
+  PrinterSink(QPrinter& printer, QPainter& painter, frm_printstatus* status, const RunningWork& work, int columns,
+              int lines)
+      : printer_(printer), p_(painter), status_(status), work_(work) {
     const QRectF page = printer.pageRect(QPrinter::DevicePixel);
     width_ = page.width();
     colW_ = width_ / columns;
@@ -39,18 +44,28 @@ class PrinterSink : public ReportSink {
   void Rule(double y) override { p_.drawLine(QPointF(0, y * lineH_), QPointF(width_, y * lineH_)); }
   void NewPage() override { printer_.newPage(); }
   void Status(std::int32_t page, std::int32_t last) override {
-    status_.lbl_status()->setText(QStringLiteral("Printing Page: ") + QString::number(page) + QStringLiteral(" to ") +
+    if (status_)
+      status_->lbl_status()->setText(QStringLiteral("Printing Page: ") + QString::number(page) + QStringLiteral(" to ") +
                                   QString::number(last));
   }
   void Yield() override { SafeYield(); }
-  bool Killed() override { return status_.KillPrint; }
+  // Cancel, a close that asked the print to stop, or the status window gone.
+  bool Killed() override { return !status_ || status_->KillPrint || work_.StopAsked(); }
 
  private:
   QPrinter& printer_;
   QPainter& p_;
-  frm_printstatus& status_;
+  QPointer<frm_printstatus> status_;
+  const RunningWork& work_;
   double width_ = 0, colW_ = 0, lineH_ = 0;
 };
+
+// The slot of a log of the list, 0 for a log outside it.
+int SlotOf(const DataLog& log) {
+  for (std::int16_t k = 1; k <= DataLogCount(); ++k)
+    if (DataLogs().Find(k) == &log) return k;
+  return 0;
+}
 
 // A table window's numbers, read by name.
 std::int32_t intProperty(const QWidget* w, const char* name) {
@@ -66,16 +81,30 @@ int ReportLinesOn(QPrinter& printer) {
 }
 
 void PrintTableReport(QPrinter& printer, const RowModel& model, const ReportRequest& request) {
+  // The log stays as it is while the report reads it over its yields; a
+  // close of its windows or of the program asks the print to stop.
+  QPointer<frm_printstatus> status;
+  const RunningWork work(QStringLiteral("printed"), SlotOf(model.log()), LogUse::Read, nullptr, [&status] {
+    if (status) status->KillPrint = true;
+  });
+  if (!work.GrantedOrSay()) return;
   const int lines = ReportLinesOn(printer);
   const ReportRange range = ReportRangeFor(model.shown(), request);
   QPainter painter;
   if (!painter.begin(&printer)) return;
   painter.setFont(reportFont());
-  frm_printstatus status(MainForm());
-  status.show();
-  PrinterSink sink(printer, painter, status, ReportColumns(model), lines);
+  // The status window lives on the heap: whatever closes it during a yield
+  // only marks it, and its deletion waits for the guard.
+  status = new frm_printstatus(MainForm());
+  const WaitGuard alive(status);
+  status->Printing = true;
+  status->show();
+  PrinterSink sink(printer, painter, status, work, ReportColumns(model), lines);
   RunTableReport(model, range, lines, sink);
-  status.hide();
+  if (status) {
+    status->Printing = false;
+    Forms::Unload(status);
+  }
   painter.end();
   SafeYield();
 }
@@ -94,6 +123,8 @@ void PrintTableData() {
   const LogItemRef ref = FindLogItemById(*log, std::int16_t(subset));
   const RowModel model(*log, ref.Pane, ref.Channel, ref.Series);
   if (model.error()) return;
+  // A log being changed is not printed: said before the print dialog.
+  if (!RunningWork(QStringLiteral("printed"), idx, LogUse::Read).GrantedOrSay()) return;
   QPrinter printer;
   printer.setPageOrientation(model.isTriple() ? QPageLayout::Landscape : QPageLayout::Portrait);
   ReportRequest request;
