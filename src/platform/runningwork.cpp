@@ -152,6 +152,4 @@ bool CloseWhenIdle(QWidget* window, int slot, std::function<void()> closeAgain) 
 
 bool LogInUse(int slot) { return WorkRecord::instance().inUse(slot); }
 
-bool AnyWorkRunning() { return !WorkRecord::instance().works.empty(); }
-
 }  // namespace zurozi

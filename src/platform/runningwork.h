@@ -68,7 +68,5 @@ bool CloseWhenIdle(QWidget* window, int slot, std::function<void()> closeAgain);
 
 // True while a command reads or changes the log in `slot`.
 bool LogInUse(int slot);
-// True while any command of the record runs.
-bool AnyWorkRunning();
 
 }  // namespace zurozi
