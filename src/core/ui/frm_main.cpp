@@ -34,6 +34,7 @@
 #include "platform/forms.h"
 #include "platform/waitguard.h"
 #include "platform/ribbonbutton.h"
+#include "platform/runningwork.h"
 #include "platform/twips.h"
 #include "radio/radioglobals.h"
 #include "radio/ui/radioinstall.h"
@@ -437,6 +438,12 @@ void frm_main::refreshWindowList() {
 // ---- Shut-down -------------------------------------------------------------
 
 void frm_main::MDIForm_QueryUnload(bool& cancel) {
+  // A command still reading a log or waiting on the stack first ends (after
+  // a question when it can stop half way); the exit then goes on by itself.
+  if (!CloseWhenIdle(this, EveryLog, [this] { close(); })) {
+    cancel = true;
+    return;
+  }
   SaveCancelled = false;
   mnu_fcloseall_Click();
   if (SaveCancelled) {

@@ -1,5 +1,6 @@
 #include "core/ui/frm_printstatus.h"
 
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +39,14 @@ frm_printstatus::frm_printstatus(QWidget* parent) : QDialog(parent) {
   move(TwipsToPixels(700, this), TwipsToPixels(500, this));
   KeepOnDesktop(this);
   PaintFormGradient(*this, palette().color(QPalette::Window), 0);
+}
+
+void frm_printstatus::closeEvent(QCloseEvent* e) {
+  if (Printing) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
 }
 
 void frm_printstatus::keyPressEvent(QKeyEvent* e) {

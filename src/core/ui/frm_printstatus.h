@@ -15,6 +15,7 @@ class frm_printstatus : public QDialog {
   explicit frm_printstatus(QWidget* parent = nullptr);
 
   bool KillPrint = false;  // set once Cancel is pressed
+  bool Printing = false;   // the print runs: the window stays until it ends
 
   QLabel* lbl_status() const { return status_; }
   QPushButton* Cmd_killit() const { return killit_; }
@@ -23,6 +24,7 @@ class frm_printstatus : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;  // Esc does not close it: only Cancel stops the printout
+  void closeEvent(QCloseEvent* e) override;   // nor does Close All while the print runs
 
  private:
   QLabel* status_ = nullptr;

@@ -21,6 +21,7 @@
 #include "platform/forms.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
+#include "platform/runningwork.h"
 #include "platform/twips.h"
 
 namespace zurozi {
@@ -256,6 +257,14 @@ QString FileChangeNote(const DataLog& log) {
 }  // namespace
 
 void DLdata::Form_QueryUnload(bool& cancel) {
+  // A command reading or changing the log ends first; the window then closes.
+  const QPointer<DLdata> self(this);
+  if (!CloseWhenIdle(this, Myidx > 0 ? Myidx : 0, [self] {
+        if (self) Forms::Unload(self);
+      })) {
+    cancel = true;
+    return;
+  }
   if (windowTitle() == QLatin1String(DesignCaption) || Myidx == -1) return;
   const DataLog* log = DataLogs().Find(Myidx);
   if (!log || log->InUse == VbFalse) return;

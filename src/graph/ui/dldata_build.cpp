@@ -20,6 +20,7 @@
 #include "platform/palette.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
+#include "platform/waitguard.h"
 
 namespace zurozi {
 namespace {
@@ -264,7 +265,9 @@ DLdata::Flow DLdata::LoadPoints(const DataLog& log, bool skip) {
       for (int k = 0; k < st.PointCount; ++k) loaded_[std::size_t(st.Subset)].push_back(st.Points[std::size_t(k)]);
     if (st.Thinned) {
       SafeYield();
-      if (!self) return Flow::Abandoned;
+      // A window closed meanwhile has freed its slot, which another log may
+      // take over at once: nothing more is read from it.
+      if (!self || IsClosing(self)) return Flow::Abandoned;
     }
   }
   for (int p = 0; p < ChartTableSize; ++p)

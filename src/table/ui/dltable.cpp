@@ -19,6 +19,7 @@
 #include "platform/formfit.h"
 #include "platform/forms.h"
 #include "platform/ribbonbutton.h"
+#include "platform/runningwork.h"
 #include "platform/twips.h"
 #include "table/ui/tablegrid.h"
 
@@ -248,14 +249,12 @@ bool dltable::eventFilter(QObject* watched, QEvent* e) {
 // ---- unload ------------------------------------------------------------------
 
 void dltable::closeEvent(QCloseEvent* e) {
-  if (transferRunning_) {
-    // The transfer reads the log while it yields: it is ended first and the
-    // window closes once it has finished.
-    TransferEndPoint_ = 0;
-    QPointer<dltable> self(this);
-    QTimer::singleShot(50, this, [self] {
-      if (self) Forms::Unload(self);
-    });
+  // The transfer reads the log while it yields: it ends first, and the
+  // window closes once it has finished.
+  const QPointer<dltable> self(this);
+  if (!CloseWhenIdle(this, 0, [self] {
+        if (self) Forms::Unload(self);
+      })) {
     e->ignore();
     return;
   }

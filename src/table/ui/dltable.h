@@ -53,7 +53,7 @@ class dltable : public QWidget {
   int topSelectionPoint() const { return TopSelectionPoint; }
   int bottomSelectionPoint() const { return BottomSelectionPoint; }
 
-  void FillTable();
+  Q_INVOKABLE void FillTable();
   // KeyCode 67 with Shift 2 (Ctrl+C): the selected cells to the clipboard.
   Q_INVOKABLE void Form_KeyDown(int keyCode, int shift);
   // One double-click of the range selection.

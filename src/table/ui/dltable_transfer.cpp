@@ -12,6 +12,7 @@
 #include "core/waits.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
+#include "platform/runningwork.h"
 #include "platform/spreadsheetlink.h"
 #include "table/clipboardtext.h"
 #include "table/rowmodel.h"
@@ -86,7 +87,9 @@ int putRow(SpreadsheetLink& sheet, int r, const TableRow& row) {
 void dltable::ssr_copyClip_Click() {
   if (TableBusy_) return;
   if (SelectTop_) bringSelectedRangeIntoView();  // the range it copies is on screen
-  const DataLog* l = log();
+  // A log being changed (a unit conversion waiting on the stack) is not copied.
+  const RunningWork work(QStringLiteral("copied"), Myidx, LogUse::Read);
+  const DataLog* l = work.GrantedOrSay() ? log() : nullptr;
   if (l) {
     const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
     const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
@@ -130,6 +133,15 @@ void dltable::ssr_ExcelDump_Click() {
     return;
   }
   if (!excel_->Value()) return;
+  // The log stays as it is while the transfer reads it over its yields; a
+  // close of its windows or of the program asks the transfer to stop.
+  const RunningWork work(QStringLiteral("transferred to Excel"), Myidx, LogUse::Read, this,
+                         [this] { TransferEndPoint_ = 0; });
+  if (!work.Granted()) {
+    TableBusy_ = true;  // a click during the box starts nothing
+    work.GrantedOrSay();
+    return endTransfer();
+  }
   if (SelectTop_) bringSelectedRangeIntoView();  // the range it transfers is on screen
   TableBusy_ = true;
   excel_->setToolTip(QStringLiteral("Stop Excel Transfer"));

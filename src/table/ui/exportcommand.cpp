@@ -12,6 +12,7 @@
 #include "platform/beep.h"
 #include "platform/chartcontrol.h"
 #include "platform/prompts.h"
+#include "platform/runningwork.h"
 #include "table/delimitedexport.h"
 
 namespace zurozi {
@@ -26,6 +27,9 @@ void mnu_fExportFull_Click() {
     Beep();
     return;
   }
+  // A log being changed (a unit conversion waiting on the stack) is not exported.
+  const RunningWork work(QStringLiteral("exported"), idx, LogUse::Read);
+  if (!work.GrantedOrSay()) return;
   FileDialogRequest request;
   request.title = QStringLiteral("Export Session to Text File...");
   request.filter = QStringLiteral("All Files  (*.*) | *.*| Text Files  (*.txt) | *.txt");

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPrinter>
 
 #include "core/datalog.h"
@@ -12,8 +13,11 @@
 #include "graph/ui/dldata.h"
 #include "platform/beep.h"
 #include "platform/chartcontrol.h"
+#include "platform/forms.h"
 #include "platform/printoutput.h"
 #include "platform/prompts.h"
+#include "platform/runningwork.h"
+#include "platform/waitguard.h"
 #include "table/ui/dltable.h"
 #include "table/ui/reportpage.h"
 
@@ -25,18 +29,29 @@ QFont reportFont() { return QFont(QStringLiteral("MS Sans Serif")); }
 // The report drawn on the printer, with the status window's label and Cancel.
 class PrinterSink : public ReportPage {
  public:
-  PrinterSink(PrintOutput& out, QPainter& painter, frm_printstatus& status, const RowModel& model, int lines)
-      : ReportPage(out.device(), painter, out.pageRect(), model, lines), status_(status) {}
+  PrinterSink(PrintOutput& out, QPainter& painter, frm_printstatus* status, const RunningWork& work,
+              const RowModel& model, int lines)
+      : ReportPage(out.device(), painter, out.pageRect(), model, lines), status_(status), work_(work) {}
   void Status(std::int32_t page, std::int32_t last) override {
-    status_.lbl_status()->setText(QStringLiteral("Printing Page: ") + QString::number(page) + QStringLiteral(" to ") +
+    if (status_)
+      status_->lbl_status()->setText(QStringLiteral("Printing Page: ") + QString::number(page) + QStringLiteral(" to ") +
                                   QString::number(last));
   }
   void Yield() override { SafeYield(); }
-  bool Killed() override { return status_.KillPrint; }
+  // Cancel, a close that asked the print to stop, or the status window gone.
+  bool Killed() override { return !status_ || status_->KillPrint || work_.StopAsked(); }
 
  private:
-  frm_printstatus& status_;
+  QPointer<frm_printstatus> status_;
+  const RunningWork& work_;
 };
+
+// The slot of a log of the list, 0 for a log outside it.
+int SlotOf(const DataLog& log) {
+  for (std::int16_t k = 1; k <= DataLogCount(); ++k)
+    if (DataLogs().Find(k) == &log) return k;
+  return 0;
+}
 
 // A table window's numbers, read by name.
 std::int32_t intProperty(const QWidget* w, const char* name) {
@@ -52,18 +67,32 @@ int ReportLinesOn(QPrinter& printer) {
 }
 
 void PrintTableReport(QPrinter& printer, const RowModel& model, const ReportRequest& request) {
+  // The log stays as it is while the report reads it over its yields; a
+  // close of its windows or of the program asks the print to stop.
+  QPointer<frm_printstatus> status;
+  const RunningWork work(QStringLiteral("printed"), SlotOf(model.log()), LogUse::Read, nullptr, [&status] {
+    if (status) status->KillPrint = true;
+  });
+  if (!work.GrantedOrSay()) return;
   const int lines = ReportLinesOn(printer);
   const ReportRange range = ReportRangeFor(model.shown(), request);
   PrintOutput out(printer);
   QPainter painter;
   if (!out.begin(painter)) return;
   painter.setFont(reportFont());
-  frm_printstatus status(MainForm());
-  status.show();
-  PrinterSink sink(out, painter, status, model, lines);
+  // The status window lives on the heap: whatever closes it during a yield
+  // only marks it, and its deletion waits for the guard.
+  status = new frm_printstatus(MainForm());
+  const WaitGuard alive(status);
+  status->Printing = true;
+  status->show();
+  PrinterSink sink(out, painter, status, work, model, lines);
   RunTableReport(model, range, lines, sink);
   sink.Flush();
-  status.hide();
+  if (status) {
+    status->Printing = false;
+    Forms::Unload(status);
+  }
   out.end(painter);  // a file that could not be written whole is said and removed
   SafeYield();
 }
@@ -82,6 +111,8 @@ void PrintTableData() {
   const LogItemRef ref = FindLogItemById(*log, std::int16_t(subset));
   const RowModel model(*log, ref.Pane, ref.Channel, ref.Series);
   if (model.error()) return;
+  // A log being changed is not printed: said before the print dialog.
+  if (!RunningWork(QStringLiteral("printed"), idx, LogUse::Read).GrantedOrSay()) return;
   QPrinter printer;
   printer.setPageOrientation(model.isTriple() ? QPageLayout::Landscape : QPageLayout::Portrait);
   // The selection is offered only while a range is selected; a range out of

@@ -20,6 +20,7 @@
 #include "platform/forms.h"
 #include "platform/palette.h"
 #include "platform/prompts.h"
+#include "platform/runningwork.h"
 #include "tools/analysis.h"
 #include "tools/ui/toolsinstall.h"
 #include "tools/ui/toolsui.h"
@@ -40,7 +41,12 @@ bool RunUnitsDialog() {
 void ChangeUnitsOfLog(std::int16_t idx) {
   DataLog* log = DataLogs().Find(idx);
   if (!log) return;
-  auto* chart = qobject_cast<DLdata*>(log->Window.data());
+  const QPointer<DLdata> chart = qobject_cast<DLdata*>(log->Window.data());
+  // The values change in place over several yields: not while another
+  // command reads the log, and no close of its windows or of the program
+  // until every value is converted.
+  const RunningWork work(QStringLiteral("converted to other units"), idx, LogUse::Change, chart);
+  if (!work.GrantedOrSay()) return;
   const std::int16_t site = FindSensorSite(log->SensorSerial);
   UnitsExchange ex{UnitsDialogMode, UnitsDialogResult, DefaultLinearUnit, DefaultVolumeUnit, DefaultTimeUnit,
                    DefaultTemperatureUnit};
@@ -67,6 +73,8 @@ void ChangeUnitsOfLog(std::int16_t idx) {
   if (chart) {
     chart->setCursor(Qt::ArrowCursor);
     chart->tmr_BuildGraph()->start();
+    // An open table shows the new unit and values at once.
+    if (chart->TableUp && chart->TableOBJ) QMetaObject::invokeMethod(chart->TableOBJ, "FillTable");
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/ui/frm_main.h"
 #include "graph/ui/dldata.h"
 #include "platform/prompts.h"
+#include "platform/runningwork.h"
 #include "tools/derivedlog.h"
 #include "tools/flowlog.h"
 #include "tools/hydraulics.h"
@@ -39,6 +40,9 @@ void mnu_TFlowLog_Click() {
   const LogSeries* cursor = SeriesOf(source, CursorSeries(copy));
   if (!cursor) cursor = source.FindSeries(1, 1, 1);
   if (!cursor) return;
+  // The flow log is built from a copy of the source over two yields; an
+  // exit meanwhile waits until the new log and its window are complete.
+  const RunningWork work(QStringLiteral("used for a flow log"), 0, LogUse::Read);
   std::optional<ZeroAdvice> advice;
   {
     BusyPointer busy;
