@@ -189,6 +189,9 @@ bool Retrieval::InfoParse() {
   image_.EndAddress = info.end;
   if (info.mode == logmode::QuillfinLogger || info.mode == logmode::KvxLogger) {
     image_.ExtraBytes = host_.ReadLoggerExtraBytes();
+    // A cancel (or the program ending) during that read: no new site is
+    // named; the next call takes the cancel.
+    if (host_.WaitsGivenUp()) return false;
     if (outcome == InfoOutcome::NothingLogged)
       return Stop(QStringLiteral("Data Not Ready"), NotLoggedYet, QStringLiteral("Data Not Ready"));
     if (!TakeLogger(info)) return true;

@@ -53,6 +53,8 @@ class RetrievalHost {
   virtual bool PortOpen() = 0;
   // After a failed OpenPort: true when another program holds the port.
   virtual bool PortHeldElsewhere() { return false; }
+  // True once the user cancelled or the program ends: the waits were given up.
+  virtual bool WaitsGivenUp() { return false; }
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
   // One memory block request; the reply once it is in (ReadBlockReply: a

@@ -71,10 +71,14 @@ QString NoDevicesEntry(const QString& brandWord) {
   return QStringLiteral("--No ") + brandWord + QStringLiteral("USB Instruments detected--");
 }
 
-QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped) {
-  QString text = QStringLiteral("The instrument chosen in the toolbar, ") + lostName +
-                 QLatin1String(commandStopped ? ", is no longer attached, so nothing was started."
-                                               : ", is no longer attached.");
+QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped,
+                             bool heldElsewhere) {
+  // An instrument whose port another program holds is attached but cannot be
+  // reached: the message names what keeps it.
+  const char* why = heldElsewhere ? ", is in use by another program (another copy of Torvik Zurozi, perhaps)"
+                                  : ", is no longer attached";
+  QString text = QStringLiteral("The instrument chosen in the toolbar, ") + lostName + QLatin1String(why) +
+                 QLatin1String(commandStopped ? ", so nothing was started." : ".");
   text += QStringLiteral("\n\n") + chosenName + QStringLiteral(" is chosen in its place");
   return text + QLatin1String(commandStopped ? "; run the command again to use it." : ".");
 }

@@ -29,7 +29,8 @@ QString NoDevicesEntry(const QString& brandWord);
 // longer attached and which one is chosen in its place; commandStopped adds
 // that the command went no further.
 inline constexpr const char* ChosenUsbGoneTitle = "Chosen Instrument Not Attached";
-QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped);
+QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped,
+                             bool heldElsewhere = false);
 
 }  // namespace zurozi
 

@@ -28,6 +28,7 @@
 #include "graph/ui/dldata.h"
 #include "platform/forms.h"
 #include "platform/prompts.h"
+#include "platform/runningwork.h"
 #include "radio/radioglobals.h"
 
 // The sample logs live in a resource of this static library; registering it
@@ -431,6 +432,10 @@ void LoadLog(std::int16_t mode, std::int16_t index, const QString& commandLine) 
 VbBool SaveLog(std::int16_t idx, std::int16_t op) {
   DataLog* log = DataLogs().Find(idx);
   if (!log || log->InUse == VbFalse) return VbFalse;
+  // A log that a command is changing over its yields (a unit conversion) is
+  // not written half changed; the save reads it across its own yield.
+  const RunningWork reading(QStringLiteral("saved"), idx, LogUse::Read);
+  if (op == saveop::Silent ? !reading.Granted() : !reading.GrantedOrSay()) return VbFalse;
   bool stop = false;
   const QString target = SaveTarget(*log, op, stop);
   if (stop) return VbFalse;

@@ -34,6 +34,11 @@ void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
   }
 }
 
+int AskDecoderQuestion(const QString& text, int buttons, const QString& title) {
+  ++Output().Boxes;
+  return prompts().MsgBox(text, buttons, title);
+}
+
 void ShowDecoderNotice(const QString& text, int icon, const QString& title) {
   if (frm_dwnStatus::Silent) return;
   ++Output().Boxes;

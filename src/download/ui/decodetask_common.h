@@ -53,5 +53,7 @@ const DecoderOutput& DecoderOutputShown();
 
 // A notice box unless the retrieval is unattended.
 void ShowDecoderNotice(const QString& text, int icon, const QString& title);
+// A question of a decoder step, counted among the boxes shown; its answer.
+int AskDecoderQuestion(const QString& text, int buttons, const QString& title);
 
 }  // namespace zurozi

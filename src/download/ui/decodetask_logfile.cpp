@@ -64,8 +64,8 @@ class LogFileTask : public DecoderTask {
     if (s.AskContinue) {
       // Unattended, scanning stops.
       const bool goOn = !frm_dwnStatus::Silent &&
-                        prompts().MsgBox(LogFileContinueQuestion(), mb::YesNo | mb::Exclamation,
-                                         DecompilingErrorTitle()) == mb::Yes;
+                        AskDecoderQuestion(LogFileContinueQuestion(), mb::YesNo | mb::Exclamation,
+                                           DecompilingErrorTitle()) == mb::Yes;
       decoder_->AnswerContinue(goOn);
     }
     image.CurrentAddress += std::int32_t(s.DataBytes);

@@ -135,6 +135,11 @@ std::function<bool()> SerialRetrievalHost::GiveUp() const {
   return [window] { return !window || window->WaitsGivenUp(); };
 }
 
+bool SerialRetrievalHost::WaitsGivenUp() {
+  const std::function<bool()> givenUp = GiveUp();
+  return givenUp && givenUp();
+}
+
 PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   if (!port) return {commerr::PortNotOpen, {}};

@@ -31,6 +31,7 @@ class SerialRetrievalHost : public RetrievalHost {
   LogFileChoice ChooseLogFile(int filterIndex, const QString& folder) override;
   void SetDownloadError(const QString& text) override;
   double Now() override;
+  bool WaitsGivenUp() override;
 
   // A log file chosen before the window opened (no dialog then).
   QString presetLogFile;

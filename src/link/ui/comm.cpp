@@ -194,7 +194,8 @@ QString Comm::loggerName(const InstrumentIdentity&) {
 
 bool Comm::OpenUsbPort() {
   if (comctrl_.setPortOpen(true) == 0) return true;
-  USBHeldElsewhere = USBHeldElsewhere || comctrl_.HeldElsewhere();
+  probeHeld_ = comctrl_.HeldElsewhere();
+  USBHeldElsewhere = USBHeldElsewhere || probeHeld_;
   return false;
 }
 
@@ -202,6 +203,7 @@ bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
   // The port may still be open where a carrier kept it after an exchange;
   // the device is opened on it, so it is closed first.
   ClosePort();
+  probeHeld_ = false;
   bool found = false;
   if (comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings)) == 0 &&
       comctrl_.setCommPort(portNumber) == 0 && OpenUsbPort() &&
@@ -228,6 +230,7 @@ const USBDevice* Comm::ChosenUSBDevice() const {
 
 std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
   lostUsbName_.clear();
+  lostUsbHeld_ = false;
   // The instrument the toolbar shows chosen, when it shows one.
   std::optional<USBDevice> before;
   if (const USBDevice* chosen = ChosenUSBDevice(); chosen && cfg().HalveneUSBOn) before = *chosen;
@@ -240,6 +243,7 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     return std::int16_t(index > 0 ? index : -1);
   }
   USBHeldElsewhere = false;
+  heldUsbKeys_.clear();
   const UsbSerialScanResult scan = UsbSerialScan(SysfsRoot());
   if (!scan.driverBranch) {
     USBDevices = USBDeviceList{USBDevice{}};
@@ -256,6 +260,7 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     if (alive.Gone()) return 0;  // the program ends: the list stays as it was
     device.Key = entry.key;
     if (probed) found.push_back(device);
+    else if (probeHeld_) heldUsbKeys_.append(entry.key);
   }
   USBDevices = std::move(found);
   if (USBDevices.size() == 1) {
@@ -274,6 +279,7 @@ std::int16_t Comm::chooseAfterScan(const std::optional<USBDevice>& before, std::
       return USBInUseIdx;
     }
     lostUsbName_ = before->Name;
+    lostUsbHeld_ = heldUsbKeys_.contains(before->Key);
   }
   const int index = FindUSBDeviceByTag(USBDevices, USBsn);
   USBInUseIdx = std::int16_t(index > 0 ? index : 1);
@@ -284,7 +290,7 @@ bool Comm::TellLostUSBDevice(bool commandStopped) {
   const QString lost = std::exchange(lostUsbName_, QString());
   const USBDevice* now = ChosenUSBDevice();
   if (lost.isEmpty() || !now) return false;
-  prompts().MsgBox(ChosenUsbGoneMessage(lost, now->Name, commandStopped), mb::OkOnly | mb::Exclamation,
+  prompts().MsgBox(ChosenUsbGoneMessage(lost, now->Name, commandStopped, lostUsbHeld_), mb::OkOnly | mb::Exclamation,
                    QString::fromLatin1(ChosenUsbGoneTitle));
   return true;
 }

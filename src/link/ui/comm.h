@@ -7,6 +7,7 @@
 // and the serial port scan. Shown modeless, it edits the connection type,
 // port, baud choice, modem strings and phone list.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -285,6 +286,9 @@ class Comm : public QWidget {
   CommControl comctrl_;
   bool dialling_ = false;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
+  bool lostUsbHeld_ = false;  // ... because another program holds its port
+  bool probeHeld_ = false;    // the last probe found its port held by another program
+  QStringList heldUsbKeys_;   // the devices the last scan found held by another program
   bool modemReplyOverran_ = false;  // since the last command or read
   // Where the frame is placed as the window is shown, and how many more times
   // it is moved back there once the window manager has framed it.

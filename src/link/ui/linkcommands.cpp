@@ -149,12 +149,6 @@ bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
   // another one the user did not choose.
   auto lost = [&] {
     RefreshUSBList(main);
-    // Left out of the scan because another program holds its port: that is
-    // what keeps it, not that it was unplugged.
-    if (comm.USBHeldElsewhere) {
-      ShowNoUsbDevice(comm);
-      return false;
-    }
     comm.TellLostUSBDevice(true);
     return false;
   };

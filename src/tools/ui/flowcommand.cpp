@@ -42,7 +42,8 @@ void mnu_TFlowLog_Click() {
   if (!cursor) return;
   // The flow log is built from a copy of the source over two yields; an
   // exit meanwhile waits until the new log and its window are complete.
-  const RunningWork work(QStringLiteral("used for a flow log"), 0, LogUse::Read);
+  const RunningWork work(QStringLiteral("used for a flow log"), srcSlot, LogUse::Read);
+  if (!work.GrantedOrSay()) return;
   std::optional<ZeroAdvice> advice;
   {
     BusyPointer busy;

@@ -9,6 +9,7 @@
 #include "platform/beep.h"
 #include "platform/chartcontrol.h"
 #include "platform/forms.h"
+#include "platform/runningwork.h"
 #include "tools/derivedlog.h"
 
 namespace zurozi {
@@ -33,6 +34,10 @@ std::optional<ActiveLog> FindActiveLog(bool tablesToo) {
 std::optional<ActiveLog> ActiveLogOrBeep(bool tablesToo) {
   auto a = FindActiveLog(tablesToo);
   if (!a) Beep();
+  // A tool reads the log it starts from: not while a command that yields
+  // (a unit conversion) is changing it.
+  else if (!RunningWork(QStringLiteral("used by a data tool"), a->slot, LogUse::Read).GrantedOrSay())
+    return std::nullopt;
   return a;
 }
 

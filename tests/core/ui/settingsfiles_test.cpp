@@ -157,8 +157,9 @@ TEST_F(SettingsFilesTest, SettingsThatCannotBeWrittenAtExitAreToldOnceLeavingNoB
       EXPECT_EQ(text.contains(f), c.notSaved.contains(f)) << f.toStdString() << ": " << text.toStdString();
     for (const QString& f : c.notSaved)
       EXPECT_EQ(test::ReadAll(home.file(f)), earlier[f]) << f.toStdString() << " whole as it was";
-    if (!c.notSaved.contains(QStringLiteral("SMSites.cfg")))
+    if (!c.notSaved.contains(QStringLiteral("SMSites.cfg"))) {
       EXPECT_TRUE(test::ReadAll(home.file(QStringLiteral("SMSites.cfg"))).contains("\"Brook Lane\""));
+    }
     EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), before)
         << "no part-written file beside them";
     test::CloseTestMainWindow();

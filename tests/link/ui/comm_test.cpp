@@ -296,7 +296,7 @@ TEST_F(CommTest, ACarrierKeepsOnlyThePortTheLinkNames) {
       {"an own USB instrument",
        [this](LinkSettings& l) {
          l.HalveneUSBOn = true;
-         comm_.USBDevices.push_back(USBDevice{"QORX (Tag 0001)", 1, kOtherPort, {}});
+         comm_.USBDevices.push_back(USBDevice{"QORX (Tag 0001)", 1, kOtherPort, {}, {}});
          comm_.USBInUseIdx = 1;
        },
        false, kOtherPort, "38400,n,8,1", otherDevice},

@@ -87,7 +87,7 @@ class UsbScanTest : public ::testing::Test {
 TEST_F(UsbScanTest, NoDriverBranch) {
   comm_.setSysfsRoot(root_.path());  // no bus/usb-serial in it
   comm_.USBInUseIdx = 7;
-  comm_.USBDevices.push_back(USBDevice{"old", 3, 33, {}});
+  comm_.USBDevices.push_back(USBDevice{"old", 3, 33, {}, {}});
   EXPECT_EQ(comm_.ScanForUSBs(3), 0);
   EXPECT_EQ(comm_.USBDevices, USBDeviceList{USBDevice{}});
   EXPECT_EQ(comm_.USBInUseIdx, 7);

@@ -30,6 +30,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -266,6 +270,22 @@ TEST_F(ChosenLoggerTest, AChosenLoggerThatIsGoneIsToldAndNoOtherIsUsed) {
   prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "USB Instruments found:");
   comm_->cmd_detect_Click();
   EXPECT_EQ(list_->currentIndex(), 0);
+}
+
+// A chosen logger whose port another program holds is attached but out of
+// reach: the box names that, and no other logger is used in its place.
+TEST_F(ChosenLoggerTest, AChosenLoggerHeldByAnotherProgramIsToldSoAndNoOtherIsUsed) {
+  pick(kNameA);
+  const int held = ::open(a_.logger->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "is in use by another program");
+  mnu_Dretrieve_Click(*main_);
+  ::close(held);
+  ASSERT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.shown().back().text, ChosenUsbGoneMessage(kNameA, kNameD, true, true));
+  EXPECT_EQ(downloads_, 0);
 }
 
 // A logger unplugged and plugged in again on another port is the same logger:

@@ -6,6 +6,7 @@
 // a window that went (the suite also runs under AddressSanitizer), and every
 // file written is whole.
 #include <QClipboard>
+#include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QProcess>
@@ -15,7 +16,9 @@
 
 #include "core/units.h"
 #include "core/ui/frm_printstatus.h"
+#include "core/ui/filecommands.h"
 #include "core/ui/frm_units.h"
+#include "tools/ui/toolsinstall.h"
 #include "platform/prompts.h"
 #include "platform/ribbonbutton.h"
 #include "platform/runningwork.h"
@@ -267,12 +270,23 @@ TEST_F(CommandsWhileBusyTest, ReadersOfALogBeingConvertedAreRefused) {
       {"Export Data", [this](dltable* t) { Activate(t); mnu_fExportFull_Click(); }},
       {"copy to the clipboard", [](dltable* t) { t->ssr_copyClip()->setValue(true); }},
       {"transfer to Excel", [](dltable* t) { t->ssr_ExcelDump()->setValue(true); }},
+      {"Save As", [this](dltable*) { EXPECT_EQ(SaveLog(slot(), saveop::SaveAs), VbFalse); }},
+      {"a data tool", [this](dltable*) {
+         Activate(chart);
+         mnu_TIncTime_Click(1);
+       }},
+  };
+  const auto logsInUse = [] {
+    int n = 0;
+    for (std::int16_t k = 1; k <= DataLogCount(); ++k) n += DataLogs()[k].InUse != VbFalse;
+    return n;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     opened.clear();
     QApplication::clipboard()->clear();
     dltable* t = OpenLevelTable(5000);
+    const int logsBefore = logsInUse();
     {
       ScriptedPrompts script;
       script.answer(mb::Ok, QStringLiteral("The log is being converted to other units. Please try again"));
@@ -282,6 +296,8 @@ TEST_F(CommandsWhileBusyTest, ReadersOfALogBeingConvertedAreRefused) {
     }
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
+    EXPECT_EQ(logsInUse(), logsBefore) << "no log derived from a half-converted one";
+    EXPECT_FALSE(QFileInfo::exists(DataLogs()[slot()].FilePath)) << "nothing saved half converted";
     EXPECT_FALSE(t->TableBusy());
     EXPECT_FALSE(t->ssr_ExcelDump()->Value());
     Forms::Unload(chart);
