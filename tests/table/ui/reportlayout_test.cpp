@@ -55,9 +55,9 @@ std::vector<Sample> readings() {
 void fillPanes(DataLog& log, int panes) {
   static const char* const titles[] = {"Level (ft)",   "Velocity (ft/s)", "Temperature (\u00B0C)",
                                        "Flow (USGPM)", "Battery (V)",     "Signal Strength (dB)"};
-  std::vector<PaneSpec> spec;
-  for (int p = 0; p < panes; ++p) spec.push_back(PaneSpec{titles[p], 1, 0, {Shifted(readings(), 0, float(p + 1))}});
-  FillLog(log, QStringLiteral("Creamery Outfall"), spec);
+  std::vector<PaneSpec> shownPanes;
+  for (int p = 0; p < panes; ++p) shownPanes.push_back(PaneSpec{titles[p], 1, 0, {Shifted(readings(), 0, float(p + 1))}});
+  FillLog(log, QStringLiteral("Creamery Outfall"), shownPanes);
 }
 
 void fillTriple(DataLog& log, bool flow) {
