@@ -64,6 +64,33 @@ TEST_F(UnquietPortTest, ATryEndsOnceMoreCameThanAReplyCanHold) {
   EXPECT_TRUE(port_.PortOpen());
 }
 
+// The cap ends only what no reply can be: a reply as long as the cap is
+// taken whole, whether it is in at once or arrives late at a slow pace.
+TEST_F(UnquietPortTest, AReplyAsLongAsTheCapIsTakenInAtOnceOrLate) {
+  const sim::Bytes reply(32, 0x41);
+  const struct {
+    const char* what;
+    int delayMs;
+    int bitsPerSecond;
+  } cases[] = {{"in at once", 0, 0}, {"late and paced", 400, 1200}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim_.setLineRate(c.bitsPerSecond);
+    sim_.setResponder([&](std::span<const std::uint8_t> pending) {
+      return sim::SimAnswer{pending.size(), reply, c.delayMs};
+    });
+    ExchangeSpec rules;
+    rules.receiveThreshold = 9;
+    rules.waitMs = 3000;
+    rules.tries = 1;
+    rules.fullWait = true;
+    rules.maxReplyLength = 32;
+    const ExchangeResult r = RunExchange(port_, QByteArray("$!SS\r"), rules, nullptr);
+    EXPECT_EQ(r.status, ExchangeStatus::Accepted);
+    EXPECT_EQ(r.reply, QByteArray(32, 'A'));
+  }
+}
+
 TEST_F(UnquietPortTest, AWaitEndsWhenItsCallerGivesUp) {
   ExchangeSpec rules;
   rules.receiveThreshold = 9;
