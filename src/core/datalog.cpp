@@ -6,6 +6,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <utility>
 
 namespace zurozi {
@@ -108,6 +109,25 @@ std::int32_t LastReadingIndex(const LogSeries& series) noexcept {
   if (last.Value == NoValue && !(n >= 3 && p[n - 3].Value == NoValue && p[n - 3].Time == last.Time))
     return std::int32_t(n);  // the box's own last point
   return std::int32_t(n - 1);
+}
+
+bool IsTriple(const LogChannel& channel) noexcept {
+  const std::int16_t n = std::min(channel.SeriesCount(), TripleSeriesCount);
+  for (std::int16_t k = 1; k <= n; ++k)
+    if (channel.Series[k].SeriesKind == 3) return true;
+  return false;
+}
+
+const LogSeries* TripleRowSeries(const LogChannel& channel) noexcept {
+  if (const LogSeries* average = channel.Series.Find(2)) return average;
+  return channel.Series.Find(1);
+}
+
+std::int32_t TripleRowCount(const LogChannel& channel) noexcept {
+  const std::int16_t n = std::min(channel.SeriesCount(), TripleSeriesCount);
+  std::int32_t rows = n > 0 ? channel.Series[1].PointCount() : 0;
+  for (std::int16_t k = 2; k <= n; ++k) rows = std::min(rows, channel.Series[k].PointCount());
+  return rows;
 }
 
 QString LogRangeSubtitle(double firstDay, double lastDay) {

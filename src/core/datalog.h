@@ -90,6 +90,20 @@ struct LogChannel {
   OneBasedArray<LogSeries, std::int16_t> Series;
 };
 
+// A channel is a minimum/average/maximum triple when one of its first three
+// series is of kind 3. Those three are paired row by row: point k of each
+// describes interval k, dated by the average (series 2), while a minimum or
+// maximum carries the time at which it was read. Whatever cuts a triple takes
+// one row range for all three, so their counts stay equal.
+inline constexpr std::int16_t TripleSeriesCount = 3;
+bool IsTriple(const LogChannel& channel) noexcept;
+// The series whose dates are the rows of a triple: its average, or series 1
+// when the channel holds fewer series; nullptr for a channel without series.
+const LogSeries* TripleRowSeries(const LogChannel& channel) noexcept;
+// The rows every one of the channel's first three series holds: the smallest
+// of their point counts.
+std::int32_t TripleRowCount(const LogChannel& channel) noexcept;
+
 // One pane of the chart (one Y axis); it holds one channel.
 struct LogPane {
   std::int16_t ChannelCount() const noexcept { return Channels.Count(); }

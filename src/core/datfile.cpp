@@ -132,6 +132,24 @@ bool quickSingle(std::string_view s, float& out) {
   return true;
 }
 
+// What a file gives one of a triple's series: its point count and the places
+// (0-based, in the file) of the points the reader leaves out for lack of a
+// time.
+struct TripleRows {
+  std::int32_t Declared = 0;
+  std::vector<std::int32_t> Dropped;
+};
+
+// The rows of a triple stay paired only when its series hold one count in
+// the file and lose their points without a time at the same places; a
+// triple of unequal series is damaged and is refused, so none is ever
+// opened, shown row by row across different times, or written.
+bool rowsPaired(const TripleRows* rows, int n) {
+  for (int k = 1; k < n; ++k)
+    if (rows[k].Declared != rows[0].Declared || rows[k].Dropped != rows[0].Dropped) return false;
+  return true;
+}
+
 class DatReader {
  public:
   DatReader(LineReader& r, std::int64_t inputBytes) : r_(r), inputBytes_(inputBytes) {}
@@ -187,43 +205,17 @@ class DatReader {
       if (int e = item(r_.readInt16(series))) return e;
       if (series < 1 || series > kMaxSeries) return err::InvalidFileFormat;
       ch.SetSeriesCount(series);
-      TripleRows rows[3];
+      TripleRows rows[TripleSeriesCount];
       for (std::int16_t k = 1; k <= ch.SeriesCount(); ++k) {
-        TripleRows* kept = k <= 3 ? &rows[k - 1] : nullptr;
+        TripleRows* kept = k <= TripleSeriesCount ? &rows[k - 1] : nullptr;
         std::int32_t count = 0;
         if (int e = readSeries(ch.Series[k], count, kept ? &kept->Dropped : nullptr)) return e;
         if (kept) kept->Declared = count;
       }
-      if (isTriple(ch) && !rowsPaired(rows, std::min<std::int16_t>(ch.SeriesCount(), 3)))
+      if (IsTriple(ch) && !rowsPaired(rows, std::min(ch.SeriesCount(), TripleSeriesCount)))
         return err::InvalidFileFormat;
     }
     return 0;
-  }
-
-  // What the file gives one of a channel's first three series: its point
-  // count and the places (0-based, in the file) of the points left out.
-  struct TripleRows {
-    std::int32_t Declared = 0;
-    std::vector<std::int32_t> Dropped;
-  };
-
-  // A channel holding a series of kind 3 is a minimum/average/maximum triple:
-  // its first three series are read row by row, point k of each describing
-  // the same interval.
-  static bool isTriple(const LogChannel& ch) {
-    for (std::int16_t k = 1; k <= std::min<std::int16_t>(ch.SeriesCount(), 3); ++k)
-      if (ch.Series[k].SeriesKind == 3) return true;
-    return false;
-  }
-
-  // The rows of a triple stay paired only when its series hold one count in
-  // the file and lose their points without a time at the same places; a
-  // triple of unequal series is damaged and is refused, so none is ever
-  // opened, shown row by row across different times, or written back.
-  static bool rowsPaired(const TripleRows* rows, int n) {
-    for (int k = 1; k < n; ++k)
-      if (rows[k].Declared != rows[0].Declared || rows[k].Dropped != rows[0].Dropped) return false;
-    return true;
   }
 
   int readSeries(LogSeries& s, std::int32_t& count, std::vector<std::int32_t>* droppedAt) {
@@ -392,6 +384,28 @@ void writePoints(LineWriter& w, std::span<const LogPoint> points) {
       });
 }
 
+// Whether a time is written as a date line that reads back as 0, which
+// leaves its point out on reading. Only a time within a day of 0 is written
+// without a date part.
+bool readsBackTimeless(double time) {
+  if (!(std::fabs(time) < 1.0)) return false;
+  char text[32];
+  civil::DayTexts days;
+  bool unreadable = false;
+  const int n = FormatDateInto(days, time, text, unreadable);
+  double back = -1;
+  return LineToDate(std::string_view(text, std::size_t(n)), back) == 0 && back == 0;
+}
+
+// The places (0-based) of a series' points that the reader leaves out.
+std::vector<std::int32_t> timelessPoints(const LogSeries& s) {
+  std::vector<std::int32_t> at;
+  const std::span<const LogPoint> points = s.PointList.Items();
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (readsBackTimeless(points[i].Time)) at.push_back(std::int32_t(i));
+  return at;
+}
+
 }  // namespace
 
 DatReadResult ReadDatFile(const QString& path, DataLog& log) {
@@ -428,7 +442,29 @@ void WriteDat(LineWriter& w, const DataLog& log) {
   }
 }
 
+int DatWriteRefusal(const DataLog& log) {
+  if (log.PaneCount() < 1 || log.PaneCount() > kMaxPanes) return err::InvalidFileFormat;
+  for (const LogPane& pane : log.Panes) {
+    if (pane.ChannelCount() != 1) return err::InvalidFileFormat;
+    for (const LogChannel& ch : pane.Channels) {
+      if (ch.SeriesCount() < 1 || ch.SeriesCount() > kMaxSeries) return err::InvalidFileFormat;
+      TripleRows rows[TripleSeriesCount];
+      for (std::int16_t k = 1; k <= ch.SeriesCount(); ++k) {
+        const LogSeries& s = ch.Series[k];
+        std::vector<std::int32_t> dropped = timelessPoints(s);
+        if (s.PointCount() > 0 && std::int64_t(dropped.size()) == s.PointCount()) return err::InvalidFileFormat;
+        if (k <= TripleSeriesCount) rows[k - 1] = {s.PointCount(), std::move(dropped)};
+      }
+      if (IsTriple(ch) && !rowsPaired(rows, std::min(ch.SeriesCount(), TripleSeriesCount)))
+        return err::InvalidFileFormat;
+    }
+  }
+  return 0;
+}
+
 int WriteDatFile(const QString& path, const DataLog& log) {
+  // Nothing is written that the reader would refuse: the file stays as it was.
+  if (const int refused = DatWriteRefusal(log)) return refused;
   LineWriter w(path);
   if (w.error() != 0) return w.error();
   WriteDat(w, log);

@@ -21,7 +21,8 @@
 // minimum/average/maximum triple (a channel holding a series of kind 3) whose
 // first three series hold different point counts in the file or lose points
 // at different places: its rows would pair readings of different intervals.
-// A series without points is written with point count 0 and read back empty.
+// The file writer refuses such a log in the same terms, so that every file it
+// writes opens again. A series without points is written with point count 0 and read back empty.
 //
 // Errors: 321 for a value outside its limits or a line that is not the item
 // it stands for (a damaged file), 62 for a file that ends, or stops inside a
@@ -56,11 +57,16 @@ DatReadResult ReadDatBytes(const QByteArray& bytes, DataLog& log);
 
 // Writes every item of the log, the counts as the record holds them.
 void WriteDat(LineWriter& w, const DataLog& log);
+// 321 when the file of this log would be refused on reading (counts outside
+// their limits, a series whose every point lacks a time, a triple whose
+// series are unequal or lose points at different places), else 0.
+int DatWriteRefusal(const DataLog& log);
 // Writes the log to path through a temporary file that replaces the target
-// only when complete: 0, or the error number (61 for a full disk); on an
-// error the previous file stays whole.
+// only when complete: 0, or the error number (321 for a log the reader would
+// refuse, which is not written at all; 61 for a full disk); on an error the
+// previous file stays whole.
 int WriteDatFile(const QString& path, const DataLog& log);
-// The file's bytes.
+// The file's bytes, refused or not.
 QByteArray DatBytes(const DataLog& log);
 
 // The characters of a log's texts (interval text, title, subtitle, axis

@@ -2,6 +2,7 @@
 
 #include "tools/derivedlog.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zurozi {
@@ -28,16 +29,21 @@ bool ApplyRunningAverage(LogSeries& series, std::int32_t n) {
   return true;
 }
 
-LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
+namespace {
+
+// The block points of `series`, walked along `rows` over its first `count`
+// points (at most as many as both series hold): the boxes and the last reading
+// are those of `rows`.
+LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::int32_t n, std::int32_t count) {
   const LogPointArray& p = series.PointList;
-  const std::int32_t count = p.Count();
-  const std::int32_t last = LastReadingIndex(series);
+  const LogPointArray& r = rows.PointList;
+  const std::int32_t last = std::min(LastReadingIndex(rows), count);
   std::vector<LogPoint> out;
   if (n >= 1) {
     float sum = 0;
     std::int32_t c = 0;
     for (std::int32_t i = 1; i <= last;) {
-      if (IsBoxStart(p[i].Value)) {
+      if (IsBoxStart(r[i].Value)) {
         if (!BoxFits(i, count)) break;  // a cut box is never copied
         for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.push_back(p[k]);
         i += EventBoxPoints;
@@ -58,6 +64,19 @@ LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
   result.Resize(std::int32_t(out.size()));
   for (std::size_t k = 0; k < out.size(); ++k) result[std::int32_t(k + 1)] = out[k];
   return result;
+}
+
+}  // namespace
+
+LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
+  return blockPoints(series, series, n, series.PointCount());
+}
+
+LogPointArray IncreaseIntervalPoints(const LogChannel& channel, std::int16_t s, std::int32_t n) {
+  const LogSeries* series = channel.Series.Find(s);
+  if (!series) return {};
+  if (!IsTriple(channel) || s > TripleSeriesCount) return blockPoints(*series, *series, n, series->PointCount());
+  return blockPoints(*series, *TripleRowSeries(channel), n, TripleRowCount(channel));
 }
 
 }  // namespace zurozi

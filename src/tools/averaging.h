@@ -20,5 +20,9 @@ bool ApplyRunningAverage(LogSeries& series, std::int32_t n);
 // before them; leftovers dropped. The walk ends at the series' last reading:
 // a closing copy of it is not read. Empty when N is below 1.
 LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n);
+// The same for series s of a channel. A triple's three series are walked
+// along its rows: the blocks, the boxes and the end are those of its average,
+// so all three get the same points.
+LogPointArray IncreaseIntervalPoints(const LogChannel& channel, std::int16_t s, std::int32_t n);
 
 }  // namespace zurozi

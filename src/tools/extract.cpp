@@ -49,6 +49,18 @@ PointRange SeriesRange(const LogPointArray& points, bool zoomed, double lo, doub
   return {a, b};
 }
 
+PointRange ChannelSeriesRange(const LogChannel& channel, std::int16_t s, bool zoomed, double lo, double hi,
+                              RangeKind kind) {
+  if (!IsTriple(channel) || s > TripleSeriesCount) {
+    const LogSeries* own = channel.Series.Find(s);
+    return own ? SeriesRange(own->PointList, zoomed, lo, hi, kind) : PointRange{};
+  }
+  const LogSeries* rows = TripleRowSeries(channel);
+  PointRange r = SeriesRange(rows->PointList, zoomed, lo, hi, kind);
+  r.b = std::min(r.b, TripleRowCount(channel));
+  return r;
+}
+
 LogPointArray CopyRange(const LogPointArray& points, PointRange r) {
   LogPointArray out;
   if (r.Empty()) return out;
@@ -106,7 +118,7 @@ bool FillSnapshot(const DataLog& src, bool zoomed, double lo, double hi, DataLog
         ds.SeriesKind = ss.SeriesKind;
         ds.Name = ss.Name;
         ds.IntervalCode = ss.IntervalCode;
-        const PointRange r = SeriesRange(ss.PointList, zoomed, lo, hi, RangeKind::Snapshot);
+        const PointRange r = ChannelSeriesRange(sc, s, zoomed, lo, hi, RangeKind::Snapshot);
         if (r.Empty()) return false;
         ds.PointList = CopyRange(ss.PointList, r);
       }

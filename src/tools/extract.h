@@ -19,6 +19,12 @@ enum class RangeKind { Extract, Snapshot };
 // event box it falls on. The numbers are kept within 1..PointCount.
 PointRange SeriesRange(const LogPointArray& points, bool zoomed, double lo, double hi, RangeKind kind);
 
+// The range of series s of a channel. The three series of a triple are cut
+// by its rows: the range its average's dates give, kept within the rows all
+// three hold, so that they stay paired. Any other series by its own dates.
+PointRange ChannelSeriesRange(const LogChannel& channel, std::int16_t s, bool zoomed, double lo, double hi,
+                              RangeKind kind);
+
 // Points a..b of a series, as a new point list.
 LogPointArray CopyRange(const LogPointArray& points, PointRange r);
 
@@ -33,7 +39,8 @@ QString SnapshotCaption(const QString& sourceTitle, std::int16_t srcSlot, std::i
 void FillExtract(const LogChannel& channel, const LogSeries& series, PointRange r, DataLog& dst);
 
 // Fills the panes of a snapshot: the source's layout, every series cut to its
-// own range. False (dst left part-filled) when any range is empty.
+// range (ChannelSeriesRange). False (dst left part-filled) when any range is
+// empty.
 bool FillSnapshot(const DataLog& src, bool zoomed, double lo, double hi, DataLog& dst);
 
 }  // namespace zurozi

@@ -57,11 +57,40 @@ QString MergedTitle(const QString& firstTitle) {
   return firstTitle + QStringLiteral(" (Merged)");
 }
 
+namespace {
+
+// The series whose dates order a log's rows: pane 1, channel 1's series 1,
+// or the average of a triple there.
+const LogSeries* leadSeries(const DataLog& log) {
+  const LogPane* pane = log.Panes.Find(1);
+  const LogChannel* channel = pane ? pane->Channels.Find(1) : nullptr;
+  if (!channel) return nullptr;
+  return IsTriple(*channel) ? TripleRowSeries(*channel) : channel->Series.Find(1);
+}
+
+// Where the points given follow in series s of a merged channel: after its
+// last reading (a closing copy that ended it gives way to them). A triple's
+// three series follow their rows, all after the same one.
+std::int32_t appendAfter(const LogChannel& merged, std::int16_t s) {
+  if (IsTriple(merged) && s <= TripleSeriesCount)
+    return std::min(LastReadingIndex(*TripleRowSeries(merged)), TripleRowCount(merged));
+  return LastReadingIndex(merged.Series[s]);
+}
+
+// The last point series s of a given channel can give: a triple's three
+// series give the rows all of them hold.
+std::int32_t givenEnd(const LogChannel& given, std::int16_t s) {
+  if (IsTriple(given) && s <= TripleSeriesCount) return TripleRowCount(given);
+  return given.Series[s].PointCount();
+}
+
+}  // namespace
+
 void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged) {
-  LogSeries* first = merged.FindSeries(1, 1, 1);
+  const LogSeries* first = leadSeries(merged);
   if (!first) return;
   for (const DataLog* log : others) {
-    const LogSeries* lead = log->FindSeries(1, 1, 1);
+    const LogSeries* lead = leadSeries(*log);
     if (!lead || first->PointCount() < 1) continue;
     const double last = first->PointList[first->PointCount()].Time;
     // A log gives its readings; a closing copy of its last one is left out.
@@ -84,13 +113,16 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
       LogPane& mp = merged.Panes[p];
       const LogPane& lp = log->Panes[p];
       for (std::int16_t c = 1; c <= mp.ChannelCount() && c <= lp.ChannelCount(); ++c) {
-        for (std::int16_t s = 1; s <= mp.Channels[c].SeriesCount() && s <= lp.Channels[c].SeriesCount(); ++s) {
-          LogSeries& ms = mp.Channels[c].Series[s];
-          const LogSeries& ls = lp.Channels[c].Series[s];
-          // The points given follow the merged series' last reading: a
-          // closing copy that ended it gives way to them.
-          std::int32_t n = LastReadingIndex(ms);
-          const std::int32_t end = std::min(P, ls.PointCount());
+        LogChannel& mc = mp.Channels[c];
+        const LogChannel& lc = lp.Channels[c];
+        // Worked out before any series of the channel grows.
+        std::vector<std::int32_t> after;
+        for (std::int16_t s = 1; s <= mc.SeriesCount(); ++s) after.push_back(appendAfter(mc, s));
+        for (std::int16_t s = 1; s <= mc.SeriesCount() && s <= lc.SeriesCount(); ++s) {
+          LogSeries& ms = mc.Series[s];
+          const LogSeries& ls = lc.Series[s];
+          std::int32_t n = after[std::size_t(s - 1)];
+          const std::int32_t end = std::min(P, givenEnd(lc, s));
           if (end < m0) continue;
           ms.SetPointCount(n + (end - m0 + 1));
           for (std::int32_t m = m0; m <= end; ++m) ms.PointList[++n] = ls.PointList[m];

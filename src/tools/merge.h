@@ -39,7 +39,9 @@ QString MergedTitle(const QString& firstTitle);
 // date, appended after the merged series' last reading: a closing copy
 // that ended it is replaced, a last reading is kept. Every series keeps its
 // own count, so a log whose series hold fewer points than its first series
-// is never read past a series' end.
+// is never read past a series' end. A triple is dated and joined by its rows:
+// its average stands for its first series, and its three series take the
+// same points after the same row, so they stay equal.
 void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged);
 
 }  // namespace zurozi

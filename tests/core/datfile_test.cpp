@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace zurozi {
 namespace {
@@ -400,6 +401,73 @@ TEST(DatFileSave, ALongSeriesIsWrittenAsPointByPoint) {
   EXPECT_EQ(result, err::DiskFull);
   EXPECT_EQ(ReadAll(full.path), full.old);
   EXPECT_EQ(full.entries(), QStringList{"Site 1.Dat"});
+}
+
+// Whatever the reader would refuse, the writer refuses before it writes: the
+// target keeps what it held and nothing else is left beside it. Every case is
+// checked against the reader itself reading the bytes such a file would hold.
+TEST(DatFileSave, ALogTheReaderWouldRefuseIsNotWritten) {
+  DataLog triple;
+  ASSERT_EQ(ReadDatFile(kFixtures + "triple.Dat", triple).Error, 0);
+  auto point = [](DataLog& l, std::int16_t s, std::int32_t i) -> LogPoint& {
+    return l.Panes[1].Channels[1].Series[s].PointList[i];
+  };
+  struct Case {
+    const char* what;
+    std::function<void(DataLog&)> change;
+    int error;
+  };
+  const Case cases[] = {
+      {"a whole triple", [](DataLog&) {}, 0},
+      {"a triple's maxima one row short", [](DataLog& l) { l.Panes[1].Channels[1].Series[3].SetPointCount(1); },
+       err::InvalidFileFormat},
+      {"a triple's minima one row long",
+       [](DataLog& l) {
+         LogPointArray& p = l.Panes[1].Channels[1].Series[1].PointList;
+         p.Resize(3);
+         p[3] = {p[2].Time + 0.01, 9};
+       },
+       err::InvalidFileFormat},
+      {"one average without a time", [&](DataLog& l) { point(l, 2, 2).Time = 0; }, err::InvalidFileFormat},
+      {"an average a fraction of a second after time 0", [&](DataLog& l) { point(l, 2, 2).Time = 0.3 / 86400; },
+       err::InvalidFileFormat},
+      {"a row without its times in all three",
+       [&](DataLog& l) {
+         for (std::int16_t s = 1; s <= 3; ++s) point(l, s, 1).Time = 0;
+       },
+       0},
+      {"a time within a day of 0 that is no time 0", [&](DataLog& l) {
+         for (std::int16_t s = 1; s <= 3; ++s) point(l, s, 1).Time = 0.5;
+       }, 0},
+      {"the series of a single log without any time",
+       [](DataLog& l) {
+         l.Panes[1].Channels[1].SetSeriesCount(1);
+         l.Panes[1].Channels[1].Series[1].SeriesKind = 1;
+         for (LogPoint& p : l.Panes[1].Channels[1].Series[1].PointList) p.Time = 0;
+       },
+       err::InvalidFileFormat},
+      {"no pane", [](DataLog& l) { l.SetPaneCount(0); }, err::InvalidFileFormat},
+      {"seven panes",
+       [](DataLog& l) {
+         l.SetPaneCount(7);
+         for (LogPane& p : l.Panes) p = l.Panes[1];
+       },
+       err::InvalidFileFormat},
+      {"two channels", [](DataLog& l) { l.Panes[1].SetChannelCount(2); }, err::InvalidFileFormat},
+      {"no series", [](DataLog& l) { l.Panes[1].Channels[1].SetSeriesCount(0); }, err::InvalidFileFormat},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataLog log = triple;
+    c.change(log);
+    DataLog back;
+    ASSERT_EQ(ReadDatBytes(DatBytes(log), back).Error, c.error) << "the reader's own verdict";
+    EXPECT_EQ(DatWriteRefusal(log), c.error);
+    SaveTarget t;
+    EXPECT_EQ(WriteDatFile(t.path, log), c.error);
+    EXPECT_EQ(ReadAll(t.path), c.error ? t.old : DatBytes(log));
+    EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
+  }
 }
 
 TEST(DatFileSave, ATargetThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -78,8 +78,8 @@ void mnu_TExtract_Click() {
   SetCaption(*n, caption);
   SetDerivedHeads(*n->log, caption);
   const bool z = zoomed(a->chart);
-  const PointRange r = SeriesRange(series->PointList, z, z ? a->chart->dlgraph()->manualMinX() : 0,
-                                   z ? a->chart->dlgraph()->manualMaxX() : 0, RangeKind::Extract);
+  const PointRange r = ChannelSeriesRange(*channel, ref.Series, z, z ? a->chart->dlgraph()->manualMinX() : 0,
+                                          z ? a->chart->dlgraph()->manualMaxX() : 0, RangeKind::Extract);
   if (r.Empty()) {
     Abandon(*n);
     return;
@@ -263,7 +263,7 @@ void mnu_TIncTime_Click(int index) {
         ds.SeriesKind = sc.Series[s].SeriesKind;
         ds.Name = sc.Series[s].Name;
         ds.IntervalCode = std::int16_t(ToolItemCode(index));
-        ds.PointList = IncreaseIntervalPoints(sc.Series[s], N);
+        ds.PointList = IncreaseIntervalPoints(sc, s, N);
         // Every series of a log needs a point.
         empty = empty || ds.PointCount() == 0;
       }
