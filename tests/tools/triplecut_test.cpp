@@ -83,8 +83,12 @@ TEST(TripleCut, ZoomedSnapshotAndExtractTakeTheAveragesRows) {
         const PointRange rows = SeriesRange(ave, true, low, high, RangeKind::Snapshot);
         EXPECT_EQ(first, rows.a);
         EXPECT_EQ(Points(snap, 2).Count(), rows.b - rows.a + 1);
-        if (lo.onRow) EXPECT_EQ(first, j);
-        if (hi.onRow) EXPECT_EQ(rows.b, jh + 1);  // one row past the view
+        if (lo.onRow) {
+          EXPECT_EQ(first, j);
+        }
+        if (hi.onRow) {
+          EXPECT_EQ(rows.b, jh + 1);  // one row past the view
+        }
         ExpectSavesAndOpens(snap);
         // Extract Plot of any of the three takes the same rows.
         for (std::int16_t s = 1; s <= 3; ++s) {
