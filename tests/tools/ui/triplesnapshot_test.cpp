@@ -3,6 +3,7 @@
 // rows, whose charts build without a box, and which save and open again.
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
@@ -135,6 +136,31 @@ TEST_F(TripleSnapshotTest, ZoomedSnapshotsAndExtractsBuildSaveAndOpenAgain) {
       Close(reopened);
     }
   }
+}
+
+// A log the reader would refuse (a triple left unequal) is not written: Save
+// As names error 321 in a box, no file appears and the log stays changed.
+TEST_F(TripleSnapshotTest, SaveRefusesATripleTheReaderWouldRefuse) {
+  LoadLog(loadmode::CommandLine, 0, kSample);
+  const std::int16_t slot = SlotOf(kSample);
+  ASSERT_GT(slot, 0);
+  ASSERT_NE(Build(slot), nullptr);
+  DataLog& log = DataLogs()[slot];
+  log.Panes[1].Channels[1].Series[3].SetPointCount(2999);
+  log.Modified = VbTrue;
+  const QString path = home.path() + QStringLiteral("/Unequal.Dat");
+  {
+    test::ScriptedPrompts script;
+    script.save(path).answer(mb::Ok, QStringLiteral("Error: 321 ("));
+    EXPECT_EQ(SaveLog(slot, saveop::SaveAs), VbFalse);
+    ASSERT_EQ(script.shown().size(), 2u);
+    EXPECT_EQ(script.shown()[1].title, QStringLiteral("Error saving log file."));
+  }
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_EQ(QDir(home.path()).entryList({QStringLiteral("Unequal*")}, QDir::Files | QDir::Hidden), QStringList());
+  EXPECT_EQ(log.Modified, VbTrue);
+  EXPECT_EQ(log.FilePath, kSample);
+  Close(qobject_cast<DLdata*>(log.Window.data()));
 }
 
 }  // namespace
