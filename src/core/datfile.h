@@ -22,7 +22,8 @@
 // first three series hold different point counts in the file or lose points
 // at different places: its rows would pair readings of different intervals.
 // The file writer refuses such a log in the same terms, so that every file it
-// writes opens again. A series without points is written with point count 0 and read back empty.
+// writes opens again. A series without points is written with point count 0
+// and read back empty.
 //
 // Errors: 321 for a value outside its limits or a line that is not the item
 // it stands for (a damaged file), 62 for a file that ends, or stops inside a

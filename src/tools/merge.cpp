@@ -77,10 +77,10 @@ std::int32_t appendAfter(const LogChannel& merged, std::int16_t s) {
   return LastReadingIndex(merged.Series[s]);
 }
 
-// The last point series s of a given channel can give: a triple's three
-// series give the rows all of them hold.
-std::int32_t givenEnd(const LogChannel& given, std::int16_t s) {
-  if (IsTriple(given) && s <= TripleSeriesCount) return TripleRowCount(given);
+// The last point series s of a channel given to a merged one can give: into
+// a triple, the rows all three of its first series hold.
+std::int32_t givenEnd(const LogChannel& merged, const LogChannel& given, std::int16_t s) {
+  if (IsTriple(merged) && s <= TripleSeriesCount) return TripleRowCount(given);
   return given.Series[s].PointCount();
 }
 
@@ -122,7 +122,7 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
           LogSeries& ms = mc.Series[s];
           const LogSeries& ls = lc.Series[s];
           std::int32_t n = after[std::size_t(s - 1)];
-          const std::int32_t end = std::min(P, givenEnd(lc, s));
+          const std::int32_t end = std::min(P, givenEnd(mc, lc, s));
           if (end < m0) continue;
           ms.SetPointCount(n + (end - m0 + 1));
           for (std::int32_t m = m0; m <= end; ++m) ms.PointList[++n] = ls.PointList[m];
