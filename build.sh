@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6 qt6-qpa-plugins
-  libqcustomplot-dev libqcustomplot2.1-qt6 libxlsxwriter-dev libgl-dev
+  libqcustomplot-dev libqcustomplot2.1-qt6 libxlsxwriter-dev zlib1g-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl poppler-utils fonts-dejavu-core libreoffice-calc-nogui
   xvfb openbox x11-utils)

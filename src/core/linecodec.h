@@ -25,10 +25,10 @@
 #include <string_view>
 
 class QIODevice;
-class QFileDevice;
-class QSaveFile;
 
 namespace zurozi {
+
+class WholeSaveFile;
 
 // ---- Windows-1252 ----------------------------------------------------------
 QString decode1252(std::string_view bytes);
@@ -211,7 +211,7 @@ class LineWriter {
   void flush();
   void send(const char* data, qsizetype n);
 
-  std::unique_ptr<QSaveFile> file_;
+  std::unique_ptr<WholeSaveFile> file_;
   QByteArray buf_;      // its whole size is room; used_ bytes of it are written
   qsizetype used_ = 0;
   qint64 written_ = 0;  // bytes handed to the file so far
@@ -227,8 +227,8 @@ int FormatDateInto(civil::DayTexts& days, double day, char* out, bool& unreadabl
 // Writes all of data to an open file that holds `offset` bytes so far, and
 // hands them to the disk without waiting for them, so that the sync that ends
 // a large save finds most of it written already: false when any of it could
-// not be written (the file's error() tells why).
-bool WriteChunk(QFileDevice& file, qint64 offset, const char* data, qint64 length);
+// not be written (the file's errorString() tells why).
+bool WriteChunk(WholeSaveFile& file, qint64 offset, const char* data, qint64 length);
 
 // Error number for a file that cannot be opened for reading or writing.
 int OpenErrorNumber(const QString& path, bool forWriting);

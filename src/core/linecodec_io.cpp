@@ -5,12 +5,12 @@
 #include "core/linecodec.h"
 #include "core/regularfile.h"
 #include "core/setaside.h"
+#include "core/wholesavefile.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <charconv>
 #include <cstring>
 
@@ -22,18 +22,6 @@ constexpr qsizetype kChunk = 256 * 1024;
 constexpr qsizetype kFlushAt = 1024 * 1024;
 // Room enough for any one number, date or mark with its line end.
 constexpr qsizetype kLineRoom = 64;
-
-bool writeWhole(QFileDevice& file, const char* data, qint64 length) {
-  // An unbuffered write stops short, without an error, when the disk fills
-  // part way: writing on from there meets the error itself.
-  while (length > 0) {
-    const qint64 n = file.write(data, length);
-    if (n <= 0) return false;
-    data += n;
-    length -= n;
-  }
-  return true;
-}
 
 void startWriteback(QFileDevice& file, qint64 offset, qint64 length) {
 #if defined(SYNC_FILE_RANGE_WRITE)
@@ -206,13 +194,13 @@ int LineReader::readBool(bool& out) { return readAs(out, LineToBool); }
 
 LineWriter::LineWriter() = default;
 
-bool WriteChunk(QFileDevice& file, qint64 offset, const char* data, qint64 length) {
-  if (!writeWhole(file, data, length)) return false;
+bool WriteChunk(WholeSaveFile& file, qint64 offset, const char* data, qint64 length) {
+  if (file.write(data, length) != length) return false;
   startWriteback(file, offset, length);
   return true;
 }
 
-LineWriter::LineWriter(const QString& path) : file_(std::make_unique<QSaveFile>(path)) {
+LineWriter::LineWriter(const QString& path) : file_(std::make_unique<WholeSaveFile>(path)) {
   file_->setDirectWriteFallback(false);
   // Unbuffered: each chunk goes straight to the file and its writeback starts
   // at once (see flush).

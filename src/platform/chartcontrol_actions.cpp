@@ -16,12 +16,12 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
+#include "core/wholesavefile.h"
 #include "platform/chartcontrol.h"
 #include "platform/formfit.h"
 #include "platform/printoutput.h"
@@ -88,18 +88,9 @@ bool ChartControl::exportToFile(const QString& path, const QString& format, int 
   }
   // Written beside the target and put in its place only when whole: a failed
   // export leaves an existing file as it was.
-  QSaveFile file(path);
+  WholeSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return failed(file.errorString());
-  // Straight to the file; a short write is tried again, and the retry meets
-  // the system's reason (a full disk, a size limit).
-  qint64 done = 0;
-  for (qint64 n = 1; n > 0 && done < bytes.size(); done += std::max<qint64>(n, 0))
-    n = file.write(bytes.constData() + done, bytes.size() - done);
-  if (done != bytes.size()) {
-    const QString why = file.errorString();
-    file.cancelWriting();
-    return failed(why);
-  }
+  file.write(bytes);
   if (!file.commit()) return failed(file.errorString());
   return true;
 }

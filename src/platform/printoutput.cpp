@@ -6,8 +6,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QSaveFile>
 
+#include "core/wholesavefile.h"
 #include "platform/prompts.h"
 
 namespace zurozi {
@@ -46,7 +46,7 @@ bool PrintOutput::begin(QPainter& painter) {
   if (isDevice(fileName_))
     file_ = std::make_unique<QFile>(fileName_);
   else
-    file_ = std::make_unique<QSaveFile>(fileName_);
+    file_ = std::make_unique<WholeSaveFile>(fileName_);
   if (!file_->open(QIODevice::WriteOnly)) return failed(file_->errorString());
   writer_ = std::make_unique<QPdfWriter>(file_.get());
   writer_->setResolution(printer_.resolution());
@@ -66,7 +66,7 @@ bool PrintOutput::end(QPainter& painter) {
   if (!file_) return false;
   writer_.reset();
   bool whole = painted;
-  if (auto* save = qobject_cast<QSaveFile*>(file_.get())) {
+  if (auto* save = dynamic_cast<WholeSaveFile*>(file_.get())) {
     if (!whole) save->cancelWriting();
     // The file takes the target's place only now, when every byte of it was
     // written; otherwise the half-written file is removed.

@@ -10,10 +10,13 @@
 
 #include <cmath>
 
+#include <unistd.h>
+
 #include <xlsxwriter.h>
 
 #include "core/errors.h"
 #include "core/settings.h"
+#include "platform/workbookcheck.h"
 
 namespace zurozi {
 namespace {
@@ -45,6 +48,17 @@ QString columnName(int column) {
   return name;
 }
 
+// The hidden name a workbook has while it is written.
+QString writingName(const QString& path) {
+  const QFileInfo info(path);
+  return info.dir().filePath(QStringLiteral(".~") + info.fileName());
+}
+
+bool syncFile(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) && ::fsync(f.handle()) == 0;
+}
+
 }  // namespace
 
 std::function<QString()> SpreadsheetLink::WorkbookFolder = [] { return CurrentSettings().LogFolder; };
@@ -70,12 +84,15 @@ SpreadsheetLink::~SpreadsheetLink() {
 }
 
 int SpreadsheetLink::close() {
-  const lxw_error e = workbook_close(book_);
+  lxw_error e = workbook_close(book_);
   book_ = nullptr;
   sheet_ = nullptr;
-  // A workbook that could not be written whole is no workbook: no program
-  // opens it.
-  if (e != LXW_NO_ERROR) QFile::remove(path_);
+  // The workbook takes its name only when every part of it came out whole
+  // and reached the disk; a workbook that did not is no workbook: it is
+  // removed and no program opens it.
+  if (e == LXW_NO_ERROR && !(WorkbookIsWhole(writing_) && syncFile(writing_))) e = LXW_ERROR_ZIP_FILE_OPERATION;
+  if (e == LXW_NO_ERROR && !QFile::rename(writing_, path_)) e = LXW_ERROR_CREATING_XLSX_FILE;
+  if (e != LXW_NO_ERROR) QFile::remove(writing_);
   return e;
 }
 
@@ -85,7 +102,7 @@ bool SpreadsheetLink::Launch() {
   const QDir dir(folder_);
   path_ = dir.filePath(QStringLiteral("Transfer %1.xlsx").arg(stamp));
   // A name of its own, so that a failed save removes nothing of another's.
-  for (int n = 2; QFileInfo::exists(path_); ++n)
+  for (int n = 2; QFileInfo::exists(path_) || QFileInfo::exists(writingName(path_)); ++n)
     path_ = dir.filePath(QStringLiteral("Transfer %1-%2.xlsx").arg(stamp).arg(n));
   return folderState() == FolderState::Usable;
 }
@@ -100,7 +117,9 @@ SpreadsheetLink::FolderState SpreadsheetLink::folderState() const {
 
 int SpreadsheetLink::AddWorkbook() {
   if (path_.isEmpty()) return check(err::ObjectNotSet);
-  book_ = workbook_new(QFile::encodeName(path_).constData());
+  // Written beside its place under a hidden name, and renamed when whole.
+  writing_ = writingName(path_);
+  book_ = workbook_new(QFile::encodeName(writing_).constData());
   sheet_ = book_ ? workbook_add_worksheet(book_, nullptr) : nullptr;
   return check(sheet_ ? 0 : kObjectError);
 }

@@ -91,6 +91,7 @@ class SpreadsheetLink {
 
   QString folder_;
   QString path_;
+  QString writing_;  // where the workbook is written until it is whole
   int error_ = 0;
   bool opened_ = false;
   std::map<int, lxw_format*> formats_;

@@ -1,6 +1,5 @@
 #include "table/delimitedexport.h"
 
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/wholesavefile.h"
 #include "core/linecodec.h"
 #include "core/orderedwork.h"
 #include "table/rowmodel.h"
@@ -242,7 +242,7 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
 
 int WriteDelimitedExport(const QString& path, const DataLog& log, std::int16_t pane, std::int16_t channel,
                          std::int16_t series, std::uint8_t delimiter) {
-  QSaveFile file(path);
+  WholeSaveFile file(path);
   // Unbuffered: each chunk goes straight to the file and its writeback starts
   // at once, so that the sync of commit() waits only for the last ones.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return OpenErrorNumber(path, true);

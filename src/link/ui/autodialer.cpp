@@ -6,6 +6,7 @@
 #include "core/settings.h"
 #include "core/ui/filecommands.h"
 #include "core/ui/frm_main.h"
+#include "core/wholesavefile.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "graph/ui/dldata.h"
 #include "link/ui/comm.h"
@@ -13,7 +14,6 @@
 #include "platform/waitguard.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 #include <QTimer>
 #include <cstdlib>
 
@@ -234,7 +234,7 @@ void AutoDialer::finishRun() {
   SaveSettings(SettingsFilePath);
   const auto& phoneList = CurrentSettings().PhoneList;
   const int count = EntriesInUse(link.Numdials, phoneList.size());
-  QSaveFile file(JoinPath(CurrentSettings().LogFolder, QString::fromLatin1(AutoDialReportName)));
+  WholeSaveFile file(JoinPath(CurrentSettings().LogFolder, QString::fromLatin1(AutoDialReportName)));
   if (file.open(QIODevice::WriteOnly)) {
     QByteArray bytes;
     appendEncoded1252(bytes, AutoDialReportText(state_, phoneList, count));

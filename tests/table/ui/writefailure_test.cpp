@@ -4,11 +4,13 @@
 // and why, and no broken file is left behind.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPrinter>
 
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <string>
 
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
@@ -102,6 +104,47 @@ TEST_F(WriteFailureTest, APrintToAPdfThatCannotBeWrittenSaysWhyAndLeavesNoBroken
   EXPECT_TRUE(ReadAll(pdf).trimmed().endsWith("%%EOF"));
 }
 
+// A print of a few thousand readings goes out in writes larger than any
+// buffer: a limit that falls inside one of them, or on the last byte, is a
+// failed print, over an older printout as well as into a new file.
+TEST_F(WriteFailureTest, APrintCutShortInsideALargeWriteSaysWhyAndKeepsTheOlderPrintout) {
+  std::vector<float> values;
+  for (int k = 0; k < 3000; ++k) values.push_back(float(k % 97) + float(k) / 50);
+  DLdata* chart = OpenSingle(Minutes(values));
+  dltable* table = OpenTable(chart);
+  ASSERT_NE(table, nullptr);
+  const QString pdf = folder_ + QStringLiteral("/printout.pdf");
+  const QByteArray old("the printout of last week");
+  for (QWidget* window : {static_cast<QWidget*>(chart), static_cast<QWidget*>(table)}) {
+    SCOPED_TRACE(window == chart ? "chart" : "table");
+    Activate(window);
+    {
+      ScriptedPrompts script;
+      script.printToPdf(pdf);
+      main_->mnu_fprint_Click();
+    }
+    const qint64 whole = QFileInfo(pdf).size();
+    ASSERT_GT(whole, 16 * 1024);  // more than a file's write buffer
+    QFile::remove(pdf);
+    for (const rlim_t limit : {rlim_t(8192), rlim_t(whole / 2), rlim_t(whole - 1)}) {
+      for (const bool over : {false, true}) {
+        SCOPED_TRACE(std::to_string(limit) + (over ? " bytes, over an older printout" : " bytes, a new file"));
+        if (over) WriteAll(pdf, old);
+        {
+          ScriptedPrompts script;
+          script.printToPdf(pdf).answer(mb::Ok, QStringLiteral("could not be written"));
+          ASSERT_TRUE(WithinFileSizeLimit(limit, [&] { main_->mnu_fprint_Click(); }));
+          ASSERT_EQ(script.shown().size(), 2u);
+          EXPECT_TRUE(script.shown()[1].text.contains(reasonOf(EFBIG))) << script.shown()[1].text.toStdString();
+        }
+        EXPECT_EQ(filesIn(folder_), over ? QStringList{QStringLiteral("printout.pdf")} : QStringList{});
+        if (over) EXPECT_EQ(ReadAll(pdf), old);
+        QFile::remove(pdf);
+      }
+    }
+  }
+}
+
 TEST_F(WriteFailureTest, ATransferWhoseWorkbookCannotBeSavedSaysWhyAndLeavesNoWorkbook) {
   const QString missing = home.file(QStringLiteral("gone"));
   const struct Case {
@@ -134,6 +177,40 @@ TEST_F(WriteFailureTest, ATransferWhoseWorkbookCannotBeSavedSaysWhyAndLeavesNoWo
     EXPECT_FALSE(QFileInfo::exists(missing));
     EXPECT_FALSE(table_->TableBusy());
     EXPECT_FALSE(table_->ssr_ExcelDump()->Value());
+  }
+}
+
+// The workbook library assembles each part in a temporary file before it
+// packs it: a limit that cuts a part short, or the package itself, is a
+// failed transfer, never a workbook with rows missing.
+TEST_F(WriteFailureTest, ATransferCutShortAnywhereLeavesNoWorkbook) {
+  std::vector<float> values;
+  for (int k = 0; k < 3000; ++k) values.push_back(float(k % 97) + float(k) / 50);
+  dltable* table = OpenTable(OpenSingle(Minutes(values)));
+  ASSERT_NE(table, nullptr);
+  SpreadsheetLink::WorkbookFolder = [this] { return folder_; };
+  {
+    ScriptedPrompts script;
+    script.answer(mb::Ok, QStringLiteral("Transfering a large amount of data (3000 points)"));
+    table->ssr_ExcelDump()->setValue(true);
+  }
+  ASSERT_FALSE(opened.isEmpty());
+  EXPECT_EQ(filesIn(folder_), QStringList{QFileInfo(opened).fileName()});
+  const qint64 whole = QFileInfo(opened).size();
+  QFile::remove(opened);
+  for (const rlim_t limit : {rlim_t(8192), rlim_t(whole - 1), rlim_t(whole * 2)}) {
+    SCOPED_TRACE(std::to_string(limit) + " bytes");
+    opened.clear();
+    {
+      ScriptedPrompts script;
+      script.answer(mb::Ok, QStringLiteral("Transfering a large amount of data"))
+          .answer(mb::Ok, QStringLiteral("occurred while saving the workbook"));
+      ASSERT_TRUE(WithinFileSizeLimit(limit, [&] { table->ssr_ExcelDump()->setValue(true); }));
+      ASSERT_EQ(script.shown().size(), 2u);
+      EXPECT_TRUE(script.shown()[1].text.contains(QStringLiteral("No workbook was saved.")));
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(filesIn(folder_), QStringList{});
   }
 }
 
