@@ -84,9 +84,11 @@ TEST_F(UnquietLineTest, EightRequestsThenNoDLInformation) {
   ExpectEndedCleanly();
 }
 
-// Cancel pressed while the first request reads the line, or between it and
-// the next: no further request goes out, no box is shown and the failure
-// text is left as it was.
+// Cancel pressed while a request reads the line, or between requests, once
+// the first request has gone out: no further request goes out, no box is
+// shown and the failure text is left as it was. The requests are the
+// program's own count at the click; a loaded machine may run the click a
+// request later, never earlier.
 TEST_F(UnquietLineTest, CancelAfterTheFirstRequestEndsTheRetrieval) {
   device_.setResponder(TakeInfoRequests);
   device_.setBabble(kBabbleRate);
@@ -96,17 +98,19 @@ TEST_F(UnquietLineTest, CancelAfterTheFirstRequestEndsTheRetrieval) {
     MainForm()->DownloadError = "earlier";
     test::ScriptedPrompts prompts;  // any box fails the test
     bool clicked = false;
+    std::size_t atClick = 0;
     const auto click = [&] {
       clicked = true;
+      atClick = InfoRequestsWritten();
       MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")->cmd_cancel()->click();
     };
-    test::DuringWait inside([&] { return insideTheWait && InfoRequestsWritten() == before + 1 && InYield(); },
-                            click);
+    test::DuringWait inside([&] { return insideTheWait && InfoRequestsWritten() > before && InYield(); }, click);
     Retrieve(false, [&](frm_dwnStatus&) {
-      if (!insideTheWait && !clicked && InfoRequestsWritten() == before + 1) click();
+      if (!insideTheWait && !clicked && InfoRequestsWritten() > before) click();
     });
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(InfoRequestsWritten(), before + 1);
+    EXPECT_GT(atClick, before);
+    EXPECT_EQ(InfoRequestsWritten(), atClick) << "a request after the cancel";
     EXPECT_EQ(MainForm()->DownloadError, "earlier");
     EXPECT_TRUE(decodedComplete.empty());
     ExpectEndedCleanly();
