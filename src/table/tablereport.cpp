@@ -161,12 +161,33 @@ ReportRange ReportRangeFor(const LogSeries& s, const ReportRequest& q) {
     case ReportChoice::All:
       r.start = 1;
       r.page = 1;
-      r.lastPage = q.pages + 1;
+      r.lastPage = q.pages;
       r.toEnd = true;
       r.end = end;
       break;
   }
   return r;
+}
+
+namespace {
+// Lays the report out and draws nothing: the page its count ends at.
+class PageCounter : public ReportSink {
+ public:
+  void Text(int, double, const QString&) override {}
+  void Band(double, double, bool) override {}
+  void Rule(double) override {}
+  void NewPage() override {}
+  void Status(std::int32_t page, std::int32_t) override { last = page; }
+  void Yield() override {}
+  bool Killed() override { return false; }
+  std::int32_t last = 0;
+};
+}  // namespace
+
+std::int32_t ReportLastPage(const RowModel& model, const ReportRange& range, int lines) {
+  PageCounter counter;
+  RunTableReport(model, range, lines, counter);
+  return counter.last;
 }
 
 void RunTableReport(const RowModel& m, const ReportRange& range, int H, ReportSink& sink) {

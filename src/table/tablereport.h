@@ -82,6 +82,12 @@ struct ReportRequest {
 // stops at the footer of its last page.
 ReportRange ReportRangeFor(const LogSeries& shown, const ReportRequest& request);
 
+// The page a report over `range` ends on, `lines` lines a page: the report
+// laid out without being drawn. Its pages are counted on the printer that
+// prints them, and event boxes take more lines than samples, so the count
+// made before the print dialog is no more than an estimate.
+std::int32_t ReportLastPage(const RowModel& model, const ReportRange& range, int lines);
+
 // Prints the report from the range's start; stops when the last page is full
 // (without the closing row) unless the range runs to its end, when the sink
 // is killed (after the current row) or when the range ends.

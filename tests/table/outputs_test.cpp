@@ -275,7 +275,7 @@ TEST(TableReportTest, PageCountAndRanges) {
     std::int32_t start, end;
     std::int32_t page, last;
     bool toEnd;
-  } cases[] = {{ReportChoice::All, 1, 10, 121, 1, 1001, 1, 11, true},
+  } cases[] = {{ReportChoice::All, 1, 10, 121, 1, 1001, 1, 10, true},
                {ReportChoice::PageRange, 1, 4, 121, 1, 1001, 1, 4, false},
                {ReportChoice::PageRange, 6, 10, 121, 495, 1001, 6, 10, true},
                {ReportChoice::PageRange, 3, 10, 121, 201, 1001, 3, 10, true},
@@ -316,18 +316,23 @@ class CountingSink : public ReportSink {
   void Band(double, double, bool) override {}
   void Rule(double) override {}
   void NewPage() override { ++pages; }
-  void Status(std::int32_t page, std::int32_t last) override { lastStatus = {page, last}; }
+  void Status(std::int32_t page, std::int32_t last) override {
+    if (!statuses++) firstStatus = {page, last};
+    lastStatus = {page, last};
+  }
   void Yield() override {}
   bool Killed() override { return false; }
   std::int64_t rows = 0;
   std::int32_t pages = 1;
-  std::pair<std::int32_t, std::int32_t> lastStatus;
+  int statuses = 0;
+  std::pair<std::int32_t, std::int32_t> firstStatus, lastStatus;
   QString date, lastDate;
 };
 
 // A log long enough for more than 32767 pages prints every row asked for;
 // so does a whole log whose pages were counted on a printer that holds more
-// lines on a page than the one printing.
+// lines on a page than the one printing. The status names the page the print
+// ends on from its first page, and its count ends there.
 TEST(TableReportTest, LongLogsPrintEveryRowOfTheRangeAskedFor) {
   constexpr int H = 10;  // one sample line on the first page, five on each later one
   const struct {
@@ -359,11 +364,16 @@ TEST(TableReportTest, LongLogsPrintEveryRowOfTheRangeAskedFor) {
     q.toPage = c.to ? c.to : q.pages;
     q.topSelection = 100;
     q.bottomSelection = c.points + 1;
+    ReportRange range = ReportRangeFor(m.shown(), q);
+    range.lastPage = ReportLastPage(m, range, H);
+    EXPECT_EQ(range.lastPage, c.lastPage);
     CountingSink sink;
-    RunTableReport(m, ReportRangeFor(m.shown(), q), H, sink);
+    RunTableReport(m, range, H, sink);
     EXPECT_EQ(sink.rows, c.lastRow - c.firstRow + 1);
     EXPECT_EQ(sink.lastDate, D(c.lastRow));
-    EXPECT_EQ(sink.lastStatus.first, c.lastPage);
+    EXPECT_EQ(sink.firstStatus.second, c.lastPage);
+    EXPECT_EQ(sink.lastStatus, std::make_pair(c.lastPage, c.lastPage));
+    EXPECT_EQ(sink.pages, c.lastPage - range.page + 1) << "pages printed";
   }
 }
 

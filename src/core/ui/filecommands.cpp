@@ -226,6 +226,22 @@ QString OpenElsewhereLine(const QList<std::int16_t>& holders, bool also) {
            holders.size() == 1 ? QStringLiteral("that window's log will") : QStringLiteral("their logs will"));
 }
 
+// The slot whose own-file question has been answered (0: none).
+std::int16_t AnsweredSlot = 0;
+
+// The lines that say why the log's own file is asked about: changed on disk
+// since the log read or wrote it (`gone` when it is no longer there), and
+// the other windows that hold it.
+QString OwnFileLines(std::int16_t idx, const DataLog& log, bool changed, bool gone) {
+  QString text;
+  const QString path = QDir::toNativeSeparators(log.FilePath);
+  if (gone) text += QStringLiteral("\nIts file %1 is no longer on disk.").arg(path);
+  else if (changed) text += QStringLiteral("\nIts file %1 has changed on disk since this window read or saved it.").arg(path);
+  if (const QList<std::int16_t> others = OtherLogsOfFile(idx, log.FilePath); !others.isEmpty())
+    text += OpenElsewhereLine(others, true);
+  return text;
+}
+
 bool Refused(const QString& text, const QString& title) {
   return prompts().MsgBox(text, mb::Exclamation | mb::YesNo | mb::DefaultButton2, title) != mb::Yes;
 }
@@ -244,6 +260,7 @@ bool ReplaceRefused(std::int16_t idx, const DataLog& log, const QString& target)
                        QStringLiteral("\n\nReplace existing file?"),
                    QStringLiteral("Save As"));
   }
+  if (idx == AnsweredSlot) return false;  // the question that led here said it
   const FileStamp now = StampOf(target);
   const bool changed = log.DiskStamp.exists && now.exists && now != log.DiskStamp;
   if (!changed && others.isEmpty()) return false;  // saving onto the log's own file
@@ -470,6 +487,16 @@ VbBool SaveLog(std::int16_t idx, std::int16_t op) {
   SetLogCaption(*log);
   return VbTrue;
 }
+
+QString OwnFileSaveNote(std::int16_t idx) {
+  const DataLog* log = DataLogs().Find(idx);
+  if (!log || log->InUse == VbFalse || log->HasWorkingFilePath()) return {};
+  const bool changed = ChangedSince(log->DiskStamp, log->FilePath);
+  return OwnFileLines(idx, *log, changed, changed && !StampOf(log->FilePath).exists);
+}
+
+OwnFileQuestionAnswered::OwnFileQuestionAnswered(std::int16_t idx) : previous_(AnsweredSlot) { AnsweredSlot = idx; }
+OwnFileQuestionAnswered::~OwnFileQuestionAnswered() { AnsweredSlot = previous_; }
 
 // ---- Recent files --------------------------------------------------------------
 

@@ -39,6 +39,26 @@ inline constexpr std::int16_t SaveAs = 1;   // always asks for a name
 // written, 0 when nothing was written.
 VbBool SaveLog(std::int16_t idx, std::int16_t op);
 
+// What saving the log of slot idx onto its own file asks about first, as
+// lines of a question: its file has changed on disk since the log read or
+// wrote it, or is gone; other windows hold the file. Empty when there is
+// nothing to say (a log that was never saved writes no file of its own).
+QString OwnFileSaveNote(std::int16_t idx);
+
+// While one lives, a save of slot idx onto the log's own file does not ask
+// what OwnFileSaveNote says: the question that led to the save said it and
+// was answered Yes. Other questions of the save are asked as ever.
+class OwnFileQuestionAnswered {
+ public:
+  explicit OwnFileQuestionAnswered(std::int16_t idx);
+  ~OwnFileQuestionAnswered();
+  OwnFileQuestionAnswered(const OwnFileQuestionAnswered&) = delete;
+  OwnFileQuestionAnswered& operator=(const OwnFileQuestionAnswered&) = delete;
+
+ private:
+  std::int16_t previous_;
+};
+
 // Tidies recent-files rows 0 to n and rebuilds their File-menu entries.
 void RefreshRecentMenu(std::int16_t n = 4);
 

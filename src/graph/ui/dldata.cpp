@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -244,18 +243,6 @@ void DLdata::closeEvent(QCloseEvent* e) {
   RunCloseQuery(e, unloaded_, [this](bool& cancel) { Form_QueryUnload(cancel); }, [this] { Form_Unload(); });
 }
 
-namespace {
-// Why a log that has not been changed asks to be saved: its file no longer
-// holds it. Empty for a changed log, or one whose file is as it was.
-QString FileChangeNote(const DataLog& log) {
-  if (log.Modified != VbFalse || !ChangedSince(log.DiskStamp, log.FilePath)) return {};
-  const QString path = QDir::toNativeSeparators(log.FilePath);
-  return StampOf(log.FilePath).exists
-             ? QStringLiteral("\n\nIts file %1 has changed on disk since this window read or saved it.").arg(path)
-             : QStringLiteral("\n\nIts file %1 is no longer on disk.").arg(path);
-}
-}  // namespace
-
 void DLdata::Form_QueryUnload(bool& cancel) {
   // A command reading or changing the log ends first; the window then closes.
   const QPointer<DLdata> self(this);
@@ -268,15 +255,21 @@ void DLdata::Form_QueryUnload(bool& cancel) {
   if (windowTitle() == QLatin1String(DesignCaption) || Myidx == -1) return;
   const DataLog* log = DataLogs().Find(Myidx);
   if (!log || log->InUse == VbFalse) return;
-  const QString note = FileChangeNote(*log);
-  if (log->Modified == VbFalse && note.isEmpty()) return;
-  const int answer =
-      SilentClose ? mb::No
-                  : prompts().MsgBox(QStringLiteral("Do you want to save changes made to ") + windowTitle() +
-                                         QLatin1Char('?') + note,
-                                     mb::YesNoCancel + mb::Question, QStringLiteral("Save Changes?"));
+  // A log whose file no longer holds it asks too, though nothing was changed
+  // in this window.
+  if (log->Modified == VbFalse && !ChangedSince(log->DiskStamp, log->FilePath)) return;
+  // One question: what saving onto the log's own file would otherwise ask
+  // about is said here, and Yes answers it.
+  QString question = QStringLiteral("Do you want to save changes made to ") + windowTitle() + QLatin1Char('?');
+  if (const QString note = OwnFileSaveNote(Myidx); !note.isEmpty()) question += QLatin1Char('\n') + note;
+  const int answer = SilentClose ? mb::No
+                                 : prompts().MsgBox(question, mb::YesNoCancel + mb::Question,
+                                                    QStringLiteral("Save Changes?"));
   bool keep = answer == mb::Cancel;
-  if (answer == mb::Yes) keep = !(SaveLog && SaveLog(Myidx, 0) != 0);
+  if (answer == mb::Yes) {
+    const OwnFileQuestionAnswered asked(Myidx);
+    keep = !(SaveLog && SaveLog(Myidx, 0) != 0);
+  }
   if (keep) {
     cancel = true;
     if (frm_main* m = MainForm()) m->SaveCancelled = true;

@@ -149,6 +149,13 @@ void dltable::ssr_ExcelDump_Click() {
   if (!l) return endTransfer();
   const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
   TransferEndPoint_ = range.end;
+  // A workbook that cannot be saved is said before any question about its
+  // size.
+  SpreadsheetLink sheet;
+  if (!sheet.Launch()) {
+    noWorkbookFolder(sheet);
+    return endTransfer();
+  }
   // The points of the range: the end is exclusive.
   if (TransferEndPoint_ - range.start > kLargeTransfer) {
     std::int64_t count = std::int64_t(TransferEndPoint_) - range.start;
@@ -168,13 +175,7 @@ void dltable::ssr_ExcelDump_Click() {
                          mb::OkCancel + mb::Exclamation, title) == mb::Cancel)
       return endTransfer();
   }
-  SpreadsheetLink sheet;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!sheet.Launch()) {
-    QApplication::restoreOverrideCursor();
-    noWorkbookFolder(sheet);
-    return endTransfer();
-  }
   const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
   transferRunning_ = true;
   runTransfer(sheet, model, range.start);
@@ -243,12 +244,12 @@ void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::in
     couldNotLaunch(sheet.path());
 }
 
-// No spreadsheet program to open the workbook: the box names where the
-// workbook is (or was to be) saved.
+// No spreadsheet program opened the saved workbook: the box says where it
+// was saved.
 void dltable::couldNotLaunch(const QString& workbook) {
   prompts().MsgBox(QStringLiteral("Could not launch Excel to begin the data transfer. Make sure that Excel is "
                                   "properly installed on your computer") +
-                       QStringLiteral("\n\n") + QDir::toNativeSeparators(workbook),
+                       QStringLiteral("\n\nThe workbook was saved as %1.").arg(QDir::toNativeSeparators(workbook)),
                    mb::OkOnly, QStringLiteral("Could not Launch Excel"));
 }
 

@@ -75,7 +75,9 @@ void PrintTableReport(QPrinter& printer, const RowModel& model, const ReportRequ
   });
   if (!work.GrantedOrSay()) return;
   const int lines = ReportLinesOn(printer);
-  const ReportRange range = ReportRangeFor(model.shown(), request);
+  ReportRange range = ReportRangeFor(model.shown(), request);
+  // The status names the page the print really ends on, counted on this printer.
+  range.lastPage = ReportLastPage(model, range, lines);
   PrintOutput out(printer);
   QPainter painter;
   if (!out.begin(painter)) return;

@@ -143,5 +143,45 @@ TEST_F(LogFilesTest, OnlyAFileThatNoLongerHoldsTheLogMakesItAsk) {
   EXPECT_EQ(prompts_.pending(), 0u);
 }
 
+// Closing a log whose file changed on disk, rewritten by another program or
+// saved from another window, asks one question that says why, though nothing
+// was changed in this window; Yes writes the log back without asking again.
+TEST_F(LogFilesTest, ClosingALogWhoseFileChangedAsksOnceSayingWhy) {
+  for (const bool byAnotherWindow : {false, true}) {
+    SCOPED_TRACE(byAnotherWindow ? "saved from another window" : "rewritten by another program");
+    const QString path = openCopy("Site.Dat");
+    const QByteArray original = ReadAll(path);
+    QString why = "has changed on disk since this window read or saved it.";
+    if (byAnotherWindow) {
+      LoadLog(loadmode::CommandLine, 0, path);
+      ASSERT_EQ(DataLogCount(), 2);
+      DataLogs()[2].LogTitle = "Edited";
+      DataLogs()[2].Modified = VbTrue;
+      prompts_.answer(mb::Yes, "Replace the file?");
+      ASSERT_EQ(SaveLog(2, saveop::Save), VbTrue);
+      why += "\nIt is also open in the window \"Site.Dat: Edited\": that window's log will no longer be on disk.";
+    } else {
+      ASSERT_TRUE(QFile::remove(path));
+      ASSERT_TRUE(QFile::copy(kFixtures + "triple.Dat", path));
+    }
+    const std::size_t before = prompts_.shown().size();
+    const QString question =
+        "Do you want to save changes made to Site.Dat?\n\nIts file " + QDir::toNativeSeparators(path) + " " + why;
+    prompts_.answer(mb::Yes, question);
+    EXPECT_TRUE(Forms::Unload(chart()));
+    ASSERT_EQ(prompts_.shown().size(), before + 1) << "one question";
+    EXPECT_EQ(prompts_.shown().back().text, question);
+    EXPECT_EQ(prompts_.shown().back().title, "Save Changes?");
+    EXPECT_EQ(ReadAll(path), original) << "the closed window's log is on disk";
+    EXPECT_EQ(prompts_.pending(), 0u);
+    for (QWidget* w : Forms::All())
+      if (auto* other = qobject_cast<DLdata*>(w)) {
+        other->SilentClose = true;
+        Forms::Unload(other);
+      }
+    QFile::remove(path);
+  }
+}
+
 }  // namespace
 }  // namespace zurozi

@@ -19,6 +19,7 @@
 #include "platform/portmap.h"
 #include "platform/ribbonbutton.h"
 #include "platform/waitguard.h"
+#include "sim/linewrites.h"
 #include "sim/loggersim.h"
 #include "sim/modem.h"
 #include "sim/simdevice.h"
@@ -219,6 +220,7 @@ class PortOwnersTest : public ::testing::Test {
   }
 
   sim::SimDevice quiet_;  // answers nothing
+  sim::LineWrites toQuiet_{quiet_};  // what the program wrote to it
   sim::SimLogger logger_{[] {
     sim::LoggerSimState s;
     s.header = sim::SampleLoggerHeader();
@@ -294,12 +296,12 @@ TEST_F(PortOwnersTest, EveryCommandBeepsOrWorksBesideEachOwnerAndLeavesThePortAl
   // Detect, while it waits for an answer on port 1.
   {
     comm_->cfg().Port = 1;
-    const std::size_t asked = quiet_.requests().size();
+    const std::uint64_t asked = toQuiet_.bytes();
     test::ScriptedPrompts prompts;
     prompts.answer(mb::Yes, "This operation may take several minutes")
         .cancelDialog(test::PromptAnswer::Open)
         .answer(mb::Ok, "Communication Scan");
-    test::DuringWait during([&] { return quiet_.requests().size() > asked; }, [&] { runCommandsDuring(Scan); });
+    test::DuringWait during([&] { return toQuiet_.bytes() > asked; }, [&] { runCommandsDuring(Scan); });
     comm_->cmd_detect_Click();
     ASSERT_TRUE(during.done());
     EXPECT_EQ(prompts.pending(), 0u);

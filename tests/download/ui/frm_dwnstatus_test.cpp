@@ -246,14 +246,17 @@ TEST_F(DownloadWindowTest, EndingTheProgramMidTransferEndsTheRetrievalWithoutACr
   test::ScriptedPrompts prompts;
   QPointer<frm_main> main = MainForm();
   // Inside a block's wait (the transfer step is yielding) the user exits.
-  test::DuringWait exit([&] { return server_->blockAddresses().size() >= 4 && InYield(); },
-                        [&] { MainForm()->close(); });
+  std::size_t atExit = 0;
+  test::DuringWait exit([&] { return BlockRequestsWritten() >= 4 && InYield(); }, [&] {
+    atExit = BlockRequestsWritten();
+    MainForm()->close();
+  });
   Retrieve(false);
   ASSERT_TRUE(exit.done());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(main);
   EXPECT_FALSE(port_.PortOpen());
-  EXPECT_LT(server_->blockAddresses().size(), 12u);  // no block asked for after the exit
+  EXPECT_EQ(BlockRequestsWritten(), atExit);  // no block asked for after the exit
 }
 
 TEST_F(DownloadWindowTest, FailuresReachTheUserOrDownloadErrorWhenSilent) {

@@ -53,6 +53,10 @@ class UnquietLineTest : public test::PtyRetrievalTest {
       EXPECT_TRUE(MainForm()->menuItem(name)->isEnabled()) << name;
   }
 
+  // The logging-information requests the program has written (not those the
+  // simulator has read so far).
+  std::size_t InfoRequestsWritten() const { return writes_.requests(LoggingInfoCommand().size()); }
+
   std::vector<bool> decodedComplete;
 };
 
@@ -74,35 +78,39 @@ TEST_F(UnquietLineTest, EightRequestsThenNoDLInformation) {
   ASSERT_EQ(prompts.shown().size(), 1u);
   EXPECT_EQ(prompts.shown()[0].title, "No DL Information");
   EXPECT_EQ(MainForm()->DownloadError, "No Download Information");
-  EXPECT_EQ(device_.requests().size(), 8u);
+  EXPECT_EQ(InfoRequestsWritten(), 8u);
   EXPECT_LT(ms, 8 * DownloadReplyTimeout(Option) + 20000);
   EXPECT_TRUE(decodedComplete.empty());
   ExpectEndedCleanly();
 }
 
-// Cancel pressed while the first request reads the line, or between it and
-// the next: no further request goes out, no box is shown and the failure
-// text is left as it was.
+// Cancel pressed while a request reads the line, or between requests, once
+// the first request has gone out: no further request goes out, no box is
+// shown and the failure text is left as it was. The requests are the
+// program's own count at the click; a loaded machine may run the click a
+// request later, never earlier.
 TEST_F(UnquietLineTest, CancelAfterTheFirstRequestEndsTheRetrieval) {
   device_.setResponder(TakeInfoRequests);
   device_.setBabble(kBabbleRate);
   for (const bool insideTheWait : {true, false}) {
     SCOPED_TRACE(insideTheWait ? "inside the request's wait" : "between requests");
-    const std::size_t before = device_.requests().size();
+    const std::size_t before = InfoRequestsWritten();
     MainForm()->DownloadError = "earlier";
     test::ScriptedPrompts prompts;  // any box fails the test
     bool clicked = false;
+    std::size_t atClick = 0;
     const auto click = [&] {
       clicked = true;
+      atClick = InfoRequestsWritten();
       MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")->cmd_cancel()->click();
     };
-    test::DuringWait inside([&] { return insideTheWait && device_.requests().size() == before + 1 && InYield(); },
-                            click);
+    test::DuringWait inside([&] { return insideTheWait && InfoRequestsWritten() > before && InYield(); }, click);
     Retrieve(false, [&](frm_dwnStatus&) {
-      if (!insideTheWait && !clicked && device_.requests().size() == before + 1) click();
+      if (!insideTheWait && !clicked && InfoRequestsWritten() > before) click();
     });
     ASSERT_TRUE(clicked);
-    EXPECT_EQ(device_.requests().size(), before + 1);
+    EXPECT_GT(atClick, before);
+    EXPECT_EQ(InfoRequestsWritten(), atClick) << "a request after the cancel";
     EXPECT_EQ(MainForm()->DownloadError, "earlier");
     EXPECT_TRUE(decodedComplete.empty());
     ExpectEndedCleanly();
@@ -126,17 +134,20 @@ class SilentLineTest : public UnquietLineTest {
     device_.setResponder(server_->responder());
     if (repliesServed > 0) device_.injectFault(sim::SimFault::None, repliesServed);
     device_.injectFault(sim::SimFault::NoReply, 100);
-    const std::size_t asked = std::size_t(repliesServed) + 1;
+    // The information request, then a block request for each further reply
+    // and the one left unanswered.
+    const std::uint64_t asked = std::uint64_t(LoggingInfoCommand().size()) +
+                                std::uint64_t(repliesServed) * MemoryBlockCommandLength;
     QElapsedTimer sinceCancel;
     test::ScriptedPrompts prompts;  // any box fails the test
-    test::DuringWait cancel([&] { return InYield() && device_.requests().size() == asked; }, [&] {
+    test::DuringWait cancel([&] { return InYield() && writes_.bytes() == asked; }, [&] {
       sinceCancel.start();
       MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")->cmd_cancel()->click();
     });
     Retrieve(false);
     ASSERT_TRUE(cancel.done());
     EXPECT_LT(sinceCancel.elapsed(), DownloadReplyTimeout(Option) / 2);
-    EXPECT_EQ(device_.requests().size(), asked) << "a request after the cancel";
+    EXPECT_EQ(writes_.bytes(), asked) << "a request after the cancel";
     ExpectEndedCleanly();
   }
 };

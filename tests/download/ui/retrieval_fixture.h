@@ -14,6 +14,8 @@
 #include "platform/commcontrol.h"
 #include "platform/forms.h"
 #include "platform/portmap.h"
+#include "download/downloadprotocol.h"
+#include "sim/linewrites.h"
 #include "sim/memoryserver.h"
 #include "sim/simdevice.h"
 #include "support/main_window.h"
@@ -132,8 +134,16 @@ class PtyRetrievalTest : public ::testing::Test {
     RunUntilRetrievalEnds(during);
   }
 
+  // The memory block requests the program has written, after the one
+  // logging-information request (not those the simulator has read so far).
+  std::size_t BlockRequestsWritten() const {
+    const std::uint64_t info = std::uint64_t(LoggingInfoCommand().size());
+    return writes_.bytes() <= info ? 0 : std::size_t((writes_.bytes() - info) / MemoryBlockCommandLength);
+  }
+
   test::TestHome home_;
   sim::SimDevice device_;
+  sim::LineWrites writes_{device_};  // what the program wrote to the instrument's line
   std::unique_ptr<sim::MemoryServer> server_;
   CommControl port_;
   DownloadLink savedLink_;

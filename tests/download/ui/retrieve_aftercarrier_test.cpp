@@ -27,6 +27,7 @@
 #include "platform/forms.h"
 #include "platform/portmap.h"
 #include "sim/instrument.h"
+#include "sim/linewrites.h"
 #include "sim/memoryserver.h"
 #include "sim/quietclock.h"
 #include "support/main_window.h"
@@ -123,6 +124,7 @@ TEST(RetrieveAfterCarrier, ACommandOnACarrierPortLeavesTheNextChoiceFree) {
     setup.logger = false;
     sim::SimInstrument instrument(setup);
     ASSERT_TRUE(silent.ok() && instrument.ok());
+    const sim::LineWrites toSilent(silent);  // what the program wrote to it
     const sim::DeclaredSession session = test::SampleSession(
         288, test::At(2026, 3, 2, 6, 0, 0), 8, [](int i) { return std::uint16_t(12000 + 40 * (i % 50)); });
     sim::SessionImageBuilder builder;
@@ -153,7 +155,7 @@ TEST(RetrieveAfterCarrier, ACommandOnACarrierPortLeavesTheNextChoiceFree) {
     ASSERT_EQ(comm->cfg().Port, 1);  // a fresh start: COM1
     ASSERT_FALSE(comm->cfg().HalveneUSBOn);
     c.first(*main);
-    const std::size_t unanswered = silent.requests().size();
+    const std::uint64_t unanswered = toSilent.bytes();
     EXPECT_GT(unanswered, 0u);
 
     c.choose(*main);
@@ -165,7 +167,7 @@ TEST(RetrieveAfterCarrier, ACommandOnACarrierPortLeavesTheNextChoiceFree) {
     EXPECT_EQ(test::BuiltCharts(), 1) << "DownloadError: " << main->DownloadError.toStdString();
     EXPECT_TRUE(main->DownloadError.isEmpty());
     EXPECT_GT(memory.blockAddresses().size(), 0u);
-    EXPECT_EQ(silent.requests().size(), unanswered);  // nothing more went to the silent port
+    EXPECT_EQ(toSilent.bytes(), unanswered);  // nothing more went to the silent port
     EXPECT_FALSE(comm->Comctrl().PortOpen());
 
     test::CloseTestMainWindow();

@@ -8,6 +8,7 @@
 #include "core/ui/frm_main.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
+#include "sim/linewrites.h"
 #include "sim/simdevice.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -56,6 +57,7 @@ class DialAfterRetrievalTest : public test::ModemHarness {
   QTemporaryDir noUsb_;
   QByteArray savedSysfs_;
   sim::SimDevice silent_;
+  sim::LineWrites toSilent_{silent_};  // what the program wrote to it
   QString silentPath_;
   Comm::ListEditorFn editor_;
   frm_main* main_ = nullptr;
@@ -86,7 +88,7 @@ TEST_F(DialAfterRetrievalTest, TheModemDialogueLeavesAPortOnlyACarrierKeptOpen) 
   };
 
   failedRetrievalThenModem();
-  std::size_t toTheLine = silent_.requests().size();
+  std::uint64_t toTheLine = toSilent_.bytes();
   {
     test::ScriptedPrompts prompts;
     prompts.answer(mb::Ok, "Connection established");
@@ -97,18 +99,18 @@ TEST_F(DialAfterRetrievalTest, TheModemDialogueLeavesAPortOnlyACarrierKeptOpen) 
   EXPECT_TRUE(comm->cfg().Connected);
   EXPECT_EQ(modem_->lastDialled(), "555-9876");
   EXPECT_EQ(comm->Comctrl().OpenDevice(), QString::fromStdString(modem_->devicePath()));
-  EXPECT_EQ(silent_.requests().size(), toTheLine);  // nothing of the dialogue went down the instrument line
+  EXPECT_EQ(toSilent_.bytes(), toTheLine);  // nothing of the dialogue went down the instrument line
   EXPECT_EQ(comm->Hanger(-1), hangresult::Disconnected);
 
   // Hang up asks the modem, not the instrument line.
   failedRetrievalThenModem();
-  toTheLine = silent_.requests().size();
+  toTheLine = toSilent_.bytes();
   const std::size_t toTheModem = written().size();
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Ok, "Cannot hang up becuase the Modem is currently not connected");
   main_->menuItem(QStringLiteral("mnu_chang"))->trigger();
   EXPECT_EQ(prompts.shown().size(), 1u);
-  EXPECT_EQ(silent_.requests().size(), toTheLine);
+  EXPECT_EQ(toSilent_.bytes(), toTheLine);
   EXPECT_EQ(written().size(), toTheModem);
   EXPECT_FALSE(comm->Comctrl().PortOpen());
 }

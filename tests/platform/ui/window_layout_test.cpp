@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -32,6 +33,7 @@
 
 #include "core/sensorregistry.h"
 #include "core/settings.h"
+#include "core/taskscheduler.h"
 #include "core/ui/dlg_multiinputbox.h"
 #include "core/ui/frm_about.h"
 #include "core/ui/frm_anadat.h"
@@ -348,9 +350,16 @@ void ChartAndTable(Env& env) {
 void Download(Env& env) {
   frm_dwnStatus::Silent = true;
   frm_dwnStatus::LogFile = false;
-  auto* w = new frm_dwnStatus;
-  ShowAndCheck(env, w, "download window");
-  delete w;
+  // Its first step would open a port, fail and close the window (freeing it
+  // at the next turn of the event loop) while it is being checked: the step
+  // is held, and the window is held by a guarded pointer.
+  QPointer<frm_dwnStatus> w = new frm_dwnStatus;
+  ASSERT_NE(StopTask(w->InitTaskId), -1);
+  w->show();
+  QApplication::processEvents();
+  ASSERT_FALSE(w.isNull()) << "the download window closed while it was checked";
+  env.check(w, "download window");
+  delete w.data();
 }
 
 // Adjacent tick labels of an axis stand apart: upright, by a line of text;

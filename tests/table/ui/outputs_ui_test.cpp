@@ -167,12 +167,16 @@ TEST_F(OutputsTest, SpreadsheetThatCannotStartOrIsCancelledLeavesTheButtonUp) {
   EXPECT_FALSE(t->TableBusy());
   EXPECT_EQ(t->ssr_ExcelDump()->toolTip(), QStringLiteral("Start Excel Transfer"));
 
-  SpreadsheetLink::WorkbookFolder = [this] { return home.file(QStringLiteral("missing")); };
+  // A folder that is gone is said first: no question about the size.
+  const QString missing = home.file(QStringLiteral("missing"));
+  SpreadsheetLink::WorkbookFolder = [missing] { return missing; };
   {
     ScriptedPrompts script;
-    script.answer(mb::Ok, QStringLiteral("points) may take several minutes"));
-    script.answer(mb::Ok, QStringLiteral("does not exist.\n\nNo workbook was saved."));
+    script.answer(mb::Ok, QStringLiteral("The log folder ") + QDir::toNativeSeparators(missing) +
+                              QStringLiteral(" does not exist.\n\nNo workbook was saved."));
     t->ssr_ExcelDump()->setValue(true);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].title, QStringLiteral("Error Transfering to Excel"));
   }
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_FALSE(t->ssr_ExcelDump()->Value());
@@ -195,7 +199,10 @@ TEST_F(OutputsTest, AWorkbookNoProgramOpensIsKeptInTheLogFolderAndNamed) {
   ASSERT_EQ(script.shown().size(), 1u);
   EXPECT_EQ(script.shown()[0].title, QStringLiteral("Could not Launch Excel"));
   ASSERT_FALSE(opened.isEmpty());
-  EXPECT_TRUE(script.shown()[0].text.contains(QDir::toNativeSeparators(opened)));
+  EXPECT_EQ(script.shown()[0].text, QStringLiteral("Could not launch Excel to begin the data transfer. Make sure "
+                                                   "that Excel is properly installed on your computer\n\nThe "
+                                                   "workbook was saved as ") +
+                                        QDir::toNativeSeparators(opened) + QLatin1Char('.'));
   EXPECT_EQ(QFileInfo(opened).absolutePath(), QFileInfo(CurrentSettings().LogFolder).absoluteFilePath());
   EXPECT_EQ(ReadWorkbook(opened)["B6"].toDouble(), 1.0);
   EXPECT_FALSE(t->TableBusy());
