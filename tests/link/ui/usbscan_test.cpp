@@ -131,7 +131,10 @@ TEST_F(UsbScanTest, SilentLoggersUnansweredAndBusyPortsAreHandled) {
   other.setCommPort(35);
   ASSERT_EQ(other.setPortOpen(true), 0);
   EXPECT_EQ(comm_.ScanForUSBs(99), -1);
-  EXPECT_EQ(names(), QStringList({"", "Quillfin SN ", "QORX (Tag 0008)"}));
+  // The held one is listed under its port, as no scan has identified it.
+  EXPECT_EQ(names(), QStringList({"", "USB Instrument (COM35)", "Quillfin SN ", "QORX (Tag 0008)"}));
+  EXPECT_EQ(comm_.USBDevices[1].Reach, UsbReach::InUse);
+  EXPECT_EQ(comm_.USBDevices[2].Reach, UsbReach::Answered);
   // Every status request reaches the logger; its thread may still be taking
   // the last one.
   SimInstrument& silentLogger = *sims_[0];
