@@ -41,6 +41,9 @@ class UsbScanTest : public ::testing::Test {
   void SetUp() override {
     saved_ = qgetenv(PortMap::OverrideVariable);
     CurrentSensorRegistry() = DefaultSensorRegistry();
+    // The serial line chosen, whatever a test before left: no instrument is
+    // kept chosen across the scans.
+    CurrentSettings().Comm.HalveneUSBOn = false;
     setMonotonicClock(&clock_);
   }
   void TearDown() override {
