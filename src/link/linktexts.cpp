@@ -71,16 +71,22 @@ QString NoDevicesEntry(const QString& brandWord) {
   return QStringLiteral("--No ") + brandWord + QStringLiteral("USB Instruments detected--");
 }
 
-QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped,
-                             bool heldElsewhere) {
-  // An instrument whose port another program holds is attached but cannot be
-  // reached: the message names what keeps it.
-  const char* why = heldElsewhere ? ", is in use by another program (another copy of Torvik Zurozi, perhaps)"
-                                  : ", is no longer attached";
-  QString text = QStringLiteral("The instrument chosen in the toolbar, ") + lostName + QLatin1String(why) +
+QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped) {
+  QString text = QStringLiteral("The instrument chosen in the toolbar, ") + lostName +
+                 QStringLiteral(", is no longer attached") +
                  QLatin1String(commandStopped ? ", so nothing was started." : ".");
   text += QStringLiteral("\n\n") + chosenName + QStringLiteral(" is chosen in its place");
   return text + QLatin1String(commandStopped ? "; run the command again to use it." : ".");
+}
+
+QString ChosenUsbUnreachedMessage(const QString& name, bool heldElsewhere, bool commandStopped) {
+  const char* what = heldElsewhere ? ", is in use by another program (another copy of Torvik Zurozi, perhaps)"
+                                   : ", did not answer";
+  const char* todo = heldElsewhere ? "It stays chosen: end that program's use of the port"
+                                   : "It stays chosen: make sure it is on and connected to the USB port";
+  return QStringLiteral("The instrument chosen in the toolbar, ") + name + QLatin1String(what) +
+         QLatin1String(commandStopped ? ", so nothing was started." : ".") + QStringLiteral("\n\n") +
+         QLatin1String(todo) + QLatin1String(commandStopped ? ", then run the command again." : ".");
 }
 
 }  // namespace zurozi
@@ -98,11 +104,6 @@ QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsew
     text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the Connection Setup, "
                            "if an RS232/485 adaptor is being used");
   return text;
-}
-
-QString UsbInstrumentInUseText() {
-  return QStringLiteral("The USB instrument's port is in use by another program (another copy of Torvik Zurozi, "
-                        "perhaps). End that program's use of the port, then try again");
 }
 
 }  // namespace zurozi

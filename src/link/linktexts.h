@@ -29,8 +29,15 @@ QString NoDevicesEntry(const QString& brandWord);
 // longer attached and which one is chosen in its place; commandStopped adds
 // that the command went no further.
 inline constexpr const char* ChosenUsbGoneTitle = "Chosen Instrument Not Attached";
-QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped,
-                             bool heldElsewhere = false);
+QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped);
+
+// The message that the own USB instrument chosen in the toolbar's list is
+// attached but did not answer, or that another program holds its port
+// (heldElsewhere), and that it stays chosen; commandStopped adds that the
+// command went no further.
+inline constexpr const char* ChosenUsbSilentTitle = "Chosen Instrument Not Answering";
+inline constexpr const char* ChosenUsbInUseTitle = "Chosen Instrument In Use";
+QString ChosenUsbUnreachedMessage(const QString& name, bool heldElsewhere, bool commandStopped);
 
 }  // namespace zurozi
 
@@ -41,8 +48,5 @@ namespace zurozi {
 // holds (heldElsewhere) is said to be in use by it; any other "port already
 // open" (8005) points at the RS-232/485 adapter setting.
 QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere);
-
-// What a USB instrument whose port another program holds is told by.
-QString UsbInstrumentInUseText();
 
 }  // namespace zurozi

@@ -44,6 +44,15 @@ QString LoggerListName(std::int16_t siteIndex, const QString& siteName, std::int
   return QStringLiteral("Quillfin SN ") + (serial != 0 ? QString::number(serial) : QString());
 }
 
+QString UnidentifiedUsbName(int portNumber) {
+  return QStringLiteral("USB Instrument (COM") + QString::number(portNumber) + QLatin1Char(')');
+}
+
+QString UsbListEntry(const USBDevice& device) {
+  if (device.Reach == UsbReach::InUse) return device.Name + QStringLiteral(" (in use)");
+  return device.Name;
+}
+
 void SortUSBDevices(USBDeviceList& d) {
   SwapPass(d, [](const USBDevice& a, const USBDevice& b) { return a.Tag < b.Tag; });
   SwapPass(d, [](const USBDevice& a, const USBDevice& b) {
@@ -60,11 +69,25 @@ int FindUSBDeviceByTag(const USBDeviceList& d, std::int32_t tag) {
 int FindSameUSBDevice(const USBDeviceList& d, const USBDevice& device) {
   int same = -1;
   for (std::size_t j = 1; j < d.size(); ++j) {
-    if (d[j].Key != device.Key || d[j].Tag != device.Tag) continue;
+    if (d[j].Key != device.Key || (device.Identified && d[j].Tag != device.Tag)) continue;
     if (d[j].PortNumber == device.PortNumber) return int(j);
     if (same < 0) same = int(j);
   }
   return same;
+}
+
+std::optional<USBDevice> UnansweredUSBDevice(const USBDeviceList& earlier, const QString& key,
+                                             std::int16_t port, bool held) {
+  USBDevice device;
+  device.Key = key;
+  device.PortNumber = port;
+  device.Identified = false;
+  if (const int same = FindSameUSBDevice(earlier, device); same > 0) device = earlier[std::size_t(same)];
+  else if (held) device.Name = UnidentifiedUsbName(port);
+  else return std::nullopt;
+  device.PortNumber = port;
+  device.Reach = held ? UsbReach::InUse : UsbReach::Silent;
+  return device;
 }
 
 }  // namespace zurozi

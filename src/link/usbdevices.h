@@ -5,9 +5,15 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace zurozi {
+
+// How an attached instrument met the scan that listed it: it answered, its
+// line stayed silent (or carried no answer: a timeout, garbage, a babble),
+// or another program holds its port.
+enum class UsbReach : std::int8_t { Answered, Silent, InUse };
 
 struct USBDevice {
   QString Name;                 // the name shown to the user
@@ -17,6 +23,10 @@ struct USBDevice {
   // The driver's key of the USB device ("VID_0403+PID_CA90+serial"): which
   // device it is, whatever port it comes up on after a replug.
   QString Key;
+  UsbReach Reach = UsbReach::Answered;
+  // False for an instrument that no scan has identified (its port was held
+  // by another program each time): name, tag and identity are not its own.
+  bool Identified = true;
   friend bool operator==(const USBDevice&, const USBDevice&) = default;
 };
 
@@ -37,6 +47,13 @@ QString InstrumentListName(const QString& skinName, std::int32_t tag);
 // else "Quillfin SN " and the serial (no digits for serial 0).
 QString LoggerListName(std::int16_t siteIndex, const QString& siteName, std::int32_t serial);
 
+// The name of an instrument that no scan has identified: "USB Instrument
+// (COM35)".
+QString UnidentifiedUsbName(int portNumber);
+// The entry of the toolbar's list: the name, and " (in use)" after an
+// instrument whose port another program holds.
+QString UsbListEntry(const USBDevice& device);
+
 // Sorts entries 1 up in two passes: by ascending tag, then the loggers
 // (models 60 to 69) by name among the places loggers hold, the other
 // instruments keeping their places.
@@ -46,9 +63,19 @@ void SortUSBDevices(USBDeviceList& devices);
 int FindUSBDeviceByTag(const USBDeviceList& devices, std::int32_t tag);
 
 // The entry from 1 up that is the same instrument as `device`, found again by
-// a later scan: the same USB device (key) answering with the same tag, on
-// the same port when several such are listed; -1 when none. Tags alone do not
-// tell instruments apart: loggers may share one.
+// a later scan: the same USB device (key) answering with the same tag (any
+// tag while `device` was not identified), on the same port when several such
+// are listed; -1 when none. Tags alone do not tell instruments apart: loggers
+// may share one.
 int FindSameUSBDevice(const USBDeviceList& devices, const USBDevice& device);
+
+// The entry of an attached instrument (device `key` on `port`) that did not
+// answer a scan (held: another program holds its port): the entry that an
+// earlier scan (`earlier`) gave the same device, now on `port`, so it keeps
+// its name and place; an instrument held elsewhere that no scan identified
+// is listed under its port. None for a device that never answered and is
+// not held: it may be any adapter on the maker's USB chip.
+std::optional<USBDevice> UnansweredUSBDevice(const USBDeviceList& earlier, const QString& key,
+                                             std::int16_t port, bool held);
 
 }  // namespace zurozi

@@ -126,6 +126,40 @@ TEST(UsbDevices, TheSameInstrumentIsFoundByItsDeviceAndTag) {
     EXPECT_EQ(FindSameUSBDevice(list, c.chosen), c.found) << c.chosen.Key.toStdString() << " " << c.chosen.PortNumber;
 }
 
+// An attached instrument that did not answer a scan keeps the entry an
+// earlier scan gave its device; one held elsewhere that no scan identified
+// is listed under its port; one that never answered and is not held is not.
+TEST(UsbDevices, AnAttachedInstrumentThatDidNotAnswerKeepsItsEntry) {
+  USBDevice a = Device("Quillfin SN 69857", 1, 60);
+  a.Key = "K-A";
+  a.PortNumber = 33;
+  const USBDeviceList earlier{USBDevice{}, a};
+  const auto silent = UnansweredUSBDevice(earlier, "K-A", 34, false);
+  ASSERT_TRUE(silent);
+  EXPECT_EQ(silent->Name, a.Name);
+  EXPECT_EQ(silent->Identity, a.Identity);
+  EXPECT_EQ(silent->PortNumber, 34);
+  EXPECT_EQ(silent->Reach, UsbReach::Silent);
+  EXPECT_EQ(UsbListEntry(*silent), a.Name);
+  const auto held = UnansweredUSBDevice(earlier, "K-A", 33, true);
+  ASSERT_TRUE(held);
+  EXPECT_EQ(held->Reach, UsbReach::InUse);
+  EXPECT_TRUE(held->Identified);
+  EXPECT_EQ(UsbListEntry(*held), "Quillfin SN 69857 (in use)");
+
+  EXPECT_FALSE(UnansweredUSBDevice(earlier, "K-Q", 35, false));
+  const auto unknown = UnansweredUSBDevice(earlier, "K-Q", 35, true);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(UsbListEntry(*unknown), "USB Instrument (COM35) (in use)");
+  EXPECT_EQ(unknown->Tag, 0);
+  EXPECT_FALSE(unknown->Identified);
+  // Once it answers, whatever its tag, it is the same instrument.
+  USBDevice answered = Device("QORX (Tag 0042)", 42, 50);
+  answered.Key = "K-Q";
+  answered.PortNumber = 35;
+  EXPECT_EQ(FindSameUSBDevice(USBDeviceList{USBDevice{}, a, answered}, *unknown), 2);
+}
+
 TEST(UsbDevices, TagsAscendThenLoggersByNameOnLoggerPlaces) {
   USBDeviceList list{USBDevice{}, Device("Zebra", 5, 60), Device("Beta", 9, 61), Device("QORX (Tag 0007)", 7, 50)};
   SortUSBDevices(list);

@@ -192,22 +192,19 @@ QString Comm::loggerName(const InstrumentIdentity&) {
   return LoggerListName(site, siteName, values.sensorId);
 }
 
-bool Comm::OpenUsbPort() {
-  if (comctrl_.setPortOpen(true) == 0) return true;
-  probeHeld_ = comctrl_.HeldElsewhere();
-  USBHeldElsewhere = USBHeldElsewhere || probeHeld_;
-  return false;
-}
-
 bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
   // The port may still be open where a carrier kept it after an exchange;
   // the device is opened on it, so it is closed first.
   ClosePort();
   probeHeld_ = false;
   bool found = false;
+  const auto open = [this] {
+    if (comctrl_.setPortOpen(true) == 0) return true;
+    probeHeld_ = comctrl_.HeldElsewhere();
+    return false;
+  };
   if (comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings)) == 0 &&
-      comctrl_.setCommPort(portNumber) == 0 && OpenUsbPort() &&
-      SetPortBaudRate(comctrl_, UsbInstrumentRate) == 0) {
+      comctrl_.setCommPort(portNumber) == 0 && open() && SetPortBaudRate(comctrl_, UsbInstrumentRate) == 0) {
     InstrumentIdentity identity;
     if (IdentifyInstrument(identity, kUsbIdentifyWaitMs) == 1) {
       device.Name = IsLoggerModel(identity.Model)
@@ -230,7 +227,6 @@ const USBDevice* Comm::ChosenUSBDevice() const {
 
 std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
   lostUsbName_.clear();
-  lostUsbHeld_ = false;
   // The instrument the toolbar shows chosen, when it shows one.
   std::optional<USBDevice> before;
   if (const USBDevice* chosen = ChosenUSBDevice(); chosen && cfg().HalveneUSBOn) before = *chosen;
@@ -242,8 +238,6 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     const int index = FindUSBDeviceByTag(USBDevices, USBsn);
     return std::int16_t(index > 0 ? index : -1);
   }
-  USBHeldElsewhere = false;
-  heldUsbKeys_.clear();
   const UsbSerialScanResult scan = UsbSerialScan(SysfsRoot());
   if (!scan.driverBranch) {
     USBDevices = USBDeviceList{USBDevice{}};
@@ -259,8 +253,12 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     const bool probed = ProbeUsbDevice(entry.portNumber, device);
     if (alive.Gone()) return 0;  // the program ends: the list stays as it was
     device.Key = entry.key;
-    if (probed) found.push_back(device);
-    else if (probeHeld_) heldUsbKeys_.append(entry.key);
+    if (probed) {
+      found.push_back(device);
+    } else if (const auto kept =
+                   UnansweredUSBDevice(USBDevices, entry.key, std::int16_t(entry.portNumber), probeHeld_)) {
+      found.push_back(*kept);
+    }
   }
   USBDevices = std::move(found);
   if (USBDevices.size() == 1) {
@@ -279,19 +277,31 @@ std::int16_t Comm::chooseAfterScan(const std::optional<USBDevice>& before, std::
       return USBInUseIdx;
     }
     lostUsbName_ = before->Name;
-    lostUsbHeld_ = heldUsbKeys_.contains(before->Key);
   }
   const int index = FindUSBDeviceByTag(USBDevices, USBsn);
   USBInUseIdx = std::int16_t(index > 0 ? index : 1);
   return std::int16_t(index > 0 ? index : -1);
 }
 
-bool Comm::TellLostUSBDevice(bool commandStopped) {
+bool Comm::ChosenUSBDeviceUnusable() const {
+  if (!lostUsbName_.isEmpty()) return true;
+  const USBDevice* chosen = ChosenUSBDevice();
+  return chosen && cfg().HalveneUSBOn && chosen->Reach != UsbReach::Answered;
+}
+
+bool Comm::TellChosenUSBDevice(bool commandStopped) {
   const QString lost = std::exchange(lostUsbName_, QString());
   const USBDevice* now = ChosenUSBDevice();
-  if (lost.isEmpty() || !now) return false;
-  prompts().MsgBox(ChosenUsbGoneMessage(lost, now->Name, commandStopped, lostUsbHeld_), mb::OkOnly | mb::Exclamation,
-                   QString::fromLatin1(ChosenUsbGoneTitle));
+  if (!now) return false;
+  if (!lost.isEmpty()) {
+    prompts().MsgBox(ChosenUsbGoneMessage(lost, now->Name, commandStopped), mb::OkOnly | mb::Exclamation,
+                     QString::fromLatin1(ChosenUsbGoneTitle));
+    return true;
+  }
+  if (!cfg().HalveneUSBOn || now->Reach == UsbReach::Answered) return false;
+  const bool held = now->Reach == UsbReach::InUse;
+  prompts().MsgBox(ChosenUsbUnreachedMessage(now->Name, held, commandStopped), mb::OkOnly | mb::Exclamation,
+                   QString::fromLatin1(held ? ChosenUsbInUseTitle : ChosenUsbSilentTitle));
   return true;
 }
 

@@ -65,8 +65,6 @@ class Comm : public QWidget {
   QString ErrorMessage;           // text of the last Initialize failure
   std::int16_t USBInUseIdx = 0;   // index into USBDevices of the chosen instrument; 0 or less: none
   USBDeviceList USBDevices{USBDevice{}};  // entry 0 blank; instruments 1 up
-  // The last scan left out an instrument whose port another program holds.
-  bool USBHeldElsewhere = false;
 
   // Opens the port for the chosen connection type: 0 ready; -1 the port
   // already carries a modem call (ErrorMessage set, port untouched); a port
@@ -89,14 +87,17 @@ class Comm : public QWidget {
   void ClosePort();
 
   // Finds the maker's USB instruments, identifies and names them, and fills
-  // USBDevices (sorted). 0 none found (USBInUseIdx 0 when the driver's branch
+  // USBDevices (sorted). An attached instrument that does not answer, or
+  // whose port another program holds, keeps the entry an earlier scan gave
+  // it (Reach says which); one held elsewhere is listed even when never
+  // identified. 0 none found (USBInUseIdx 0 when the driver's branch
   // was there, unchanged when not). With the own USB instruments chosen, the
-  // instrument chosen before the scan stays chosen while the scan finds it
-  // again, whatever its port now: its new index is returned (USBInUseIdx the
-  // same). Otherwise -1 when none has tag USBsn (USBInUseIdx 1), else the
+  // instrument chosen before the scan stays chosen while its device is
+  // attached, whatever its port now: its new index is returned (USBInUseIdx
+  // the same). Otherwise -1 when none has tag USBsn (USBInUseIdx 1), else the
   // index of the first with that tag (USBInUseIdx the same); a chosen
   // instrument that is gone while others were found is kept for
-  // TellLostUSBDevice. A port left open (a
+  // TellChosenUSBDevice. A port left open (a
   // carrier kept it) is closed before the first device is opened, and the
   // port is closed after each device.
   std::int16_t ScanForUSBs(std::int32_t USBsn);
@@ -104,12 +105,14 @@ class Comm : public QWidget {
   // The chosen instrument, the entry USBInUseIdx names; null when it names
   // none.
   const USBDevice* ChosenUSBDevice() const;
-  // After a scan that lost the chosen own USB instrument: tells the user
-  // which one is gone and which one is chosen in its place (commandStopped:
-  // the command that scanned went no further). True when it told; it tells
-  // once per loss.
-  bool TellLostUSBDevice(bool commandStopped);
-  bool ChosenUSBDeviceLost() const { return !lostUsbName_.isEmpty(); }
+  // Whether the chosen own USB instrument cannot be used after the last
+  // scan: it is gone (another is chosen in its place), or it is attached but
+  // did not answer or another program holds its port (it stays chosen).
+  bool ChosenUSBDeviceUnusable() const;
+  // Tells the user why the chosen own USB instrument cannot be used, as
+  // ChosenUSBDeviceUnusable finds it (commandStopped: the command that
+  // scanned went no further). True when it told; a loss is told once.
+  bool TellChosenUSBDevice(bool commandStopped);
 
   // Identification on the open port, up to 10 tries of waitMs each: 1 with
   // identity filled, 0 with identity untouched. A port error (closed port,
@@ -273,8 +276,6 @@ class Comm : public QWidget {
   // Whether the open port is the one the link names now: the device of the
   // chosen port number (the chosen own USB instrument's) at its settings.
   bool OpenPortIsNamed() const;
-  // Opens the port for a USB instrument; notes one that another program holds.
-  bool OpenUsbPort();
   bool ProbeUsbDevice(int portNumber, USBDevice& device);
   std::int16_t identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs, int* portError);
   QString loggerName(const InstrumentIdentity& identity);
@@ -286,9 +287,7 @@ class Comm : public QWidget {
   CommControl comctrl_;
   bool dialling_ = false;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
-  bool lostUsbHeld_ = false;  // ... because another program holds its port
-  bool probeHeld_ = false;    // the last probe found its port held by another program
-  QStringList heldUsbKeys_;   // the devices the last scan found held by another program
+  bool probeHeld_ = false;  // the last probe found its port held by another program
   bool modemReplyOverran_ = false;  // since the last command or read
   // Where the frame is placed as the window is shown, and how many more times
   // it is moved back there once the window manager has framed it.

@@ -122,7 +122,7 @@ void Comm::cmd_detect_Click() {
   }
   prompts().MsgBox(report.text(), mb::OkOnly | report.icon(), QString::fromLatin1(PortScanReport::Title));
   // The instrument chosen in the toolbar stays chosen while attached.
-  if (!alive.Gone()) TellLostUSBDevice(false);
+  if (!alive.Gone()) TellChosenUSBDevice(false);
 }
 
 }  // namespace zurozi

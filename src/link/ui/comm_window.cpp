@@ -377,7 +377,7 @@ void Comm::chk_HalveneUSB_MouseUp() {
   if (found == 0)
     prompts().MsgBox(NoOwnUsbDevicesMessage(), mb::OkOnly | mb::Critical, QString::fromLatin1(NoOwnUsbDevicesTitle));
   else
-    TellLostUSBDevice(false);
+    TellChosenUSBDevice(false);
 }
 
 void Comm::chk_AutoDial_Click() { cfg().AutoDialOn = ui_.autoDial->isChecked(); }

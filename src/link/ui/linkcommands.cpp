@@ -40,13 +40,7 @@ void PlaceList(frm_main& main, QComboBox* list) {
   list->resize(list->width(), list->sizeHint().height());
 }
 
-void ShowNoUsbDevice(const Comm& comm) {
-  // An instrument left out because another program holds its port is there:
-  // the message says what keeps it, not that it is missing.
-  if (comm.USBHeldElsewhere) {
-    prompts().MsgBox(UsbInstrumentInUseText(), mb::OkOnly | mb::Exclamation, QStringLiteral("Comm Port Error"));
-    return;
-  }
+void ShowNoUsbDevice() {
   prompts().MsgBox(QStringLiteral("Could not detect any USB enabled instruments to download from. Make sure "
                                   "the instrument is on and connected to the USB port"),
                    mb::OkOnly | mb::Exclamation, QString::fromLatin1(NoUsbDeviceTitle));
@@ -86,7 +80,7 @@ void RefreshUSBList(frm_main& main) {
     list->addItem(QString::fromLatin1(ScanEntry), 0);
     if (devices > 0) {
       for (int i = 1; i <= devices; ++i)
-        list->addItem(comm->USBDevices[std::size_t(i)].Name, comm->USBDevices[std::size_t(i)].Tag);
+        list->addItem(UsbListEntry(comm->USBDevices[std::size_t(i)]), comm->USBDevices[std::size_t(i)].Tag);
     } else {
       list->addItem(NoDevicesEntry(QString::fromLatin1(BrandWord)), link.LastUSBSerial);
     }
@@ -128,7 +122,7 @@ void cmb_USBList_Click(frm_main& main) {
   if (alive.Gone()) return;
   comm->cfg().HalveneUSBOn = true;
   RefreshUSBList(main);
-  comm->TellLostUSBDevice(false);
+  comm->TellChosenUSBDevice(false);
 }
 
 bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
@@ -141,19 +135,20 @@ bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
   std::int16_t r = comm.ScanForUSBs(tag);
   if (alive.Gone()) return false;
   auto noDevice = [&] {
-    ShowNoUsbDevice(comm);
+    ShowNoUsbDevice();
     if (tag != 0) RefreshUSBList(main);
     return false;
   };
-  // The instrument chosen is gone: said so, and nothing is started on
-  // another one the user did not choose.
-  auto lost = [&] {
+  // The instrument chosen is gone, or attached but silent or held by another
+  // program: said so, and nothing is started, neither on it nor on another
+  // one the user did not choose.
+  auto unusable = [&] {
     RefreshUSBList(main);
-    comm.TellLostUSBDevice(true);
+    comm.TellChosenUSBDevice(true);
     return false;
   };
   if (r == 0) return noDevice();
-  if (comm.ChosenUSBDeviceLost()) return lost();
+  if (comm.ChosenUSBDeviceUnusable()) return unusable();
   if (r == -1) {
     // No instrument was chosen (the list showed none): the first one found.
     RefreshUSBList(main);
@@ -161,7 +156,7 @@ bool ChooseUsbInstrument(frm_main& main, Comm& comm) {
     r = comm.ScanForUSBs(tag);
     if (alive.Gone()) return false;
     if (r == 0) return noDevice();
-    if (comm.ChosenUSBDeviceLost()) return lost();
+    if (comm.ChosenUSBDeviceUnusable()) return unusable();
   }
   if (r > 0) comm.USBInUseIdx = r;
   const USBDevice* chosen = comm.ChosenUSBDevice();

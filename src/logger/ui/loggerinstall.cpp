@@ -70,7 +70,8 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   const PortClaim claim(&comm.Comctrl(), MonitorPortHolder());
   if (!claim.GrantedOrBeep()) return false;
   // An own USB instrument: the one chosen in the toolbar, found where it is
-  // attached now; when it is gone the monitor does not start on another.
+  // attached now; when it is gone, silent or held by another program, the
+  // monitor starts neither on it nor on another.
   if (comm.cfg().HalveneUSBOn && !ChooseUsbInstrument(m, comm)) return false;
   if (alive.Gone()) return false;
   const std::int16_t r = comm.Initialize();
@@ -79,12 +80,6 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   if (r >= 1) {
     prompts().MsgBox(PortInitErrorText(r, comm.ErrorMessage, comm.Comctrl().HeldElsewhere()),
                      mb::OkOnly | mb::Critical, QStringLiteral("Comm Port Error"));
-    return false;
-  }
-  if (r == initresult::InvalidUsbDevice && comm.USBHeldElsewhere) {
-    // No instrument chosen because another program holds its port: no
-    // exchange on the closed port.
-    prompts().MsgBox(UsbInstrumentInUseText(), mb::OkOnly | mb::Exclamation, QStringLiteral("Comm Port Error"));
     return false;
   }
   InstrumentIdentity identity;

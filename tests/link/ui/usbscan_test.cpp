@@ -41,6 +41,9 @@ class UsbScanTest : public ::testing::Test {
   void SetUp() override {
     saved_ = qgetenv(PortMap::OverrideVariable);
     CurrentSensorRegistry() = DefaultSensorRegistry();
+    // The serial line chosen, whatever a test before left: no instrument is
+    // kept chosen across the scans.
+    CurrentSettings().Comm.HalveneUSBOn = false;
     setMonotonicClock(&clock_);
   }
   void TearDown() override {
@@ -131,7 +134,10 @@ TEST_F(UsbScanTest, SilentLoggersUnansweredAndBusyPortsAreHandled) {
   other.setCommPort(35);
   ASSERT_EQ(other.setPortOpen(true), 0);
   EXPECT_EQ(comm_.ScanForUSBs(99), -1);
-  EXPECT_EQ(names(), QStringList({"", "Quillfin SN ", "QORX (Tag 0008)"}));
+  // The held one is listed under its port, as no scan has identified it.
+  EXPECT_EQ(names(), QStringList({"", "USB Instrument (COM35)", "Quillfin SN ", "QORX (Tag 0008)"}));
+  EXPECT_EQ(comm_.USBDevices[1].Reach, UsbReach::InUse);
+  EXPECT_EQ(comm_.USBDevices[2].Reach, UsbReach::Answered);
   // Every status request reaches the logger; its thread may still be taking
   // the last one.
   SimInstrument& silentLogger = *sims_[0];

@@ -53,6 +53,11 @@ struct Attached {
   std::string serial;
 };
 
+// How the chosen logger A is out of reach: unplugged; attached but silent (a
+// line that babbles and never answers); attached with its port held by
+// another program.
+enum class OutOfReach { Gone, Silent, Held };
+
 class ChosenLoggerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,6 +133,35 @@ class ChosenLoggerTest : public ::testing::Test {
     const QString device = comm_->Comctrl().OpenDevice();
     comm_->shutdown();
     return device;
+  }
+  // The list's own rescan.
+  void rescan() {
+    list_->setCurrentIndex(1);
+    emit list_->activated(1);
+  }
+  // Puts logger A out of reach as `how` says (Gone: the tree without A);
+  // what is returned brings a silent or held A back when it is destroyed.
+  std::shared_ptr<void> outOfReach(OutOfReach how) {
+    sim::SimDevice& line = a_.logger->device();
+    switch (how) {
+      case OutOfReach::Gone:
+        writeTree({&d_});
+        return nullptr;
+      case OutOfReach::Silent:
+        clock_.unwatch(&line);  // a line that never falls silent does not hold the clock
+        line.setBabble(115200);
+        return std::shared_ptr<void>(nullptr, [this, &line](void*) {
+          line.setBabble(0);
+          clock_.watch(&line);
+        });
+      case OutOfReach::Held: {
+        const int fd = ::open(a_.logger->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+        return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+      }
+    }
+    return nullptr;
   }
   static QString deviceOf(const Attached& at) { return QString::fromStdString(at.logger->devicePath()); }
   frm_DataPackRT* startMonitor() {
@@ -219,15 +253,7 @@ TEST_F(ChosenLoggerTest, EveryCommandTalksToTheLoggerChosenInTheToolbar) {
   EXPECT_EQ(openedDevice(), deviceOf(d_));
 }
 
-TEST_F(ChosenLoggerTest, AChosenLoggerThatIsGoneIsToldAndNoOtherIsUsed) {
-  // Both listed, A chosen, then A unplugged.
-  const auto chooseAThenUnplugIt = [this] {
-    writeTree({&a_, &d_});
-    list_->setCurrentIndex(1);  // the list's rescan
-    emit list_->activated(1);
-    pick(kNameA);
-    writeTree({&d_});
-  };
+TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
   struct Case {
     const char* what;
     bool stopped;
@@ -235,35 +261,65 @@ TEST_F(ChosenLoggerTest, AChosenLoggerThatIsGoneIsToldAndNoOtherIsUsed) {
   } cases[] = {
       {"Retrieve Log", true, [this] { mnu_Dretrieve_Click(*main_); }},
       {"the monitor", true, [this] { EXPECT_EQ(startMonitor(), nullptr); }},
-      {"the list's rescan", false,
-       [this] {
-         list_->setCurrentIndex(1);
-         emit list_->activated(1);
-       }},
+      {"the list's rescan", false, [this] { rescan(); }},
       {"Detect", false, [this] { comm_->cmd_detect_Click(); }},
       {"the own-USB option", false, [this] { comm_->chk_HalveneUSB_MouseUp(); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    chooseAThenUnplugIt();
-    const bool detect = std::string(c.what) == "Detect";
-    ScriptedPrompts prompts;
-    if (detect)  // its question and report first
-      prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "USB Instruments found:");
-    prompts.answer(mb::Ok, "is no longer attached");
-    c.command();
-    ASSERT_EQ(prompts.shown().size(), detect ? 3u : 1u);
-    EXPECT_EQ(prompts.shown().back().text, ChosenUsbGoneMessage(kNameA, kNameD, c.stopped));
-    EXPECT_EQ(prompts.shown().back().title, ChosenUsbGoneTitle);
-    EXPECT_EQ(list_->count(), 3);
-    EXPECT_EQ(list_->currentText(), kNameD);
-    EXPECT_EQ(openedDevice(), deviceOf(d_));
+  const QChar cr(13);
+  for (const OutOfReach how : {OutOfReach::Gone, OutOfReach::Silent, OutOfReach::Held}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(int(how)));
+      // Both listed, A chosen, then A out of reach.
+      writeTree({&a_, &d_});
+      rescan();
+      pick(kNameA);
+      const auto back = outOfReach(how);
+      const bool detect = std::string(c.what) == "Detect";
+      ScriptedPrompts prompts;
+      if (detect)  // its question and report first
+        prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "USB Instruments found:");
+      prompts.answer(mb::Ok, "The instrument chosen in the toolbar");
+      c.command();
+      ASSERT_EQ(prompts.shown().size(), detect ? 3u : 1u);
+      const auto& told = prompts.shown().back();
+      QString usbFound = kNameA + cr + QLatin1Char(' ') + cr;  // A on port 33, then D
+      if (how == OutOfReach::Gone) {
+        EXPECT_EQ(told.text, ChosenUsbGoneMessage(kNameA, kNameD, c.stopped));
+        EXPECT_EQ(told.title, ChosenUsbGoneTitle);
+        EXPECT_EQ(list_->count(), 3);
+        EXPECT_EQ(list_->currentText(), kNameD);
+        EXPECT_EQ(openedDevice(), deviceOf(d_));
+        usbFound.clear();
+      } else {
+        // Attached: it keeps its place in the list and stays chosen.
+        const bool held = how == OutOfReach::Held;
+        EXPECT_EQ(told.text, ChosenUsbUnreachedMessage(kNameA, held, c.stopped));
+        EXPECT_EQ(told.title, held ? ChosenUsbInUseTitle : ChosenUsbSilentTitle);
+        EXPECT_EQ(list_->count(), 4);
+        EXPECT_EQ(list_->currentText(), held ? kNameA + " (in use)" : kNameA);
+        ASSERT_TRUE(comm_->ChosenUSBDevice());
+        EXPECT_EQ(comm_->ChosenUSBDevice()->Name, kNameA);
+        EXPECT_EQ(comm_->ChosenUSBDevice()->PortNumber, 33);
+        if (held) usbFound = kNameA + cr + QStringLiteral(" (in use)") + cr;
+      }
+      if (detect) {
+        // The heading counts the listed ports that opened.
+        const int available = how == OutOfReach::Silent ? 2 : 1;
+        const QString heading = available == 1 ? QStringLiteral("1 available device has been found on your computer")
+                                               : QStringLiteral("2 available devices have been found on your computer");
+        EXPECT_EQ(prompts.shown()[1].text, heading + cr + cr + "Ports found:" + cr + "- None -" + cr + cr +
+                                               "USB Instruments found:" + cr + usbFound + kNameD + cr + ' ' + cr);
+      }
+    }
   }
   EXPECT_EQ(downloads_, 0);
   EXPECT_FALSE(main_->RealTimeModeON);
 
   // With the serial line chosen no instrument is lost.
-  chooseAThenUnplugIt();
+  writeTree({&a_, &d_});
+  rescan();
+  pick(kNameA);
+  writeTree({&d_});
   list_->setCurrentIndex(0);
   emit list_->activated(0);
   ScriptedPrompts prompts;  // the report alone
@@ -272,20 +328,28 @@ TEST_F(ChosenLoggerTest, AChosenLoggerThatIsGoneIsToldAndNoOtherIsUsed) {
   EXPECT_EQ(list_->currentIndex(), 0);
 }
 
-// A chosen logger whose port another program holds is attached but out of
-// reach: the box names that, and no other logger is used in its place.
-TEST_F(ChosenLoggerTest, AChosenLoggerHeldByAnotherProgramIsToldSoAndNoOtherIsUsed) {
-  pick(kNameA);
-  const int held = ::open(a_.logger->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-  ScriptedPrompts prompts;
-  prompts.answer(mb::Ok, "is in use by another program");
+// A logger whose port another program held at every scan is listed in use
+// under its port; once it answers it is named and stays chosen.
+TEST_F(ChosenLoggerTest, ALoggerHeldAtEveryScanIsListedInUseUnderItsPort) {
+  writeTree({&d_});
+  rescan();
+  writeTree({&a_, &d_});
+  {
+    const auto held = outOfReach(OutOfReach::Held);
+    rescan();
+    ASSERT_EQ(list_->count(), 4);
+    EXPECT_EQ(list_->itemText(2), QStringLiteral("USB Instrument (COM33) (in use)"));
+    pick(QStringLiteral("USB Instrument (COM33) (in use)"));
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "is in use by another program");
+    mnu_Dretrieve_Click(*main_);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].text, ChosenUsbUnreachedMessage("USB Instrument (COM33)", true, true));
+  }
   mnu_Dretrieve_Click(*main_);
-  ::close(held);
-  ASSERT_EQ(prompts.shown().size(), 1u);
-  EXPECT_EQ(prompts.shown().back().text, ChosenUsbGoneMessage(kNameA, kNameD, true, true));
-  EXPECT_EQ(downloads_, 0);
+  EXPECT_EQ(downloads_, 1);
+  EXPECT_EQ(list_->currentText(), kNameA);
+  EXPECT_EQ(openedDevice(), deviceOf(a_));
 }
 
 // A logger unplugged and plugged in again on another port is the same logger:
