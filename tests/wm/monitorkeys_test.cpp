@@ -68,9 +68,11 @@ void TypeText(const char* text) {
                                        QString::fromUtf8(text)});
 }
 
-// Moves the pointer straight onto a control and clicks it.
+// Moves the pointer straight onto a control and clicks it. The X server
+// counts in device pixels, the program in pixels of its scale (1.5 at 12
+// points).
 void ClickOn(QWidget* control) {
-  const QPoint p = control->mapToGlobal(control->rect().center());
+  const QPoint p = control->mapToGlobal(control->rect().center()) * control->devicePixelRatioF();
   RunXTool(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
                                        QStringLiteral("click"), QStringLiteral("1")});
 }
