@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -97,7 +98,19 @@ class MonitorKeysUnderWm : public MainWindowUnderWm {
     CalBlock.fill(0);
     CalBlockValid = false;
     LoggerStateByte = 0;
-    mnu_Drtmonitor_Click(*main_);
+    {
+      // A box at the start (the logger did not answer in time on a busy
+      // machine) fails the test instead of waiting for a user.
+      QTimer boxes;
+      QObject::connect(&boxes, &QTimer::timeout, [] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+          ADD_FAILURE() << "the start showed \"" << box->windowTitle().toStdString() << "\"";
+          box->close();
+        }
+      });
+      boxes.start(200);
+      mnu_Drtmonitor_Click(*main_);
+    }
     window_ = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
     ASSERT_TRUE(window_) << "the monitor did not start";
     panel_ = window_->RTCalib;
