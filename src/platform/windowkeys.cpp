@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
@@ -24,6 +26,35 @@ bool IsEnter(const QKeyEvent* k) {
   return (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
 }
 
+// The access key a control holds: a button's, or a label's that gives the
+// focus to its field; none for other controls.
+QKeySequence AccessKeyOf(const QWidget* w) {
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) return QKeySequence::mnemonic(b->text());
+  if (const auto* l = qobject_cast<const QLabel*>(w); l && l->buddy()) return QKeySequence::mnemonic(l->text());
+  return {};
+}
+
+// The controls of the child window (MDI document) that has the focus which
+// hold the key and take it now (shown and enabled), in their order.
+QList<QWidget*> ChildHoldersOf(const QKeySequence& key) {
+  QWidget* child = QApplication::focusWidget();
+  while (child && !qobject_cast<QMdiSubWindow*>(child) && !child->isWindow()) child = child->parentWidget();
+  if (!qobject_cast<QMdiSubWindow*>(child) || key.isEmpty()) return {};
+  QList<QWidget*> holders;
+  for (QWidget* w : child->findChildren<QWidget*>())
+    if (w->isVisible() && w->isEnabled() && AccessKeyOf(w) == key) holders.append(w);
+  return holders;
+}
+
+// What the key does to a control that holds it.
+void UseAccessKey(QWidget* w) {
+  if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+    b->animateClick();
+  } else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) {
+    l->buddy()->setFocus(Qt::ShortcutFocusReason);
+  }
+}
+
 class WindowKeys : public QObject {
  public:
   using QObject::QObject;
@@ -34,6 +65,8 @@ class WindowKeys : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease:
         return enterOnButton(watched, static_cast<QKeyEvent*>(event));
+      case QEvent::Shortcut:
+        return childKeyFirst(static_cast<QShortcutEvent*>(event));
       case QEvent::WindowActivate:
         if (watched->isWidgetType() && TakesKeys(static_cast<QWidget*>(watched)))
           lastActive_ = static_cast<QWidget*>(watched);
@@ -98,6 +131,23 @@ class WindowKeys : public QObject {
     if (!down) return false;  // pressed in another window: not this button's key
     button->setDown(false);
     button->click();
+    return true;
+  }
+
+  // A key held more than once in the window that has the focus (the menu
+  // bar and a child's control) comes to one of its holders as ambiguous; it
+  // goes to the child's holders first.
+  static bool childKeyFirst(QShortcutEvent* e) {
+    if (!e->isAmbiguous()) return false;
+    const QList<QWidget*> holders = ChildHoldersOf(e->key());
+    if (holders.isEmpty()) return false;
+    if (holders.size() == 1) {
+      UseAccessKey(holders.front());
+      return true;
+    }
+    // The next holder after the one that has the focus, as Windows does.
+    const qsizetype at = holders.indexOf(QApplication::focusWidget());
+    holders.at((at + 1) % holders.size())->setFocus(Qt::ShortcutFocusReason);
     return true;
   }
 

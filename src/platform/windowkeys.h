@@ -7,6 +7,10 @@
 // - Enter on a focused push button presses it, as Space does (on release, so
 //   that the key does not reach a window the button opens); where no button
 //   has the focus, a dialog's Enter presses its default button, if any.
+// - An access key (Alt and a letter) that the active child window of the
+//   main window and the main window's menu bar both hold is the child's:
+//   its button is pressed, or its label's field takes the focus; where the
+//   child holds it more than once, the holders take the focus in turn.
 
 namespace zurozi {
 

@@ -138,6 +138,7 @@ void frm_DataPackRT::buildWindow() {
   g->addWidget(close_, 3, 3);
   sizeToTexts();
   connect(close_, &QPushButton::clicked, this, &frm_DataPackRT::cmd_Close_Click);
+  connect(siteName_, &QLineEdit::editingFinished, this, &frm_DataPackRT::TakeSiteName);
   setMouseTracking(true);
   picture1_->setMouseTracking(true);
   installEventFilter(this);
@@ -457,6 +458,7 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
 
   const SensorSite* site = SiteAt(RTSiteIndex);
   if (v.sensorId != 0 && (!site || v.sensorId != site->Serial)) {
+    TakeSiteName();  // typed for the site shown until now
     chooseSite(v.sensorId);
     for (frm_RealTime* c : {RTVelocity.data(), RTTemperature.data(), RTLevel.data()})
       if (c) c->Site = RTSiteIndex;
@@ -466,6 +468,7 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     showSiteTexts();
     if (CurrentSettings().ShowSetupOnOpen && RTCalib) RTCalib->Form_Load();
   } else if (statusKnown_ != knewStatus || identityKnown_ != knewIdentity) {
+    TakeSiteName();
     showSiteTexts();
   }
   if (alive.Gone()) return;
@@ -560,7 +563,9 @@ void frm_DataPackRT::UpdateDPRT() {
   dataCap_->update();
 }
 
-void frm_DataPackRT::SiteNameMouseMove() {
+void frm_DataPackRT::SiteNameMouseMove() { TakeSiteName(); }
+
+void frm_DataPackRT::TakeSiteName() {
   SensorSite* s = SiteAt(RTSiteIndex);
   const QString text = siteName_->text();
   if (!s || text.isEmpty() || text == s->Name) return;
@@ -633,6 +638,7 @@ void frm_DataPackRT::unloadChildren() {
 }
 
 void frm_DataPackRT::endMonitor() {
+  TakeSiteName();
   if (closing_) return;
   closing_ = true;
   timer_->stop();

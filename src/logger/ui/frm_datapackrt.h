@@ -69,7 +69,11 @@ class frm_DataPackRT : public QWidget {
 
   // The poll (tmr_RTDataPack's tick).
   void tmr_RTDataPack_Timer();
-  // The site name is taken over when the pointer moves over the window.
+  // The name typed in txt_SiteName becomes the monitored site's name (unless
+  // it is empty or unchanged): when the pointer moves over the window, the
+  // field is left, a command of the monitor or of its setup panel runs, the
+  // window is about to show another site's name, and when it closes.
+  void TakeSiteName();
   void SiteNameMouseMove();
 
   QTimer* tmr_RTDataPack() const { return timer_; }

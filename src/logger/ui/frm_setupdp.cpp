@@ -353,7 +353,8 @@ void frm_setupDP::setBusy(bool busy) {
 // A command of the panel runs on the instrument port, which its poll and the
 // other commands share: while one runs, another is refused. The panel, its
 // monitor or the program may close during any of the command's waits; the
-// command then stops without touching either.
+// command then stops without touching either. A site name typed in the
+// status window is taken first.
 class frm_setupDP::Command {
  public:
   explicit Command(frm_setupDP& panel)
@@ -361,6 +362,7 @@ class frm_setupDP::Command {
         alive_({&panel, panel.MyRTMaster.data(), PortOwner(), MainForm()}),
         panel_(panel),
         refused_(panel.busy_ || !claim_) {
+    if (panel.MyRTMaster) panel.MyRTMaster->TakeSiteName();
     if (!refused_) panel_.setBusy(true);
   }
   ~Command() {
@@ -405,6 +407,8 @@ void frm_setupDP::cmd_ReadDPSetup_Click() {
 }
 
 void frm_setupDP::cmd_WriteDPsetup_Click() {
+  // The question names the site as typed in the status window.
+  if (MyRTMaster) MyRTMaster->TakeSiteName();
   if (busy_) {
     Beep();
     return;

@@ -13,7 +13,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "core/ui/frm_units.h"
 
@@ -333,6 +335,57 @@ TEST_F(MonitorTest, RefusedAndUnansweredStarts) {
     EXPECT_EQ(w->lbl_ErrorStat()->text(), "Check Serial Connection/Connection Setup");
     EXPECT_EQ(sim_->statusRequests(), 0) << "no status query at load";
     w->cmd_Close_Click();
+  }
+}
+
+// A name typed in "Site Name:" is taken by every way out of the field and of
+// the monitor, without the pointer passing over the window: Return, Read,
+// Write (whose question names it), Close, closing the window from outside,
+// and a poll that is about to show another logger's site.
+TEST_F(MonitorTest, ATypedSiteNameIsTakenOnEveryPathWithoutThePointer) {
+  struct Case {
+    const char* path;
+    std::function<void(frm_DataPackRT*, ScriptedPrompts&)> act;
+  };
+  const Case cases[] = {
+      {"Return in the field",
+       [](frm_DataPackRT* w, ScriptedPrompts&) { QTest::keyClick(w->txt_SiteName(), Qt::Key_Return); }},
+      {"Read", [](frm_DataPackRT* w, ScriptedPrompts&) { w->RTCalib->cmd_ReadDPSetup()->click(); }},
+      {"Write, answered No",
+       [](frm_DataPackRT* w, ScriptedPrompts& prompts) {
+         prompts.answer(mb::No, "Site: Weir 4\nSerial number: 65537");
+         w->RTCalib->cmd_WriteDPsetup()->click();
+       }},
+      {"Close", [](frm_DataPackRT* w, ScriptedPrompts&) { w->cmd_close()->click(); }},
+      {"the window closed from outside", [](frm_DataPackRT* w, ScriptedPrompts&) { Forms::Host(w)->close(); }},
+      {"a poll that finds another logger",
+       [this](frm_DataPackRT* w, ScriptedPrompts&) {
+         sim_->setStatus(sim::LoggerReading(1000, 100, 96, 300));
+         w->tmr_RTDataPack_Timer();
+         EXPECT_EQ(w->txt_SiteName()->text(), "Quillfin SN 65836");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    sim_->setState(LoggerAt());
+    QPointer<frm_DataPackRT> w = start();
+    ASSERT_TRUE(w);
+    const std::size_t site = std::size_t(RTSiteIndex);
+    ASSERT_EQ(CurrentSensorRegistry().sites[site].Serial, 65537);
+    w->txt_SiteName()->selectAll();
+    QTest::keyClicks(w->txt_SiteName(), "Weir 4");
+    EXPECT_EQ(CurrentSensorRegistry().sites[site].Name, "Quillfin SN 65537") << "taken while typing";
+    {
+      ScriptedPrompts prompts;
+      c.act(w, prompts);
+    }
+    flushDeletes();
+    EXPECT_EQ(CurrentSensorRegistry().sites[site].Name, "Weir 4");
+    if (w && w->RTLevel && RTSiteIndex == std::int16_t(site)) EXPECT_EQ(w->RTLevel->MyMainTitle, "Weir 4 Level");
+    if (w) w->cmd_Close_Click();
+    flushDeletes();
+    ASSERT_FALSE(main->RealTimeModeON);
   }
 }
 
