@@ -161,6 +161,9 @@ void dltable::sizeAgainstChart() {
   const auto* sub = qobject_cast<QMdiSubWindow*>(host);
   const QRect area =
       sub && sub->mdiArea() ? sub->mdiArea()->viewport()->rect() : QRect(QPoint(0, 0), AvailableDesktop(this).size());
+  // The sideways scroll bar takes its height from the rows: the window grows
+  // by it.
+  if (w > area.width()) h += grid_->horizontalScrollBar()->sizeHint().height();
   w = std::min(w, area.width());
   h = std::min(h, area.height());
   host->resize(w, h);
