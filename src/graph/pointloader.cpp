@@ -176,7 +176,7 @@ void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out) {
   if (i_ % w.ThinStep != 0 && i_ != w.Count) return;
   const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, w.ThinStep > 1);
+  const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, w.ThinStep > 1, {&w.Series->PointList, i_});
   out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value};
   out.PointCount = 1;
   if (bp.HasSecond) {

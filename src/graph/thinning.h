@@ -13,6 +13,12 @@
 // closing sample and a point of a one-sample block are their own stops; the
 // middle of a block stops nowhere (its closing sample follows as the second
 // point); a smoothed mean stops at the block's closing sample.
+//
+// A chart point is drawn only where the log holds a reading: a middle or a
+// mean, which falls between the block's extremes, stands at the time of the
+// block's sample nearest to it. A block whose samples lie on both sides of a
+// stretch without readings (a merged log, a logger that was away) so puts no
+// point inside that stretch.
 #include <cstdint>
 
 #include "core/datalog.h"
@@ -54,11 +60,24 @@ struct BlockPoints {
   bool HasSecond = false;
 };
 
+// The samples of the series a block belongs to, up to its closing sample
+// (1-based index): where a middle or a mean finds its sample.
+struct BlockSamples {
+  const LogPointArray* Points = nullptr;
+  std::int32_t Closing = 0;
+};
+
+// The time of the sample of points 1..closing nearest `time` (the earlier of
+// two as near); `time` itself when there is none. The dates are in order.
+double SampleTimeNear(const LogPointArray& points, std::int32_t closing, double time);
+
 // Closes the block at its last sample `closing`: returns its chart point(s)
 // with their stops, moves the extremes into PrevMax/PrevMin (smoothing off)
 // or clears the smoothing sum (on), and restores the extremes' start values.
-// twoPoints asks for the second point (smoothing off only).
-BlockPoints CloseBlock(ThinBlock& block, TimedValue closing, bool smoothing, bool twoPoints);
+// twoPoints asks for the second point (smoothing off only). With `samples`,
+// a middle or a mean stands at the time of the sample nearest to it.
+BlockPoints CloseBlock(ThinBlock& block, TimedValue closing, bool smoothing, bool twoPoints,
+                       const BlockSamples& samples = {});
 
 // Samples per thinned point for a series of n samples: n \ 300 + 1.
 inline std::int32_t ThinStepFor(std::int32_t n) { return (n < 0 ? 0 : n) / 300 + 1; }

@@ -183,7 +183,7 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
   if (k != w.Stretch.Last && k % w.ThinStep != 0) return;
   const int colour = w.AfterBox ? w.BoxColour : -1;
   w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, w.ThinStep > 1);
+  const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, w.ThinStep > 1, {&w.Series->PointList, k});
   addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value});
   if (bp.HasSecond)
     addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value});

@@ -71,7 +71,9 @@ QList<QStringList> ReportSpecimenLines(const RowModel& m) {
   for (int c = 0; c < m.columnCount() && c < columns; ++c) headings[c] = m.headers()[c];
   lines << headings;
   const LogSeries& shown = m.shown();
-  const QString date = shown.PointCount() > 0 ? DateCellText(shown.PointList[shown.PointCount()].Time) : QString();
+  // A date with its time of day (one at midnight is written without it).
+  const double last = shown.PointCount() > 0 ? shown.PointList[shown.PointCount()].Time : 0.0;
+  const QString date = shown.PointCount() > 0 ? DateCellText(std::floor(last) + 0.5) : QString();
   const DataLog& log = m.log();
   std::vector<QStringList> values(static_cast<std::size_t>(columns));
   values[0] = {date};

@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
+#include <cmath>
+
 #include "core/datalog.h"
 #include "core/ui/frm_main.h"
 #include "graph/ui/dldata.h"
@@ -21,6 +23,7 @@
 #include "platform/ribbonbutton.h"
 #include "platform/runningwork.h"
 #include "platform/twips.h"
+#include "table/ui/reportpage.h"
 #include "table/ui/tablegrid.h"
 
 namespace zurozi {
@@ -126,21 +129,30 @@ void dltable::Form_Resize() {
   // it from below the header row down, the grid filling the rest: the
   // buttons never cover a cell.
   const int w = width(), h = height();
-  const int one = TwipsToPixels(15, this);
   const int buttons = picture1_->width();
   scroll_->setGeometry(w - scroll_->width(), 0, scroll_->width(), std::max(0, h));
   grid_->setGeometry(0, 0, std::max(0, w - scroll_->width() - buttons), std::max(0, h));
   picture1_->move(w - scroll_->width() - buttons, grid_->HeaderRowHeight());
   pctExcel_->move(picture1_->x(), picture1_->y() + picture1_->height());
   pctCopy_->move(pctExcel_->x(), pctExcel_->y() + pctExcel_->height());
-  if (grid_->Cols() > 0) {
-    const int colWidth = (grid_->width() - one) / grid_->Cols();
-    for (int c = 0; c < grid_->Cols(); ++c) grid_->setColumnWidth(c, std::max(0, colWidth));
-  }
+  fitColumns();
   for (QWidget* part : parts) part->show();
   picture1_->raise();
   pctExcel_->raise();
   pctCopy_->raise();
+}
+
+void dltable::fitColumns() {
+  const int cols = grid_->Cols();
+  if (cols <= 0) return;
+  std::vector<double> need(std::size_t(cols), 0.0);
+  for (std::size_t c = 0; c < need.size() && c < columnNeed_.size(); ++c) need[c] = columnNeed_[c];
+  // The grid's room inside its frame; where the columns need more, they keep
+  // their need and the grid scrolls sideways.
+  const int room = std::max(0, grid_->width() - 2 * grid_->frameWidth());
+  std::vector<double> widths = FitColumnWidths(need, room);
+  if (widths.empty()) widths = need;
+  for (int c = 0; c < cols; ++c) grid_->setColumnWidth(c, std::max(0, int(std::floor(widths[std::size_t(c)]))));
 }
 
 void dltable::resizeEvent(QResizeEvent* e) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 class QFrame;
 class QScrollBar;
@@ -111,7 +112,10 @@ class dltable : public QWidget {
   const DataLog* log() const;
   // Writes the rows from StartPoint - 10 (aligned); the last row written.
   int writeGridRows(const RowModel& model);
-  void sizeAgainstChart(int lastWritten);
+  void sizeAgainstChart();
+  // Column widths: equal shares of the grid while every column's texts fit
+  // its share, else each column at least as wide as its texts.
+  void fitColumns();
   void markSelection();
   // The rows the user marked on the grid become the selected range.
   void takeMarkedRows();
@@ -151,6 +155,7 @@ class dltable : public QWidget {
   std::int32_t TransferRow_ = 0;
   bool transferRunning_ = false;
   bool unloaded_ = false;
+  std::vector<int> columnNeed_;  // the least width of each column (its texts whole)
 };
 
 }  // namespace zurozi

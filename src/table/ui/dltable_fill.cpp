@@ -1,6 +1,7 @@
 // The table window: filling the grid, centring on the chart cursor, paging,
 // row clicks and the double-click range selection.
 #include <QHeaderView>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include "table/clipboardtext.h"
 #include "table/rowmodel.h"
 #include "table/tablecells.h"
+#include "table/tablereport.h"
 #include "table/ui/dltable.h"
 #include "table/ui/tablegrid.h"
 
@@ -39,6 +41,25 @@ QStringList gridCells(const TableRow& row, int columns) {
   return cells;
 }
 
+// The widest texts each column of the grid may show over the whole series
+// (the printed report's specimens: headings, widest dates and values, every
+// kind of event row), in the grid's columns as gridCells places them.
+QList<QStringList> gridSpecimens(const RowModel& model, int columns) {
+  QList<QStringList> lines;
+  if (columns <= 0) return lines;
+  for (const QStringList& line : ReportSpecimenLines(model)) {
+    QStringList cells;
+    for (int c = 0; c < columns; ++c) cells << line.value(c);
+    for (int c = columns; c < line.size(); ++c) {
+      if (line[c].isEmpty()) continue;
+      QString& last = cells[columns - 1];
+      last = last.isEmpty() ? line[c] : last + QLatin1Char(' ') + line[c];
+    }
+    lines << cells;
+  }
+  return lines;
+}
+
 }  // namespace
 
 void dltable::FillTable() {
@@ -52,17 +73,20 @@ void dltable::FillTable() {
     grid_->setRows(std::min<std::int64_t>(MaxGridRows, std::int64_t(model->pointCount()) + 1));
     lastWritten = writeGridRows(*model);
   }
+  const bool reached = model && model->error() == 0;
+  columnNeed_ = grid_->ColumnNeeds(reached ? gridSpecimens(*model, grid_->Cols()) : QList<QStringList>());
   // Every fill shows its window from the first row, so the wanted point is
   // the 11th row on screen.
   grid_->ShowFromFirstRow();
   if (FirstFill_) {
     VisibleRows_ = std::min(lastWritten + 1, grid_->Rows() - 1);
-    sizeAgainstChart(lastWritten);
+    sizeAgainstChart();
     FirstFill_ = false;
     Form_Resize();
     grid_->ShowFromFirstRow();
     return;
   }
+  fitColumns();
   VisibleRows_ = grid_->Rows();
   for (int r = 0; r < grid_->Rows(); ++r) {
     if (!grid_->RowIsVisible(r)) {
@@ -102,8 +126,9 @@ int dltable::writeGridRows(const RowModel& model) {
 }
 
 // The first fill sizes the window from its rows and columns and places it
-// against its chart window.
-void dltable::sizeAgainstChart(int lastWritten) {
+// against its chart window: columns of 1725 twips at the grid's font, but
+// never narrower than their texts, and the window inside the workspace.
+void dltable::sizeAgainstChart() {
   QWidget* chart = chartWindow();
   QWidget* host = Forms::Host(this);
   // The frame around the table: its sub-window's margins (the sizes of a
@@ -113,15 +138,9 @@ void dltable::sizeAgainstChart(int lastWritten) {
   const int frameW = frame.left() + frame.right();
   const int rowH = std::max(grid_->HeaderRowHeight(), grid_->verticalHeader()->defaultSectionSize());
   int h = frameH + grid_->Rows() * rowH;
-  // Columns of 1725 twips at the grid's font, wider where a cell's text
-  // needs it; the button column and the scroll bar beside them.
-  const QFontMetrics fm = grid_->fontMetrics();
-  int column = FormScale(grid_).x(1725);
-  for (int r = 0; r < grid_->Rows(); ++r)
-    for (int c = 0; c < grid_->Cols(); ++c)
-      column = std::max(column, fm.horizontalAdvance(grid_->TextMatrix(r, c)) + 2 * fm.averageCharWidth());
-  const int least = std::min(grid_->Cols(), 2) * column + scroll_->width() + picture1_->width() + frameW;
-  int w = grid_->Cols() * column + scroll_->width() + picture1_->width() + frameW;
+  // Beside the columns: the grid's frame, the button column and the scroll bar.
+  const int beside = 2 * grid_->frameWidth() + scroll_->width() + picture1_->width() + frameW;
+  int w = grid_->Cols() * FormScale(grid_).x(1725) + beside;
   if (chart) {
     QWidget* chartHost = Forms::Host(chart);
     if (GraphOBJ && h > GraphOBJ->height() - TwipsToPixels(360, this))
@@ -130,10 +149,25 @@ void dltable::sizeAgainstChart(int lastWritten) {
       w = chartHost->width() - TwipsToPixels(60, this);
     host->move(chartHost->x() + TwipsToPixels(60, this), chartHost->y() + TwipsToPixels(450, this));
   }
-  // However small the chart, the dates and a first column of values show
-  // whole, with the header, a few rows and the three buttons.
+  // However small the chart, every column shows its texts whole, with the
+  // header, a few rows and the three buttons.
+  int fit = beside;
+  for (const int need : columnNeed_) fit += need;
   const int leastH = frameH + rowH + std::max(4 * rowH, 3 * picture1_->height());
-  host->resize(std::max(w, least), std::max(h, leastH));
+  w = std::max(w, fit);
+  h = std::max(h, leastH);
+  // No larger than the workspace, and inside it: where the columns need more,
+  // the grid scrolls sideways.
+  const auto* sub = qobject_cast<QMdiSubWindow*>(host);
+  const QRect area =
+      sub && sub->mdiArea() ? sub->mdiArea()->viewport()->rect() : QRect(QPoint(0, 0), AvailableDesktop(this).size());
+  // The sideways scroll bar takes its height from the rows: the window grows
+  // by it.
+  if (w > area.width()) h += grid_->horizontalScrollBar()->sizeHint().height();
+  w = std::min(w, area.width());
+  h = std::min(h, area.height());
+  host->resize(w, h);
+  if (sub && host->x() + w > area.right() + 1) host->move(std::max(0, area.right() + 1 - w), host->y());
 }
 
 void dltable::markSelection() {

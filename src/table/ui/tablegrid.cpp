@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 
 namespace zurozi {
 
@@ -217,6 +219,42 @@ bool TableGrid::RowIsVisible(int row) const {
 int TableGrid::HeaderRowHeight() const {
   const int h = horizontalHeader()->height();
   return h > 0 ? h : horizontalHeader()->sizeHint().height();
+}
+
+int TableGrid::CellWidthFor(const QString& text) const {
+  if (text.isEmpty()) return 0;
+  QStyleOptionViewItem opt;
+  initViewItemOption(&opt);
+  opt.features |= QStyleOptionViewItem::HasDisplay;
+  opt.text = text;
+  opt.displayAlignment = Qt::AlignCenter;
+  const int contents = style()->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), this).width();
+  // A cell is its column less the grid line.
+  return contents + (showGrid() ? 1 : 0);
+}
+
+std::vector<int> TableGrid::ColumnNeeds(const QList<QStringList>& more) const {
+  std::vector<int> need(std::size_t(std::max(0, columnCount())), 0);
+  const QFontMetrics fm = fontMetrics();
+  for (int c = 0; c < columnCount(); ++c) {
+    // The widest text of the column, measured once in full.
+    QString widest;
+    int widestAdvance = -1;
+    auto take = [&](const QString& text) {
+      if (text.isEmpty()) return;
+      const int a = fm.horizontalAdvance(text);
+      if (a > widestAdvance) {
+        widest = text;
+        widestAdvance = a;
+      }
+    };
+    for (int r = 0; r < rowCount(); ++r)
+      if (const QTableWidgetItem* it = item(r, c)) take(it->text());
+    for (const QStringList& line : more)
+      if (c < line.size()) take(line[c]);
+    need[std::size_t(c)] = std::max(horizontalHeader()->sectionSizeHint(c), CellWidthFor(widest));
+  }
+  return need;
 }
 
 }  // namespace zurozi

@@ -5,6 +5,8 @@
 // of the data rows.
 #include <QTableWidget>
 
+#include <vector>
+
 namespace zurozi {
 
 class TableGrid : public QTableWidget {
@@ -52,6 +54,14 @@ class TableGrid : public QTableWidget {
   bool RowIsVisible(int row) const;
   // Height of the header row in pixels.
   int HeaderRowHeight() const;
+
+  // The least width of a column whose cell shows `text` whole, in the font
+  // and style the cells really get (the text's margins and the grid line).
+  int CellWidthFor(const QString& text) const;
+  // The least width of each column: its header text, every cell it holds and
+  // the texts of `more` (one list of texts a column for each line; texts
+  // beyond the last column are left out) show whole.
+  std::vector<int> ColumnNeeds(const QList<QStringList>& more) const;
 
  signals:
   // The user marked cells by dragging over them or extending the selection
