@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstddef>
 #include <cstring>
 
@@ -115,41 +116,6 @@ TEST(OneCopy, AStaleLockStopsNoStartAndACopyThatEndsLeavesTheFolder) {
   EXPECT_EQ(role, int(CopyRole::First));
 }
 
-// Another user's process that reaches the socket hands nothing over: its
-// connection is closed unanswered. (Needs the right to act as another user.)
-TEST(OneCopy, AnotherUsersRequestIsNotHeard) {
-  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  test::TestHome home;
-  RunningCopy copy;
-  ASSERT_EQ(copy.Start(home.path(), {}, 0), CopyRole::First);
-  const QByteArray name = CopySocketName(home.path()).toUtf8();
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // Only system calls here: 0 = unanswered, 1 = answered, 2 = no contact.
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path + 1, name.constData(), std::size_t(name.size()));
-    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), size) != 0) ::_exit(2);
-    const char request[] = {0, 0, 0, 5, 'a', '.', 'D', 'a', 't'};
-    if (::send(fd, request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request)) ::_exit(0);
-    char answer = 0;
-    ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0);
-  }
-  int status = 0;
-  QElapsedTimer t;
-  t.start();
-  while (::waitpid(child, &status, WNOHANG) == 0 && t.elapsed() < 60000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  ASSERT_TRUE(WIFEXITED(status)) << "the other user's start did not end";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  EXPECT_EQ(copy.Waiting(), 0);
-}
-
 // The test program is the copy that runs: its main window on the test's
 // program folder; the later start is the program itself.
 class SecondStartTest : public ::testing::Test {
@@ -210,19 +176,20 @@ class SecondStartTest : public ::testing::Test {
     return 0;
   }
 
+  // Runs this copy's events until the log read from `path` is open (the
+  // later start ends once this copy has taken its file, before it opens).
+  static bool OpensSoon(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    while (!SlotOf(path) && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return SlotOf(path) > 0;
+  }
+
   static int OpenLogs() {
     int n = 0;
     for (std::int16_t s = 1; s <= DataLogCount(); ++s)
       if (const DataLog* log = DataLogs().Find(s); log && log->InUse) ++n;
     return n;
-  }
-
-  static const DataLog* OpenLogOf(const QString& path) {
-    for (std::int16_t s = 1; s <= DataLogCount(); ++s) {
-      const DataLog* log = DataLogs().Find(s);
-      if (log && log->InUse && QFileInfo(log->FilePath) == QFileInfo(path)) return log;
-    }
-    return nullptr;
   }
 
   static bool AnySettingsFile(const QString& folder) {
@@ -254,7 +221,7 @@ TEST_F(SecondStartTest, ALaterStartOpensItsFileInTheRunningCopyAndLeavesTheSetti
   };
   for (const auto& start : starts) {
     EXPECT_EQ(StartLater({QString::fromLatin1(start.file)}, {}, start.environment), 0) << start.file;
-    EXPECT_NE(OpenLogOf(logs_ + "/" + start.file), nullptr) << start.file;
+    EXPECT_TRUE(OpensSoon(logs_ + "/" + start.file)) << start.file;
   }
   EXPECT_FALSE(AnySettingsFile(home_.path())) << "a later start wrote a settings file";
 
@@ -367,10 +334,44 @@ TEST_F(SecondStartTest, AStartDuringTheExitsQuestionWaitsForItsAnswer) {
       continue;
     }
     EXPECT_EQ(role, int(CopyRole::HandedOver));
-    while (copy_->Waiting() > 0 && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_GT(SlotOf(logs_ + "/River B.Dat"), 0);
+    EXPECT_TRUE(OpensSoon(logs_ + "/River B.Dat"));
     EXPECT_GT(SlotOf(unsaved), 0) << "the exit was called off";
   }
+}
+
+// Another user's process that reaches the socket hands nothing over: its
+// connection is closed unanswered. (Needs the right to act as another user.)
+TEST_F(SecondStartTest, AnotherUsersRequestIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  test::ScriptedPrompts noBox;
+  const QByteArray name = CopySocketName(home_.path()).toUtf8();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only system calls here: 0 = unanswered, 1 = answered, 2 = no contact.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.constData(), std::size_t(name.size()));
+    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), size) != 0) ::_exit(2);
+    const char request[] = {0, 0, 0, 5, 'a', '.', 'D', 'a', 't'};  // taken at once from this user
+    if (::send(fd, request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request)) ::_exit(0);
+    char answer = 0;
+    ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0);
+  }
+  int status = 0;
+  bool ended = false;
+  QElapsedTimer t;
+  t.start();
+  while (!(ended = ::waitpid(child, &status, WNOHANG) == child) && t.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (!ended) ::kill(child, SIGKILL), ::waitpid(child, &status, 0);
+  ASSERT_TRUE(ended && WIFEXITED(status)) << "the other user's start did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(copy_->Waiting(), 0);
 }
 
 }  // namespace
