@@ -6,11 +6,12 @@
 #include "core/ui/onecopy.h"
 #include "platform/formfit.h"
 #include "platform/prompts.h"
+#include "platform/windowfront.h"
 #include "platform/windowkeys.h"
 
 namespace {
 // How long a second start waits for the running copy to take its command
-// line (that copy may be showing a box the user has to answer first).
+// line (that copy takes it at once unless it is ending or stuck).
 constexpr std::int64_t kHandOverWaitMs = 20000;
 }  // namespace
 
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   };
   zurozi::KeepWindowsOnDesktop();
   zurozi::KeepKeysWithWindows();
+  zurozi::KeepWindowOrder();  // the hand-over brings the windows forward in it
   zurozi::Main(commandLine);
   return app.exec();
 }

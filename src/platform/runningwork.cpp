@@ -150,6 +150,12 @@ bool CloseWhenIdle(QWidget* window, int slot, std::function<void()> closeAgain) 
   return WorkRecord::instance().closeWhenIdle(window, slot, std::move(closeAgain));
 }
 
+bool CloseWaiting(const QWidget* window) {
+  const auto& pending = WorkRecord::instance().pending;
+  return window && std::any_of(pending.begin(), pending.end(),
+                               [window](const WorkRecord::PendingClose& p) { return p.window == window; });
+}
+
 bool LogInUse(int slot) { return WorkRecord::instance().inUse(slot); }
 
 }  // namespace zurozi

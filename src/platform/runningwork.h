@@ -66,6 +66,9 @@ inline constexpr int EveryLog = -1;
 // request for the same window is refused without a question.
 bool CloseWhenIdle(QWidget* window, int slot, std::function<void()> closeAgain);
 
+// True while a close of `window` waits for the commands that held it back.
+bool CloseWaiting(const QWidget* window);
+
 // True while a command reads or changes the log in `slot`.
 bool LogInUse(int slot);
 

@@ -5,12 +5,16 @@
 // Detect's question, the scan and its report. The scan's ports (1 to 16,
 // 33 to 96) lead to no device and no USB-serial driver is there, so it ends
 // at once. The order of the windows is the window manager's own
-// (_NET_CLIENT_LIST_STACKING, bottom to top).
+// (_NET_CLIENT_LIST_STACKING, bottom to top). A later start of the program
+// on the same folder brings this copy forward with the settings window
+// still in front.
 #include "core/ui/frm_main.h"
+#include "core/ui/onecopy.h"
 #include "link/ui/comm.h"
 #include "platform/portmap.h"
 #include "platform/prompts.h"
 #include "platform/twips.h"
+#include "platform/windowfront.h"
 #include "platform/windowplace.h"
 #include "support/main_window.h"
 #include "support/test_home.h"
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -87,6 +92,13 @@ QList<WId> SettledStacking() {
 
 class CommWindowUnderWm : public test::MainWindowUnderWm {
  protected:
+  // This copy holds the program folder and keeps the order of its windows,
+  // as the program's start does.
+  void startLayers() override {
+    ASSERT_EQ(copy_.Start(home_.path(), {}, 0), CopyRole::First);
+    KeepWindowOrder();
+  }
+
   void SetUp() override {
     MainWindowUnderWm::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
@@ -104,6 +116,8 @@ class CommWindowUnderWm : public test::MainWindowUnderWm {
     return ::testing::AssertionFailure() << when << ": settings window at " << comm << ", main window at " << main
                                          << " from the bottom";
   }
+
+  RunningCopy copy_;
 
 };
 
@@ -176,6 +190,35 @@ TEST_F(CommWindowUnderWm, StaysInFrontOfTheMainWindowThroughDetect) {
   EXPECT_TRUE(comm->isVisible());
   EXPECT_TRUE(CommInFront("after Detect"));
   EXPECT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId()) << "the keys go back to the settings window";
+}
+
+// A later start on the folder (the program itself, on the same display)
+// hands over and ends; this copy comes forward with the settings window
+// still in front of the main window and the keys still in it.
+TEST_F(CommWindowUnderWm, StaysInFrontWhenALaterStartBringsTheProgramForward) {
+  Comm* comm = main_->comm();
+  main_->menuItem(QStringLiteral("mnu_csetup"))->trigger();
+  SettledWindow shown([comm]() -> QWidget* { return comm; }, [](QWidget*, QRect) {});
+  shown.wait();
+  ASSERT_TRUE(CommInFront("opened"));
+  ASSERT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId());
+
+  QProcess later;
+  later.setProgram(QStringLiteral(ZUROZI_PROGRAM));
+  later.setProcessChannelMode(QProcess::ForwardedChannels);
+  later.start();
+  QElapsedTimer t;
+  t.start();
+  while (later.state() != QProcess::NotRunning && t.elapsed() < 240000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (later.state() != QProcess::NotRunning) {
+    later.kill();
+    later.waitForFinished();
+    FAIL() << "the later start did not end";
+  }
+  EXPECT_EQ(later.exitCode(), 0);
+  EXPECT_TRUE(CommInFront("after a later start"));
+  EXPECT_EQ(ActiveXWindowOnceItIs(comm->winId()), comm->winId()) << "the keys stay in the settings window";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -437,7 +438,11 @@ void frm_main::refreshWindowList() {
 
 // ---- Shut-down -------------------------------------------------------------
 
+bool frm_main::ExitUnderWay() const { return unloading_ || queryingUnload_ || CloseWaiting(this); }
+
 void frm_main::MDIForm_QueryUnload(bool& cancel) {
+  queryingUnload_ = true;
+  const auto done = qScopeGuard([this] { queryingUnload_ = false; });
   // A command still reading a log or waiting on the stack first ends (after
   // a question when it can stop half way); the exit then goes on by itself.
   if (!CloseWhenIdle(this, EveryLog, [this] { close(); })) {

@@ -106,6 +106,11 @@ class frm_main : public QMainWindow {
   // adapter nor the own USB instruments).
   bool LinkHasModem() const;
 
+  // True from a close request until the close is refused or the program has
+  // ended: while its questions are open, and while it waits for running
+  // commands to end.
+  bool ExitUnderWay() const;
+
   // Toolbar buttons by name ("srb_open", "srb_dl", ...).
   RibbonButton* toolbarButton(const QString& name) const;
   void srb_viewtabl_MouseUp(int button, int shift, int x, int y);
@@ -159,6 +164,7 @@ class frm_main : public QMainWindow {
   Comm* comm_ = nullptr;
   QList<QAction*> windowListActions_;
   bool unloading_ = false;
+  bool queryingUnload_ = false;
 };
 
 // The one main window (null before start-up and after shut-down).

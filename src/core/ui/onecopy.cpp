@@ -4,17 +4,18 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
-#include <QWidget>
 #include <QtEndian>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
 #include "platform/waitguard.h"
+#include "platform/windowfront.h"
 
 namespace zurozi {
 
@@ -31,9 +33,10 @@ namespace {
 
 // A request: the length of the file name (4 bytes, most significant first),
 // then the name in UTF-8 (none: only to the front). The answer, one byte, is
-// sent once the running copy has done it.
+// sent as soon as the running copy has taken the request; the file opens
+// there later, once nothing holds that copy.
 constexpr quint32 kMaxNameBytes = 64 * 1024;
-constexpr char kDone = 'A';
+constexpr char kTaken = 'A';
 // A request not whole after this long is dropped.
 constexpr std::int64_t kRequestMs = 10000;
 constexpr int kIdleCheckMs = 100;
@@ -45,27 +48,34 @@ QString FolderKey(const QString& programFolder) {
   QString folder = info.canonicalFilePath();
   if (folder.isEmpty()) folder = QDir::cleanPath(info.absoluteFilePath());
   const QByteArray hash = QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256);
-  return QString::fromLatin1(hash.toHex().left(20));
+  return QString::fromLatin1(hash.toHex().left(32));
 }
 
-QString RuntimeFolder() {
-  // Private to the user: the toolkit makes sure the folder is the user's own
-  // and closed to everyone else, or gives none.
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-}
-
-QString RuntimePath(const QString& programFolder, const char* suffix) {
-  const QString folder = RuntimeFolder();
-  if (folder.isEmpty()) return {};
-  return folder + QStringLiteral("/torvik-zurozi-") + FolderKey(programFolder) + QLatin1String(suffix);
+// Whether the process at the other end of a connected local socket runs as
+// this process's user.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const int fd = int(socket.socketDescriptor());
+  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && size == sizeof peer &&
+         peer.uid == ::geteuid();
 }
 
 // The folder's lock: -1 when another copy holds it, -2 when it cannot be
-// made. The system drops it when the process ends, however it ends.
+// made. The system drops it when the process ends, however it ends, so a
+// lock file left by a copy that crashed stops nobody. Other users may read
+// the file, so that a start of theirs on a shared folder finds it held.
 int TakeLock(const QString& path) {
-  if (path.isEmpty()) return -2;
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const QByteArray name = QFile::encodeName(path);
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+  int fd = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0644);
+  if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | kFlags);
   if (fd < 0) return -2;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -2;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
   const bool held = errno == EWOULDBLOCK;
   ::close(fd);
@@ -79,45 +89,53 @@ QByteArray RequestBytes(const QString& path) {
   return out + name;
 }
 
-// Hands the request to the copy listening on `socketPath`: true once it
-// answered that it is done; false when it could not be reached, broke off,
-// or did not answer before `deadline`.
-bool HandRequest(const QString& socketPath, const QByteArray& request, const QElapsedTimer& clock,
-                 std::int64_t deadline) {
+enum class HandOver { Taken, NotReached, Foreign };
+
+// Hands the request to the copy listening on `socketName`: Taken once it
+// answered that it took it; Foreign when another user's process listens
+// there; NotReached when it could not be reached, broke off, or did not
+// answer before `deadline`.
+HandOver HandRequest(const QString& socketName, const QByteArray& request, const QElapsedTimer& clock,
+                     std::int64_t deadline) {
   auto left = [&] { return int(std::clamp<std::int64_t>(deadline - clock.elapsed(), 0, INT32_MAX)); };
   QLocalSocket socket;
-  socket.connectToServer(socketPath);
-  if (!socket.waitForConnected(std::min(kConnectMs, left()))) return false;
+  socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+  socket.connectToServer(socketName);
+  if (!socket.waitForConnected(std::min(kConnectMs, left()))) return HandOver::NotReached;
+  if (!PeerIsThisUser(socket)) return HandOver::Foreign;
   socket.write(request);
   while (socket.bytesToWrite() > 0 && left() > 0)
     if (!socket.waitForBytesWritten(left())) break;
   while (left() > 0) {
-    if (socket.bytesAvailable() > 0) return socket.read(1) == QByteArray(1, kDone);
-    if (socket.state() != QLocalSocket::ConnectedState) return false;
+    if (socket.bytesAvailable() > 0)
+      return socket.read(1) == QByteArray(1, kTaken) ? HandOver::Taken : HandOver::NotReached;
+    if (socket.state() != QLocalSocket::ConnectedState) return HandOver::NotReached;
     socket.waitForReadyRead(left());
   }
-  return false;
+  return HandOver::NotReached;
+}
+
+// While the program is ending a request is not taken: the start that made it
+// waits, and takes the folder once this copy has ended (or hands over once
+// the exit was called off).
+bool ExitUnderWay() {
+  frm_main* main = MainForm();
+  return !main || IsClosing(main) || main->ExitUnderWay();
 }
 
 // A handed-over file is opened only where the user could have opened one:
 // the main window shown and not ending, no dialog or box open, no handler
-// waiting inside a yield.
+// waiting inside a yield or a loop of its own.
 bool ProgramIdle() {
   frm_main* main = MainForm();
-  return main && main->isVisible() && !IsClosing(main) && !InYield() && QThread::currentThread()->loopLevel() <= 1 &&
-         !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+  return main && main->isVisible() && !ExitUnderWay() && !InYield() &&
+         QThread::currentThread()->loopLevel() <= 1 && !QApplication::activeModalWidget() &&
+         !QApplication::activePopupWidget();
 }
 
 void BringToFront() {
   frm_main* main = MainForm();
-  if (!main || IsClosing(main)) return;
-  if (main->isMinimized()) main->setWindowState(main->windowState() & ~Qt::WindowMinimized);
-  main->raise();
-  main->activateWindow();
-  if (QWidget* box = QApplication::activeModalWidget()) {
-    box->raise();
-    box->activateWindow();
-  }
+  if (main && !IsClosing(main)) BringProgramToFront(main);
 }
 
 }  // namespace
@@ -127,6 +145,7 @@ struct RunningCopy::Request {
   QByteArray bytes;
   QElapsedTimer age;
   bool whole = false;
+  bool taken = false;
   QString path;
 };
 
@@ -140,13 +159,20 @@ QString CommandLineLogFile(const QString& commandLine, const QString& workingFol
   return QDir::cleanPath(QDir(workingFolder).absoluteFilePath(path));
 }
 
-QString CopyLockPath(const QString& programFolder) { return RuntimePath(programFolder, ".lock"); }
-QString CopySocketPath(const QString& programFolder) { return RuntimePath(programFolder, ".socket"); }
+QString CopyLockPath(const QString& programFolder) {
+  return QDir::cleanPath(programFolder) + QStringLiteral("/.zurozi.lock");
+}
+
+// An absolute name: the toolkit would put a relative one under the
+// temporary folder, which differs between environments.
+QString CopySocketName(const QString& programFolder) {
+  return QStringLiteral("/torvik-zurozi/") + FolderKey(programFolder);
+}
 
 QString OtherCopyBusyText(const QString& programFolder) {
   return QStringLiteral("Another copy of Torvik Zurozi is running with the program folder ") +
          QDir::toNativeSeparators(programFolder) +
-         QStringLiteral(" and has not answered (a message or a dialog may be waiting there).\n\n"
+         QStringLiteral(" and has not answered (it may be ending, or busy, or another user's).\n\n"
                         "This copy ends and leaves the settings files to the one that runs.");
 }
 
@@ -160,27 +186,29 @@ RunningCopy::~RunningCopy() {
 
 CopyRole RunningCopy::Start(const QString& programFolder, const QString& commandLine, std::int64_t waitMs) {
   const QString lockPath = CopyLockPath(programFolder);
-  const QString socketPath = CopySocketPath(programFolder);
+  const QString socketName = CopySocketName(programFolder);
   const QByteArray request = RequestBytes(CommandLineLogFile(commandLine, QDir::currentPath()));
   QElapsedTimer clock;
   clock.start();
   for (;;) {
     const int fd = TakeLock(lockPath);
-    if (fd == -2) return CopyRole::First;  // no private folder for a lock: start as ever
+    if (fd == -2) return CopyRole::First;  // no lock can be made there: start as ever
     if (fd >= 0) {
       lockFd_ = fd;
       break;
     }
-    if (HandRequest(socketPath, request, clock, waitMs)) return CopyRole::HandedOver;
+    switch (HandRequest(socketName, request, clock, waitMs)) {
+      case HandOver::Taken: return CopyRole::HandedOver;
+      case HandOver::Foreign: return CopyRole::OtherBusy;
+      case HandOver::NotReached: break;
+    }
     if (clock.elapsed() >= waitMs) return CopyRole::OtherBusy;
     QThread::msleep(ulong(std::min<std::int64_t>(kRetryMs, waitMs - clock.elapsed())));
   }
-  // The lock is ours, so a socket left at the name is a dead copy's.
-  QLocalServer::removeServer(socketPath);
   server_ = new QLocalServer;
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
+  server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
   connect(server_, &QLocalServer::newConnection, this, &RunningCopy::takeConnections);
-  server_->listen(socketPath);
+  server_->listen(socketName);
   idleCheck_ = new QTimer(this);
   idleCheck_->setInterval(kIdleCheckMs);
   connect(idleCheck_, &QTimer::timeout, this, &RunningCopy::serveWhenIdle);
@@ -188,17 +216,24 @@ CopyRole RunningCopy::Start(const QString& programFolder, const QString& command
 }
 
 int RunningCopy::Waiting() const {
-  return int(std::count_if(requests_.begin(), requests_.end(), [](const Request* r) { return r->whole && r->socket; }));
+  return int(std::count_if(requests_.begin(), requests_.end(), [](const Request* r) { return r->taken; }));
 }
 
 void RunningCopy::takeConnections() {
   while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+    // The socket's name is open to every user: only this user's starts are
+    // heard.
+    if (!PeerIsThisUser(*socket)) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
     auto* request = new Request;
     request->socket = socket;
     request->age.start();
     requests_.append(request);
     connect(socket, &QLocalSocket::readyRead, this, [this, request] { readRequest(request); });
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     readRequest(request);
   }
   idleCheck_->start();
@@ -216,6 +251,20 @@ void RunningCopy::readRequest(Request* request) {
   if (request->bytes.size() < qsizetype(4 + length)) return;
   request->path = QString::fromUtf8(request->bytes.mid(4));
   request->whole = true;
+  if (!ExitUnderWay()) take(request);
+}
+
+// Answers the start at once, so that it can end, and keeps the request until
+// nothing holds the program.
+void RunningCopy::take(Request* request) {
+  request->taken = true;
+  if (QLocalSocket* socket = request->socket) {
+    socket->disconnect(this);
+    socket->write(QByteArray(1, kTaken));
+    socket->flush();
+    socket->disconnectFromServer();
+  }
+  request->socket = nullptr;
   BringToFront();
 }
 
@@ -223,35 +272,34 @@ void RunningCopy::drop(Request* request) {
   requests_.removeOne(request);
   if (request->socket) {
     request->socket->disconnect(this);
-    request->socket->disconnectFromServer();
+    request->socket->abort();
   }
   delete request;
 }
 
 void RunningCopy::serveWhenIdle() {
   for (Request* r : QList<Request*>(requests_)) {
-    if (!r->socket || (!r->whole && r->age.elapsed() > kRequestMs)) drop(r);
+    if (r->taken) continue;
+    // A start that gave up (or ended) before its request was taken has said
+    // so; its request goes with it.
+    if (!r->socket || r->socket->state() != QLocalSocket::ConnectedState) drop(r);
+    else if (!r->whole && r->age.elapsed() > kRequestMs) drop(r);
+    else if (r->whole && !ExitUnderWay()) take(r);
   }
   if (requests_.isEmpty()) {
     idleCheck_->stop();
     return;
   }
-  Request* next = requests_.first();
-  if (!next->whole || !ProgramIdle()) return;
-  requests_.removeFirst();
-  const QPointer<QLocalSocket> socket = next->socket;
-  const QString path = next->path;
-  if (socket) socket->disconnect(this);
-  delete next;
+  const auto next = std::find_if(requests_.begin(), requests_.end(), [](const Request* r) { return r->taken; });
+  if (next == requests_.end() || !ProgramIdle()) return;
+  Request* request = *next;
+  requests_.erase(next);
+  const QString path = request->path;
+  delete request;
   BringToFront();
   // The start named a ".Dat" file: it opens as the command line's does. A
   // start that named nothing else (or "-autodial") only brought the window.
   if (!path.isEmpty() && path.contains(QLatin1String(".Dat"), Qt::CaseInsensitive) && OpenLog) OpenLog(path);
-  if (socket) {
-    socket->write(QByteArray(1, kDone));
-    socket->flush();
-    socket->disconnectFromServer();
-  }
 }
 
 }  // namespace zurozi

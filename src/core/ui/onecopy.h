@@ -1,10 +1,12 @@
 #pragma once
-// One running copy of the program per program folder (and user). The copy
-// that starts first holds the folder's lock for its whole run and listens on
-// a local socket; a later start on the same folder hands its command line to
-// it and ends, touching none of the settings files: the running copy comes to
-// the front and opens the ".Dat" file the start named. Lock and socket live
-// in the user's private runtime folder, named after the program folder.
+// One running copy of the program per program folder. The copy that starts
+// first holds the lock file in the program folder for its whole run and
+// listens on a local socket named after the folder; a later start on the
+// same folder, whoever started it and from wherever, finds the lock, hands
+// its command line to that copy and ends, touching none of the settings
+// files. The running copy takes the request at once, even while a box, a
+// dialog or a wait holds it, and opens the ".Dat" file the start named once
+// nothing holds it any more. Only starts of the same user are heard.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -22,7 +24,7 @@ namespace zurozi {
 enum class CopyRole {
   First,        // no other copy runs on the folder: this one starts
   HandedOver,   // the running copy took the command line: this one ends
-  OtherBusy,    // another copy runs but did not take it in time: this one ends
+  OtherBusy,    // another copy runs but did not take it: this one ends
 };
 
 // The file that a command line names for LoadLog's command-line mode, as a
@@ -30,10 +32,12 @@ enum class CopyRole {
 // or no ".Dat").
 QString CommandLineLogFile(const QString& commandLine, const QString& workingFolder);
 
-// The names of the folder's lock file and socket: the same for every start on
-// one program folder, whichever way the folder is written.
+// The folder's lock file, and the name of the socket (in the system's
+// abstract namespace, so that no path length limits it and no file is left
+// behind): the same for every start on one program folder, whichever way the
+// folder is written.
 QString CopyLockPath(const QString& programFolder);
-QString CopySocketPath(const QString& programFolder);
+QString CopySocketName(const QString& programFolder);
 
 // The first start's hold on its program folder: the lock, and the socket on
 // which later starts hand over their command lines.
@@ -46,21 +50,22 @@ class RunningCopy : public QObject {
   RunningCopy& operator=(const RunningCopy&) = delete;
 
   // Takes the folder for this copy, or hands `commandLine` to the copy that
-  // runs on it, waiting up to `waitMs` for it to have done it (a copy that
-  // ends meanwhile leaves the folder to this one).
+  // runs on it, waiting up to `waitMs` for it to take it (a copy that ends
+  // meanwhile leaves the folder to this one).
   CopyRole Start(const QString& programFolder, const QString& commandLine, std::int64_t waitMs);
 
   // Opens a handed-over file (LoadLog's command-line mode); the program sets
   // it. Nothing is opened while it is not set.
   static std::function<void(const QString& path)> OpenLog;
 
-  // Requests taken in whole and not yet done (the program was not idle).
+  // Requests taken and not yet done (something held the program).
   int Waiting() const;
 
  private:
   struct Request;
   void takeConnections();
   void readRequest(Request* request);
+  void take(Request* request);
   void serveWhenIdle();
   void drop(Request* request);
 
@@ -70,7 +75,7 @@ class RunningCopy : public QObject {
   QList<Request*> requests_;
 };
 
-// The message of a start that another copy did not answer.
+// The message of a start that another copy did not take.
 QString OtherCopyBusyText(const QString& programFolder);
 
 }  // namespace zurozi

@@ -15,13 +15,21 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstring>
 
 #include <atomic>
 #include <memory>
 
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
+#include "core/waits.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
 #include "link/ui/comm.h"
@@ -32,10 +40,6 @@
 
 namespace zurozi {
 namespace {
-
-constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                             QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
 
 TEST(OneCopyCommandLine, TheFileAStartHandsOver) {
   struct Case {
@@ -56,42 +60,49 @@ TEST(OneCopyCommandLine, TheFileAStartHandsOver) {
         << c.commandLine;
 }
 
-TEST(OneCopyNames, OneFolderHoweverWrittenHasOneLockInAFolderPrivateToTheUser) {
+// The lock lives in the program folder, whichever way it is written; the
+// socket's name is one per folder and short whatever the folder's length.
+TEST(OneCopyNames, OneFolderHoweverWrittenHasOneLockThereAndOneShortSocketName) {
   QTemporaryDir dir;
-  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("home")));
-  const QString home = dir.filePath(QStringLiteral("home"));
+  const QString home = dir.filePath(QString(120, QLatin1Char('h')));
+  ASSERT_TRUE(QDir().mkpath(home));
   ASSERT_TRUE(QFile::link(home, dir.filePath(QStringLiteral("link"))));
-  const QString lock = CopyLockPath(home);
-  ASSERT_FALSE(lock.isEmpty());
-  for (const QString& same : {home + QStringLiteral("/"), home + QStringLiteral("/../home"),
+  EXPECT_EQ(QFileInfo(CopyLockPath(home)).absolutePath(), home);
+  const QString socket = CopySocketName(home);
+  for (const QString& same : {home + QStringLiteral("/"), home + QStringLiteral("/../") + QFileInfo(home).fileName(),
                               dir.filePath(QStringLiteral("link"))})
-    EXPECT_EQ(CopyLockPath(same), lock) << same.toStdString();
-  EXPECT_NE(CopyLockPath(dir.path()), lock);
-  EXPECT_NE(CopySocketPath(home), lock);
-  const QFileInfo folder(QFileInfo(lock).absolutePath());
-  EXPECT_EQ(folder.ownerId(), ::getuid());
-  EXPECT_EQ(folder.permissions() & kOthers, QFileDevice::Permissions()) << folder.filePath().toStdString();
+    EXPECT_EQ(CopySocketName(same), socket) << same.toStdString();
+  EXPECT_NE(CopySocketName(dir.path()), socket);
+  EXPECT_LT(socket.toUtf8().size(), 100);
 }
 
 // A later start that the running copy does not answer (here its thread is
-// the one waiting) gives up after its wait and leaves the folder to it.
+// the one waiting) gives up after its wait and leaves the folder to it, on
+// every spelling of the folder.
 TEST(OneCopy, AStartThatTheRunningCopyDoesNotAnswerEndsWithoutTheFolder) {
   test::TestHome home;
   RunningCopy first;
   ASSERT_EQ(first.Start(home.path(), {}, 0), CopyRole::First);
-  const QFileInfo socket(CopySocketPath(home.path()));
-  ASSERT_TRUE(socket.exists());
-  EXPECT_EQ(socket.permissions() & kOthers, QFileDevice::Permissions());
-  RunningCopy later;
-  EXPECT_EQ(later.Start(home.path(), QStringLiteral("a.Dat"), 300), CopyRole::OtherBusy);
+  EXPECT_TRUE(QFileInfo::exists(home.file(QStringLiteral(".zurozi.lock"))));
+  const QString link = home.path() + QStringLiteral("-link");
+  ASSERT_TRUE(QFile::link(home.path(), link));
+  for (const QString& folder : {home.path(), home.path() + QStringLiteral("/"), link}) {
+    RunningCopy later;
+    EXPECT_EQ(later.Start(folder, QStringLiteral("a.Dat"), 300), CopyRole::OtherBusy) << folder.toStdString();
+  }
   RunningCopy again;
   EXPECT_EQ(again.Start(home.path(), {}, 0), CopyRole::OtherBusy);
+  QFile::remove(link);
 }
 
-// A copy that ends while a later start waits on it leaves the folder to that
-// start, which then runs as the folder's copy.
-TEST(OneCopy, AStartWaitingOnACopyThatEndsTakesTheFolder) {
+// The lock file of a copy that crashed stops no start; a copy that ends
+// while a later start waits on it leaves the folder to that start.
+TEST(OneCopy, AStaleLockStopsNoStartAndACopyThatEndsLeavesTheFolder) {
   test::TestHome home;
+  QFile stale(home.file(QStringLiteral(".zurozi.lock")));
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.write("4242\n");
+  stale.close();
   auto first = std::make_unique<RunningCopy>();
   ASSERT_EQ(first->Start(home.path(), {}, 0), CopyRole::First);
   std::atomic<int> role{-1};
@@ -110,12 +121,13 @@ TEST(OneCopy, AStartWaitingOnACopyThatEndsTakesTheFolder) {
 class SecondStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(copy_.Start(home_.path(), {}, 0), CopyRole::First);
+    ASSERT_EQ(copy_->Start(home_.path(), {}, 0), CopyRole::First);
     RunningCopy::OpenLog = [](const QString& path) { frm_main::OpenLogFromCommandLine(path); };
     test::StartTestMainWindow();
     ASSERT_TRUE(QDir(home_.path()).mkdir(QStringLiteral("logs")));
     logs_ = home_.file(QStringLiteral("logs"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(ZUROZI_FIXTURES "/dat/one-pane.Dat"), logs_ + "/River A.Dat"));
+    for (const char* name : {"River A.Dat", "River B.Dat", "River C.Dat"})
+      ASSERT_TRUE(QFile::copy(QStringLiteral(ZUROZI_FIXTURES "/dat/one-pane.Dat"), logs_ + "/" + name));
   }
   void TearDown() override {
     RunningCopy::OpenLog = nullptr;
@@ -124,13 +136,19 @@ class SecondStartTest : public ::testing::Test {
 
   // Starts the program on the same program folder from the log folder, and
   // runs this copy's events until it has ended; its exit code.
-  int StartLater(const QStringList& args, const std::function<void()>& whileRunning = {}) {
+  // `environment` changes the start's environment (an empty value unsets).
+  int StartLater(const QStringList& args, const std::function<void()>& whileRunning = {},
+                 const QList<QPair<QString, QString>>& environment = {}) {
     QProcess later;
     later.setProgram(QStringLiteral(ZUROZI_PROGRAM));
     later.setArguments(args);
     later.setWorkingDirectory(logs_);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : environment) {
+      if (value.isEmpty()) env.remove(name);
+      else env.insert(name, value);
+    }
     later.setProcessEnvironment(env);
     later.setProcessChannelMode(QProcess::ForwardedChannels);
     later.start();
@@ -149,12 +167,29 @@ class SecondStartTest : public ::testing::Test {
     return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -2;
   }
 
-  static const DataLog* OpenLogOf(const QString& path) {
+  // The slot of the open log read from `path`; 0 when none.
+  static int SlotOf(const QString& path) {
     for (std::int16_t s = 1; s <= DataLogCount(); ++s) {
       const DataLog* log = DataLogs().Find(s);
-      if (log && log->InUse && QFileInfo(log->FilePath) == QFileInfo(path)) return log;
+      if (log && log->InUse && QFileInfo(log->FilePath) == QFileInfo(path)) return s;
     }
-    return nullptr;
+    return 0;
+  }
+
+  // Runs this copy's events until the log read from `path` is open (the
+  // later start ends once this copy has taken its file, before it opens).
+  static bool OpensSoon(const QString& path) {
+    QElapsedTimer t;
+    t.start();
+    while (!SlotOf(path) && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return SlotOf(path) > 0;
+  }
+
+  static int OpenLogs() {
+    int n = 0;
+    for (std::int16_t s = 1; s <= DataLogCount(); ++s)
+      if (const DataLog* log = DataLogs().Find(s); log && log->InUse) ++n;
+    return n;
   }
 
   static bool AnySettingsFile(const QString& folder) {
@@ -164,18 +199,31 @@ class SecondStartTest : public ::testing::Test {
   }
 
   test::TestHome home_;
-  RunningCopy copy_;
+  std::unique_ptr<RunningCopy> copy_ = std::make_unique<RunningCopy>();
   QString logs_;
 };
 
 // The double start: the later one opens its file here (named from its own
-// folder) and ends having written nothing; a site named here is kept at
-// this copy's exit.
+// folder) and ends having written nothing, whatever runtime and temporary
+// folders its environment names (a terminal, su, a cron job); a site named
+// here is kept at this copy's exit.
 TEST_F(SecondStartTest, ALaterStartOpensItsFileInTheRunningCopyAndLeavesTheSettingsToIt) {
   test::ScriptedPrompts noBox;
-  EXPECT_EQ(StartLater({QStringLiteral("River A.Dat")}), 0);
-  EXPECT_NE(OpenLogOf(logs_ + "/River A.Dat"), nullptr);
-  EXPECT_FALSE(AnySettingsFile(home_.path())) << "the later start wrote a settings file";
+  QTemporaryDir elsewhere;
+  const struct {
+    const char* file;
+    QList<QPair<QString, QString>> environment;
+  } starts[] = {
+      {"River A.Dat", {}},
+      {"River B.Dat", {{QStringLiteral("XDG_RUNTIME_DIR"), QString()}}},
+      {"River C.Dat",
+       {{QStringLiteral("XDG_RUNTIME_DIR"), elsewhere.path()}, {QStringLiteral("TMPDIR"), elsewhere.path()}}},
+  };
+  for (const auto& start : starts) {
+    EXPECT_EQ(StartLater({QString::fromLatin1(start.file)}, {}, start.environment), 0) << start.file;
+    EXPECT_TRUE(OpensSoon(logs_ + "/" + start.file)) << start.file;
+  }
+  EXPECT_FALSE(AnySettingsFile(home_.path())) << "a later start wrote a settings file";
 
   const std::int16_t site = AddSensorSite(52001);
   CurrentSensorRegistry().sites[std::size_t(site)].Name = QStringLiteral("Brook Lane");
@@ -193,24 +241,137 @@ TEST_F(SecondStartTest, ALaterStartWithTheSwitchOnlyBringsTheRunningCopyToTheFro
   EXPECT_EQ(DataLogCount(), 0);
 }
 
-// While a dialog is open here, the file waits: it opens once the dialog has
-// closed, as if the user had opened it then.
-TEST_F(SecondStartTest, AFileHandedOverWhileADialogIsOpenOpensWhenItCloses) {
+// While a box is open here or a handler waits in a yield, later starts hand
+// their files over and end at once; the files wait, and open in the order
+// given once nothing holds this copy, as if the user had opened them then.
+TEST_F(SecondStartTest, FilesHandedOverWhileABoxOrAWaitHoldsTheCopyOpenOnceItEnds) {
   test::ScriptedPrompts noBox;
-  QDialog dialog(MainForm());
-  dialog.setModal(true);
-  dialog.show();
-  bool seenWaiting = false;
-  EXPECT_EQ(StartLater({QStringLiteral("River A.Dat")},
-                       [&] {
-                         if (seenWaiting || copy_.Waiting() == 0) return;
-                         seenWaiting = true;
-                         EXPECT_EQ(OpenLogOf(logs_ + "/River A.Dat"), nullptr) << "opened under the dialog";
-                         dialog.close();
-                       }),
-            0);
-  EXPECT_TRUE(seenWaiting);
-  EXPECT_NE(OpenLogOf(logs_ + "/River A.Dat"), nullptr);
+  using Hold = std::function<void(const std::function<void()>& during)>;
+  const struct {
+    const char* holder;
+    Hold hold;
+  } holders[] = {
+      {"a modal box",
+       [](const std::function<void()>& during) {
+         QDialog box(MainForm());
+         box.setModal(true);
+         box.show();
+         during();
+         box.close();
+       }},
+      {"a wait in a yield",
+       [](const std::function<void()>& during) {
+         bool ran = false;
+         QMetaObject::invokeMethod(
+             qApp,
+             [&] {
+               EXPECT_TRUE(InYield());
+               during();
+               ran = true;
+             },
+             Qt::QueuedConnection);
+         SafeYield();
+         EXPECT_TRUE(ran);
+       }},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.holder);
+    h.hold([&] {
+      EXPECT_EQ(StartLater({QStringLiteral("River A.Dat")}), 0);
+      EXPECT_EQ(StartLater({QStringLiteral("River B.Dat")}), 0);
+      EXPECT_EQ(copy_->Waiting(), 2);
+      EXPECT_EQ(OpenLogs(), 0) << "opened while held";
+    });
+    QElapsedTimer t;
+    t.start();
+    while (copy_->Waiting() > 0 && t.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(OpenLogs(), 2);
+    const int a = SlotOf(logs_ + "/River A.Dat"), b = SlotOf(logs_ + "/River B.Dat");
+    EXPECT_TRUE(a > 0 && a < b) << "River A in slot " << a << ", River B in slot " << b;
+    MainForm()->mnu_fcloseall_Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(OpenLogs(), 0);
+  }
+}
+
+// While the exit asks about an unsaved log, a later start is not taken: it
+// waits. An exit called off lets it hand its file over; an exit that goes on
+// ends this copy, which leaves the folder to the waiting start.
+TEST_F(SecondStartTest, AStartDuringTheExitsQuestionWaitsForItsAnswer) {
+  for (const int answer : {mb::Cancel, mb::No}) {
+    SCOPED_TRACE(answer == mb::Cancel ? "Cancel" : "No");
+    for (std::int16_t s = 1; s <= DataLogCount(); ++s) DataLogs()[s].Modified = VbFalse;
+    const QString unsaved = logs_ + (answer == mb::Cancel ? "/River A.Dat" : "/River C.Dat");
+    frm_main::OpenLogFromCommandLine(unsaved);
+    const int slot = SlotOf(unsaved);
+    ASSERT_GT(slot, 0);
+    DataLogs()[std::int16_t(slot)].Modified = VbTrue;
+    std::atomic<int> role{-1};
+    std::unique_ptr<QThread> later(QThread::create([&] {
+      RunningCopy start;
+      role = int(start.Start(home_.path(), QLatin1Char('"') + logs_ + "/River B.Dat\"", 300000));
+    }));
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(answer).whileShown([&] {
+        later->start();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_FALSE(later->isFinished()) << "taken while the exit asked";
+        EXPECT_EQ(copy_->Waiting(), 0);
+      });
+      MainForm()->mnu_fexit_Click();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    if (answer == mb::No) copy_.reset();  // the ended copy's process is gone
+    QElapsedTimer t;
+    t.start();
+    while (!later->isFinished() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(later->wait(1000));
+    if (answer == mb::No) {
+      EXPECT_EQ(role, int(CopyRole::First));
+      continue;
+    }
+    EXPECT_EQ(role, int(CopyRole::HandedOver));
+    EXPECT_TRUE(OpensSoon(logs_ + "/River B.Dat"));
+    EXPECT_GT(SlotOf(unsaved), 0) << "the exit was called off";
+  }
+}
+
+// Another user's process that reaches the socket hands nothing over: its
+// connection is closed unanswered. (Needs the right to act as another user.)
+TEST_F(SecondStartTest, AnotherUsersRequestIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  test::ScriptedPrompts noBox;
+  const QByteArray name = CopySocketName(home_.path()).toUtf8();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // Only system calls here: 0 = unanswered, 1 = answered, 2 = no contact.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path + 1, name.constData(), std::size_t(name.size()));
+    const auto size = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + std::size_t(name.size()));
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&addr), size) != 0) ::_exit(2);
+    const char request[] = {0, 0, 0, 5, 'a', '.', 'D', 'a', 't'};  // taken at once from this user
+    if (::send(fd, request, sizeof request, MSG_NOSIGNAL) != ssize_t(sizeof request)) ::_exit(0);
+    char answer = 0;
+    ::_exit(::read(fd, &answer, 1) == 1 ? 1 : 0);
+  }
+  int status = 0;
+  bool ended = false;
+  QElapsedTimer t;
+  t.start();
+  while (!(ended = ::waitpid(child, &status, WNOHANG) == child) && t.elapsed() < 60000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (!ended) ::kill(child, SIGKILL), ::waitpid(child, &status, 0);
+  ASSERT_TRUE(ended && WIFEXITED(status)) << "the other user's start did not end";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(copy_->Waiting(), 0);
 }
 
 }  // namespace
