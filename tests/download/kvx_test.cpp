@@ -123,8 +123,9 @@ TEST(KvxDecoder, BatteryMarkNeverStepsTheClockBack) {
   for (const double late : {30.0, -3.0}) {
     DeclaredLoggerLog log = Records(4);
     log.BatteryMark = 2 * 4;
-    // Counted back from the download: the records at 8 and 12, one interval each.
-    log.DownloadTime = TimeOf(log, 4 + 2 + late);
+    // Counted back from the download: the records at 8 and 12, two samples
+    // each, the newest one interval before the download.
+    log.DownloadTime = TimeOf(log, 4 + 4 + late);
     const LoggerDecodeResult r = Decode(sim::BuildLoggerImage(log));
     ASSERT_TRUE(r.Log);
     const LogPointArray& p = Points(*r.Log);
@@ -134,25 +135,46 @@ TEST(KvxDecoder, BatteryMarkNeverStepsTheClockBack) {
     EXPECT_NEAR(p[9].Time - p[5].Time, gap * 10 / 86400, 1e-9);
     ExpectPoint(*r.Log, 14, TimeOf(log, 4 + gap), Expected(1004));
     for (int k = 2; k <= p.Count(); ++k) EXPECT_GE(p[k].Time, p[k - 1].Time) << k;
+    if (late > 0) ExpectPoint(*r.Log, p.Count(), log.DownloadTime.addSecs(-10), Expected(1007));
   }
 }
 
-TEST(KvxDecoder, WrappedRingAndTheIntervalCode121) {
-  DeclaredLoggerLog log = Records(0);
-  log.IntervalCode = 121;  // 1210 s: no 30-minute reading here
-  log.MemoryUnits = 1;
-  log.Wrapped = true;
-  log.WrapCounter = 254;
-  log.WritePosition = 40;
-  for (int i = 0; i < 16384; ++i) log.Records.push_back(KvxSample(i % 4000, 8000 + i % 4000));
-  const LoggerDecodeResult r = Decode(sim::BuildLoggerImage(log));
-  ASSERT_TRUE(r.Log);
-  const LogPointArray& p = Points(*r.Log);
-  ASSERT_EQ(p.Count(), 2 * 16384);  // the memory's last record is decoded too
-  const QDateTime first = log.Start.addSecs(10 + (40 / 4 - 1) * 1210);
-  ExpectPoint(*r.Log, 1, first, Expected(0));
-  ExpectPoint(*r.Log, 2 * 16383 + 2, first.addSecs((2 * 16383 + 1) * 1210), Expected(8000 + 16383 % 4000));
-  EXPECT_EQ(r.Log->Panes[1].Channels[1].Series[1].IntervalCode, SecondsToIntervalCode(1210));
+// A wrapped KVX memory: every record, oldest first, its two samples at the
+// times the logger took them (two intervals a record).
+TEST(KvxDecoder, WrappedRingGivesEverySampleAtItsTime) {
+  constexpr std::int64_t Ring = 16384;
+  struct Case {
+    const char* what;
+    std::int64_t logged;
+    int code;
+  } cases[] = {
+      {"wrapped once, 1210 s (code 121: no 30-minute reading here)", Ring + 10, 121},
+      {"wrapped four times, 10 s", 4 * Ring + 9000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeclaredLoggerLog log = Records(0);
+    log.IntervalCode = c.code;
+    log.MemoryUnits = 1;
+    log = sim::LoggedLog(log, c.logged, true, [](std::int64_t i) {
+      return KvxSample(int(i % 4000), 8000 + int(i % 4000));
+    });
+    ASSERT_TRUE(log.Wrapped);
+    const LoggerDecodeResult r = Decode(sim::BuildLoggerImage(log));
+    ASSERT_TRUE(r.Log);
+    const LogPointArray& p = Points(*r.Log);
+    ASSERT_EQ(p.Count(), 2 * Ring);
+    for (std::int32_t k = 1; k <= p.Count(); ++k)
+      ASSERT_NEAR(p[k].Time, toDayNumber(sim::DeclaredSampleTime(log, (k - 1) / 2, (k - 1) % 2)), 1e-9) << k;
+    const std::int64_t oldest = c.logged - Ring;
+    ExpectPoint(*r.Log, 1, sim::DeclaredSampleTime(log, 0), Expected(int(oldest % 4000)));
+    // The memory's last slot, and the newest record's second sample.
+    const std::int32_t lastSlot = std::int32_t(Ring - log.WritePosition / 4);
+    ExpectPoint(*r.Log, 2 * lastSlot, sim::DeclaredSampleTime(log, lastSlot - 1, 1),
+                Expected(8000 + int((oldest + lastSlot - 1) % 4000)));
+    ExpectPoint(*r.Log, 2 * Ring, sim::DeclaredSampleTime(log, Ring - 1, 1), Expected(8000 + int((c.logged - 1) % 4000)));
+    EXPECT_EQ(r.Log->Panes[1].Channels[1].Series[1].IntervalCode, SecondsToIntervalCode(sim::DeclaredIntervalSeconds(log)));
+  }
 }
 
 TEST(KvxDecoder, GapTooLongForTheClockIsAFailureThatIsPassedOver) {

@@ -213,33 +213,69 @@ TEST(QuillfinDecoder, MarkerInTheLastTwoRecordsIsNotDrawn) {
   }
 }
 
+// A 512 KiB memory (131072 records) at five minutes, wrap-around off, into
+// which the logger logged `logged` records: it stops when full.
+DeclaredLoggerLog FullMemory(std::int64_t logged) {
+  DeclaredLoggerLog log;
+  log.Start = At(2012, 5, 6, 7, 8, 9);
+  log.IntervalCode = 30;
+  log.Serial = 52001;
+  return sim::LoggedLog(log, logged, false, [](std::int64_t i) { return QuillfinSample(int(i % 8000), 100, 90); });
+}
+
 TEST(QuillfinDecoder, ClockCorrectionDropsOrRepeatsSamples) {
   struct Case {
+    const char* what;
     std::uint32_t count;        // the logger's sample count
     double elapsedIntervals;    // by the computer's clock
     bool mark;
     std::int32_t points;
     std::int32_t affected;      // sample record that is dropped or doubled (1-based); 0 none
+    std::int64_t fullAfter = -1;  // a full memory, wrap-around off, downloaded this many intervals after it filled
   };
+  constexpr std::int64_t Full = 131072, Day = 288;
   const Case cases[] = {
-      {1001, 990.5, false, 248, 100},   // period 100: every hundredth record dropped
-      {991, 1000.5, false, 252, 99},    // period -99: every ninety-ninth record twice
-      {1001, 999.5, false, 250, 0},     // within two: no correction
-      {1001, 990.5, true, 250 + 9, 0},  // a battery mark: no correction
-      // Periods of 1, which would drop every record: no correction.
-      {1001, 300.5, false, 250, 0},     // a count far above the intervals
-      {131073, 0.5, false, 250, 0},     // a full memory's count, downloaded at the start
-      {1001, -20.5, false, 250, 0},     // the computer's clock before the logging start
+      {"period 100: every hundredth record dropped", 1001, 990.5, false, 248, 100},
+      {"period -99: every ninety-ninth record twice", 991, 1000.5, false, 252, 99},
+      {"within two: no correction", 1001, 999.5, false, 250, 0},
+      {"a battery mark: no correction", 1001, 990.5, true, 250 + 9, 0},
+      // Counts further apart than a clock drifts: no correction.
+      {"a count far above the intervals", 1001, 300.5, false, 250, 0},
+      {"a full memory's count, downloaded at the start", 131073, 0.5, false, 250, 0},
+      {"the computer's clock before the logging start", 1001, -20.5, false, 250, 0},
+      {"a third apart", 1001, 1500.5, false, 250, 0},
+      // Period -49 would date the last records after the download: only the
+      // first repeat keeps it before.
+      {"repeats end before the download", 246, 250.5, false, 251, 49},
+      // A full memory's count stopped when it filled; the computer's clock went on.
+      {"full, 145 days after it filled", Full + 1, 0, false, std::int32_t(Full), 0, 145 * Day},
+      {"full, 2 days after it filled", Full + 1, 0, false, std::int32_t(Full), 0, 2 * Day},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DeclaredLoggerLog log = Samples(250);
+    double elapsed = c.elapsedIntervals;
+    if (c.fullAfter >= 0) {
+      log = FullMemory(Full + c.fullAfter);
+      elapsed = double(Full + c.fullAfter) + 0.5;
+    }
+    const std::int32_t interval = sim::DeclaredIntervalSeconds(log);
     log.ExtraBytes = sim::ExtraBytesWithCount(c.count);
-    log.DownloadTime = log.Start.addMSecs(qint64(c.elapsedIntervals * 60000));
+    log.DownloadTime = log.Start.addMSecs(qint64(elapsed * interval * 1000));
     if (c.mark) log.BatteryMark = 249 * 4;
     const LoggerDecodeResult r = Decode(log);
     ASSERT_TRUE(r.Log);
     const DataLog& d = *r.Log;
-    EXPECT_EQ(PointsOf(d, 1).Count(), c.points) << c.count;
+    const LogPointArray& pts = PointsOf(d, 1);
+    ASSERT_EQ(pts.Count(), c.points);
+    // Where the logger's own timing dates its last record before the download.
+    if (elapsed > (c.fullAfter >= 0 ? double(Full) : 250.0)) EXPECT_LT(pts[c.points].Time, toDayNumber(log.DownloadTime)) << "after the download";
+    if (c.fullAfter >= 0) {
+      // Exactly the records logged, each at the time the logger took it.
+      for (std::int32_t k = 1; k <= c.points; ++k)
+        ASSERT_NEAR(pts[k].Time, toDayNumber(sim::DeclaredSampleTime(log, k - 1)), 1e-9) << k;
+      ExpectSample(d, c.points, sim::DeclaredSampleTime(log, Full - 1), {int((Full - 1) % 8000), 100, 90});
+    }
     if (c.affected == 0) continue;
     const int k = c.affected;
     ExpectSample(d, k - 1, TimeOf(log, k - 2), RawOf(k - 2));
@@ -272,18 +308,68 @@ TEST(QuillfinDecoder, BatteryMarkGapEndsAtTheMarksTime) {
   }
 }
 
-TEST(QuillfinDecoder, WrappedRingInTwoPasses) {
-  const DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
+// A one-unit memory (16384 records) with wrap-around, into which the logger
+// logged `logged` records at interval code `code`; record i reads
+// (i % 8000, i % 1000, 100).
+DeclaredLoggerLog Ring(std::int64_t logged, int code, int firmware = 121) {
+  DeclaredLoggerLog log;
+  log.Start = At(2011, 1, 1, 0, 0, 0);
+  log.IntervalCode = code;
+  log.MemoryUnits = 1;
+  log.Firmware = firmware;
+  return sim::LoggedLog(log, logged, true,
+                        [](std::int64_t i) { return QuillfinSample(int(i % 8000), int(i % 1000), 100); });
+}
+Raw RingRaw(std::int64_t i) { return {int(i % 8000), int(i % 1000), 100}; }
+
+// Every record of the ring, oldest first, each at the time the logger took it.
+TEST(QuillfinDecoder, WrappedRingGivesEveryRecordAtItsTime) {
+  constexpr std::int64_t Ring1 = 16384;
+  struct Case {
+    const char* what;
+    std::int64_t logged;
+    int code;
+  } cases[] = {
+      {"wrapped once, one minute", Ring1 + 100, 6},
+      {"wrapped three times, one minute", 3 * Ring1 + 7777, 6},
+      {"just filled", Ring1, 6},
+      {"wrapped once, an hour", Ring1 + 5000, 122},
+      {"wrapped five times, an hour", 5 * Ring1 + 1, 122},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const DeclaredLoggerLog log = Ring(c.logged, c.code);
+    ASSERT_TRUE(log.Wrapped);
+    const LoggerDecodeResult r = Decode(log);
+    ASSERT_TRUE(r.Log);
+    const LogPointArray& pts = PointsOf(*r.Log, 1);
+    ASSERT_EQ(pts.Count(), Ring1);
+    for (std::int32_t k = 1; k <= pts.Count(); ++k)
+      ASSERT_NEAR(pts[k].Time, toDayNumber(sim::DeclaredSampleTime(log, k - 1)), 1e-9) << k;
+    ExpectSample(*r.Log, 1, sim::DeclaredSampleTime(log, 0), RingRaw(c.logged - Ring1));
+    // The record in the memory's last slot, and the newest.
+    const std::int32_t lastSlot = std::int32_t(Ring1 - log.WritePosition / 4);
+    ExpectSample(*r.Log, lastSlot, sim::DeclaredSampleTime(log, lastSlot - 1), RingRaw(c.logged - 1 - log.WritePosition / 4));
+    ExpectSample(*r.Log, std::int32_t(Ring1), sim::DeclaredSampleTime(log, Ring1 - 1), RingRaw(c.logged - 1));
+  }
+}
+
+// Firmware 1.08 and older: the records are counted back from the download,
+// the newest one interval before it.
+TEST(QuillfinDecoder, WrappedRingCountedBackEndsOneIntervalBeforeTheDownload) {
+  DeclaredLoggerLog log = Ring(2 * 16384 + 300, 6, 108);
+  const QDateTime newest = sim::DeclaredSampleTime(log, 16383);
+  log.DownloadTime = newest.addSecs(40);  // within the interval after the newest record
   const LoggerDecodeResult r = Decode(log);
   ASSERT_TRUE(r.Log);
   const LogPointArray& pts = PointsOf(*r.Log, 1);
-  // The last record of the memory (ring index 16283) is not decoded.
-  ASSERT_EQ(pts.Count(), 16383);
-  const QDateTime first = log.Start.addSecs(10 + (400 / 4 - 1) * 60);
-  ExpectSample(*r.Log, 1, first, {0, 0, 100});
-  ExpectSample(*r.Log, 16283, first.addSecs(16282 * 60), {16282 % 8000, 16282 % 1000, 100});
-  ExpectSample(*r.Log, 16284, first.addSecs(16283 * 60), {16284 % 8000, 16284 % 1000, 100});
-  ExpectSample(*r.Log, 16383, first.addSecs(16382 * 60), {16383 % 8000, 16383 % 1000, 100});
+  ASSERT_EQ(pts.Count(), 16384);
+  EXPECT_NEAR(pts[16384].Time, toDayNumber(log.DownloadTime.addSecs(-60)), 1e-9);
+  EXPECT_NEAR(pts[1].Time, toDayNumber(log.DownloadTime.addSecs(-60 * 16384)), 1e-9);
+  EXPECT_FLOAT_EQ(pts[1].Value, Expected(RingRaw(16384 + 300), 10, 108)[0]);
+  EXPECT_FLOAT_EQ(pts[16384].Value, Expected(RingRaw(2 * 16384 + 299), 10, 108)[0]);
+  for (std::int32_t k = 1; k <= pts.Count(); ++k)
+    ASSERT_NEAR(pts[k].Time, toDayNumber(sim::DeclaredSampleTime(log, k - 1).addSecs(-20)), 1e-9) << k;
 }
 
 TEST(QuillfinDecoder, TruncatedImageClosesTheLogAtTheTenthFailure) {

@@ -72,6 +72,8 @@ TEST(CalcBackPoints, CountsSamplesAndFullMarkerValues) {
       {8, 16, 1 + 300},
   };
   for (const Case& c : cases) EXPECT_EQ(CalcBackPoints(r, c.from, c.to), c.count) << c.from << ".." << c.to;
+  // Records of two samples (KVX): a sample record counts two intervals, a marker its value.
+  EXPECT_EQ(CalcBackPoints(r, 0, 20, 2), 2 + 97 * 65536 + 5 + 2 + 300 + 2);
 }
 
 TEST(CalcBackPoints, FaultsInsteadOfReadingPastTheImageOrOverflowing) {
@@ -180,19 +182,26 @@ TEST(LoggerTimeBase, WrappedPassesAndFirstRecordTime) {
   const LoggerTimeBase q = LoggerPasses(im, LoggerFamily::Quillfin, 0);
   ASSERT_TRUE(q.Wrapped);
   EXPECT_EQ(q.FirstPass.First, 400);
-  EXPECT_EQ(q.FirstPass.Last, 65536 - 5);  // the memory's last record is not decoded
+  EXPECT_EQ(q.FirstPass.Last, 65535);  // the memory's last record is decoded too
   ASSERT_TRUE(q.SecondPass);
   EXPECT_EQ(q.SecondPass->First, 0);
   EXPECT_EQ(q.SecondPass->Last, 396);
   EXPECT_EQ(LoggerPasses(im, LoggerFamily::Kvx, 0).FirstPass.Last, 65535);
 
-  // N = (254 - 253) x 1 x 16384 + 400 / 4 - 1 intervals after start + 10 s.
-  const double n = 16384 + 100 - 1;
-  EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(im, mem, q, LoggerFamily::Quillfin), Clock(log.Start) + 10 + n * 10);
-  MemoryImage kvx = im;
-  kvx.InfoFirmware = 100;  // the KVX decoder has no firmware case
-  EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(kvx, mem, LoggerPasses(kvx, LoggerFamily::Kvx, 0), LoggerFamily::Kvx),
-                   Clock(log.Start) + 10 + n * 10);
+  // The oldest record's time is the time the logger took it, for a ring
+  // wrapped once or more, of one sample a record or two.
+  for (const std::int16_t mode : {logmode::QuillfinLogger, logmode::KvxLogger}) {
+    for (const std::int64_t logged : {16384 + 100, 3 * 16384 + 4444}) {
+      DeclaredLoggerLog ring = FullRing(121);
+      ring.Mode = mode;
+      ring = sim::LoggedLog(ring, logged, true, [](std::int64_t) { return QuillfinSample(5, 5, 80); });
+      const MemoryImage w = sim::BuildLoggerImage(ring);
+      const LoggerFamily family = mode == logmode::KvxLogger ? LoggerFamily::Kvx : LoggerFamily::Quillfin;
+      EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(w, BoundedReader(w.LogMemory), LoggerPasses(w, family, 0), family),
+                       Clock(sim::DeclaredSampleTime(ring, 0)))
+          << mode << " " << logged;
+    }
+  }
 
   // Firmware 1.08 and older: counted back from the download over the whole memory.
   const MemoryImage old = sim::BuildLoggerImage(FullRing(108));
@@ -241,7 +250,7 @@ TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
       {true, 0, 400, 16383 + 7},                // mark 0: at the first decoded record
       {true, 800, 800, (65535 - 800) / 4 + 1 + 100},  // above the write position: both parts
       {true, 200, 200, 50},                     // within the newer part
-      {true, 400, 400, 1},                      // at the write position: the one record there
+      {true, 400, 400, 16383 + 7},              // at the write position: the oldest record, all after it
   };
   for (const Case& c : cases) {
     DeclaredLoggerLog log = c.wrapped ? FullRing(121) : TenSamples();
@@ -254,6 +263,23 @@ TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
     EXPECT_EQ(m.Address, c.address) << c.mark;
     EXPECT_DOUBLE_EQ(m.Seconds, Clock(log.DownloadTime) - double(count) * base.IntervalSeconds) << c.mark;
   }
+  // A KVX record holds two samples: the records at 8 and 12 count four intervals.
+  DeclaredLoggerLog kvx = TenSamples();
+  kvx.Mode = logmode::KvxLogger;
+  kvx.Records.resize(4);
+  kvx.BatteryMark = 8;
+  const MemoryImage k = sim::BuildLoggerImage(kvx);
+  const LoggerTimeBase kb = LoggerPasses(k, LoggerFamily::Kvx, 0);
+  EXPECT_DOUBLE_EQ(LoggerBatteryMarkTime(k, BoundedReader(k.LogMemory), kb).Seconds,
+                   Clock(kvx.DownloadTime) - 4.0 * kb.IntervalSeconds);
+  // A ring whose write position is its start: nothing below it to count.
+  DeclaredLoggerLog filled = sim::LoggedLog(FullRing(121), 16384, true, [](std::int64_t) { return QuillfinSample(5, 5, 80); });
+  filled.BatteryMark = 800;
+  const MemoryImage f = sim::BuildLoggerImage(filled);
+  const LoggerTimeBase fb = LoggerPasses(f, LoggerFamily::Quillfin, 0);
+  EXPECT_DOUBLE_EQ(LoggerBatteryMarkTime(f, BoundedReader(f.LogMemory), fb).Seconds,
+                   Clock(filled.DownloadTime) - double((65536 - 800) / 4) * fb.IntervalSeconds);
+
   const MemoryImage none = sim::BuildLoggerImage(TenSamples());
   EXPECT_EQ(LoggerBatteryMarkTime(none, BoundedReader(none.LogMemory), LoggerPasses(none, LoggerFamily::Quillfin, 0))
                 .Address,

@@ -75,6 +75,16 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
   return s;
 }
 
+QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
+  const auto startDay = HeaderStartDay(s.header);
+  if (!startDay) return {};
+  return LoggerSampleTime(fromDayNumber(*startDay), HeaderIntervalSeconds(s.header), k);
+}
+
+std::int64_t OldestHeldRecord(const LoggerSimState& s) {
+  return std::max<std::int64_t>(s.logged, std::int64_t(s.records.size())) - std::int64_t(s.records.size());
+}
+
 SimLogger::SimLogger(LoggerSimState state) : state_(std::move(state)) {
   device_.setResponder([this](std::span<const std::uint8_t> p) { return answer(p); });
 }
@@ -234,10 +244,12 @@ void SimLogger::logAsTimePasses() {
   const auto startDay = HeaderStartDay(state_.header);
   const std::int32_t interval = HeaderIntervalSeconds(state_.header);
   if (!startDay || interval <= 0) return;
-  const qint64 elapsed = fromDayNumber(*startDay).secsTo(QDateTime::currentDateTime());
+  // The records whose time has come: record k is taken 10 s + k intervals
+  // after the start.
+  const qint64 elapsed = LoggerRecordTime(state_, 0).secsTo(QDateTime::currentDateTime());
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const bool wraps = state_.header[7] != 0;
-  std::int64_t due = std::max<qint64>(elapsed / interval, 0);
+  std::int64_t due = elapsed < 0 ? 0 : elapsed / interval + 1;
   if (!wraps) due = std::min(due, capacity);
   if (due <= state_.logged || capacity == 0) return;
   for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {
@@ -246,16 +258,17 @@ void SimLogger::logAsTimePasses() {
     state_.records[at] = state_.sample(i, interval);
   }
   state_.logged = due;
-  if (wraps) state_.header[7] = std::uint8_t(std::max<std::int64_t>(1, 255 - due / capacity));
+  if (wraps) state_.header[7] = WrapCounterAfter(due, capacity);
   noteLogEnd();
 }
 
 // Where the next record goes: the end of the log, or in a wrapped memory the
-// oldest record.
+// oldest record (the memory's start once it has just filled).
 std::uint32_t SimLogger::writePosition() const {
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const std::int64_t logged = loggedCount();
-  if (logged <= capacity || capacity == 0) return std::uint32_t(logged * 4);
+  const bool wrapped = state_.header[7] != 0 && state_.header[7] != 255;
+  if (capacity == 0 || logged < capacity || (logged == capacity && !wrapped)) return std::uint32_t(logged * 4);
   return std::uint32_t(logged % capacity * 4);
 }
 

@@ -47,10 +47,10 @@ struct LoggerSimState {
   std::int64_t logged = 0;
   // When set, the logger logs as time passes: before each answer it adds a
   // record from `sample` (record index, the header's interval in seconds)
-  // for every interval since the header's start time (local wall clock),
-  // until the memory is full; with wrap-around on (header byte 7 not 0) it
-  // goes on over the oldest records, counting the passes down in byte 7
-  // (255 before the first wrap, 254 after it, ...).
+  // for every record whose time (LoggerRecordTime) has come, until the
+  // memory is full; with wrap-around on (header byte 7 not 0) it goes on
+  // over the oldest records, counting the passes down in byte 7 (255 before
+  // the first wrap, 254 after it, ...).
   std::function<LoggerRecordBytes(std::int64_t index, std::int32_t intervalSeconds)> sample;
 };
 
@@ -63,6 +63,13 @@ std::array<std::uint8_t, 256> SampleLoggerHeader();
 // a daily swing of level, velocity and temperature.
 LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint16_t firmware100,
                                std::uint16_t sensorId, const QDateTime& now);
+// When the logger takes record k (from 0) of the log its header describes:
+// 10 seconds after the header's start time (local wall clock), then one
+// every interval. Invalid when the header holds no start time.
+QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
+// The index of the oldest record the memory holds (0 until it wraps).
+std::int64_t OldestHeldRecord(const LoggerSimState& s);
+
 // Record `index` of that log when it logs every `intervalSeconds`.
 LoggerRecordBytes DemoLoggerSample(std::int64_t index, std::int32_t intervalSeconds);
 

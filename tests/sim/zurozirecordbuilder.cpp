@@ -1,6 +1,7 @@
 #include "sim/zurozirecordbuilder.h"
 
 #include "core/daynumber.h"
+#include "logger/loggerheader.h"
 
 #include <algorithm>
 
@@ -35,6 +36,37 @@ DeclaredLoggerLog WrappedQuillfinRing(const QDateTime& start) {
   log.Wrapped = true;
   log.WritePosition = 400;
   for (int i = 0; i < 16384; ++i) log.Records.push_back(QuillfinSample(i % 8000, i % 1000, 100));
+  return log;
+}
+
+QDateTime LoggerSampleTime(const QDateTime& start, std::int32_t intervalSeconds, std::int64_t k) {
+  return start.addSecs(10 + k * intervalSeconds);
+}
+
+std::int32_t DeclaredIntervalSeconds(const DeclaredLoggerLog& log) {
+  return log.Mode == logmode::KvxLogger ? 10 * log.IntervalCode : LoggerIntervalSeconds(log.IntervalCode);
+}
+
+QDateTime DeclaredSampleTime(const DeclaredLoggerLog& log, std::int64_t record, int k) {
+  const int perRecord = log.Mode == logmode::KvxLogger ? 2 : 1;
+  return LoggerSampleTime(log.Start, DeclaredIntervalSeconds(log), (log.FirstRecord + record) * perRecord + k);
+}
+
+std::uint8_t WrapCounterAfter(std::int64_t logged, std::int64_t capacity) {
+  if (capacity <= 0 || logged < capacity) return 255;
+  return std::uint8_t(std::max<std::int64_t>(1, 255 - logged / capacity));
+}
+
+DeclaredLoggerLog LoggedLog(DeclaredLoggerLog log, std::int64_t logged, bool wraps,
+                            const std::function<LoggerRecordBytes(std::int64_t)>& sample) {
+  const std::int64_t capacity = std::int64_t(log.MemoryUnits) * 65536 / 4;
+  if (!wraps) logged = std::min(logged, capacity);
+  log.FirstRecord = std::max<std::int64_t>(0, logged - capacity);
+  log.Records.clear();
+  for (std::int64_t i = log.FirstRecord; i < logged; ++i) log.Records.push_back(sample(i));
+  log.Wrapped = wraps && logged >= capacity;
+  log.WrapCounter = WrapCounterAfter(logged, capacity);
+  log.WritePosition = log.Wrapped ? std::int32_t(logged % capacity * 4) : 0;
   return log;
 }
 

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct DeclaredLoggerLog {
   bool Wrapped = false;
   int WrapCounter = 254;
   std::int32_t WritePosition = 0;
+  // Records the logger had written before Records[0] (LoggedLog sets it).
+  std::int64_t FirstRecord = 0;
   std::optional<std::int32_t> BatteryMark;  // header bytes 21-23 with bit 7
   QDateTime DownloadTime;                   // invalid: never set (0)
   QByteArray ExtraBytes = QByteArray(1, '\0');
@@ -50,6 +53,27 @@ std::int64_t LoggerRecordAddress(const DeclaredLoggerLog& log, int i);
 // wrapped with its oldest record at byte 400; sample i reads
 // (i % 8000, i % 1000, 100).
 DeclaredLoggerLog WrappedQuillfinRing(const QDateTime& start);
+// When a logger took sample k (from 0) of its log: 10 seconds after the
+// logging start, then one every interval.
+QDateTime LoggerSampleTime(const QDateTime& start, std::int32_t intervalSeconds, std::int64_t k);
+// The interval the logger of a declared log takes its samples at: the
+// Quillfin reads code 121 as 30 and 122 as 60 minutes, the KVX every code as
+// 10-second units.
+std::int32_t DeclaredIntervalSeconds(const DeclaredLoggerLog& log);
+// When the logger took the k-th sample (from 0) of Records[record]: a KVX
+// record holds two, one interval apart.
+QDateTime DeclaredSampleTime(const DeclaredLoggerLog& log, std::int64_t record, int k = 0);
+// Header byte 7 of a logger with wrap-around after `logged` records into a
+// memory of `capacity`: 255 until it first fills, then one less for every
+// pass through the memory, never below 1.
+std::uint8_t WrapCounterAfter(std::int64_t logged, std::int64_t capacity);
+// The log as the logger writes `logged` records into its memory
+// (log.MemoryUnits), record i being sample(i): once the memory is full, with
+// wrap-around it goes on over its oldest records, without it stops. Records
+// holds what the memory then holds, oldest first; FirstRecord, WrapCounter
+// and WritePosition are the logger's own.
+DeclaredLoggerLog LoggedLog(DeclaredLoggerLog log, std::int64_t logged, bool wraps,
+                            const std::function<LoggerRecordBytes(std::int64_t)>& sample);
 // An extra-bytes reply carrying the logger's sample count.
 QByteArray ExtraBytesWithCount(std::uint32_t count);
 

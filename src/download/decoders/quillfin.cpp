@@ -21,11 +21,29 @@ namespace {
 
 constexpr int Panes = 3;
 constexpr float BoxTopStretch = 1.000011f;
+// The most that the logger's clock and the computer's can drift apart, as a
+// share of the intervals elapsed.
+constexpr double MaxDriftShare = 0.05;
 
 void SetChannel(LogChannel& channel, const QString& title, std::int16_t measure, std::int16_t unit) {
   channel.Title = title;
   channel.MeasureCode = measure;
   channel.UnitCode = unit;
+}
+
+// An unwrapped log whose end reaches the end of the logger's memory.
+bool LogFillsMemory(const LoggerRun& run) {
+  const std::int32_t size = HeaderMemoryBytes(run.Image.LogHeader);
+  return !run.Base.Wrapped && size > 0 && run.Image.EndAddress >= size;
+}
+
+// The records still to be decoded after the one at the read address.
+std::int64_t RecordsLeft(const LoggerRun& run) {
+  const LoggerCursor& c = run.C;
+  std::int64_t left = std::max<std::int64_t>(0, (c.DataEnd - c.ReadAddress) / zrec::RecordSize);
+  if (c.WrappedPart && run.Base.SecondPass && run.Base.SecondPass->Last >= run.Base.SecondPass->First)
+    left += (run.Base.SecondPass->Last - run.Base.SecondPass->First) / zrec::RecordSize + 1;
+  return left;
 }
 
 class QuillfinRules : public LoggerFamilyRules {
@@ -59,11 +77,13 @@ class QuillfinRules : public LoggerFamilyRules {
   }
 
   // The logger counts its own samples; when that count and the intervals the
-  // computer's clock saw since the logging start differ by more than two,
-  // every n-th sample is dropped (logger fast) or repeated (logger slow).
-  // A period of 1 would drop every sample: counts that far apart (a clock set
-  // before the logging start, a count far above the intervals) are no drift,
-  // and the samples keep the logger's own timing.
+  // computer's clock saw since the logging start differ by more than two, but
+  // by no more than a clock can drift, every n-th sample is dropped (logger
+  // fast) or repeated (logger slow). Counts further apart (a clock set before
+  // the logging start, a count far above the intervals) are no drift, nor is
+  // a count below the intervals when the log fills the memory: the logger
+  // stopped when it was full and its count with it, while the computer's
+  // clock went on. The samples then keep the logger's own timing.
   void SetUpClock(LoggerRun& run) override {
     LoggerCursor& c = run.C;
     const MemoryImage& im = run.Image;
@@ -78,10 +98,12 @@ class QuillfinRules : public LoggerFamilyRules {
       const double start = LoggerHeaderStartSeconds(im.LogHeader) / SecondsPerDay;
       const float days = float(im.DownloadTime - start);
       const double d = std::floor(double(days) / (double(run.Base.IntervalSeconds) / SecondsPerDay));
-      if (std::abs(d - double(n)) > 2) {
+      const double apart = std::abs(d - double(n));
+      const bool stopped = double(n) < d && LogFillsMemory(run);
+      if (apart > 2 && apart <= MaxDriftShare * d && !stopped) {
         const double period = std::nearbyint(double(n) / (double(n) - d));
         if (!(std::abs(period) <= std::numeric_limits<std::int32_t>::max())) throw DecodeFault{err::Overflow};
-        if (period != 1) c.DriftPeriod = std::int64_t(period);
+        c.DriftPeriod = std::int64_t(period);
       }
     }
     c.DriftCountdown = std::abs(c.DriftPeriod);
@@ -104,7 +126,10 @@ class QuillfinRules : public LoggerFamilyRules {
       run.NextInterval();
       if (c.DriftPeriod < 0 && --c.DriftCountdown <= 0) {
         c.DriftCountdown = -c.DriftPeriod + 1;
-        continue;  // the same readings once more, one interval later
+        // The same readings once more, one interval later, unless that would
+        // date the last record at or after the download.
+        const double last = c.SampleTime + double(RecordsLeft(run)) * run.Base.IntervalSeconds;
+        if (last < run.Base.DownloadSeconds) continue;
       }
       break;
     }

@@ -37,12 +37,12 @@ LoggerRecord ReadLoggerRecord(const BoundedReader& image, std::int64_t address) 
   return r;
 }
 
-std::int32_t CalcBackPoints(const BoundedReader& image, std::int64_t from, std::int64_t to) {
+std::int32_t CalcBackPoints(const BoundedReader& image, std::int64_t from, std::int64_t to, int samplesPerRecord) {
   std::int32_t sum = 0;
   std::int64_t a = from;
   do {
     const LoggerRecord r = ReadLoggerRecord(image, a);
-    sum = AddLong(sum, r.IsMarker() ? r.Count24() : 1);
+    sum = AddLong(sum, r.IsMarker() ? r.Count24() : samplesPerRecord);
     a += zrec::RecordSize;
   } while (a < to);
   return sum;
@@ -58,6 +58,8 @@ int LoggerIntervalCode(const HeaderBlock& header) { return header[hdr::Interval]
 std::int32_t LoggerDecoderIntervalSeconds(int code, LoggerFamily family) {
   return family == LoggerFamily::Quillfin ? LoggerIntervalSeconds(code) : 10 * code;
 }
+
+int LoggerSamplesPerRecord(LoggerFamily family) { return family == LoggerFamily::Kvx ? 2 : 1; }
 
 std::int64_t LoggerBatteryMarkAddress(const HeaderBlock& header) {
   const std::uint8_t flags = header[zrec::BatteryMarkFlags];
@@ -84,15 +86,18 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   LoggerTimeBase b;
   b.Wrapped = LoggerMemoryWrapped(image.LogHeader);
   b.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(image.LogHeader), family);
+  b.SamplesPerRecord = LoggerSamplesPerRecord(family);
   b.DownloadSeconds = WholeSecondClock(image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds);
-  // The Quillfin decoder stops one record short of the end address.
-  const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
-                                                             : std::int64_t(image.EndAddress);
   if (!b.Wrapped) {
+    // The Quillfin decoder stops one record short of the end address.
+    const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
+                                                               : std::int64_t(image.EndAddress);
     b.FirstPass = {image.StartAddress, last};
     return b;
   }
-  b.FirstPass = {image.EndBeforeWrap, last};
+  // The end address is the memory's last byte: the record in its last slot
+  // is as much a part of the ring as any other.
+  b.FirstPass = {image.EndBeforeWrap, image.EndAddress};
   b.SecondPass = LoggerPass{image.StartAddress, std::int64_t(image.EndBeforeWrap) - zrec::RecordSize};
   return b;
 }
@@ -118,15 +123,18 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
   const double interval = base.IntervalSeconds;
   if (base.Wrapped && LoggerFirstRecordCountsBack(image, family))
     return CheckedClock(base.DownloadSeconds -
-                        double(CalcBackPoints(memory, image.StartAddress, image.EndAddress)) * interval);
+                        double(CalcBackPoints(memory, image.StartAddress, image.EndAddress, base.SamplesPerRecord)) *
+                            interval);
   const double start = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
   if (!base.Wrapped) return start;
-  // Records written before the oldest one that survives: the full passes
-  // through the memory after the first wrap, then the write position.
+  // Records written before the oldest one that survives: the first pass and
+  // the full passes after it that overwrote a whole memory (the wrap counter
+  // counts them down from 254), then the records below the write position,
+  // where the oldest lies. Each took its samples at successive intervals.
   const HeaderBlock& h = image.LogHeader;
   const double passes = double(WrapCounterTop - h[hdr::Wrap]) * h[hdr::MemorySize] * zrec::RecordsPerMemoryUnit;
-  const double n = passes + double(image.EndBeforeWrap) / zrec::RecordSize - 1;
-  return CheckedClock(start + n * interval);
+  const double records = passes + double(image.EndBeforeWrap) / zrec::RecordSize;
+  return CheckedClock(start + records * base.SamplesPerRecord * interval);
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
@@ -143,9 +151,11 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
   } else if (mark.Address == 0) {
     ranges[0] = {start, end};
     mark.Address = wrap;  // the mark sits at the first decoded record
-  } else if (mark.Address > wrap) {
+  } else if (mark.Address >= wrap) {
+    // On to the memory's end, then the newer part below the write position
+    // (none when the write position is the start).
     ranges = {{{mark.Address, end}, {start, wrap}}};
-    n = 2;
+    n = wrap > start ? 2 : 1;
   } else {
     ranges[0] = {mark.Address, wrap};
   }
@@ -156,7 +166,7 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
       mark.Timed = false;
       return mark;
     }
-    c = AddLong(c, CalcBackPoints(memory, from, to));
+    c = AddLong(c, CalcBackPoints(memory, from, to, base.SamplesPerRecord));
   }
   mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
   return mark;

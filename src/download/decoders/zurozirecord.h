@@ -64,13 +64,14 @@ struct LoggerRecord {
 // The record at address; DecodeFault when it leaves the image.
 LoggerRecord ReadLoggerRecord(const BoundedReader& image, std::int64_t address);
 
-// The intervals that the records from `from` on cover: 1 a sample record
-// (also a KVX record of two samples), the full 24-bit value a marker (whatever
-// its byte 1). Walks from, from + 4, ... and stops after the first record
-// whose following address is at or beyond `to`; the record at `from` always
-// counts. DecodeFault for a record outside the image, err::Overflow for a sum
-// beyond a 32-bit signed number.
-std::int32_t CalcBackPoints(const BoundedReader& image, std::int64_t from, std::int64_t to);
+// The intervals that the records from `from` on cover: samplesPerRecord a
+// sample record (a KVX record holds two samples at two successive intervals),
+// the full 24-bit value a marker (whatever its byte 1). Walks from, from + 4,
+// ... and stops after the first record whose following address is at or
+// beyond `to`; the record at `from` always counts. DecodeFault for a record
+// outside the image, err::Overflow for a sum beyond a 32-bit signed number.
+std::int32_t CalcBackPoints(const BoundedReader& image, std::int64_t from, std::int64_t to,
+                            int samplesPerRecord = 1);
 
 // Header byte 7 from 1 to 254: the memory has wrapped.
 bool LoggerMemoryWrapped(const HeaderBlock& header);
@@ -80,6 +81,8 @@ int LoggerIntervalCode(const HeaderBlock& header);
 // reads 121 as 30 and 122 as 60 minutes, the KVX decoder every code as
 // 10-second units.
 std::int32_t LoggerDecoderIntervalSeconds(int code, LoggerFamily family);
+// Samples a sample record holds: two for the KVX logger, one for the Quillfin.
+int LoggerSamplesPerRecord(LoggerFamily family);
 // The battery mark address, or zrec::NoBatteryMark without bit 7 of byte 21.
 std::int64_t LoggerBatteryMarkAddress(const HeaderBlock& header);
 // The logging start of the header on the clock; DecodeFault (err::InvalidCall)
@@ -99,6 +102,7 @@ struct LoggerPass {
 struct LoggerTimeBase {
   bool Wrapped = false;
   std::int32_t IntervalSeconds = 0;
+  int SamplesPerRecord = 1;
   double StartSeconds = 0;         // header start time
   double DownloadSeconds = 0;      // the download time (or now when it was never set), whole seconds
   LoggerPass FirstPass;            // unwrapped: the only pass
@@ -106,7 +110,8 @@ struct LoggerTimeBase {
 };
 
 // The passes and the interval of an image. Header start and download time are
-// filled in; nowSeconds stands in for a download time of 0.
+// filled in; nowSeconds stands in for a download time of 0. A wrapped
+// memory's first pass runs to the memory's last record, which is decoded.
 LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, double nowSeconds);
 
 // Whether a wrapped memory's first record is timed by counting its records
@@ -119,8 +124,11 @@ bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_
 // every record of the memory.
 bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base, LoggerFamily family);
 // The time of the first decoded record: the header start plus 10 seconds,
-// or for a wrapped memory counted on by the wrap counter (or, Quillfin with
-// firmware 1.08 or older, counted back from the download time).
+// or for a wrapped memory the time the logger took the oldest record that
+// survives: counted on from the start over the samples written before it
+// (the passes the wrap counter tells and the write position), or (Quillfin
+// with firmware 1.08 or older) counted back from the download time so that
+// the newest record lies one interval before it.
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family);
 
@@ -131,8 +139,10 @@ struct LoggerBatteryMark {
   // and the mark's time cannot be told.
   bool Timed = true;
 };
-// The battery mark's address and time, counted back from the download time;
-// a wrapped memory's mark at address 0 moves to the oldest record.
+// The battery mark's address and time, counted back from the download time
+// so that the newest record lies one interval before it; a wrapped memory's
+// mark at address 0 moves to the oldest record, and a mark at the oldest
+// record counts back over the whole memory.
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
                                         const LoggerTimeBase& base);
 
