@@ -58,6 +58,12 @@ QString BoxText(const char* title) {
   return box && box->windowTitle() == QLatin1String(title) ? box->text() : QString();
 }
 
+// A modal box titled so is up and has the keys, so that a key typed now
+// reaches it (on a busy machine the window manager hands them over later).
+bool BoxHasTheKeys(const char* title) {
+  return !BoxText(title).isEmpty() && HasTheKeys(QApplication::activeModalWidget());
+}
+
 // Puts the focus on a control of a child window, as a click on it would.
 void FocusOn(QWidget* child, QWidget* control) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(Forms::Host(child))) sub->mdiArea()->setActiveSubWindow(sub);
@@ -164,7 +170,7 @@ TEST_F(MonitorKeysUnderWm, TheSetupPanelsAccessKeysComeBeforeTheMenus) {
          return HasTheKeys(main_) && FocusIn(panel_);
        },
        [] { Type("alt+w"); }},
-      {"Alt+W asks Write's question", [] { return !BoxText("Log Will Be Erased").isEmpty() || !OpenMenu().empty(); },
+      {"Alt+W asks Write's question", [] { return BoxHasTheKeys("Log Will Be Erased") || !OpenMenu().empty(); },
        [] {
          EXPECT_EQ(OpenMenu(), "") << "a menu opened";
          Type("Escape");  // No
@@ -222,7 +228,7 @@ TEST_F(MonitorKeysUnderWm, ATypedSiteNameIsTakenByTabWriteAndCloseByKeys) {
       typeInTheField("Pond 7"),
       {"the name is typed", [this] { return window_->txt_SiteName()->text() == "Pond 7"; },
        [this] { ClickOn(panel_->cmd_WriteDPsetup()); }},
-      {"Write asks its question", [] { return !BoxText("Log Will Be Erased").isEmpty(); },
+      {"Write asks its question", [] { return BoxHasTheKeys("Log Will Be Erased"); },
        [this] {
          EXPECT_TRUE(BoxText("Log Will Be Erased").contains("Site: Pond 7\n"));
          EXPECT_EQ(siteName(), "Pond 7");

@@ -80,6 +80,8 @@ class Script : public QObject {
       ADD_FAILURE() << "waited in vain: " << s.what << "; the keys are with "
                     << Describe(QApplication::activeWindow()).toStdString();
       failed_ = true;
+      // A box still up would hold run() in its event loop for good.
+      for (int i = 0; i < 8 && QApplication::activeModalWidget(); ++i) QApplication::activeModalWidget()->close();
     }
     busy_ = false;
     if (failed_ || next_ == steps_.size()) {
