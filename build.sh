@@ -16,7 +16,7 @@ PACKAGES=(g++ cmake ninja-build pkg-config
   libqcustomplot-dev libqcustomplot2.1-qt6 libxlsxwriter-dev zlib1g-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-openpyxl poppler-utils fonts-dejavu-core libreoffice-calc-nogui
-  xvfb openbox x11-utils)
+  xvfb openbox x11-utils xdotool)
 
 # Installs those of the given Debian packages that are missing.
 install_missing() {

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "core/filesizelimit.h"
 #include "core/paths.h"
 #include "core/ui/frm_main.h"
 #include "core/ui/onecopy.h"
@@ -16,6 +17,8 @@ constexpr std::int64_t kHandOverWaitMs = 20000;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file-size limit fails like one on a full disk.
+  zurozi::WritesPastTheFileSizeLimitFail();
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Torvik Zurozi"));
   // The command line is the whole text after the program name.

@@ -12,7 +12,6 @@
 #include <sys/resource.h>
 
 #include <cmath>
-#include <csignal>
 
 namespace zurozi {
 namespace {
@@ -383,7 +382,6 @@ TEST(LineCodecSave, AFullDiskLeavesThePreviousFileWhole) {
   // The file-size limit makes writes fail as a full disk does (even for root).
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
   small.rlim_cur = 4096;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
@@ -394,7 +392,6 @@ TEST(LineCodecSave, AFullDiskLeavesThePreviousFileWhole) {
     result = w.commit();
   }
   setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(result, err::DiskFull);
   EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"DataLog.cfg"});

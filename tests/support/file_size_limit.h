@@ -1,10 +1,9 @@
 #pragma once
 // Runs code while the process's file-size limit makes every write past a
-// number of bytes fail (EFBIG, SIGXFSZ ignored) the way a full disk does,
-// even for root.
+// number of bytes fail, the way a full disk does, even for root. The signal
+// such a write raises is left as the program's start sets it (the test
+// programs' main does the same), so a writer is tried as the program runs it.
 #include <sys/resource.h>
-
-#include <csignal>
 
 namespace zurozi::test {
 
@@ -14,13 +13,11 @@ template <typename Fn>
 bool WithinFileSizeLimit(rlim_t bytes, Fn&& write) {
   rlimit old{};
   if (getrlimit(RLIMIT_FSIZE, &old) != 0) return false;
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit small = old;
   small.rlim_cur = bytes;
   const bool limited = setrlimit(RLIMIT_FSIZE, &small) == 0;
   if (limited) write();
   setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
   return limited;
 }
 
