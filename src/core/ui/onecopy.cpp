@@ -98,8 +98,9 @@ LockTry TakeLock(const QString& path) {
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     // A lock that this user may only read locks as well; none at all in a
     // folder that cannot be written cannot be made.
+    const int error = errno;
     fd = ::open(name.constData(), O_RDONLY | kFlags);
-    if (fd < 0 && errno == ENOENT) return {LockTry::FolderReadOnly};
+    if (fd < 0 && errno == ENOENT) return {LockTry::FolderReadOnly, -1, 0, error};
   }
   if (fd < 0) {
     const int error = errno;
@@ -108,12 +109,14 @@ LockTry TakeLock(const QString& path) {
     return failed;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
     const int error = errno;
     ::close(fd);
-    LockTry failed = NotAFileAt(name);
-    if (failed.outcome == LockTry::Failed) failed = {LockTry::NotAFile, -1, st.st_mode, error};
-    return failed;
+    return {LockTry::Failed, -1, 0, error};
+  }
+  if (!S_ISREG(st.st_mode)) {  // put there meanwhile
+    ::close(fd);
+    return {LockTry::NotAFile, -1, st.st_mode};
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {LockTry::Taken, fd};
   const int error = errno;
@@ -139,6 +142,9 @@ QString LockProblemText(const QString& programFolder, const LockTry& lock) {
     what = QStringLiteral("is ") + KindOf(lock.mode) + QStringLiteral(", not a file");
     todo = QStringLiteral("Remove ") + path + QStringLiteral(" (the program makes a new lock file there at its "
                                                              "next start), then start the program again.");
+  } else if (lock.outcome == LockTry::FolderReadOnly) {
+    what = QStringLiteral("cannot be made (") + QString::fromLocal8Bit(std::strerror(lock.error)) + QLatin1Char(')');
+    todo = QStringLiteral("Let this user write in the folder, then start the program again.");
   } else {
     const QString reason = QString::fromLocal8Bit(std::strerror(lock.error));
     what = (lock.locking ? QStringLiteral("cannot be locked (") : QStringLiteral("cannot be opened (")) + reason +
@@ -264,16 +270,15 @@ RunningCopy::~RunningCopy() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-// Listens on the folder's socket: false when another process listens there.
-bool RunningCopy::listen(const QString& socketName) {
+// Listens on the folder's socket: InUse when another process listens there.
+RunningCopy::Listen RunningCopy::listen(const QString& socketName) {
   server_ = new QLocalServer;
   server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-  if (!server_->listen(socketName) && server_->serverError() == QAbstractSocket::AddressInUseError) {
-    delete server_;
-    server_ = nullptr;
-    return false;
-  }
-  return true;
+  if (server_->listen(socketName)) return Listen::Listening;
+  const bool inUse = server_->serverError() == QAbstractSocket::AddressInUseError;
+  delete server_;
+  server_ = nullptr;
+  return inUse ? Listen::InUse : Listen::Failed;
 }
 
 CopyRole RunningCopy::Start(const QString& programFolder, const QString& commandLine, std::int64_t waitMs) {
@@ -293,11 +298,19 @@ CopyRole RunningCopy::Start(const QString& programFolder, const QString& command
     // be written the socket alone keeps a second copy from starting here;
     // none could overwrite another's settings files there anyway.
     if (lock.outcome == LockTry::Taken || lock.outcome == LockTry::FolderReadOnly) {
-      if (listen(socketName)) {
+      const Listen listening = listen(socketName);
+      // A copy that holds the lock runs without the socket when it cannot
+      // have it (later starts then wait for it in vain and say so); without
+      // the lock it would run unguarded.
+      if (listening == Listen::Listening || (listening == Listen::Failed && lock.fd >= 0)) {
         lockFd_ = lock.fd;
         break;
       }
       if (lock.fd >= 0) ::close(lock.fd);
+      if (listening == Listen::Failed) {
+        lockProblem_ = LockProblemText(programFolder, lock);
+        return CopyRole::BadLock;
+      }
     }
     switch (HandRequest(socketName, request, clock, waitMs)) {
       case HandOver::Taken: return CopyRole::HandedOver;
@@ -307,7 +320,7 @@ CopyRole RunningCopy::Start(const QString& programFolder, const QString& command
     if (clock.elapsed() >= waitMs) return CopyRole::OtherBusy;
     QThread::msleep(ulong(std::min<std::int64_t>(kRetryMs, waitMs - clock.elapsed())));
   }
-  connect(server_, &QLocalServer::newConnection, this, &RunningCopy::takeConnections);
+  if (server_) connect(server_, &QLocalServer::newConnection, this, &RunningCopy::takeConnections);
   idleCheck_ = new QTimer(this);
   idleCheck_->setInterval(kIdleCheckMs);
   connect(idleCheck_, &QTimer::timeout, this, &RunningCopy::serveWhenIdle);

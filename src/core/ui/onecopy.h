@@ -72,7 +72,8 @@ class RunningCopy : public QObject {
 
  private:
   struct Request;
-  bool listen(const QString& socketName);
+  enum class Listen { Listening, InUse, Failed };
+  Listen listen(const QString& socketName);
   void takeConnections();
   void readRequest(Request* request);
   void take(Request* request);
