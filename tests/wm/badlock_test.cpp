@@ -1,15 +1,13 @@
 // The program started on a program folder whose lock is no file (a link to a
 // file, a link to nothing, a named pipe, a folder), under a real window
-// manager: its one window is a box that names the lock, says what it is and
-// what to do (its text copied with Ctrl+C, as a user can); answered, the
-// program ends without having run, and the lock and the folder are as they
-// were.
+// manager: its one window is the box that tells of the lock (what it says is
+// the OneCopy tests' part); answered, the program ends without having run,
+// and the lock and the folder are as they were.
 #include "support/test_home.h"
 #include "wm/typed_keys.h"
 #include "wm/xwindows.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -50,23 +48,19 @@ bool Until(const std::function<bool()>& done, qint64 ms = 240000) {
   return true;
 }
 
-TEST(BadLockStart, ALockThatIsNoFileIsToldInABoxAndTheProgramDoesNotRun) {
+TEST(BadLockStart, ALockThatIsNoFileStopsTheProgramAtABox) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
   const struct {
     const char* what;
-    const char* kind;
     std::function<bool(const QString& lock, const QString& beside)> make;
   } cases[] = {
-      {"a link to a file", "a symbolic link",
-       [](const QString& lock, const QString& beside) {
+      {"a link to a file", [](const QString& lock, const QString& beside) {
          QFile target(beside + "/target");
          return target.open(QIODevice::WriteOnly) && (target.close(), true) && QFile::link(beside + "/target", lock);
        }},
-      {"a link to nothing", "a symbolic link",
-       [](const QString& lock, const QString& beside) { return QFile::link(beside + "/nothing", lock); }},
-      {"a named pipe", "a named pipe (FIFO)",
-       [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0; }},
-      {"a folder", "a folder", [](const QString& lock, const QString&) { return QDir().mkdir(lock); }},
+      {"a link to nothing", [](const QString& lock, const QString& beside) { return QFile::link(beside + "/nothing", lock); }},
+      {"a named pipe", [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0; }},
+      {"a folder", [](const QString& lock, const QString&) { return QDir().mkdir(lock); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,7 +70,6 @@ TEST(BadLockStart, ALockThatIsNoFileIsToldInABoxAndTheProgramDoesNotRun) {
     ASSERT_TRUE(c.make(lock, beside.path()));
     struct stat before {};
     ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &before), 0);
-    QApplication::clipboard()->clear();
 
     QProcess program;
     program.setProgram(QStringLiteral(ZUROZI_PROGRAM));
@@ -92,23 +85,7 @@ TEST(BadLockStart, ALockThatIsNoFileIsToldInABoxAndTheProgramDoesNotRun) {
     ASSERT_EQ(shown.size(), 1) << "the program ended or runs beside the box";
     EXPECT_EQ(WindowName(shown[0]), QStringLiteral("Zurozi"));
 
-    // The box's text, copied as a user copies it.
     RunXTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown[0]});
-    const QString expected =
-        QStringLiteral("The lock file ") + lock + QStringLiteral(" is ") + QString::fromLatin1(c.kind) +
-        QStringLiteral(", not a file, so this start cannot tell whether another copy of Torvik Zurozi is running "
-                       "with the program folder ") +
-        home.path() + QStringLiteral(".\n\nRemove ") + lock +
-        QStringLiteral(" (the program makes a new lock file there at its next start), then start the program "
-                       "again.\n\nThis copy ends and leaves the settings files as they are.");
-    EXPECT_TRUE(Until(
-        [&] {
-          test::Type("ctrl+c");
-          return QApplication::clipboard()->text().contains(expected);
-        },
-        60000))
-        << QApplication::clipboard()->text().toStdString();
-
     test::Type("Return");
     ASSERT_TRUE(Until([&] { return program.state() == QProcess::NotRunning; })) << "the box did not end it";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
