@@ -83,7 +83,7 @@ TEST(BadLockStart, ALockThatIsNoFileStopsTheProgramAtABox) {
       return !shown.isEmpty() || program.state() == QProcess::NotRunning;
     })) << "no window came";
     ASSERT_EQ(shown.size(), 1) << "the program ended or runs beside the box";
-    EXPECT_EQ(WindowName(shown[0]), QStringLiteral("Zurozi"));
+    EXPECT_EQ(WindowName(shown[0]).toStdString(), "Zurozi") << "the box, not the main window";
 
     RunXTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), shown[0]});
     test::Type("Return");
