@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
       zurozi::prompts().MsgBox(zurozi::OtherCopyBusyText(folder), zurozi::mb::OkOnly | zurozi::mb::Exclamation,
                                zurozi::AppTitle());
       return 1;
+    case zurozi::CopyRole::BadLock:
+      zurozi::prompts().MsgBox(copy.LockProblem(), zurozi::mb::OkOnly | zurozi::mb::Critical, zurozi::AppTitle());
+      return 1;
     case zurozi::CopyRole::First: break;
   }
   zurozi::RunningCopy::OpenLog = [](const QString& path) {

@@ -65,6 +65,11 @@ void SimDevice::injectFault(SimFault fault, int times, int delayMs) {
   for (int i = 0; i < times; ++i) faults_.emplace_back(fault, delayMs);
 }
 
+void SimDevice::setAnswering(bool answering) {
+  std::lock_guard lock(mutex_);
+  answering_ = answering;
+}
+
 void SimDevice::setLineRate(int bitsPerSecond) {
   std::lock_guard lock(mutex_);
   lineRate_ = std::max(bitsPerSecond, 0);
@@ -230,6 +235,7 @@ void SimDevice::answerPending() {
     int delayMs = answer.delayMs;
     bool drop = false;
     Bytes reply = applyFault(answer.reply, delayMs, drop);
+    if (!answering_) continue;
     if (drop) {
       dropRequested_ = true;
       return;

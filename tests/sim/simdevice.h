@@ -74,6 +74,9 @@ class SimDevice {
   void setBabble(int bitsPerSecond, Bytes pattern = {});
   // Bytes babbled so far (those the terminal could not take included).
   std::uint64_t babbled() const;
+  // false: requests are still taken (and counted) but none is answered, as
+  // by a device that does not speak the protocol; true: answered again.
+  void setAnswering(bool answering);
 
   // Requests taken so far, in order.
   std::vector<Bytes> requests() const;
@@ -137,6 +140,7 @@ class SimDevice {
   Bytes pending_;
   std::deque<Outgoing> outgoing_;
   int lineRate_ = 0;
+  bool answering_ = true;
   int babbleRate_ = 0;
   Bytes babblePattern_;
   std::chrono::steady_clock::time_point babbleSince_{};

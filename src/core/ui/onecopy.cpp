@@ -19,6 +19,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
@@ -61,25 +63,109 @@ bool PeerIsThisUser(const QLocalSocket& socket) {
          peer.uid == ::geteuid();
 }
 
-// The folder's lock: -1 when another copy holds it, -2 when it cannot be
-// made. The system drops it when the process ends, however it ends, so a
-// lock file left by a copy that crashed stops nobody. Other users may read
-// the file, so that a start of theirs on a shared folder finds it held.
-int TakeLock(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
-  int fd = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0644);
-  if (fd < 0 && errno == EACCES) fd = ::open(name.constData(), O_RDONLY | kFlags);
-  if (fd < 0) return -2;
+// What taking the folder's lock came to.
+struct LockTry {
+  enum Outcome {
+    Taken,           // fd holds it
+    Held,            // another copy holds it
+    FolderReadOnly,  // there is none and none can be made: nothing can be written in the folder
+    NotAFile,        // something else stands at its name (`mode`)
+    Failed,          // it cannot be opened or locked (`error`, `locking`)
+  } outcome;
+  int fd = -1;
+  mode_t mode = 0;
+  int error = 0;
+  bool locking = false;
+};
+
+LockTry NotAFileAt(const QByteArray& name) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return -2;
+  if (::lstat(name.constData(), &st) == 0 && !S_ISREG(st.st_mode)) return {LockTry::NotAFile, -1, st.st_mode};
+  return {LockTry::Failed};
+}
+
+// The folder's lock. The system drops it when the process ends, however it
+// ends, so a lock file left by a copy that crashed stops nobody. Other users
+// may read the file, so that a start of theirs on a shared folder finds it
+// held. What stands at the name is looked at before anything opens it, and
+// the name is never followed: a link, a pipe, a device or a folder there is
+// no lock, and a pipe or a device is not opened.
+LockTry TakeLock(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (LockTry there = NotAFileAt(name); there.outcome == LockTry::NotAFile) return there;
+  constexpr int kFlags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+  int fd = ::open(name.constData(), O_RDWR | O_CREAT | kFlags, 0644);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // A lock that this user may only read locks as well; none at all in a
+    // folder that cannot be written cannot be made.
+    const int error = errno;
+    fd = ::open(name.constData(), O_RDONLY | kFlags);
+    if (fd < 0 && errno == ENOENT) return {LockTry::FolderReadOnly, -1, 0, error};
   }
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
-  const bool held = errno == EWOULDBLOCK;
+  if (fd < 0) {
+    const int error = errno;
+    LockTry failed = NotAFileAt(name);  // put there meanwhile
+    failed.error = error;
+    return failed;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return {LockTry::Failed, -1, 0, error};
+  }
+  if (!S_ISREG(st.st_mode)) {  // put there meanwhile
+    ::close(fd);
+    return {LockTry::NotAFile, -1, st.st_mode};
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return {LockTry::Taken, fd};
+  const int error = errno;
   ::close(fd);
-  return held ? -1 : -2;
+  if (error == EWOULDBLOCK) return {LockTry::Held};
+  return {LockTry::Failed, -1, 0, error, true};
+}
+
+QString KindOf(mode_t mode) {
+  if (S_ISLNK(mode)) return QStringLiteral("a symbolic link");
+  if (S_ISFIFO(mode)) return QStringLiteral("a named pipe (FIFO)");
+  if (S_ISDIR(mode)) return QStringLiteral("a folder");
+  if (S_ISSOCK(mode)) return QStringLiteral("a socket");
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return QStringLiteral("a device");
+  return QStringLiteral("no ordinary file");
+}
+
+// What the box says of a lock that stops the start, and what to do.
+QString LockProblemText(const QString& programFolder, const LockTry& lock) {
+  const QString path = QDir::toNativeSeparators(CopyLockPath(programFolder));
+  QString what, todo;
+  if (lock.outcome == LockTry::NotAFile) {
+    what = QStringLiteral("is ") + KindOf(lock.mode) + QStringLiteral(", not a file");
+    todo = QStringLiteral("Remove ") + path + QStringLiteral(" (the program makes a new lock file there at its "
+                                                             "next start), then start the program again.");
+  } else if (lock.outcome == LockTry::FolderReadOnly) {
+    what = QStringLiteral("cannot be made (") + QString::fromLocal8Bit(std::strerror(lock.error)) + QLatin1Char(')');
+    todo = QStringLiteral("Let this user write in the folder, then start the program again.");
+  } else {
+    const QString reason = QString::fromLocal8Bit(std::strerror(lock.error));
+    what = (lock.locking ? QStringLiteral("cannot be locked (") : QStringLiteral("cannot be opened (")) + reason +
+           QLatin1Char(')');
+    switch (lock.error) {
+      case EACCES:
+      case EPERM:
+        todo = QStringLiteral("Let this user read and write it (or remove it), then start the program again.");
+        break;
+      case ENOSPC:
+      case EDQUOT: todo = QStringLiteral("Free some space on its disk, then start the program again."); break;
+      default:
+        todo = QStringLiteral("Mend it, or give the program another folder (TORVIK_ZUROZI_HOME), then start the "
+                              "program again.");
+    }
+  }
+  return QStringLiteral("The lock file ") + path + QLatin1Char(' ') + what +
+         QStringLiteral(", so this start cannot tell whether another copy of Torvik Zurozi is running with the "
+                        "program folder ") +
+         QDir::toNativeSeparators(programFolder) + QStringLiteral(".\n\n") + todo +
+         QStringLiteral("\n\nThis copy ends and leaves the settings files as they are.");
 }
 
 QByteArray RequestBytes(const QString& path) {
@@ -184,6 +270,17 @@ RunningCopy::~RunningCopy() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+// Listens on the folder's socket: InUse when another process listens there.
+RunningCopy::Listen RunningCopy::listen(const QString& socketName) {
+  server_ = new QLocalServer;
+  server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
+  if (server_->listen(socketName)) return Listen::Listening;
+  const bool inUse = server_->serverError() == QAbstractSocket::AddressInUseError;
+  delete server_;
+  server_ = nullptr;
+  return inUse ? Listen::InUse : Listen::Failed;
+}
+
 CopyRole RunningCopy::Start(const QString& programFolder, const QString& commandLine, std::int64_t waitMs) {
   const QString lockPath = CopyLockPath(programFolder);
   const QString socketName = CopySocketName(programFolder);
@@ -191,11 +288,29 @@ CopyRole RunningCopy::Start(const QString& programFolder, const QString& command
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    const int fd = TakeLock(lockPath);
-    if (fd == -2) return CopyRole::First;  // no lock can be made there: start as ever
-    if (fd >= 0) {
-      lockFd_ = fd;
-      break;
+    const LockTry lock = TakeLock(lockPath);
+    if (lock.outcome == LockTry::NotAFile || lock.outcome == LockTry::Failed) {
+      lockProblem_ = LockProblemText(programFolder, lock);
+      return CopyRole::BadLock;
+    }
+    // The socket has one listener on this machine: a copy that holds it runs
+    // on the folder even when it holds no lock. In a folder where nothing can
+    // be written the socket alone keeps a second copy from starting here;
+    // none could overwrite another's settings files there anyway.
+    if (lock.outcome == LockTry::Taken || lock.outcome == LockTry::FolderReadOnly) {
+      const Listen listening = listen(socketName);
+      // A copy that holds the lock runs without the socket when it cannot
+      // have it (later starts then wait for it in vain and say so); without
+      // the lock it would run unguarded.
+      if (listening == Listen::Listening || (listening == Listen::Failed && lock.fd >= 0)) {
+        lockFd_ = lock.fd;
+        break;
+      }
+      if (lock.fd >= 0) ::close(lock.fd);
+      if (listening == Listen::Failed) {
+        lockProblem_ = LockProblemText(programFolder, lock);
+        return CopyRole::BadLock;
+      }
     }
     switch (HandRequest(socketName, request, clock, waitMs)) {
       case HandOver::Taken: return CopyRole::HandedOver;
@@ -205,10 +320,7 @@ CopyRole RunningCopy::Start(const QString& programFolder, const QString& command
     if (clock.elapsed() >= waitMs) return CopyRole::OtherBusy;
     QThread::msleep(ulong(std::min<std::int64_t>(kRetryMs, waitMs - clock.elapsed())));
   }
-  server_ = new QLocalServer;
-  server_->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-  connect(server_, &QLocalServer::newConnection, this, &RunningCopy::takeConnections);
-  server_->listen(socketName);
+  if (server_) connect(server_, &QLocalServer::newConnection, this, &RunningCopy::takeConnections);
   idleCheck_ = new QTimer(this);
   idleCheck_->setInterval(kIdleCheckMs);
   connect(idleCheck_, &QTimer::timeout, this, &RunningCopy::serveWhenIdle);

@@ -6,7 +6,11 @@
 // its command line to that copy and ends, touching none of the settings
 // files. The running copy takes the request at once, even while a box, a
 // dialog or a wait holds it, and opens the ".Dat" file the start named once
-// nothing holds it any more. Only starts of the same user are heard.
+// nothing holds it any more. Only starts of the same user are heard. A lock
+// that is no file (a link, a pipe, a folder) or that cannot be opened or
+// locked stops the start with a word: it would let two copies run on one
+// folder. In a folder where nothing can be written, and so no lock made, the
+// socket alone keeps a second copy from starting on this machine.
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +29,7 @@ enum class CopyRole {
   First,        // no other copy runs on the folder: this one starts
   HandedOver,   // the running copy took the command line: this one ends
   OtherBusy,    // another copy runs but did not take it: this one ends
+  BadLock,      // the folder's lock is no file, or cannot be opened or locked: this one ends
 };
 
 // The file that a command line names for LoadLog's command-line mode, as a
@@ -61,8 +66,14 @@ class RunningCopy : public QObject {
   // Requests taken and not yet done (something held the program).
   int Waiting() const;
 
+  // After BadLock, the message: the lock's path, what is wrong with it and
+  // what to do.
+  const QString& LockProblem() const { return lockProblem_; }
+
  private:
   struct Request;
+  enum class Listen { Listening, InUse, Failed };
+  Listen listen(const QString& socketName);
   void takeConnections();
   void readRequest(Request* request);
   void take(Request* request);
@@ -73,6 +84,7 @@ class RunningCopy : public QObject {
   QLocalServer* server_ = nullptr;
   QTimer* idleCheck_ = nullptr;
   QList<Request*> requests_;
+  QString lockProblem_;
 };
 
 // The message of a start that another copy did not take.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,6 +36,7 @@
 #include "link/ui/comm.h"
 #include "support/file_bytes.h"
 #include "support/main_window.h"
+#include "support/read_only_folder.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -114,6 +116,106 @@ TEST(OneCopy, AStaleLockStopsNoStartAndACopyThatEndsLeavesTheFolder) {
   first.reset();
   ASSERT_TRUE(later->wait());
   EXPECT_EQ(role, int(CopyRole::First));
+}
+
+// What the start says of a lock that is no file.
+QString NoFileLockText(const QString& folder, const char* kind) {
+  const QString lock = folder + QStringLiteral("/.zurozi.lock");
+  return QStringLiteral("The lock file ") + lock + QStringLiteral(" is ") + QString::fromLatin1(kind) +
+         QStringLiteral(", not a file, so this start cannot tell whether another copy of Torvik Zurozi is running "
+                        "with the program folder ") +
+         folder + QStringLiteral(".\n\nRemove ") + lock +
+         QStringLiteral(" (the program makes a new lock file there at its next start), then start the program "
+                        "again.\n\nThis copy ends and leaves the settings files as they are.");
+}
+
+// A lock that is no file would let a second copy run beside the first: the
+// start ends, saying what the lock is and what to do. Nothing at the lock's
+// name is followed, opened or changed, and a pipe there does not hold the
+// start up.
+TEST(OneCopy, ALockThatIsNoFileStopsTheStartWithAWord) {
+  const struct {
+    const char* what;
+    const char* kind;
+    std::function<bool(const QString& lock, const QString& beside)> make;
+  } cases[] = {
+      {"a link to a file", "a symbolic link",
+       [](const QString& lock, const QString& beside) {
+         QFile target(beside + "/target");
+         return target.open(QIODevice::WriteOnly) && target.write("kept\n") == 5 && (target.close(), true) &&
+                QFile::link(beside + "/target", lock);
+       }},
+      {"a link to nothing", "a symbolic link",
+       [](const QString& lock, const QString& beside) { return QFile::link(beside + "/nothing", lock); }},
+      {"a named pipe", "a named pipe (FIFO)",
+       [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0; }},
+      {"a folder", "a folder", [](const QString& lock, const QString&) { return QDir().mkdir(lock); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TestHome home;
+    QTemporaryDir beside;
+    const QString lock = home.file(QStringLiteral(".zurozi.lock"));
+    ASSERT_TRUE(c.make(lock, beside.path()));
+    struct stat before {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &before), 0);
+    RunningCopy copy;
+    EXPECT_EQ(copy.Start(home.path(), QStringLiteral("a.Dat"), 0), CopyRole::BadLock);
+    EXPECT_EQ(copy.LockProblem(), NoFileLockText(home.path(), c.kind));
+    struct stat after {};
+    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(QFile::exists(beside.filePath(QStringLiteral("nothing")))) << "a link was followed";
+    if (QFile::exists(beside.filePath(QStringLiteral("target"))))
+      EXPECT_EQ(test::ReadAll(beside.filePath(QStringLiteral("target"))), QByteArray("kept\n"));
+  }
+
+  // A lock file this user may not read cannot be locked either.
+  test::TestHome home;
+  const QString lock = home.file(QStringLiteral(".zurozi.lock"));
+  QFile other(lock);
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly) && other.setPermissions(QFileDevice::Permissions()));
+  other.close();
+  ASSERT_TRUE(test::OpenToEveryone(home.path()));
+  RunningCopy copy;
+  CopyRole role = CopyRole::First;
+  ASSERT_TRUE(test::InReadOnlyFolder(home.path(), [&] { role = copy.Start(home.path(), {}, 0); }));
+  EXPECT_EQ(role, CopyRole::BadLock);
+  EXPECT_EQ(copy.LockProblem(),
+            QStringLiteral("The lock file ") + lock +
+                QStringLiteral(" cannot be opened (Permission denied), so this start cannot tell whether another copy "
+                               "of Torvik Zurozi is running with the program folder ") +
+                home.path() +
+                QStringLiteral(".\n\nLet this user read and write it (or remove it), then start the program again."
+                               "\n\nThis copy ends and leaves the settings files as they are."));
+}
+
+// In a folder where nothing can be written no lock can be made, nor any
+// settings file: a copy runs there, and its socket alone keeps a second start
+// (whether it could make the lock or not) from running beside it; once it
+// has ended the next start runs.
+TEST(OneCopy, InAFolderThatCannotBeWrittenTheRunningCopysSocketKeepsItTheOnlyOne) {
+  test::TestHome home;
+  ASSERT_TRUE(test::OpenToEveryone(home.path()));
+  auto first = std::make_unique<RunningCopy>();
+  CopyRole role = CopyRole::BadLock;
+  ASSERT_TRUE(test::InReadOnlyFolder(home.path(), [&] { role = first->Start(home.path(), {}, 0); }));
+  ASSERT_EQ(role, CopyRole::First);
+  EXPECT_FALSE(QFile::exists(home.file(QStringLiteral(".zurozi.lock"))));
+  {
+    RunningCopy later;
+    ASSERT_TRUE(test::InReadOnlyFolder(home.path(), [&] { role = later.Start(home.path(), {}, 300); }));
+    EXPECT_EQ(role, CopyRole::OtherBusy) << "a second copy in the read-only folder";
+  }
+  {
+    RunningCopy later;
+    EXPECT_EQ(later.Start(home.path(), {}, 300), CopyRole::OtherBusy) << "a second copy that could lock";
+  }
+  first.reset();
+  RunningCopy next;
+  ASSERT_TRUE(test::InReadOnlyFolder(home.path(), [&] { role = next.Start(home.path(), {}, 0); }));
+  EXPECT_EQ(role, CopyRole::First);
 }
 
 // The test program is the copy that runs: its main window on the test's

@@ -53,10 +53,11 @@ struct Attached {
   std::string serial;
 };
 
-// How the chosen logger A is out of reach: unplugged; attached but silent (a
-// line that babbles and never answers); attached with its port held by
-// another program.
-enum class OutOfReach { Gone, Silent, Held };
+// How the chosen logger A is out of reach: unplugged; attached but silent
+// (requests go unanswered); attached to a line that babbles and never
+// answers (the wrong device on the port, a meter left printing); attached
+// with its port held by another program.
+enum class OutOfReach { Gone, Silent, Babbling, Held };
 
 class ChosenLoggerTest : public ::testing::Test {
  protected:
@@ -148,10 +149,15 @@ class ChosenLoggerTest : public ::testing::Test {
         writeTree({&d_});
         return nullptr;
       case OutOfReach::Silent:
+        line.setAnswering(false);
+        return std::shared_ptr<void>(nullptr, [&line](void*) { line.setAnswering(true); });
+      case OutOfReach::Babbling:
         clock_.unwatch(&line);  // a line that never falls silent does not hold the clock
+        line.setAnswering(false);
         line.setBabble(115200);
         return std::shared_ptr<void>(nullptr, [this, &line](void*) {
           line.setBabble(0);
+          line.setAnswering(true);
           clock_.watch(&line);
         });
       case OutOfReach::Held: {
@@ -266,7 +272,7 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
       {"the own-USB option", false, [this] { comm_->chk_HalveneUSB_MouseUp(); }},
   };
   const QChar cr(13);
-  for (const OutOfReach how : {OutOfReach::Gone, OutOfReach::Silent, OutOfReach::Held}) {
+  for (const OutOfReach how : {OutOfReach::Gone, OutOfReach::Silent, OutOfReach::Babbling, OutOfReach::Held}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.what) + " " + std::to_string(int(how)));
       // Both listed, A chosen, then A out of reach.
@@ -304,7 +310,7 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
       }
       if (detect) {
         // The heading counts the listed ports that opened.
-        const int available = how == OutOfReach::Silent ? 2 : 1;
+        const int available = how == OutOfReach::Silent || how == OutOfReach::Babbling ? 2 : 1;
         const QString heading = available == 1 ? QStringLiteral("1 available device has been found on your computer")
                                                : QStringLiteral("2 available devices have been found on your computer");
         EXPECT_EQ(prompts.shown()[1].text, heading + cr + cr + "Ports found:" + cr + "- None -" + cr + cr +
