@@ -203,9 +203,10 @@ TEST(IncreaseInterval, BlocksOfNReadings) {
 // stops giving every series of the log a point.
 TEST(IncreaseInterval, TheMostStepsAreWhereEverySeriesStillGetsAPoint) {
   const std::int32_t any = std::numeric_limits<std::int32_t>::max();
-  auto withCopy = [](std::vector<float> v) {
-    v.push_back(v.back());
-    return v;
+  auto withCopy = [](const std::vector<float>& v) {  // the last point once more: same time, same value
+    LogSeries s = MakeSeries(v);
+    s.PointList.Append(s.PointList[s.PointCount()]);
+    return s;
   };
   auto triple = [](const std::vector<float>& min, const std::vector<float>& avg, const std::vector<float>& max) {
     std::vector<LogSeries> s{MakeSeries(min), MakeSeries(avg), MakeSeries(max)};
@@ -217,8 +218,8 @@ TEST(IncreaseInterval, TheMostStepsAreWhereEverySeriesStillGetsAPoint) {
     std::vector<PaneDef> panes;
     std::int32_t most;
   } cases[] = {
-      {"two readings and their copy", {{"L", 1, 0, {MakeSeries(withCopy({4, 5}))}}}, 2},
-      {"fourteen readings", {{"L", 1, 0, {MakeSeries(withCopy(std::vector<float>(14, 1)))}}}, 14},
+      {"two readings and their copy", {{"L", 1, 0, {withCopy({4, 5})}}}, 2},
+      {"fourteen readings", {{"L", 1, 0, {withCopy(std::vector<float>(14, 1))}}}, 14},
       {"the shortest pane",
        {{"L", 1, 0, {MakeSeries(std::vector<float>(20, 1))}}, {"V", 5, 0, {MakeSeries({1, 2, 3, 4, 5})}}},
        5},
