@@ -98,12 +98,16 @@ QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsew
                      .arg(error)
                      .arg(errorMessage);
   if (heldElsewhere && error == 8005)
-    text += QStringLiteral(". The port is in use by another program (another copy of Torvik Zurozi, perhaps): "
-                           "end that program's use of the port, or choose another port in the Connection Setup");
+    text += QStringLiteral(". ") + PortHeldElsewhereText();
   else if (error == 8005)
     text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the Connection Setup, "
                            "if an RS232/485 adaptor is being used");
   return text;
+}
+
+QString PortHeldElsewhereText() {
+  return QStringLiteral("The port is in use by another program (another copy of Torvik Zurozi, perhaps): end that "
+                        "program's use of the port, or choose another port in the Connection Setup");
 }
 
 }  // namespace zurozi

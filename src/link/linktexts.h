@@ -49,4 +49,8 @@ namespace zurozi {
 // open" (8005) points at the RS-232/485 adapter setting.
 QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere);
 
+// What a port that another program holds asks of the user: a sentence of its
+// own, which the messages of a port that did not open end with.
+QString PortHeldElsewhereText();
+
 }  // namespace zurozi

@@ -56,6 +56,16 @@ QString OwnUsbTypeText() {
          QStringLiteral("USB Adapter...") + q + QStringLiteral(" mode");
 }
 
+// The message of an error number: the error and its text, and, for a port
+// that another program holds, what to do about it.
+ModemMessage ErrorMessage(std::int16_t result, const QString& errorText, bool heldElsewhere, const char* doing) {
+  QString text = QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
+                 QStringLiteral(") occured while trying to ") + QLatin1String(doing) +
+                 QStringLiteral(" to the remote modem.");
+  if (heldElsewhere && result == 8005) text += QLatin1Char(' ') + PortHeldElsewhereText();
+  return {text, kCritical, QStringLiteral("System Error")};
+}
+
 std::int64_t SecondsToMs(double seconds) {
   if (!std::isfinite(seconds)) return 0;
   const double ms = seconds * 1000.0;
@@ -65,16 +75,14 @@ std::int64_t SecondsToMs(double seconds) {
 
 }  // namespace
 
-std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText) {
+std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText, bool heldElsewhere) {
   if (result == connectresult::NoNumber || result == connectresult::Cancelled) return std::nullopt;
   for (const FixedMessage& m : kConnectMessages) {
     if (m.result != result) continue;
     return ModemMessage{m.text ? QString::fromLatin1(m.text) : OwnUsbTypeText(), m.icon,
                         QString::fromLatin1(m.title)};
   }
-  return ModemMessage{QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
-                          QStringLiteral(") occured while trying to connect to the remote modem."),
-                      kCritical, QStringLiteral("System Error")};
+  return ErrorMessage(result, errorText, heldElsewhere, "connect");
 }
 
 ModemMessage EscapeFailedMessage() {
@@ -82,13 +90,11 @@ ModemMessage EscapeFailedMessage() {
           QStringLiteral("Escape Code Failed")};
 }
 
-std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText) {
+std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText, bool heldElsewhere) {
   const std::int16_t shown = result == hangresult::EscapeAndHangupFailed ? hangresult::HangupFailed : result;
   for (const FixedMessage& m : kHangerMessages)
     if (m.result == shown) return ModemMessage{QString::fromLatin1(m.text), m.icon, QString::fromLatin1(m.title)};
-  return ModemMessage{QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
-                          QStringLiteral(") occured while trying to disconnect to the remote modem."),
-                      kCritical, QStringLiteral("System Error")};
+  return ErrorMessage(result, errorText, heldElsewhere, "disconnect");
 }
 
 QString DialNumber(const QString& entry) {

@@ -46,10 +46,14 @@ struct ModemMessage {
 };
 
 // The message of a Connect result; none for 0's absence of a box (-2, -9).
-// errorText is the text of an error number's result.
-std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText = {});
+// errorText is the text of an error number's result; a port that did not
+// open because another program holds it (heldElsewhere with 8005) is said to
+// be in use by that program.
+std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText = {},
+                                           bool heldElsewhere = false);
 // The message of a Hanger result (-1 shows EscapeFailedMessage first).
-std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText = {});
+std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText = {},
+                                          bool heldElsewhere = false);
 ModemMessage EscapeFailedMessage();
 
 // The number dialled for a phone-list entry: the text before its first "~"

@@ -59,7 +59,8 @@ void PortScanReport::addSerialPort(int port, const QString& modelText, const QSt
 void PortScanReport::addUsbPort(const QString& name, const QString& state, bool failed) {
   ++usbCount_;
   if (failed) ++failedCount_;
-  usb_ += name + CR + QLatin1Char(' ') + state + CR;
+  // The state stands after the name on its line, as in the toolbar's list.
+  usb_ += name + (state.isEmpty() ? QString() : QLatin1Char(' ') + state) + CR;
 }
 
 void PortScanReport::endOfPort(int port, int nextPort) {

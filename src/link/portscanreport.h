@@ -25,7 +25,8 @@ class PortScanReport {
   // A serial port that exists. modelText: the negated model number of the
   // instrument that answered, else empty.
   void addSerialPort(int port, const QString& modelText, const QString& state, bool failed);
-  // A port that belongs to an own USB instrument.
+  // A port that belongs to an own USB instrument: its name and, on the same
+  // line, its state ("QORX (Tag 0042) (in use)").
   void addUsbPort(const QString& name, const QString& state, bool failed);
   // After port 4 the serial list gets an empty line (when it has lines), and
   // so does the port before the first USB line (33 up), which stands apart.

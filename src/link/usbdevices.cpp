@@ -44,6 +44,26 @@ QString LoggerListName(std::int16_t siteIndex, const QString& siteName, std::int
   return QStringLiteral("Quillfin SN ") + (serial != 0 ? QString::number(serial) : QString());
 }
 
+QString LoggerSiteName(const SensorRegistry& registry, std::int32_t sensorId) {
+  const std::int16_t site = FindSensorSite(registry, sensorId);
+  const QString siteName =
+      site > 0 && std::size_t(site) < registry.sites.size() ? registry.sites[std::size_t(site)].Name : QString();
+  return LoggerListName(site, siteName, sensorId);
+}
+
+bool NameLoggersBySite(USBDeviceList& devices, const SensorRegistry& registry) {
+  bool changed = false;
+  for (std::size_t i = 1; i < devices.size(); ++i) {
+    USBDevice& d = devices[i];
+    if (!d.Identified || !IsLoggerModel(d.Identity.Model)) continue;
+    QString name = LoggerSiteName(registry, d.SensorId);
+    if (name == d.Name) continue;
+    d.Name = std::move(name);
+    changed = true;
+  }
+  return changed;
+}
+
 QString UnidentifiedUsbName(int portNumber) {
   return QStringLiteral("USB Instrument (COM") + QString::number(portNumber) + QLatin1Char(')');
 }

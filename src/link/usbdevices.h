@@ -1,6 +1,7 @@
 #pragma once
 // The maker's own USB instruments: which USB-serial devices are theirs, how
 // a found instrument is named, and the order of the list.
+#include "core/sensorregistry.h"
 #include "link/identify.h"
 
 #include <QString>
@@ -27,6 +28,9 @@ struct USBDevice {
   // False for an instrument that no scan has identified (its port was held
   // by another program each time): name, tag and identity are not its own.
   bool Identified = true;
+  // A logger's sensor ID as the scan read it: its site in the registry names
+  // it (0 where none was read, and for other instruments).
+  std::int32_t SensorId = 0;
   friend bool operator==(const USBDevice&, const USBDevice&) = default;
 };
 
@@ -46,6 +50,12 @@ QString InstrumentListName(const QString& skinName, std::int32_t tag);
 // A logger's name: its site's name when the site is known (index above 0),
 // else "Quillfin SN " and the serial (no digits for serial 0).
 QString LoggerListName(std::int16_t siteIndex, const QString& siteName, std::int32_t serial);
+// The name of a logger that reported the sensor ID, by its site in the
+// registry.
+QString LoggerSiteName(const SensorRegistry& registry, std::int32_t sensorId);
+// Names the identified loggers of the list after their sites as the registry
+// holds them now (a site renamed since the scan); true when a name changed.
+bool NameLoggersBySite(USBDeviceList& devices, const SensorRegistry& registry);
 
 // The name of an instrument that no scan has identified: "USB Instrument
 // (COM35)".

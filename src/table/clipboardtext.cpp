@@ -57,14 +57,16 @@ ClipboardCopy BuildClipboardText(const RowModel& model, std::int32_t start, std:
   const DataLog& log = model.log();
   out.text = log.LogTitle + kCrLf + log.LogSubtitle + kCrLf + kCrLf + model.headers().join(kTab) + kCrLf;
   double sum = 0;
-  const StartAlignment a = model.AlignStart(start);
+  // A series without points has no rows: the text ends after its headers.
+  const bool rowsToCopy = model.pointCount() > 0;
+  const StartAlignment a = rowsToCopy ? model.AlignStart(start) : StartAlignment{};
   RunState st;
   st.prevTime = a.prevTime;
   out.error = a.error;
   const std::int32_t first = a.start;
   std::int32_t cur = first;
   std::array<TableRow, 2> rows;
-  while (out.error == 0) {
+  while (rowsToCopy && out.error == 0) {
     int count = 0;
     std::int32_t next = cur;
     out.error = model.RowsAt(cur, st, rows, count, next);

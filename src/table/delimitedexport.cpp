@@ -207,6 +207,9 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
     if (model.error()) return model.error();
     model.setDatesFromFirstPane(true);
     writeHeader(w, model);
+    // A series without points has no rows: the file ends after its header,
+    // as the printed report and the table end after theirs.
+    if (model.pointCount() == 0) return 0;
     const std::int32_t end = model.readingsEnd();
     if (!flush || end < 4 * kPiecePoints) return writeRows(w, model, 1, end, RunState{}, flush);
     if (!flush(w.finish())) return err::DiskFull;

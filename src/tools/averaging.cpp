@@ -3,6 +3,7 @@
 #include "tools/derivedlog.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace zurozi {
@@ -66,6 +67,17 @@ LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::i
   return result;
 }
 
+// The largest N for which blockPoints gives a point along `rows` over its
+// first `count` points: any N once a whole box is met (it is copied), else
+// the readings before the walk ends, at the last reading or at a cut box.
+std::int32_t mostSteps(const LogSeries& rows, std::int32_t count) {
+  const LogPointArray& r = rows.PointList;
+  const std::int32_t last = std::min(LastReadingIndex(rows), count);
+  for (std::int32_t i = 1; i <= last; ++i)
+    if (IsBoxStart(r[i].Value)) return BoxFits(i, count) ? std::numeric_limits<std::int32_t>::max() : i - 1;
+  return std::max(last, 0);
+}
+
 }  // namespace
 
 LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
@@ -77,6 +89,21 @@ LogPointArray IncreaseIntervalPoints(const LogChannel& channel, std::int16_t s, 
   if (!series) return {};
   if (!IsTriple(channel) || s > TripleSeriesCount) return blockPoints(*series, *series, n, series->PointCount());
   return blockPoints(*series, *TripleRowSeries(channel), n, TripleRowCount(channel));
+}
+
+std::int32_t IncreaseIntervalMostSteps(const DataLog& log) {
+  std::int32_t most = std::numeric_limits<std::int32_t>::max();
+  for (const LogPane& pane : log.Panes)
+    for (const LogChannel& channel : pane.Channels) {
+      const bool triple = IsTriple(channel);
+      for (std::int16_t s = 1; s <= channel.SeriesCount(); ++s) {
+        const LogSeries& series = channel.Series[s];
+        most = std::min(most, triple && s <= TripleSeriesCount
+                                  ? mostSteps(*TripleRowSeries(channel), TripleRowCount(channel))
+                                  : mostSteps(series, series.PointCount()));
+      }
+    }
+  return most;
 }
 
 }  // namespace zurozi

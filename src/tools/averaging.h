@@ -25,4 +25,9 @@ LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n);
 // so all three get the same points.
 LogPointArray IncreaseIntervalPoints(const LogChannel& channel, std::int16_t s, std::int32_t n);
 
+// The largest N for which the interval increase gives every series of the
+// log a point (a block of N readings or an event box); 0 when some series
+// gets none whatever N is.
+std::int32_t IncreaseIntervalMostSteps(const DataLog& log);
+
 }  // namespace zurozi

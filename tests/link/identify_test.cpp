@@ -99,6 +99,34 @@ USBDevice Device(const char* name, int tag, int model) {
   return d;
 }
 
+// A site renamed in the registry renames the loggers listed for it, as a
+// scan would now; other instruments and loggers no scan identified keep
+// their names.
+TEST(UsbDevices, LoggersTakeTheirSitesNamesAsTheRegistryHoldsThem) {
+  SensorRegistry reg = DefaultSensorRegistry();
+  SensorSite site = reg.sites[0];
+  site.Serial = 69857;
+  site.Name = "Quillfin SN 69857";
+  reg.sites.push_back(site);
+  USBDevice known = Device("Quillfin SN 69857", 1, 60), other = Device("Quillfin SN 67758", 1, 60),
+            silentOne = Device("Quillfin SN ", 1, 61), qorx = Device("QORX (Tag 0003)", 3, 50),
+            unidentified = Device("USB Instrument (COM35)", 0, 0);
+  known.SensorId = 69857;
+  other.SensorId = 67758;  // a sensor the registry does not know
+  unidentified.Identified = false;
+  unidentified.SensorId = 69857;
+  const USBDeviceList scanned{USBDevice{}, known, other, silentOne, qorx, unidentified};
+  USBDeviceList list = scanned;
+  EXPECT_FALSE(NameLoggersBySite(list, reg));  // as the scan named them
+  reg.sites[1].Name = "Weir 2";
+  reg.sites[0].Name = "Somewhere";  // the site of no sensor: not a logger's name
+  EXPECT_TRUE(NameLoggersBySite(list, reg));
+  EXPECT_EQ(list[1].Name, "Weir 2");
+  for (std::size_t i = 2; i < list.size(); ++i) EXPECT_EQ(list[i].Name, scanned[i].Name) << i;
+  EXPECT_EQ(LoggerSiteName(reg, 69857), "Weir 2");
+  EXPECT_EQ(LoggerSiteName(reg, 67758), "Quillfin SN 67758");
+}
+
 // An instrument found again by a later scan: the same USB device answering
 // with the same tag, wherever its port is now; the same port decides between
 // devices that share a key.

@@ -2,6 +2,7 @@
 // serial port scan's report and the auto-dialer's rules.
 #include "link/autodial.h"
 #include "link/commoptions.h"
+#include "link/linktexts.h"
 #include "link/modemdialogue.h"
 #include "link/portscanreport.h"
 
@@ -53,6 +54,16 @@ TEST(ModemDialogue, MessagesOfTheResults) {
             "Please change the connection type to \"Standard PC serial port\" or \"USB Adapter...\" mode");
   EXPECT_EQ(ConnectMessage(8005, "Port already open")->text,
             "Error: 8005(Port already open) occured while trying to connect to the remote modem.");
+  // A port another program holds is said to be, in the words a retrieval and the monitor use.
+  EXPECT_EQ(ConnectMessage(8005, "Port already open", true)->text,
+            "Error: 8005(Port already open) occured while trying to connect to the remote modem. " +
+                PortHeldElsewhereText());
+  EXPECT_EQ(HangerMessage(8005, "Port already open", true)->text,
+            "Error: 8005(Port already open) occured while trying to disconnect to the remote modem. " +
+                PortHeldElsewhereText());
+  EXPECT_EQ(ConnectMessage(8002, "Invalid port number", true)->text,
+            "Error: 8002(Invalid port number) occured while trying to connect to the remote modem.");
+  EXPECT_TRUE(PortInitErrorText(8005, "Port already open", true).endsWith(". " + PortHeldElsewhereText()));
   EXPECT_EQ(HangerMessage(hangresult::EscapeAndHangupFailed)->title, "Hang Up Failed");
   EXPECT_EQ(HangerMessage(hangresult::NotConnected)->text,
             "Cannot hang up becuase the Modem is currently not connected");
@@ -121,11 +132,12 @@ TEST(PortScanReport, MessagesForNothingAllFailedAndFound) {
     found.endOfPort(p);
   }
   found.addUsbPort("QORX (Tag 0003)", "", false);
+  found.addUsbPort("Quillfin SN 69857", "(in use)", true);  // its state on its line, as in the toolbar's list
   EXPECT_EQ(found.icon(), 64);
   EXPECT_EQ(found.text(), "3 available devices have been found on your computer\r\rPorts found:\r"
                           "COM1 -40 \r\rCOM7 0 \r"
                           "\rFor ports higher than COM4 use the USB adapter option to specify the port number"
-                          "\r\rUSB Instruments found:\rQORX (Tag 0003)\r \r");
+                          "\r\rUSB Instruments found:\rQORX (Tag 0003)\rQuillfin SN 69857 (in use)\r");
 
   PortScanReport one;
   one.addSerialPort(2, "", "", false);

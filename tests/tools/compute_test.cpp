@@ -2,6 +2,8 @@
 // naming steps of the data tools, on small series.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/units.h"
 #include "tools/averaging.h"
 #include "tools/derivedlog.h"
@@ -194,6 +196,53 @@ TEST(IncreaseInterval, BlocksOfNReadings) {
     EXPECT_EQ(Values(out), c.expect);
     for (std::size_t k = 0; k < c.timesOf.size() && k < std::size_t(out.Count()); ++k)
       EXPECT_DOUBLE_EQ(out[std::int32_t(k + 1)].Time, s.PointList[c.timesOf[k]].Time);
+  }
+}
+
+// The most steps a block may hold is exactly where the interval increase
+// stops giving every series of the log a point.
+TEST(IncreaseInterval, TheMostStepsAreWhereEverySeriesStillGetsAPoint) {
+  const std::int32_t any = std::numeric_limits<std::int32_t>::max();
+  auto withCopy = [](const std::vector<float>& v) {  // the last point once more: same time, same value
+    LogSeries s = MakeSeries(v);
+    s.PointList.Append(s.PointList[s.PointCount()]);
+    return s;
+  };
+  auto triple = [](const std::vector<float>& min, const std::vector<float>& avg, const std::vector<float>& max) {
+    std::vector<LogSeries> s{MakeSeries(min), MakeSeries(avg), MakeSeries(max)};
+    for (LogSeries& one : s) one.SeriesKind = 3;
+    return s;
+  };
+  struct Case {
+    const char* what;
+    std::vector<PaneDef> panes;
+    std::int32_t most;
+  } cases[] = {
+      {"two readings and their copy", {{"L", 1, 0, {withCopy({4, 5})}}}, 2},
+      {"fourteen readings", {{"L", 1, 0, {withCopy(std::vector<float>(14, 1))}}}, 14},
+      {"the shortest pane",
+       {{"L", 1, 0, {MakeSeries(std::vector<float>(20, 1))}}, {"V", 5, 0, {MakeSeries({1, 2, 3, 4, 5})}}},
+       5},
+      {"a box after four readings", {{"L", 1, 0, {MakeSeries(Join({{1, 2, 3, 4}, BoxValues(), {6}}))}}}, any},
+      {"a box cut by the end", {{"L", 1, 0, {MakeSeries({1, 2, 3, NoValue, 3, 3})}}}, 3},
+      {"no points", {{"L", 1, 0, {MakeSeries({})}}}, 0},
+      {"a triple walks its averages' rows",
+       {{"F", 4, 0, triple(Join({{1, 2}, BoxValues(), {6, 6}}), {1, 2, 3, 4, 5, 6, 7}, std::vector<float>(9, 1))}}, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DataLog log;
+    FillLog(log, QStringLiteral("T"), c.panes);
+    const std::int32_t most = IncreaseIntervalMostSteps(log);
+    EXPECT_EQ(most, c.most);
+    for (std::int32_t n = 1; n <= 20; ++n) {
+      bool everySeries = true;
+      for (const LogPane& pane : log.Panes)
+        for (const LogChannel& ch : pane.Channels)
+          for (std::int16_t s = 1; s <= ch.SeriesCount(); ++s)
+            everySeries = everySeries && IncreaseIntervalPoints(ch, s, n).Count() > 0;
+      EXPECT_EQ(everySeries, n <= most) << "N = " << n;
+    }
   }
 }
 

@@ -67,7 +67,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int xT
 
 // The main window's download, link and monitor commands.
 void EnableDownloadCommands() {
-  if (frm_main* main = MainForm()) main->SetDownloadCommandsEnabled(true);
+  frm_main* main = MainForm();
+  if (!main) return;
+  main->SetDownloadCommandsEnabled(true);
+  // A new logger's site the retrieval named: the toolbar's list shows it.
+  FollowSiteNames(*main);
 }
 
 }  // namespace

@@ -182,14 +182,10 @@ std::int16_t Comm::identifyOn(CommControl& port, InstrumentIdentity& identity, s
   return DecodeIdentifyReply(r.bytes(), identity) ? 1 : 0;
 }
 
-QString Comm::loggerName(const InstrumentIdentity&) {
+std::int32_t Comm::loggerSensorId() {
   LoggerStatusValues values;
   ReadLoggerStatus(*this, values, false, kAssumedLoggerFirmware);
-  const std::int16_t site = FindSensorSite(values.sensorId);
-  const SensorRegistry& reg = CurrentSensorRegistry();
-  const QString siteName =
-      site > 0 && std::size_t(site) < reg.sites.size() ? reg.sites[std::size_t(site)].Name : QString();
-  return LoggerListName(site, siteName, values.sensorId);
+  return values.sensorId;
 }
 
 bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
@@ -207,9 +203,12 @@ bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
       comctrl_.setCommPort(portNumber) == 0 && open() && SetPortBaudRate(comctrl_, UsbInstrumentRate) == 0) {
     InstrumentIdentity identity;
     if (IdentifyInstrument(identity, kUsbIdentifyWaitMs) == 1) {
-      device.Name = IsLoggerModel(identity.Model)
-                        ? loggerName(identity)
-                        : InstrumentListName(SkinName(identity.Model), identity.Tag);
+      if (IsLoggerModel(identity.Model)) {
+        device.SensorId = loggerSensorId();
+        device.Name = LoggerSiteName(CurrentSensorRegistry(), device.SensorId);
+      } else {
+        device.Name = InstrumentListName(SkinName(identity.Model), identity.Tag);
+      }
       device.Tag = identity.Tag;
       device.PortNumber = std::int16_t(portNumber);
       device.Identity = identity;

@@ -278,7 +278,9 @@ class Comm : public QWidget {
   bool OpenPortIsNamed() const;
   bool ProbeUsbDevice(int portNumber, USBDevice& device);
   std::int16_t identifyOn(CommControl& port, InstrumentIdentity& identity, std::int16_t waitMs, int* portError);
-  QString loggerName(const InstrumentIdentity& identity);
+  // The sensor ID of the logger on the port, from its status (0 when it does
+  // not answer).
+  std::int32_t loggerSensorId();
 
   // The index the scan chooses when the instrument chosen before it
   // (`before`, when there was one) is gone or found again.

@@ -112,7 +112,7 @@ int Comm::connectErrorBranch(int error, bool interactive) {
   cfg().Connected = false;
   comctrl_.setInputMode(InputModes::Binary);
   if (interactive)
-    if (auto m = ConnectMessage(std::int16_t(error), commErrorText(error))) showMessage(*m);
+    if (auto m = ConnectMessage(std::int16_t(error), commErrorText(error), comctrl_.HeldElsewhere())) showMessage(*m);
   return error;
 }
 
@@ -254,7 +254,8 @@ int Comm::Hanger(int Style) {
   }
   endModemUse(true);
   if (!silent)
-    if (auto m = HangerMessage(result, result > 0 ? commErrorText(result) : QString())) showMessage(*m);
+    if (auto m = HangerMessage(result, result > 0 ? commErrorText(result) : QString(), comctrl_.HeldElsewhere()))
+      showMessage(*m);
   return result;
 }
 

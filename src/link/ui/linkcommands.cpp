@@ -96,6 +96,11 @@ void RefreshUSBList(frm_main& main) {
   ApplyListChoice(*comm, list);
 }
 
+void FollowSiteNames(frm_main& main) {
+  Comm* comm = main.comm();
+  if (comm && NameLoggersBySite(comm->USBDevices, CurrentSensorRegistry())) RefreshUSBList(main);
+}
+
 void cmb_USBList_Click(frm_main& main) {
   Comm* comm = main.comm();
   QComboBox* list = USBList(main);

@@ -28,6 +28,9 @@ QComboBox* USBList(const frm_main& main);
 // Rebuilds the list from the link settings and the USB instruments found
 // last, and selects the entry of the current connection.
 void RefreshUSBList(frm_main& main);
+// After a site of the registry was named: the loggers of the list take their
+// sites' names now, not at the next scan.
+void FollowSiteNames(frm_main& main);
 // The list's click: the serial line clears HalveneUSBOn; the scan entry sets
 // it, rescans and rebuilds the list; an instrument entry sets it and makes
 // that instrument the one the commands open. Refused (a beep, the list

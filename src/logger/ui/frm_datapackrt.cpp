@@ -8,6 +8,7 @@
 #include "core/units.h"
 #include "core/waits.h"
 #include "link/ui/comm.h"
+#include "link/ui/linkcommands.h"
 #include "logger/loggerestimates.h"
 #include "logger/loggerheader.h"
 #include "logger/loggermonitor.h"
@@ -572,6 +573,8 @@ void frm_DataPackRT::TakeSiteName() {
   s->Name = text;
   for (frm_RealTime* c : {RTLevel.data(), RTVelocity.data(), RTTemperature.data()})
     if (c) c->Update();
+  // The toolbar's list names a logger after its site.
+  if (frm_main* m = MainForm()) FollowSiteNames(*m);
 }
 
 void frm_DataPackRT::ChangeUnits() {

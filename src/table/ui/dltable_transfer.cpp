@@ -194,7 +194,9 @@ void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::in
   const int bar = l.PaneCount() > 1 ? 4 : model.isTriple() ? (model.isFlow() ? 7 : 6) : 2;
   for (int c = 1; !error && c <= bar; ++c) error = sheet.FillGrey(5, c);
   TransferRow_ = kFirstDataRow;
-  if (!error) {
+  // A series without points has no rows: the sheet holds its head alone, as
+  // the printed report and the table do.
+  if (!error && model.pointCount() > 0) {
     const StartAlignment a = model.AlignStart(start);
     error = a.error;
     RunState st;

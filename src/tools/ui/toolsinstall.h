@@ -18,6 +18,9 @@ void TSnapshot();
 // The menu commands, by item (the array items take the item index).
 void mnu_Tools_Click();
 void mnu_TFormat_Click();
+// Opening "Increase Interval Duration": greys the intervals that would leave
+// a series of the active log without a point.
+void mnu_TIncInterval_Click();
 void mnu_TExtract_Click();
 void mnu_TMerge_Click();
 void mnu_TFInterval_Click(int index);

@@ -8,6 +8,7 @@
 #include "core/datarout.h"
 #include "core/intervalends.h"
 #include "core/ui/frm_main.h"
+#include "tools/averaging.h"
 #include "tools/derivedlog.h"
 #include "tools/ui/toolsinstall.h"
 #include "tools/ui/toolsui.h"
@@ -99,6 +100,20 @@ void mnu_TFormat_Click() {
     if (span + step < IntervalCodeToSeconds(FormatItemCode(i))) enableItem("mnu_TFInterval", i, false);
 }
 
+void mnu_TIncInterval_Click() {
+  const auto a = FindActiveLog();
+  if (!a) return;
+  const LogSeries* series = SeriesOf(*a->log, CursorSeries(*a));
+  if (!series) return;
+  // An interval whose blocks would leave a series of the log without a
+  // point (too few readings for one block) is not offered.
+  const std::int32_t most = IncreaseIntervalMostSteps(*a->log);
+  for (int i = 0; i < ToolItemCount; ++i) {
+    const std::int32_t n = AveragingFactor(i, series->IntervalCode);
+    if (n < 1 || n > most) enableItem("mnu_TIncTime", i, false);
+  }
+}
+
 void InstallDataTools(frm_main& main) {
   auto on = [&](const char* name, void (*handler)()) {
     if (QAction* a = main.menuItem(QString::fromLatin1(name)))
@@ -113,6 +128,8 @@ void InstallDataTools(frm_main& main) {
     QObject::connect(tools, &QMenu::aboutToShow, tools, [] { mnu_Tools_Click(); });
   if (QMenu* format = main.menuOf(QStringLiteral("mnu_TFormat")))
     QObject::connect(format, &QMenu::aboutToShow, format, [] { mnu_TFormat_Click(); });
+  if (QMenu* increase = main.menuOf(QStringLiteral("mnu_TIncInterval")))
+    QObject::connect(increase, &QMenu::aboutToShow, increase, [] { mnu_TIncInterval_Click(); });
   on("mnu_TExtract", &mnu_TExtract_Click);
   on("mnu_TSnapshot", &TSnapshot);
   on("mnu_TMerge", &mnu_TMerge_Click);

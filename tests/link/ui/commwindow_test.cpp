@@ -418,11 +418,11 @@ TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
            "\r\rUSB Instruments found:\r- None -"},
       {"the maker's own on port 33", {}, {"ttyUSB0"}, {33},
        "2 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
-       "\r\rUSB Instruments found:\rQORX (Tag 0003)\r \r"},
+       "\r\rUSB Instruments found:\rQORX (Tag 0003)\r"},
       {"several: own on 33 and on port 20, adapters on 34 and 65", {34, 65}, {"ttyUSB0", "ttyS19"}, {33, 20},
        "5 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
        "COM34 -40 \rCOM65 -40 \r" + hint +
-           "\r\rUSB Instruments found:\rQORX (Tag 0004)\r \rQORX (Tag 0003)\r \r"},
+           "\r\rUSB Instruments found:\rQORX (Tag 0004)\rQORX (Tag 0003)\r"},
       {"port 1 kept open by its carrier, an adapter on port 33", {33}, {}, {},
        "2 available devices have been found on your computer\r\rPorts found:\rCOM1 -40 \r\rCOM33 -40 \r" + hint +
            "\r\rUSB Instruments found:\r- None -",

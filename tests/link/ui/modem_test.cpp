@@ -4,10 +4,12 @@
 #include "modem_fixture.h"
 
 #include "core/errors.h"
+#include "link/linktexts.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
 #include "core/ui/frm_main.h"
 #include "platform/beep.h"
+#include "platform/commerrors.h"
 #include "platform/forms.h"
 #include "platform/twips.h"
 #include "platform/waitguard.h"
@@ -24,6 +26,10 @@
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zurozi {
 namespace {
@@ -254,6 +260,27 @@ TEST_F(ModemTest, StatusCountsDownTheSecondsLeft) {
   // Two blanks between "Timeout:" and a count that has not gone below 0.
   ASSERT_GE(seen.size(), 2);
   EXPECT_TRUE(QRegularExpression("^Timeout:  [0-2] Sec$").match(seen[1]).hasMatch()) << seen[1].toStdString();
+}
+
+// A port that another program holds: Dial and Hang up say so, in the words
+// of a retrieval and the monitor, and send the modem nothing.
+TEST_F(ModemTest, APortAnotherProgramHoldsIsSaidToBeInUse) {
+  const int fd = ::open(modem_->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const auto release = qScopeGuard([fd] { ::close(fd); });
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // as every copy of this program locks the ports it opens
+  const std::size_t before = written().size();
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "in use by another program").answer(mb::Ok, "in use by another program");
+  EXPECT_EQ(window_.Connect(-1), commerr::PortAlreadyOpen);
+  EXPECT_EQ(window_.Hanger(0), commerr::PortAlreadyOpen);
+  ASSERT_EQ(prompts.shown().size(), 2u);
+  const QString error = "Error: 8005(" + commErrorText(commerr::PortAlreadyOpen) + ") occured while trying to ";
+  EXPECT_EQ(prompts.shown()[0].text, error + "connect to the remote modem. " + PortHeldElsewhereText());
+  EXPECT_EQ(prompts.shown()[1].text, error + "disconnect to the remote modem. " + PortHeldElsewhereText());
+  EXPECT_EQ(prompts.shown()[0].title, "System Error");
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(written().size(), before);
 }
 
 TEST_F(ModemTest, RefusalsBeforeDialling) {

@@ -288,7 +288,7 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
       c.command();
       ASSERT_EQ(prompts.shown().size(), detect ? 3u : 1u);
       const auto& told = prompts.shown().back();
-      QString usbFound = kNameA + cr + QLatin1Char(' ') + cr;  // A on port 33, then D
+      QString usbFound = kNameA + cr;  // A on port 33, then D
       if (how == OutOfReach::Gone) {
         EXPECT_EQ(told.text, ChosenUsbGoneMessage(kNameA, kNameD, c.stopped));
         EXPECT_EQ(told.title, ChosenUsbGoneTitle);
@@ -306,7 +306,7 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
         ASSERT_TRUE(comm_->ChosenUSBDevice());
         EXPECT_EQ(comm_->ChosenUSBDevice()->Name, kNameA);
         EXPECT_EQ(comm_->ChosenUSBDevice()->PortNumber, 33);
-        if (held) usbFound = kNameA + cr + QStringLiteral(" (in use)") + cr;
+        if (held) usbFound = kNameA + QStringLiteral(" (in use)") + cr;
       }
       if (detect) {
         // The heading counts the listed ports that opened.
@@ -314,7 +314,7 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
         const QString heading = available == 1 ? QStringLiteral("1 available device has been found on your computer")
                                                : QStringLiteral("2 available devices have been found on your computer");
         EXPECT_EQ(prompts.shown()[1].text, heading + cr + cr + "Ports found:" + cr + "- None -" + cr + cr +
-                                               "USB Instruments found:" + cr + usbFound + kNameD + cr + ' ' + cr);
+                                               "USB Instruments found:" + cr + usbFound + kNameD + cr);
       }
     }
   }
@@ -369,6 +369,23 @@ TEST_F(ChosenLoggerTest, AReplugOnAnotherPortKeepsTheChoice) {
   EXPECT_EQ(list_->currentText(), kNameA);
   EXPECT_EQ(comm_->ChosenUSBDevice()->PortNumber, 35);
   EXPECT_EQ(openedDevice(), deviceOf(a_));
+}
+
+// A site name typed in the monitor is the logger's name in the toolbar's
+// list at once, and stays chosen; the next scan names it so too.
+TEST_F(ChosenLoggerTest, ASiteNameTypedInTheMonitorIsListedAtOnce) {
+  pick(kNameD);
+  frm_DataPackRT* w = startMonitor();
+  ASSERT_TRUE(w);
+  w->txt_SiteName()->setText(QStringLiteral("Weir 2"));
+  emit w->txt_SiteName()->editingFinished();
+  EXPECT_EQ(list_->currentText(), QStringLiteral("Weir 2"));
+  EXPECT_EQ(list_->findText(kNameA), 3);
+  EXPECT_EQ(comm_->ChosenUSBDevice()->Name, QStringLiteral("Weir 2"));
+  stopMonitor(w);
+  rescan();
+  EXPECT_EQ(list_->currentText(), QStringLiteral("Weir 2"));
+  EXPECT_EQ(openedDevice(), deviceOf(d_));
 }
 
 }  // namespace

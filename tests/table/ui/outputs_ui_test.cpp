@@ -1,5 +1,6 @@
 // The table's spreadsheet transfer (read back with openpyxl), the printed
 // report (read back with pdftotext) and the Export Data command.
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -372,6 +373,64 @@ TEST_F(OutputsTest, ExportDataWritesTheSeriesUnderTheChartCursor) {
   if (frm_main::ChildLogIndex(main_->ActiveChild()) <= 0) {
     mnu_fExportFull_Click();
     EXPECT_EQ(BeepCount(), beeps + 1);
+  }
+}
+
+// A log whose series hold no points (a .Dat may declare a count of 0): the
+// export, the table's copy and its transfer give the title, subtitle and
+// headings with no rows, as the table and the printed report do, and no
+// error box; the workbook of a flow ends with its total, as the report does.
+TEST_F(OutputsTest, ALogWithoutPointsGivesItsHeadingsAndNoRows) {
+  struct Case {
+    const char* what;
+    std::function<void(DataLog&)> fill;
+    bool flow;
+  } cases[] = {
+      {"single series", [](DataLog& log) { SingleLog(log, {}); }, false},
+      {"flow triple", [](DataLog& log) { TripleLog(log, 4, kUsgPerMinute, {}, {}, {}); }, true},
+      {"two panes",
+       [](DataLog& log) {
+         const std::vector<std::vector<Sample>> none(1);
+         FillLog(log, "AV", {PaneSpec{"Level (ft)", 1, 0, none}, PaneSpec{"Velocity (ft/s)", 5, 0, none}});
+       },
+       false},
+  };
+  AskExportDelimiter = [] { return std::int16_t(44); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DLdata* chart = OpenChart(c.fill);
+    const DataLog& log = DataLogs()[chart->Myidx];
+    const RowModel model(log, 1, 1, 1);
+    ASSERT_EQ(model.pointCount(), 0);
+    const QStringList& h = model.headers();
+    dltable* t = OpenTable(chart);
+    ASSERT_NE(t, nullptr);
+    const QString path = home.file(QStringLiteral("empty-%1.txt").arg(int(&c - cases)));
+    opened.clear();
+    {
+      ScriptedPrompts script;  // no box but the file dialog
+      script.save(path);
+      Activate(chart);
+      mnu_fExportFull_Click();
+      t->ssr_copyClip_Click();
+      t->ssr_ExcelDump()->setValue(true);
+    }
+    const QString heads = h.join(QLatin1Char(',')) +
+                          (model.layout() == TableLayout::MultiPane ? QString() : QStringLiteral(","));
+    EXPECT_EQ(QString::fromLatin1(ReadAll(path)),
+              log.LogTitle + "\r\n" + log.LogSubtitle + "\r\n" + heads + "\r\n");
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith(log.LogTitle + "\r\n" + log.LogSubtitle + "\r\n\r\n" + h.join('\t') + "\r\n"))
+        << copied.toStdString();
+    EXPECT_EQ(copied.count(QStringLiteral("\r\n")), 4);
+    ASSERT_FALSE(opened.isEmpty());
+    const QJsonObject cells = ReadWorkbook(opened);
+    EXPECT_EQ(cells["A1"].toString(), log.LogTitle);
+    EXPECT_EQ(cells["A4"].toString(), QStringLiteral("Date and Time"));
+    EXPECT_EQ(cells["B4"].toString(), h[1]);
+    EXPECT_FALSE(cells.contains("A6"));
+    EXPECT_EQ(cells["E6"].toString(), c.flow ? QStringLiteral("Total (USG)") : QString());
+    EXPECT_EQ(t->ssr_ExcelDump()->toolTip(), QStringLiteral("Start Excel Transfer"));
   }
 }
 

@@ -166,6 +166,34 @@ TEST_F(ToolsUiTest, FormatMenuOffersAnIntervalTheLogFills) {
   EXPECT_TRUE(items[3]->isEnabled());
 }
 
+// Increase Interval Duration offers only the intervals whose blocks leave
+// every series a point: two 5-minute readings make one 10-minute block, not
+// a 60-minute one. An interval offered gives its log.
+TEST_F(ToolsUiTest, IncreaseIntervalMenuGreysIntervalsThatLeaveNoReading) {
+  QMenu* increase = main->menuOf(QStringLiteral("mnu_TIncInterval"));
+  ASSERT_NE(increase, nullptr);
+  const QList<QAction*> items = main->menuArray(QStringLiteral("mnu_TIncTime"));
+  LogSeries two = MakeSeries({4, 5}, 7, 5 * Minute);
+  two.PointList.Append(two.PointList[2]);  // the closing copy
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {two}}});
+  openToolsMenu();
+  emit increase->aboutToShow();
+  EXPECT_FALSE(items[4]->isEnabled());  // 5 minutes: not longer than the series' own
+  EXPECT_TRUE(items[5]->isEnabled());   // 10 minutes: one block of two readings
+  for (int i : {6, 7}) EXPECT_FALSE(items[i]->isEnabled()) << i;  // 30 and 60 minutes: none
+  items[7]->trigger();  // greyed: nothing happens
+  EXPECT_EQ(DataLogCount(), 1);
+  items[5]->trigger();
+  ASSERT_EQ(DataLogCount(), 2);
+  EXPECT_EQ(DataLogs()[2].Panes[1].Channels[1].Series[1].PointCount(), 1);
+
+  // A longer log: the menu offers them all again.
+  openChart({{QStringLiteral("Level (ft)"), 1, 0, {MakeSeries(std::vector<float>(30, 4.0f), 7, 5 * Minute)}}});
+  openToolsMenu();
+  emit increase->aboutToShow();
+  for (int i = 5; i <= 7; ++i) EXPECT_TRUE(items[i]->isEnabled()) << i;
+}
+
 // Answers the units dialog once it is shown.
 void AnswerUnitsDialog(std::function<void(frm_units*)> answer) {
   QTimer::singleShot(0, [answer] {
