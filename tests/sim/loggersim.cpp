@@ -81,6 +81,20 @@ QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
   return LoggerSampleTime(fromDayNumber(*startDay), HeaderIntervalSeconds(s.header), k, s.clockRate);
 }
 
+void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t logged) {
+  const std::int32_t interval = HeaderIntervalSeconds(s.header);
+  const qint64 sinceFirst = std::llround(double(std::max<std::int64_t>(logged - 1, 0)) * interval * 1000.0 / s.clockRate);
+  const QDateTime exact = now.addSecs(-30).addMSecs(-(10000 + sinceFirst));
+  const QTime t = exact.time();
+  const QDateTime start(exact.date(), QTime(t.hour(), t.minute(), t.second()));
+  s.header[1] = std::uint8_t(t.second());
+  s.header[2] = std::uint8_t(t.minute());
+  s.header[3] = std::uint8_t(t.hour());
+  s.header[4] = std::uint8_t(start.date().day());
+  s.header[5] = std::uint8_t(start.date().month());
+  s.header[6] = std::uint8_t(start.date().year() - 2000);
+}
+
 std::int64_t OldestHeldRecord(const LoggerSimState& s) {
   return std::max<std::int64_t>(s.logged, std::int64_t(s.records.size())) - std::int64_t(s.records.size());
 }

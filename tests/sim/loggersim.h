@@ -72,6 +72,10 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
 // every interval of its own clock (clockRate). Invalid when the header holds
 // no start time.
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
+// Sets the header's start (whole seconds) so that by `now` the logger has
+// taken `logged` records on its own clock (s.clockRate), the newest about
+// half a minute before `now`; the next is most of an interval away.
+void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t logged);
 // The index of the oldest record the memory holds (0 until it wraps).
 std::int64_t OldestHeldRecord(const LoggerSimState& s);
 

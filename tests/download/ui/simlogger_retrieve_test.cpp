@@ -109,18 +109,11 @@ class SimLoggerFullMemoryTest : public SimLoggerRetrieveTest {
 sim::LoggerSimState LoggedUntilNow(const QDateTime& now, std::int64_t logged, double clockRate = 1.0,
                                    std::uint16_t firmware = 121) {
   sim::LoggerSimState state = sim::DemoLoggerState(60, 1, firmware, 1234, now);
-  const QDateTime exact = now.addSecs(-30).addMSecs(-(10000 + std::llround(double(logged - 1) * 300000.0 / clockRate)));
-  const QDateTime start(exact.date(), QTime(exact.time().hour(), exact.time().minute(), exact.time().second()));
-  state.header[1] = std::uint8_t(start.time().second());
-  state.header[2] = std::uint8_t(start.time().minute());
-  state.header[3] = std::uint8_t(start.time().hour());
-  state.header[4] = std::uint8_t(start.date().day());
-  state.header[5] = std::uint8_t(start.date().month());
-  state.header[6] = std::uint8_t(start.date().year() - 2000);
   state.header[7] = 0xFF;
   state.header[8] = 30;
   state.header[13] = 1;
   state.clockRate = clockRate;
+  sim::StartSoThatLogged(state, now, logged);
   return state;
 }
 
