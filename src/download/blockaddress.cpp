@@ -33,17 +33,23 @@ std::int32_t SessionNextAddress(const MemoryImage& im, std::int32_t a, bool& mid
   return a;
 }
 
-void LoggerFirstBlocks(MemoryImage& im) {
+// A reported end (write position) of 0 is the start of an empty memory, or,
+// once the memory has wrapped, the oldest record of a full ring: the logger
+// has just filled it, or ended a later pass through it.
+FirstBlocksOutcome LoggerFirstBlocks(MemoryImage& im) {
   std::copy_n(im.LogMemory.begin(), im.LogHeader.size(), im.LogHeader.begin());
   im.CurrentAddress = im.StartAddress;
   const auto& h = im.LogHeader;
-  if (h[7] != 0 && h[7] != 255) {  // the logger's memory has wrapped
+  const bool wrapped = h[7] != 0 && h[7] != 255;
+  im.SensorType = h[16];
+  if (!wrapped && im.EndAddress == 0) return FirstBlocksOutcome::NoData;
+  if (wrapped) {
     im.EndBeforeWrap = im.EndAddress;
     im.EndAddress = h[13] * 65536 - 1;
   } else if (h[9] == 0xAA) {
     im.EndAddress = h[10] << 16 | h[11] << 8 | h[12];
   }
-  im.SensorType = h[16];
+  return FirstBlocksOutcome::Continue;
 }
 
 // Nothing is logged yet while the end of the logged memory is still the start
@@ -100,7 +106,7 @@ std::int32_t BytesLeftToRequest(const MemoryImage& image, std::int32_t from, int
 FirstBlocksOutcome ProcessFirstBlocks(MemoryImage& im) {
   switch (im.LoggingMode) {
     case logmode::QuillfinLogger:
-    case logmode::KvxLogger: LoggerFirstBlocks(im); return FirstBlocksOutcome::Continue;
+    case logmode::KvxLogger: return LoggerFirstBlocks(im);
     case logmode::DO3: im.GapStart = 32; return FirstBlocksOutcome::Continue;
     default: break;
   }

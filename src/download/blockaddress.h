@@ -36,6 +36,9 @@ enum class FirstBlocksOutcome {
 // 127 and 113). For session logging it decides the area (ReportMode) and
 // whether there is anything to read; NoSessions asks the caller whether to
 // read the 24-hour report instead (then call FirstBlocksAfterReportChoice).
+// A logger that reported the end address 0 has logged nothing (NoData)
+// unless its header tells that the memory has wrapped: then the whole ring
+// is read, its oldest record at address 0.
 FirstBlocksOutcome ProcessFirstBlocks(MemoryImage& image);
 FirstBlocksOutcome FirstBlocksAfterReportChoice(MemoryImage& image);
 

@@ -56,13 +56,12 @@ InfoOutcome ParseLoggingInfo(std::span<const std::uint8_t> r, LoggingInfo& info)
       info.replyLength = 133;
       info.start = 0;
       info.end = Be24(r, 3);
-      if (info.end == 0) return InfoOutcome::NothingLogged;
       const auto firmware = std::int16_t(Be16(r, 9));
       info.firmware = firmware;
       std::int32_t serial = Be16(r, 7);
       if (firmware >= 120 && serial != 0 && serial < 58000) serial += 65536;
       info.loggerSerial = serial;
-      return InfoOutcome::Usable;
+      return info.end == 0 ? InfoOutcome::NothingLogged : InfoOutcome::Usable;
     }
     case logmode::DO3:
       info.blockSize = 128;

@@ -46,7 +46,10 @@ struct LoggingInfo {
 enum class InfoOutcome {
   Usable,
   NoLogging,        // mode 0
-  NothingLogged,    // a logger that reports end address 0
+  // A logger that reports end address 0 (the rest of the reply is read as
+  // for Usable): nothing logged, unless its header tells that the memory has
+  // wrapped and the write position is back at the memory's start.
+  NothingLogged,
 };
 
 // Parses a well-framed reply (LoggingInfoFramed). A logger's serial gains

@@ -192,9 +192,12 @@ bool Retrieval::InfoParse() {
     // A cancel (or the program ending) during that read: no new site is
     // named; the next call takes the cancel.
     if (host_.WaitsGivenUp()) return false;
-    if (outcome == InfoOutcome::NothingLogged)
-      return Stop(QStringLiteral("Data Not Ready"), NotLoggedYet, QStringLiteral("Data Not Ready"));
-    if (!TakeLogger(info)) return true;
+    // An end address of 0 is an empty memory or a full ring back at its
+    // start; the header tells which. The site is named once it is known
+    // that there is a log.
+    loggerInfo_ = info;
+    siteTaken_ = outcome != InfoOutcome::NothingLogged;
+    if (siteTaken_ && !TakeLogger(info)) return true;
   } else if (info.mode == logmode::DO3) {
     image_.FormatVariant = info.formatVariant;
     image_.InfoWrapByte = 0;
@@ -347,8 +350,13 @@ std::optional<bool> Retrieval::FirstBlocks() {
                   QStringLiteral("Logging Stopped"));
     case FirstBlocksOutcome::NoData:
       return Stop(QStringLiteral("Data Not Ready"), NotLoggedYet, QStringLiteral("Data Not Ready"));
-    default: return std::nullopt;
+    default: break;
   }
+  if (IsLogger(image_.LoggingMode) && !siteTaken_) {
+    siteTaken_ = true;
+    TakeLogger(loggerInfo_);
+  }
+  return std::nullopt;
 }
 
 bool Retrieval::BlockFailed() {

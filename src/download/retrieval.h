@@ -158,6 +158,8 @@ class Retrieval {
   int failureStreak_ = 0;
   bool midCrSkipped_ = false;
   bool firstBlocksIn_ = false;  // the first blocks arrived and were taken
+  LoggingInfo loggerInfo_;       // a logger's information reply
+  bool siteTaken_ = false;       // the logger's site was found or named
   // Memory blocks read since the transfer (re)started, and their bytes.
   int dataBlocks_ = 0;
   std::int32_t dataBytes_ = 0;

@@ -120,7 +120,9 @@ TEST(KvxDecoder, MarkerBoxIsStretchedOverTheRange) {
 }
 
 TEST(KvxDecoder, BatteryMarkNeverStepsTheClockBack) {
-  for (const double late : {30.0, -3.0}) {
+  // -0.5: the mark's time lies before the next sample's, by less than would
+  // date the samples after it past the download.
+  for (const double late : {30.0, -0.5}) {
     DeclaredLoggerLog log = Records(4);
     log.BatteryMark = 2 * 4;
     // Counted back from the download: the records at 8 and 12, two samples
@@ -174,6 +176,38 @@ TEST(KvxDecoder, WrappedRingGivesEverySampleAtItsTime) {
                 Expected(8000 + int((oldest + lastSlot - 1) % 4000)));
     ExpectPoint(*r.Log, 2 * Ring, sim::DeclaredSampleTime(log, Ring - 1, 1), Expected(8000 + int((c.logged - 1) % 4000)));
     EXPECT_EQ(r.Log->Panes[1].Channels[1].Series[1].IntervalCode, SecondsToIntervalCode(sim::DeclaredIntervalSeconds(log)));
+  }
+}
+
+// Where the logger's own timing dates samples at or after the download (a
+// battery mark timed three intervals before the sample it comes at, the
+// computer's clock behind the logger's), the log keeps every sample and its
+// spacing and is moved back so that its newest sample lies one interval
+// before the download.
+TEST(KvxDecoder, NoSampleIsDatedAfterTheDownload) {
+  {
+    DeclaredLoggerLog log = Records(4);
+    log.BatteryMark = 2 * 4;
+    log.DownloadTime = TimeOf(log, 4 + 4 - 3);
+    const LoggerDecodeResult r = Decode(sim::BuildLoggerImage(log));
+    ASSERT_TRUE(r.Log);
+    ASSERT_EQ(Points(*r.Log).Count(), 4 + 9 + 4);
+    ExpectPoint(*r.Log, 1, TimeOf(log, -3), Expected(1000));
+    ExpectPoint(*r.Log, 14, TimeOf(log, 4 - 3), Expected(1004));
+    ExpectPoint(*r.Log, 17, log.DownloadTime.addSecs(-10), Expected(1007));
+  }
+  {
+    DeclaredLoggerLog log = Records(0);
+    log.MemoryUnits = 1;
+    log = sim::LoggedLog(log, 16384 + 77, true, [](std::int64_t i) { return KvxSample(int(i % 4000), 8000 + int(i % 4000)); });
+    log.DownloadTime = sim::DeclaredSampleTime(log, 16383, 1).addSecs(-3600);
+    const LoggerDecodeResult r = Decode(sim::BuildLoggerImage(log));
+    ASSERT_TRUE(r.Log);
+    const LogPointArray& p = Points(*r.Log);
+    ASSERT_EQ(p.Count(), 2 * 16384);
+    for (std::int32_t k = 1; k <= p.Count(); ++k)
+      ASSERT_NEAR(p[k].Time, toDayNumber(log.DownloadTime.addSecs(-10 * (2 * 16384 + 1 - k))), 1e-9) << k;
+    ExpectPoint(*r.Log, p.Count(), log.DownloadTime.addSecs(-10), Expected(8000 + (16384 + 76) % 4000));
   }
 }
 

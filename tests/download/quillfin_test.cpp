@@ -290,7 +290,9 @@ TEST(QuillfinDecoder, ClockCorrectionDropsOrRepeatsSamples) {
 }
 
 TEST(QuillfinDecoder, BatteryMarkGapEndsAtTheMarksTime) {
-  for (const double lateIntervals : {100.0, -1.5}) {
+  // -0.25: the mark's time lies before the next sample's, by less than would
+  // date the records after it past the download.
+  for (const double lateIntervals : {100.0, -0.25}) {
     DeclaredLoggerLog log = Samples(5);
     log.BatteryMark = 2 * 4;
     // From the mark to the end address: 3 records.
@@ -370,6 +372,141 @@ TEST(QuillfinDecoder, WrappedRingCountedBackEndsOneIntervalBeforeTheDownload) {
   EXPECT_FLOAT_EQ(pts[16384].Value, Expected(RingRaw(2 * 16384 + 299), 10, 108)[0]);
   for (std::int32_t k = 1; k <= pts.Count(); ++k)
     ASSERT_NEAR(pts[k].Time, toDayNumber(sim::DeclaredSampleTime(log, k - 1).addSecs(-20)), 1e-9) << k;
+}
+
+// A wrap-around logger whose clock runs `ppm` fast (or slow), logging every
+// five minutes into 64 KiB for `days` of the computer's clock, downloaded
+// `afterSeconds` into the next interval: by then the computer has counted
+// d = days x 288 whole intervals and the logger n = d (1 + ppm / 10^6), and
+// has taken record k at start + 10 s + k x interval x d / n.
+DeclaredLoggerLog DriftingRing(double ppm, int days, int firmware, int afterSeconds = 123) {
+  DeclaredLoggerLog log;
+  log.Start = At(2011, 1, 1, 0, 0, 0);
+  log.IntervalCode = 30;
+  log.MemoryUnits = 1;
+  log.Firmware = firmware;
+  const std::int64_t d = std::int64_t(days) * 288;
+  const std::int64_t n = std::llround(double(d) * (1 + ppm * 1e-6));
+  log.ClockRate = double(n) / double(d);
+  log = sim::LoggedLog(log, n, true, [](std::int64_t i) { return QuillfinSample(int(i % 8000), int(i % 1000), 100); });
+  log.DownloadTime = log.Start.addSecs(d * 300 + afterSeconds);
+  log.ExtraBytes = sim::ExtraBytesWithCount(std::uint32_t(n + 1));
+  return log;
+}
+
+// The held record (0 = the oldest) each point shows, told by its readings:
+// the one before it again (a repeat), the next one, or the one after that
+// (one dropped); -1 where none of them matches.
+std::vector<std::int64_t> RecordsShown(const DataLog& log, const DeclaredLoggerLog& declared) {
+  const LogPointArray& level = PointsOf(log, 1);
+  const LogPointArray& velocity = PointsOf(log, 2);
+  std::vector<std::int64_t> shown;
+  std::int64_t at = -1;
+  for (std::int32_t k = 1; k <= level.Count(); ++k) {
+    std::int64_t found = -1;
+    for (std::int64_t r = std::max<std::int64_t>(at, 0); r <= at + 2 && r < std::int64_t(declared.Records.size()); ++r) {
+      const auto want = Expected(RingRaw(declared.FirstRecord + r), 10, declared.Firmware);
+      if (level[k].Value == want[0] && velocity[k].Value == want[1]) {
+        found = r;
+        break;
+      }
+    }
+    shown.push_back(found);
+    if (found < 0) break;
+    at = found;
+  }
+  return shown;
+}
+
+// Every point is the reading of a record the logger holds, oldest to newest
+// with none left out but the few the correction drops, each within an
+// interval of the time the logger took it (the correction drops or repeats
+// whole intervals); counted back from the download, the newest lies one
+// interval before it, so the part of an interval that had passed when the
+// download came is added. None after the download.
+TEST(QuillfinDecoder, WrappedRingOfADriftingClockIsDatedAsTheLoggerTookIt) {
+  constexpr double Interval = 300;
+  for (const int firmware : {121, 108})
+    for (const double ppm : {100.0, -100.0, 50.0, -50.0})
+      for (const int days : {365, 730})
+        for (const int after : {20, 290}) {
+          SCOPED_TRACE(testing::Message() << "firmware " << firmware << ", " << ppm << " ppm, " << days
+                                          << " days, downloaded " << after << " s on");
+          const DeclaredLoggerLog log = DriftingRing(ppm, days, firmware, after);
+          ASSERT_TRUE(log.Wrapped);
+          const LoggerDecodeResult r = Decode(log);
+          ASSERT_TRUE(r.Log);
+          const LogPointArray& pts = PointsOf(*r.Log, 1);
+          const std::vector<std::int64_t> shown = RecordsShown(*r.Log, log);
+          ASSERT_EQ(shown.size(), std::size_t(pts.Count()));
+          ASSERT_GE(shown.back(), 0) << "point " << shown.size() << " shows no record held";
+          EXPECT_EQ(shown.front(), 0);
+          EXPECT_EQ(shown.back(), std::int64_t(log.Records.size()) - 1);
+          EXPECT_LE(std::abs(pts.Count() - std::int32_t(log.Records.size())), 3);
+          const double allowed = Interval + (firmware <= 108 ? after : 0) + 1;
+          for (std::int32_t k = 1; k <= pts.Count(); ++k) {
+            const double off = (pts[k].Time - toDayNumber(sim::DeclaredSampleTime(log, shown[std::size_t(k - 1)]))) * 86400;
+            ASSERT_LE(std::abs(off), allowed) << "point " << k << ": seconds off";
+          }
+          EXPECT_LT(pts[pts.Count()].Time, toDayNumber(log.DownloadTime));
+          if (firmware <= 108) EXPECT_NEAR(pts[pts.Count()].Time, toDayNumber(log.DownloadTime.addSecs(-300)), 1e-9);
+        }
+}
+
+// Where the logger's own timing dates readings at or after the download (the
+// computer's clock behind the logger's, counts too far apart to be drift, a
+// battery mark timed before the records ahead of it), the log keeps every
+// reading and its spacing and is moved back so that its newest reading lies
+// one interval before the download.
+TEST(QuillfinDecoder, NoReadingIsDatedAfterTheDownload) {
+  // Unwrapped, 250 samples a minute apart; the download 100 intervals in.
+  {
+    DeclaredLoggerLog log = Samples(250);
+    log.DownloadTime = TimeOf(log, 100);
+    const LoggerDecodeResult r = Decode(log);
+    ASSERT_TRUE(r.Log);
+    ASSERT_EQ(PointsOf(*r.Log, 1).Count(), 250);
+    for (int i = 0; i < 250; ++i) ExpectSample(*r.Log, i + 1, log.DownloadTime.addSecs(-60 * (250 - i)), RawOf(i));
+  }
+  // A battery mark 1.5 intervals before the sample it comes at: the gap still
+  // moves the time on by 1.5 intervals, so the three records from the mark
+  // on would end 2 intervals after the download.
+  {
+    DeclaredLoggerLog log = Samples(5);
+    log.BatteryMark = 2 * 4;
+    log.DownloadTime = TimeOf(log, 2 + 3 - 1.5);
+    const LoggerDecodeResult r = Decode(log);
+    ASSERT_TRUE(r.Log);
+    ASSERT_EQ(PointsOf(*r.Log, 1).Count(), 5 + 9);
+    const double back = -3;  // intervals
+    ExpectSample(*r.Log, 1, TimeOf(log, back), RawOf(0));
+    ExpectSample(*r.Log, 2, TimeOf(log, 1 + back), RawOf(1));
+    ExpectBox(*r.Log, 3, TimeOf(log, 1.5 + back), TimeOf(log, 3 + back), 91);
+    ExpectSample(*r.Log, 12, TimeOf(log, 3.5 + back), RawOf(2));
+    ExpectSample(*r.Log, 14, log.DownloadTime.addSecs(-60), RawOf(4));
+  }
+  // Wrapped rings, every record held: the computer's clock three days behind
+  // the logger's, and a logger whose clock ran 10 % fast for a year (too far
+  // apart to be drift: no correction).
+  struct Case {
+    const char* what;
+    DeclaredLoggerLog log;
+  };
+  DeclaredLoggerLog behind = Ring(2 * 16384 + 300, 6);
+  behind.DownloadTime = sim::DeclaredSampleTime(behind, 16383).addDays(-3);
+  behind.ExtraBytes = sim::ExtraBytesWithCount(2 * 16384 + 301);
+  for (const Case& c : {Case{"three days behind", behind}, Case{"10 % fast", DriftingRing(100000, 365, 121)},
+                        Case{"10 % fast, counted back", DriftingRing(100000, 365, 108)}}) {
+    SCOPED_TRACE(c.what);
+    const LoggerDecodeResult r = Decode(c.log);
+    ASSERT_TRUE(r.Log);
+    const LogPointArray& pts = PointsOf(*r.Log, 1);
+    ASSERT_EQ(pts.Count(), 16384);
+    const std::int32_t interval = sim::DeclaredIntervalSeconds(c.log);
+    for (std::int32_t k = 1; k <= pts.Count(); ++k)
+      ASSERT_NEAR(pts[k].Time, toDayNumber(c.log.DownloadTime.addSecs(-std::int64_t(interval) * (16385 - k))), 1e-9) << k;
+    EXPECT_FLOAT_EQ(pts[16384].Value, Expected(RingRaw(c.log.FirstRecord + 16383), 10, c.log.Firmware)[0]);
+  }
 }
 
 TEST(QuillfinDecoder, TruncatedImageClosesTheLogAtTheTenthFailure) {

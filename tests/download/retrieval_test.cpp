@@ -287,7 +287,8 @@ TEST(Retrieval, InformationFailures) {
     sim::MemoryServer server(c.info, {});
     ServerHost host(server);
     Retrieval r(host, false, false, 6);
-    EXPECT_FALSE(test::RunRetrieval(r));
+    test::RunRetrieval(r);
+    EXPECT_FALSE(r.Proceed());
     EXPECT_EQ(host.downloadError, c.error);
     ASSERT_EQ(host.messages.size(), 1);
     EXPECT_TRUE(host.messages[0].startsWith(c.title + ": "));
@@ -297,6 +298,43 @@ TEST(Retrieval, InformationFailures) {
   Retrieval r(host, true, false, 6);
   test::RunRetrieval(r);
   EXPECT_EQ(bad.infoRequests(), 8);
+}
+
+// A logger's end address 0: a full ring back at its start when the header's
+// wrap counter says the memory has wrapped (the whole memory is read, its
+// oldest record at 0, and the site is named), otherwise nothing logged
+// ("Data Not Ready", no site named, no memory read).
+TEST(Retrieval, EndAddressZeroIsAFullRingOnlyOnceTheMemoryHasWrapped) {
+  for (const int wrapByte : {254, 1, 255, 0}) {
+    SCOPED_TRACE(wrapByte);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    ModeCase c = test::KvxWrappedCase();
+    c.info = sim::LoggerInfoReply(113, 0, 40000, 130);
+    c.header[7] = std::uint8_t(wrapByte);
+    sim::MemoryServer server(c.info, c.image);
+    Configure(server, c);
+    ServerHost host(server);
+    Retrieval r(host, false, false, 6);
+    const bool wrapped = wrapByte != 0 && wrapByte != 255;
+    test::RunRetrieval(r);
+    EXPECT_EQ(r.Proceed(), wrapped) << host.downloadError.toStdString();
+    EXPECT_EQ(FindSensorSite(CurrentSensorRegistry(), 40000 + 65536) >= 0, wrapped);
+    if (wrapped) {
+      EXPECT_TRUE(host.messages.isEmpty());
+      EXPECT_TRUE(r.Image().Complete);
+      EXPECT_EQ(r.Image().EndBeforeWrap, 0);
+      EXPECT_EQ(r.Image().EndAddress, 2 * 65536 - 1);
+      EXPECT_EQ(r.Image().SensorSerial, 40000 + 65536);
+      QString why;
+      EXPECT_TRUE(test::RangeMatches(c, r.Image(), &why)) << why.toStdString();
+    } else {
+      EXPECT_EQ(host.downloadError, "Data Not Ready");
+      ASSERT_EQ(host.messages.size(), 1);
+      EXPECT_EQ(host.messages[0], "Data Not Ready: No data has been logged yet. Please wait until at least one "
+                                  "interval has passed.");
+      EXPECT_EQ(server.blockAddresses(), (std::vector<std::uint32_t>{0xC00000, 0xC00080}));  // the header alone
+    }
+  }
 }
 
 TEST(Retrieval, NewLoggerSitesAreNamedAndAnUnnamedOneIsAskedFor) {

@@ -78,7 +78,21 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
   const auto startDay = HeaderStartDay(s.header);
   if (!startDay) return {};
-  return LoggerSampleTime(fromDayNumber(*startDay), HeaderIntervalSeconds(s.header), k);
+  return LoggerSampleTime(fromDayNumber(*startDay), HeaderIntervalSeconds(s.header), k, s.clockRate);
+}
+
+void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t logged) {
+  const std::int32_t interval = HeaderIntervalSeconds(s.header);
+  const qint64 sinceFirst = std::llround(double(std::max<std::int64_t>(logged - 1, 0)) * interval * 1000.0 / s.clockRate);
+  const QDateTime exact = now.addSecs(-30).addMSecs(-(10000 + sinceFirst));
+  const QTime t = exact.time();
+  const QDateTime start(exact.date(), QTime(t.hour(), t.minute(), t.second()));
+  s.header[1] = std::uint8_t(t.second());
+  s.header[2] = std::uint8_t(t.minute());
+  s.header[3] = std::uint8_t(t.hour());
+  s.header[4] = std::uint8_t(start.date().day());
+  s.header[5] = std::uint8_t(start.date().month());
+  s.header[6] = std::uint8_t(start.date().year() - 2000);
 }
 
 std::int64_t OldestHeldRecord(const LoggerSimState& s) {
@@ -245,11 +259,11 @@ void SimLogger::logAsTimePasses() {
   const std::int32_t interval = HeaderIntervalSeconds(state_.header);
   if (!startDay || interval <= 0) return;
   // The records whose time has come: record k is taken 10 s + k intervals
-  // after the start.
-  const qint64 elapsed = LoggerRecordTime(state_, 0).secsTo(QDateTime::currentDateTime());
+  // of the logger's clock after the start.
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const bool wraps = state_.header[7] != 0;
-  std::int64_t due = elapsed < 0 ? 0 : elapsed / interval + 1;
+  std::int64_t due = LoggerSamplesTakenBy(fromDayNumber(*startDay), interval, QDateTime::currentDateTime(),
+                                          state_.clockRate);
   if (!wraps) due = std::min(due, capacity);
   if (due <= state_.logged || capacity == 0) return;
   for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {

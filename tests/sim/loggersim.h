@@ -52,6 +52,10 @@ struct LoggerSimState {
   // over the oldest records, counting the passes down in byte 7 (255 before
   // the first wrap, 254 after it, ...).
   std::function<LoggerRecordBytes(std::int64_t index, std::int32_t intervalSeconds)> sample;
+  // The logger's clock against the computer's: 1.0001 runs 100 ppm fast. It
+  // takes its records and counts its samples (the extra-bytes reply) by its
+  // own intervals (LoggerRecordTime).
+  double clockRate = 1.0;
 };
 
 // A header of a logger that logs every minute into 512 KiB, started
@@ -65,8 +69,13 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
                                std::uint16_t sensorId, const QDateTime& now);
 // When the logger takes record k (from 0) of the log its header describes:
 // 10 seconds after the header's start time (local wall clock), then one
-// every interval. Invalid when the header holds no start time.
+// every interval of its own clock (clockRate). Invalid when the header holds
+// no start time.
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
+// Sets the header's start (whole seconds) so that by `now` the logger has
+// taken `logged` records on its own clock (s.clockRate), the newest about
+// half a minute before `now`; the next is most of an interval away.
+void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t logged);
 // The index of the oldest record the memory holds (0 until it wraps).
 std::int64_t OldestHeldRecord(const LoggerSimState& s);
 

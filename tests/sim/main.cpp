@@ -30,7 +30,8 @@ void OnToggle(int) { g_toggleBabble = 1; }
 
 void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
-               "                  [--days N] [--wrap 0|1] [--rate N] [--babble N]\n"
+               "                  [--days N] [--logged N] [--ppm N] [--wrap 0|1] [--rate N]\n"
+               "                  [--babble N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
@@ -38,6 +39,9 @@ void Usage() {
                "  --port N      port number to point at the pseudo-terminal (33 to 64: a USB port,\n"
                "                listed by the USB scan; default 33)\n"
                "  --days N      days the logger has been logging (default 3; 455 fill its memory)\n"
+               "  --logged N    the logger has logged N records, the newest half a minute ago\n"
+               "                (in place of --days; 131072 fill its memory)\n"
+               "  --ppm N       the logger's clock runs N parts per million fast (negative: slow)\n"
                "  --wrap 1      the logger's memory wraps around when full and logging goes on over\n"
                "                its oldest records (default 0: logging stops when full)\n"
                "  --rate N      replies paced at N bit/s, 10 bits a byte, as a real line (default:\n"
@@ -84,7 +88,7 @@ int main(int argc, char** argv) {
   InstrumentSetup setup;
   long port = 33;
   std::uint16_t sensorId = 1234;
-  long days = 3, rate = 0, wrap = 0, babble = 0;
+  long days = 3, rate = 0, wrap = 0, babble = 0, logged = -1, ppm = 0;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
     const std::string a = argv[i];
@@ -103,6 +107,8 @@ int main(int argc, char** argv) {
     else if (a == "--port") port = v;
     else if (a == "--days" && v >= 0) days = v;
     else if (a == "--rate" && v >= 0) rate = v;
+    else if (a == "--logged" && v >= 1) logged = v;
+    else if (a == "--ppm" && v > -100000 && v < 100000) ppm = v;
     else if (a == "--wrap" && (v == 0 || v == 1)) wrap = v;
     else if (a == "--babble" && v >= 0) babble = v;
     else {
@@ -126,6 +132,8 @@ int main(int argc, char** argv) {
     state.header[5] = std::uint8_t(start.date().month());
     state.header[6] = std::uint8_t(start.date().year() - 2000);
     state.header[7] = wrap ? 0xFF : 0x00;
+    state.clockRate = 1 + double(ppm) * 1e-6;
+    if (logged > 0) StartSoThatLogged(state, now, logged);
     logger = std::make_unique<SimLogger>(state);
   } else {
     instrument = std::make_unique<SimInstrument>(setup);

@@ -4,6 +4,7 @@
 #include "logger/loggerheader.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace zurozi::sim {
 
@@ -39,8 +40,19 @@ DeclaredLoggerLog WrappedQuillfinRing(const QDateTime& start) {
   return log;
 }
 
-QDateTime LoggerSampleTime(const QDateTime& start, std::int32_t intervalSeconds, std::int64_t k) {
-  return start.addSecs(10 + k * intervalSeconds);
+QDateTime LoggerSampleTime(const QDateTime& start, std::int32_t intervalSeconds, std::int64_t k,
+                           double clockRate) {
+  if (clockRate == 1.0) return start.addSecs(10 + k * intervalSeconds);
+  return start.addMSecs(10000 + std::llround(double(k) * intervalSeconds * 1000.0 / clockRate));
+}
+
+std::int64_t LoggerSamplesTakenBy(const QDateTime& start, std::int32_t intervalSeconds, const QDateTime& at,
+                                  double clockRate) {
+  if (intervalSeconds <= 0) return 0;
+  const qint64 ms = LoggerSampleTime(start, intervalSeconds, 0).msecsTo(at);
+  if (ms < 0) return 0;
+  if (clockRate == 1.0) return ms / 1000 / intervalSeconds + 1;
+  return std::int64_t(std::floor(double(ms) * clockRate / (1000.0 * intervalSeconds))) + 1;
 }
 
 std::int32_t DeclaredIntervalSeconds(const DeclaredLoggerLog& log) {
@@ -49,7 +61,8 @@ std::int32_t DeclaredIntervalSeconds(const DeclaredLoggerLog& log) {
 
 QDateTime DeclaredSampleTime(const DeclaredLoggerLog& log, std::int64_t record, int k) {
   const int perRecord = log.Mode == logmode::KvxLogger ? 2 : 1;
-  return LoggerSampleTime(log.Start, DeclaredIntervalSeconds(log), (log.FirstRecord + record) * perRecord + k);
+  return LoggerSampleTime(log.Start, DeclaredIntervalSeconds(log), (log.FirstRecord + record) * perRecord + k,
+                          log.ClockRate);
 }
 
 std::uint8_t WrapCounterAfter(std::int64_t logged, std::int64_t capacity) {

@@ -40,6 +40,8 @@ struct DeclaredLoggerLog {
   std::int32_t WritePosition = 0;
   // Records the logger had written before Records[0] (LoggedLog sets it).
   std::int64_t FirstRecord = 0;
+  // The logger's clock against the computer's (LoggerSampleTime).
+  double ClockRate = 1.0;
   std::optional<std::int32_t> BatteryMark;  // header bytes 21-23 with bit 7
   QDateTime DownloadTime;                   // invalid: never set (0)
   QByteArray ExtraBytes = QByteArray(1, '\0');
@@ -54,8 +56,15 @@ std::int64_t LoggerRecordAddress(const DeclaredLoggerLog& log, int i);
 // (i % 8000, i % 1000, 100).
 DeclaredLoggerLog WrappedQuillfinRing(const QDateTime& start);
 // When a logger took sample k (from 0) of its log: 10 seconds after the
-// logging start, then one every interval.
-QDateTime LoggerSampleTime(const QDateTime& start, std::int32_t intervalSeconds, std::int64_t k);
+// logging start, then one every interval of its own clock, which runs
+// `clockRate` times as fast as the computer's (1.0001: 100 ppm fast), so
+// k x interval / clockRate on the computer's clock (to the millisecond).
+QDateTime LoggerSampleTime(const QDateTime& start, std::int32_t intervalSeconds, std::int64_t k,
+                           double clockRate = 1.0);
+// The samples a logger started at `start` has taken by `at`, its clock
+// running clockRate times as fast as the computer's.
+std::int64_t LoggerSamplesTakenBy(const QDateTime& start, std::int32_t intervalSeconds, const QDateTime& at,
+                                  double clockRate = 1.0);
 // The interval the logger of a declared log takes its samples at: the
 // Quillfin reads code 121 as 30 and 122 as 60 minutes, the KVX every code as
 // 10-second units.

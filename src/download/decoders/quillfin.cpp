@@ -84,6 +84,16 @@ class QuillfinRules : public LoggerFamilyRules {
   // a count below the intervals when the log fills the memory: the logger
   // stopped when it was full and its count with it, while the computer's
   // clock went on. The samples then keep the logger's own timing.
+  //
+  // A wrapped memory holds only the newest records of a long run. Its oldest
+  // record's place in the run (the records written before it) is counted in
+  // the logger's intervals, so where the correction applies that count is
+  // taken at the computer's rate (d / n) too; the drops or repeats then
+  // spread the drift over the records held, and the newest lands where the
+  // computer's count puts the logger's last one. A memory timed by counting
+  // back from the download has its newest record there already: the log is
+  // dated back from the download once decoded, so the correction does not
+  // move it on top.
   void SetUpClock(LoggerRun& run) override {
     LoggerCursor& c = run.C;
     const MemoryImage& im = run.Image;
@@ -95,7 +105,8 @@ class QuillfinRules : public LoggerFamilyRules {
     const std::int64_t n = std::int64_t(*count) - 1;
     if (im.DownloadTime != 0 && n != 0) {
       if (run.Base.IntervalSeconds == 0) throw DecodeFault{err::DivisionByZero};
-      const double start = LoggerHeaderStartSeconds(im.LogHeader) / SecondsPerDay;
+      const double startSeconds = LoggerHeaderStartSeconds(im.LogHeader);
+      const double start = startSeconds / SecondsPerDay;
       const float days = float(im.DownloadTime - start);
       const double d = std::floor(double(days) / (double(run.Base.IntervalSeconds) / SecondsPerDay));
       const double apart = std::abs(d - double(n));
@@ -104,6 +115,12 @@ class QuillfinRules : public LoggerFamilyRules {
         const double period = std::nearbyint(double(n) / (double(n) - d));
         if (!(std::abs(period) <= std::numeric_limits<std::int32_t>::max())) throw DecodeFault{err::Overflow};
         c.DriftPeriod = std::int64_t(period);
+        if (run.Base.Wrapped && LoggerFirstRecordCountsBack(im, Family())) {
+          c.NewestAtDownload = true;
+        } else if (run.Base.Wrapped) {
+          const double first = startSeconds + zrec::FirstRecordDelaySeconds;
+          c.SampleTime = first + std::round((c.SampleTime - first) * d / double(n));
+        }
       }
     }
     c.DriftCountdown = std::abs(c.DriftPeriod);
@@ -127,9 +144,10 @@ class QuillfinRules : public LoggerFamilyRules {
       if (c.DriftPeriod < 0 && --c.DriftCountdown <= 0) {
         c.DriftCountdown = -c.DriftPeriod + 1;
         // The same readings once more, one interval later, unless that would
-        // date the last record at or after the download.
+        // date the last record at or after the download (a log dated back
+        // from the download ends before it whatever is repeated).
         const double last = c.SampleTime + double(RecordsLeft(run)) * run.Base.IntervalSeconds;
-        if (last < run.Base.DownloadSeconds) continue;
+        if (c.NewestAtDownload || last < run.Base.DownloadSeconds) continue;
       }
       break;
     }

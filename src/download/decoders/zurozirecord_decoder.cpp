@@ -6,7 +6,9 @@
 #include "download/decoders/zurozirecord_work.h"
 #include "graph/eventbox.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace zurozi {
 
@@ -178,6 +180,8 @@ struct LoggerLogDecoder::State {
   void HandleRecord();
   void BatteryGap();
   bool Records();
+  void DateBeforeTheDownload();
+  double NewestPointDay();
   void Finish();
 };
 
@@ -287,6 +291,48 @@ bool LoggerLogDecoder::State::Records() {
   return true;
 }
 
+// No point is dated at or after the download: the logger took every record
+// before its header was read. A log counted back from the download ends one
+// interval before it, whatever samples the clock correction dropped or
+// repeated. A log whose own timing (the header's start, the logger's
+// intervals, a battery mark timed before the records ahead of it) reaches the
+// download keeps its spacing and is moved back as a whole, so that its newest
+// point lies one interval before the download. An image without a download
+// time is left as it is timed.
+void LoggerLogDecoder::State::DateBeforeTheDownload() {
+  const LoggerCursor& c = Run.C;
+  const std::int32_t n = c.RunningPointCount;
+  const double download = Run.Base.DownloadSeconds;
+  double shift = 0;  // seconds
+  if (c.NewestAtDownload && End == LoggerLogEnd::Complete) shift = download - c.SampleTime;
+  if (Run.Image.DownloadTime != 0) {
+    const double newestSeconds = std::round(NewestPointDay() * SecondsPerDay) + shift;
+    if (newestSeconds >= download) shift += download - Run.Base.IntervalSeconds - newestSeconds;
+  }
+  shift = std::round(shift);
+  if (shift == 0) return;
+  const LogPointArray& first = Run.Points(1);
+  double oldest = std::numeric_limits<double>::infinity();
+  for (std::int32_t i = 1; i <= n; ++i) oldest = std::min(oldest, first[i].Time);
+  try {  // a shift that would leave the dates leaves the log as it is
+    Run.Day(oldest * SecondsPerDay + shift);
+    Run.Day(NewestPointDay() * SecondsPerDay + shift);
+  } catch (const DecodeFault&) {
+    return;
+  }
+  for (int p = 1; p <= Run.Log.PaneCount(); ++p) {
+    LogPointArray& points = Run.Points(p);
+    for (std::int32_t i = 1; i <= n; ++i) points[i].Time = DayNumberOfSeconds(points[i].Time * SecondsPerDay + shift);
+  }
+}
+
+double LoggerLogDecoder::State::NewestPointDay() {
+  const LogPointArray& points = Run.Points(1);
+  double newest = -std::numeric_limits<double>::infinity();
+  for (std::int32_t i = 1; i <= Run.C.RunningPointCount; ++i) newest = std::max(newest, points[i].Time);
+  return newest;
+}
+
 void LoggerLogDecoder::State::Finish() {
   At = Phase::Done;
   if (BoxPass) {
@@ -302,6 +348,7 @@ void LoggerLogDecoder::State::Finish() {
     return;
   }
   for (int p = 1; p <= Run.Log.PaneCount(); ++p) Run.Points(p).Resize(n);
+  DateBeforeTheDownload();
   const LogPointArray& first = Run.Points(1);
   Run.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[n].Time);
   Result = std::move(Run.Log);

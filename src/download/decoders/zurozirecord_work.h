@@ -29,6 +29,10 @@ struct LoggerCursor {
   double BatteryMarkSeconds = 0;
   bool BatteryMarkTimed = true;     // its time counts back over records that all arrived
   bool ClockKnown = true;           // SampleTime dates the record at ReadAddress
+  // The log is dated back from the download: once every record is decoded,
+  // the newest lies one interval before it, whatever samples the clock
+  // correction dropped or repeated on the way.
+  bool NewestAtDownload = false;
   std::array<float, 4> Max{};       // largest and smallest sample per pane
   std::array<float, 4> Min{};
   std::size_t BoxCount = 0;
