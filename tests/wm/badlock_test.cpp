@@ -3,20 +3,17 @@
 // manager: its one window is the box that tells of the lock (what it says is
 // the OneCopy tests' part); answered, the program ends without having run,
 // and the lock and the folder are as they were.
-#include "support/test_home.h"
+#include "support/bad_locks.h"
 #include "wm/typed_keys.h"
 #include "wm/xwindows.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 #include <functional>
 
@@ -50,26 +47,10 @@ bool Until(const std::function<bool()>& done, qint64 ms = 240000) {
 
 TEST(BadLockStart, ALockThatIsNoFileStopsTheProgramAtABox) {
   if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) GTEST_SKIP() << "needs xdotool";
-  const struct {
-    const char* what;
-    std::function<bool(const QString& lock, const QString& beside)> make;
-  } cases[] = {
-      {"a link to a file", [](const QString& lock, const QString& beside) {
-         QFile target(beside + "/target");
-         return target.open(QIODevice::WriteOnly) && (target.close(), true) && QFile::link(beside + "/target", lock);
-       }},
-      {"a link to nothing", [](const QString& lock, const QString& beside) { return QFile::link(beside + "/nothing", lock); }},
-      {"a named pipe", [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0; }},
-      {"a folder", [](const QString& lock, const QString&) { return QDir().mkdir(lock); }},
-  };
-  for (const auto& c : cases) {
+  for (const test::BadLockKind& c : test::BadLockKinds()) {
     SCOPED_TRACE(c.what);
-    test::TestHome home;
-    QTemporaryDir beside;
-    const QString lock = home.file(QStringLiteral(".zurozi.lock"));
-    ASSERT_TRUE(c.make(lock, beside.path()));
-    struct stat before {};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &before), 0);
+    const test::BadLockAt bad(c);
+    ASSERT_TRUE(bad.made());
 
     QProcess program;
     program.setProgram(QStringLiteral(ZUROZI_PROGRAM));
@@ -90,13 +71,9 @@ TEST(BadLockStart, ALockThatIsNoFileStopsTheProgramAtABox) {
     ASSERT_TRUE(Until([&] { return program.state() == QProcess::NotRunning; })) << "the box did not end it";
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 1);
-    struct stat after {};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_FALSE(QFile::exists(beside.filePath(QStringLiteral("nothing")))) << "the link was followed";
+    bad.ExpectUntouched();
     for (const char* f : {"DataLog.cfg", "SMSites.cfg", "Channels.cfg"})
-      EXPECT_FALSE(QFile::exists(home.file(QString::fromLatin1(f)))) << f;
+      EXPECT_FALSE(QFile::exists(bad.home.file(QString::fromLatin1(f)))) << f;
   }
 }
 

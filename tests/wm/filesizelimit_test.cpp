@@ -4,6 +4,7 @@
 // A write past the limit fails as on a full disk: the writer says so,
 // nothing cut short is left, and the program lives on.
 #include "platform/portmap.h"
+#include "wm/typed_keys.h"
 #include "wm/xwindows.h"
 
 #include <QDir>
@@ -106,11 +107,19 @@ class FileSizeLimitUnderWm : public ::testing::Test {
     return false;
   }
 
-  // Keys typed into the window once the window manager has given it the keys.
-  static void TypeInto(WId w, const QStringList& keys) {
+  // The window made active, once the window manager says it is.
+  void Activate(WId w) {
     RunXTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(w)});
-    RunXTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key"), QStringLiteral("--window"),
-                                                    QString::number(w)} + keys);
+    QElapsedTimer t;
+    t.start();
+    while (test::ActiveXWindow() != w && program_.state() == QProcess::Running && t.elapsed() < 10000)
+      program_.waitForFinished(50);
+  }
+
+  // Keys typed into the window once the window manager has given it the keys.
+  void TypeInto(WId w, const QStringList& keys) {
+    Activate(w);
+    RunXTool(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys);
   }
 
   std::string HowItEnded() {
@@ -178,23 +187,26 @@ TEST_F(FileSizeLimitUnderWm, SaveAsPastTheLimitSaysSoAndTheProgramLivesOn) {
   const WId main = AwaitWindow(kMainTitle);
   ASSERT_NE(main, 0u) << "no main window; the program " << HowItEnded();
 
-  // Save As (Ctrl+A) is there once the log's chart is open.
-  WId dialog = 0;
+  // Save As (Ctrl+A) is there once the log's chart is open; the file is
+  // named in its dialog. A loaded machine may be slow to show the dialog or
+  // to take keys typed while it comes up: what did not arrive is typed again.
+  WId box = 0;
   QElapsedTimer t;
   t.start();
-  while (!dialog && program_.state() == QProcess::Running && t.elapsed() < WaitMs) {
-    TypeInto(main, {QStringLiteral("ctrl+a")});
-    QElapsedTimer shown;
-    shown.start();
-    while (!(dialog = Window(QStringLiteral("Save Data Log as..."))) && shown.elapsed() < 3000)
+  while (!box && program_.state() == QProcess::Running && t.elapsed() < WaitMs) {
+    if (const WId dialog = Window(QStringLiteral("Save Data Log as..."))) {
+      TypeInto(dialog, {QStringLiteral("ctrl+a")});
+      RunXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target});
+      RunXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    } else {
+      TypeInto(main, {QStringLiteral("ctrl+a")});
+    }
+    QElapsedTimer asked;
+    asked.start();
+    while (!(box = Window(QStringLiteral("Disk Full"))) && program_.state() == QProcess::Running &&
+           asked.elapsed() < 10000)
       program_.waitForFinished(100);
   }
-  ASSERT_NE(dialog, 0u) << "no Save As dialog; the program " << HowItEnded();
-  RunXTool(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(dialog)});
-  RunXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+a")});
-  RunXTool(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), target});
-  RunXTool(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-  const WId box = AwaitWindow(QStringLiteral("Disk Full"));
   ASSERT_NE(box, 0u) << "no box; the program " << HowItEnded();
   TypeInto(box, {QStringLiteral("Return")});
   ASSERT_TRUE(AwaitNoWindow(QStringLiteral("Disk Full"))) << "the program " << HowItEnded();

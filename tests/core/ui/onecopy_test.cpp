@@ -34,6 +34,7 @@
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
 #include "link/ui/comm.h"
+#include "support/bad_locks.h"
 #include "support/file_bytes.h"
 #include "support/main_window.h"
 #include "support/read_only_folder.h"
@@ -134,41 +135,14 @@ QString NoFileLockText(const QString& folder, const char* kind) {
 // name is followed, opened or changed, and a pipe there does not hold the
 // start up.
 TEST(OneCopy, ALockThatIsNoFileStopsTheStartWithAWord) {
-  const struct {
-    const char* what;
-    const char* kind;
-    std::function<bool(const QString& lock, const QString& beside)> make;
-  } cases[] = {
-      {"a link to a file", "a symbolic link",
-       [](const QString& lock, const QString& beside) {
-         QFile target(beside + "/target");
-         return target.open(QIODevice::WriteOnly) && target.write("kept\n") == 5 && (target.close(), true) &&
-                QFile::link(beside + "/target", lock);
-       }},
-      {"a link to nothing", "a symbolic link",
-       [](const QString& lock, const QString& beside) { return QFile::link(beside + "/nothing", lock); }},
-      {"a named pipe", "a named pipe (FIFO)",
-       [](const QString& lock, const QString&) { return ::mkfifo(QFile::encodeName(lock).constData(), 0644) == 0; }},
-      {"a folder", "a folder", [](const QString& lock, const QString&) { return QDir().mkdir(lock); }},
-  };
-  for (const auto& c : cases) {
+  for (const test::BadLockKind& c : test::BadLockKinds()) {
     SCOPED_TRACE(c.what);
-    test::TestHome home;
-    QTemporaryDir beside;
-    const QString lock = home.file(QStringLiteral(".zurozi.lock"));
-    ASSERT_TRUE(c.make(lock, beside.path()));
-    struct stat before {};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &before), 0);
+    const test::BadLockAt bad(c);
+    ASSERT_TRUE(bad.made());
     RunningCopy copy;
-    EXPECT_EQ(copy.Start(home.path(), QStringLiteral("a.Dat"), 0), CopyRole::BadLock);
-    EXPECT_EQ(copy.LockProblem(), NoFileLockText(home.path(), c.kind));
-    struct stat after {};
-    ASSERT_EQ(::lstat(QFile::encodeName(lock).constData(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_FALSE(QFile::exists(beside.filePath(QStringLiteral("nothing")))) << "a link was followed";
-    if (QFile::exists(beside.filePath(QStringLiteral("target"))))
-      EXPECT_EQ(test::ReadAll(beside.filePath(QStringLiteral("target"))), QByteArray("kept\n"));
+    EXPECT_EQ(copy.Start(bad.home.path(), QStringLiteral("a.Dat"), 0), CopyRole::BadLock);
+    EXPECT_EQ(copy.LockProblem(), NoFileLockText(bad.home.path(), c.kind));
+    bad.ExpectUntouched();
   }
 
   // A lock file this user may not read cannot be locked either.
