@@ -110,4 +110,9 @@ QString PortHeldElsewhereText() {
                         "program's use of the port, or choose another port in the Connection Setup");
 }
 
+QString CallLostText() {
+  return QStringLiteral("The telephone connection to the instrument was lost: the modem no longer has a carrier "
+                        "(the far end hung up or the line dropped). Dial the site again to go on");
+}
+
 }  // namespace zurozi

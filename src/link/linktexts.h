@@ -53,4 +53,10 @@ QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsew
 // own, which the messages of a port that did not open end with.
 QString PortHeldElsewhereText();
 
+// What a command says when the modem call it would use is gone: the far end
+// hung up or the line dropped, so the modem lost its carrier. One sentence,
+// shared by a retrieval that the loss ends and by a command started on a
+// call that has already ended.
+QString CallLostText();
+
 }  // namespace zurozi
