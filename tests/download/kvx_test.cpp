@@ -179,11 +179,11 @@ TEST(KvxDecoder, WrappedRingGivesEverySampleAtItsTime) {
   }
 }
 
-// Where the logger's own timing dates samples at or after the download (a
-// battery mark timed three intervals before the sample it comes at, the
+// Where the logger's own timing dates samples after the download (the
 // computer's clock behind the logger's), the log keeps every sample and its
-// spacing and is moved back so that its newest sample lies one interval
-// before the download.
+// spacing and is moved back by as much as its newest sample lies after the
+// download, no more: the newest then lies at the download. A battery mark
+// timed before the sample it comes at is no pause.
 TEST(KvxDecoder, NoSampleIsDatedAfterTheDownload) {
   {
     DeclaredLoggerLog log = Records(4);
@@ -192,9 +192,9 @@ TEST(KvxDecoder, NoSampleIsDatedAfterTheDownload) {
     const LoggerDecodeResult r = Decode(sim::BuildLoggerImage(log));
     ASSERT_TRUE(r.Log);
     ASSERT_EQ(Points(*r.Log).Count(), 4 + 9 + 4);
-    ExpectPoint(*r.Log, 1, TimeOf(log, -3), Expected(1000));
-    ExpectPoint(*r.Log, 14, TimeOf(log, 4 - 3), Expected(1004));
-    ExpectPoint(*r.Log, 17, log.DownloadTime.addSecs(-10), Expected(1007));
+    ExpectPoint(*r.Log, 1, TimeOf(log, -2), Expected(1000));
+    ExpectPoint(*r.Log, 14, TimeOf(log, 4 - 2), Expected(1004));
+    ExpectPoint(*r.Log, 17, log.DownloadTime, Expected(1007));
   }
   {
     DeclaredLoggerLog log = Records(0);
@@ -206,8 +206,8 @@ TEST(KvxDecoder, NoSampleIsDatedAfterTheDownload) {
     const LogPointArray& p = Points(*r.Log);
     ASSERT_EQ(p.Count(), 2 * 16384);
     for (std::int32_t k = 1; k <= p.Count(); ++k)
-      ASSERT_NEAR(p[k].Time, toDayNumber(log.DownloadTime.addSecs(-10 * (2 * 16384 + 1 - k))), 1e-9) << k;
-    ExpectPoint(*r.Log, p.Count(), log.DownloadTime.addSecs(-10), Expected(8000 + (16384 + 76) % 4000));
+      ASSERT_NEAR(p[k].Time, toDayNumber(log.DownloadTime.addSecs(-10 * (2 * 16384 - k))), 1e-9) << k;
+    ExpectPoint(*r.Log, p.Count(), log.DownloadTime, Expected(8000 + (16384 + 76) % 4000));
   }
 }
 

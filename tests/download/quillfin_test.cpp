@@ -289,9 +289,10 @@ TEST(QuillfinDecoder, ClockCorrectionDropsOrRepeatsSamples) {
   }
 }
 
+// A mark timed after the next sample's time is a pause: the gap ends at the
+// mark's time. One timed before it (-0.25) is no pause: the box has no
+// length and the records from the mark on keep the start's timing.
 TEST(QuillfinDecoder, BatteryMarkGapEndsAtTheMarksTime) {
-  // -0.25: the mark's time lies before the next sample's, by less than would
-  // date the records after it past the download.
   for (const double lateIntervals : {100.0, -0.25}) {
     DeclaredLoggerLog log = Samples(5);
     log.BatteryMark = 2 * 4;
@@ -301,7 +302,7 @@ TEST(QuillfinDecoder, BatteryMarkGapEndsAtTheMarksTime) {
     ASSERT_TRUE(r.Log);
     const DataLog& d = *r.Log;
     ExpectSample(d, 2, TimeOf(log, 1), RawOf(1));
-    const double gap = std::abs(lateIntervals);
+    const double gap = std::max(lateIntervals, 0.0);
     ExpectBox(d, 3, TimeOf(log, 1.5), TimeOf(log, 1.5 + gap), 91);
     EXPECT_FLOAT_EQ(PointsOf(d, 1)[9].Value, Expected(RawOf(2))[0]);
     // The record at the mark follows the gap.
@@ -374,25 +375,26 @@ TEST(QuillfinDecoder, WrappedRingCountedBackEndsOneIntervalBeforeTheDownload) {
     ASSERT_NEAR(pts[k].Time, toDayNumber(sim::DeclaredSampleTime(log, k - 1).addSecs(-20)), 1e-9) << k;
 }
 
-// A wrap-around logger whose clock runs `ppm` fast (or slow), logging every
-// five minutes into 64 KiB for `days` of the computer's clock, downloaded
-// `afterSeconds` into the next interval: by then the computer has counted
-// d = days x 288 whole intervals and the logger n = d (1 + ppm / 10^6), and
-// has taken record k at start + 10 s + k x interval x d / n.
-DeclaredLoggerLog DriftingRing(double ppm, int days, int firmware, int afterSeconds = 123) {
+// A wrap-around logger whose clock runs `ppm` fast (or slow), logging at
+// interval code `code` into 64 KiB for `days` of the computer's clock,
+// downloaded `afterMs` after it took its newest record (less than one of its
+// intervals): it took record k at start + 10 s + k x interval / rate.
+DeclaredLoggerLog DriftingRing(double ppm, int days, int firmware, qint64 afterMs, int code = 30) {
   DeclaredLoggerLog log;
   log.Start = At(2011, 1, 1, 0, 0, 0);
-  log.IntervalCode = 30;
+  log.IntervalCode = code;
   log.MemoryUnits = 1;
   log.Firmware = firmware;
-  const std::int64_t d = std::int64_t(days) * 288;
-  const std::int64_t n = std::llround(double(d) * (1 + ppm * 1e-6));
-  log.ClockRate = double(n) / double(d);
+  log.ClockRate = 1 + ppm * 1e-6;
+  const double interval = sim::DeclaredIntervalSeconds(log);
+  const auto n = std::int64_t(std::floor(days * 86400.0 * log.ClockRate / interval));
   log = sim::LoggedLog(log, n, true, [](std::int64_t i) { return QuillfinSample(int(i % 8000), int(i % 1000), 100); });
-  log.DownloadTime = log.Start.addSecs(d * 300 + afterSeconds);
+  log.DownloadTime = sim::DeclaredSampleTime(log, std::int64_t(log.Records.size()) - 1).addMSecs(afterMs);
   log.ExtraBytes = sim::ExtraBytesWithCount(std::uint32_t(n + 1));
   return log;
 }
+// A time with its milliseconds dropped.
+QDateTime WholeSecond(const QDateTime& t) { return t.addMSecs(-t.time().msec()); }
 
 // The held record (0 = the oldest) each point shows, told by its readings:
 // the one before it again (a repeat), the next one, or the one after that
@@ -418,59 +420,64 @@ std::vector<std::int64_t> RecordsShown(const DataLog& log, const DeclaredLoggerL
   return shown;
 }
 
-// Every point is the reading of a record the logger holds, oldest to newest
-// with none left out but the few the correction drops, each within an
-// interval of the time the logger took it (the correction drops or repeats
-// whole intervals); counted back from the download, the newest lies one
-// interval before it, so the part of an interval that had passed when the
-// download came is added. None after the download.
+// A wrapped memory of a logger whose clock drifts 50 to 1000 ppm fast or
+// slow for one or two years, at five minutes or an hour, downloaded in the
+// same second as its newest record or late in the interval after it. Dated
+// on from the start (firmware above 1.08): every record held once, within an
+// interval of the time the logger took it, exactly then without drift.
+// Counted back from the download (1.08 and older: the newest one interval
+// before it, the correction dropping or repeating samples): within two. None
+// after the download.
 TEST(QuillfinDecoder, WrappedRingOfADriftingClockIsDatedAsTheLoggerTookIt) {
-  constexpr double Interval = 300;
   for (const int firmware : {121, 108})
-    for (const double ppm : {100.0, -100.0, 50.0, -50.0})
-      for (const int days : {365, 730})
-        for (const int after : {20, 290}) {
-          SCOPED_TRACE(testing::Message() << "firmware " << firmware << ", " << ppm << " ppm, " << days
-                                          << " days, downloaded " << after << " s on");
-          const DeclaredLoggerLog log = DriftingRing(ppm, days, firmware, after);
-          ASSERT_TRUE(log.Wrapped);
-          const LoggerDecodeResult r = Decode(log);
-          ASSERT_TRUE(r.Log);
-          const LogPointArray& pts = PointsOf(*r.Log, 1);
-          const std::vector<std::int64_t> shown = RecordsShown(*r.Log, log);
-          ASSERT_EQ(shown.size(), std::size_t(pts.Count()));
-          ASSERT_GE(shown.back(), 0) << "point " << shown.size() << " shows no record held";
-          EXPECT_EQ(shown.front(), 0);
-          EXPECT_EQ(shown.back(), std::int64_t(log.Records.size()) - 1);
-          EXPECT_LE(std::abs(pts.Count() - std::int32_t(log.Records.size())), 3);
-          const double allowed = Interval + (firmware <= 108 ? after : 0) + 1;
-          for (std::int32_t k = 1; k <= pts.Count(); ++k) {
-            const double off = (pts[k].Time - toDayNumber(sim::DeclaredSampleTime(log, shown[std::size_t(k - 1)]))) * 86400;
-            ASSERT_LE(std::abs(off), allowed) << "point " << k << ": seconds off";
+    for (const int code : {30, 122})
+      for (const double ppm : {0.0, 50.0, -50.0, 100.0, -100.0, 500.0, -500.0, 1000.0, -1000.0})
+        for (const int days : {365, 730})
+          for (const double phase : {0.001, 0.97}) {
+            const double interval = code == 30 ? 300 : 3600;
+            if (days * 86400 / interval < 16384) continue;  // an hour for a year does not fill the memory
+            SCOPED_TRACE(testing::Message() << "firmware " << firmware << ", " << interval << " s, " << ppm << " ppm, "
+                                            << days << " days, downloaded " << phase << " of an interval on");
+            const DeclaredLoggerLog log = DriftingRing(ppm, days, firmware, qint64(phase * interval * 1000), code);
+            ASSERT_TRUE(log.Wrapped);
+            const LoggerDecodeResult r = Decode(log);
+            ASSERT_TRUE(r.Log);
+            const LogPointArray& pts = PointsOf(*r.Log, 1);
+            const std::vector<std::int64_t> shown = RecordsShown(*r.Log, log);
+            ASSERT_EQ(shown.size(), std::size_t(pts.Count()));
+            ASSERT_GE(shown.back(), 0) << "point " << shown.size() << " shows no record held";
+            EXPECT_EQ(shown.front(), 0);
+            EXPECT_EQ(shown.back(), std::int64_t(log.Records.size()) - 1);
+            if (firmware > 108) ASSERT_EQ(pts.Count(), std::int32_t(log.Records.size()));
+            const double allowed = firmware <= 108 ? 2 * interval : ppm == 0 ? 0 : interval;
+            for (std::int32_t k = 1; k <= pts.Count(); ++k) {
+              const double off = (pts[k].Time - toDayNumber(sim::DeclaredSampleTime(log, shown[std::size_t(k - 1)]))) * 86400;
+              ASSERT_LE(std::abs(off), allowed + 0.001) << "point " << k << ": seconds off";
+            }
+            EXPECT_LE(pts[pts.Count()].Time, toDayNumber(log.DownloadTime) + 1e-9);
+            if (firmware <= 108) EXPECT_NEAR(pts[pts.Count()].Time, toDayNumber(WholeSecond(log.DownloadTime).addSecs(-qint64(interval))), 1e-9);
           }
-          EXPECT_LT(pts[pts.Count()].Time, toDayNumber(log.DownloadTime));
-          if (firmware <= 108) EXPECT_NEAR(pts[pts.Count()].Time, toDayNumber(log.DownloadTime.addSecs(-300)), 1e-9);
-        }
 }
 
-// Where the logger's own timing dates readings at or after the download (the
-// computer's clock behind the logger's, counts too far apart to be drift, a
-// battery mark timed before the records ahead of it), the log keeps every
-// reading and its spacing and is moved back so that its newest reading lies
-// one interval before the download.
+// Where the logger's own timing dates readings after the download (the
+// computer's clock behind the logger's, counts too far apart to be drift),
+// the log keeps every reading and its spacing and is moved back by as much
+// as its newest reading lies after the download, in whole seconds, no more.
 TEST(QuillfinDecoder, NoReadingIsDatedAfterTheDownload) {
-  // Unwrapped, 250 samples a minute apart; the download 100 intervals in.
-  {
+  // Unwrapped, 250 samples a minute apart; the download 100 intervals in,
+  // and in the same second as the newest sample by a clock 3 s behind.
+  for (const double back : {149 * 60.0, 2.8}) {
     DeclaredLoggerLog log = Samples(250);
-    log.DownloadTime = TimeOf(log, 100);
+    log.DownloadTime = TimeOf(log, 249 - back / 60);
     const LoggerDecodeResult r = Decode(log);
     ASSERT_TRUE(r.Log);
     ASSERT_EQ(PointsOf(*r.Log, 1).Count(), 250);
-    for (int i = 0; i < 250; ++i) ExpectSample(*r.Log, i + 1, log.DownloadTime.addSecs(-60 * (250 - i)), RawOf(i));
+    const qint64 moved = -qint64(std::ceil(back));
+    for (int i = 0; i < 250; ++i) ExpectSample(*r.Log, i + 1, TimeOf(log, i).addSecs(moved), RawOf(i));
   }
-  // A battery mark 1.5 intervals before the sample it comes at: the gap still
-  // moves the time on by 1.5 intervals, so the three records from the mark
-  // on would end 2 intervals after the download.
+  // A battery mark timed before the sample it comes at is no pause: the box
+  // has no length, and the newest record lies half an interval after the
+  // download.
   {
     DeclaredLoggerLog log = Samples(5);
     log.BatteryMark = 2 * 4;
@@ -478,33 +485,36 @@ TEST(QuillfinDecoder, NoReadingIsDatedAfterTheDownload) {
     const LoggerDecodeResult r = Decode(log);
     ASSERT_TRUE(r.Log);
     ASSERT_EQ(PointsOf(*r.Log, 1).Count(), 5 + 9);
-    const double back = -3;  // intervals
+    const double back = -0.5;  // intervals
     ExpectSample(*r.Log, 1, TimeOf(log, back), RawOf(0));
     ExpectSample(*r.Log, 2, TimeOf(log, 1 + back), RawOf(1));
-    ExpectBox(*r.Log, 3, TimeOf(log, 1.5 + back), TimeOf(log, 3 + back), 91);
-    ExpectSample(*r.Log, 12, TimeOf(log, 3.5 + back), RawOf(2));
-    ExpectSample(*r.Log, 14, log.DownloadTime.addSecs(-60), RawOf(4));
+    ExpectBox(*r.Log, 3, TimeOf(log, 1.5 + back), TimeOf(log, 1.5 + back), 91);
+    ExpectSample(*r.Log, 12, TimeOf(log, 2 + back), RawOf(2));
+    ExpectSample(*r.Log, 14, log.DownloadTime, RawOf(4));
   }
   // Wrapped rings, every record held: the computer's clock three days behind
   // the logger's, and a logger whose clock ran 10 % fast for a year (too far
-  // apart to be drift: no correction).
+  // apart to be drift: no correction); counted back, the newest lies one
+  // interval before the download already.
   struct Case {
     const char* what;
     DeclaredLoggerLog log;
+    int before;  // intervals from the newest to the download
   };
   DeclaredLoggerLog behind = Ring(2 * 16384 + 300, 6);
   behind.DownloadTime = sim::DeclaredSampleTime(behind, 16383).addDays(-3);
   behind.ExtraBytes = sim::ExtraBytesWithCount(2 * 16384 + 301);
-  for (const Case& c : {Case{"three days behind", behind}, Case{"10 % fast", DriftingRing(100000, 365, 121)},
-                        Case{"10 % fast, counted back", DriftingRing(100000, 365, 108)}}) {
+  for (const Case& c : {Case{"three days behind", behind, 0}, Case{"10 % fast", DriftingRing(100000, 365, 121, 123000), 0},
+                        Case{"10 % fast, counted back", DriftingRing(100000, 365, 108, 123000), 1}}) {
     SCOPED_TRACE(c.what);
     const LoggerDecodeResult r = Decode(c.log);
     ASSERT_TRUE(r.Log);
     const LogPointArray& pts = PointsOf(*r.Log, 1);
     ASSERT_EQ(pts.Count(), 16384);
     const std::int32_t interval = sim::DeclaredIntervalSeconds(c.log);
+    const QDateTime download = WholeSecond(c.log.DownloadTime);
     for (std::int32_t k = 1; k <= pts.Count(); ++k)
-      ASSERT_NEAR(pts[k].Time, toDayNumber(c.log.DownloadTime.addSecs(-std::int64_t(interval) * (16385 - k))), 1e-9) << k;
+      ASSERT_NEAR(pts[k].Time, toDayNumber(download.addSecs(-std::int64_t(interval) * (16384 + c.before - k))), 1e-9) << k;
     EXPECT_FLOAT_EQ(pts[16384].Value, Expected(RingRaw(c.log.FirstRecord + 16383), 10, c.log.Firmware)[0]);
   }
 }

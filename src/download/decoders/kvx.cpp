@@ -60,13 +60,7 @@ class KvxRules : public LoggerFamilyRules {
   // The box keeps its event code as its bottom until the box pass.
   void Gap(LoggerRun& run, int code, double duration, bool batteryMark) override {
     LoggerCursor& c = run.C;
-    if (batteryMark) {
-      // A mark timed before the next sample gives a box of no length: the
-      // clock never steps back, so the points stay in time order.
-      if (duration < 0) duration = 0;
-    } else if (duration > std::numeric_limits<std::int32_t>::max()) {
-      throw DecodeFault{err::Overflow};
-    }
+    if (!batteryMark && duration > std::numeric_limits<std::int32_t>::max()) throw DecodeFault{err::Overflow};
     ReadingsAfterGap(run, ReadLoggerRecord(run.Memory, c.ReadAddress));
     const double start = c.SampleTime - run.Base.IntervalSeconds / 2.0;
     if (c.ReadAddress == zrec::RecordSize) c.Previous[2] = c.Readings[2];

@@ -24,6 +24,9 @@ constexpr float BoxTopStretch = 1.000011f;
 // The most that the logger's clock and the computer's can drift apart, as a
 // share of the intervals elapsed.
 constexpr double MaxDriftShare = 0.05;
+// The most that the logger's clock and the computer's may disagree by
+// without drift (a clock set by hand), in seconds.
+constexpr double ClockDisagreement = 10;
 
 void SetChannel(LogChannel& channel, const QString& title, std::int16_t measure, std::int16_t unit) {
   channel.Title = title;
@@ -85,28 +88,23 @@ class QuillfinRules : public LoggerFamilyRules {
   // stopped when it was full and its count with it, while the computer's
   // clock went on. The samples then keep the logger's own timing.
   //
-  // A wrapped memory holds only the newest records of a long run. Its oldest
-  // record's place in the run (the records written before it) is counted in
-  // the logger's intervals, so where the correction applies that count is
-  // taken at the computer's rate (d / n) too; the drops or repeats then
-  // spread the drift over the records held, and the newest lands where the
-  // computer's count puts the logger's last one. A memory timed by counting
-  // back from the download has its newest record there already: the log is
-  // dated back from the download once decoded, so the correction does not
-  // move it on top.
+  // A memory timed by counting back from the download has its newest record
+  // there already: the log is dated back from the download once decoded, so
+  // the correction does not move it on top. A wrapped memory timed on from
+  // the start is dated from the places of its records instead (DateRing).
   void SetUpClock(LoggerRun& run) override {
     LoggerCursor& c = run.C;
     const MemoryImage& im = run.Image;
     c.DriftPeriod = 0;
     c.DriftCountdown = 0;
+    if (run.Base.Wrapped && !LoggerFirstRecordCountsBack(im, Family())) return DateRing(run);
     if (im.ExtraBytes.size() <= 1) return;
     const std::optional<std::uint32_t> count = LoggerSampleCount(im.ExtraBytes);
     if (!count) return;  // a reply too short to hold the count: no correction
     const std::int64_t n = std::int64_t(*count) - 1;
     if (im.DownloadTime != 0 && n != 0) {
       if (run.Base.IntervalSeconds == 0) throw DecodeFault{err::DivisionByZero};
-      const double startSeconds = LoggerHeaderStartSeconds(im.LogHeader);
-      const double start = startSeconds / SecondsPerDay;
+      const double start = LoggerHeaderStartSeconds(im.LogHeader) / SecondsPerDay;
       const float days = float(im.DownloadTime - start);
       const double d = std::floor(double(days) / (double(run.Base.IntervalSeconds) / SecondsPerDay));
       const double apart = std::abs(d - double(n));
@@ -115,12 +113,7 @@ class QuillfinRules : public LoggerFamilyRules {
         const double period = std::nearbyint(double(n) / (double(n) - d));
         if (!(std::abs(period) <= std::numeric_limits<std::int32_t>::max())) throw DecodeFault{err::Overflow};
         c.DriftPeriod = std::int64_t(period);
-        if (run.Base.Wrapped && LoggerFirstRecordCountsBack(im, Family())) {
-          c.NewestAtDownload = true;
-        } else if (run.Base.Wrapped) {
-          const double first = startSeconds + zrec::FirstRecordDelaySeconds;
-          c.SampleTime = first + std::round((c.SampleTime - first) * d / double(n));
-        }
+        c.NewestAtDownload = run.Base.Wrapped;
       }
     }
     c.DriftCountdown = std::abs(c.DriftPeriod);
@@ -162,7 +155,6 @@ class QuillfinRules : public LoggerFamilyRules {
 
   void Gap(LoggerRun& run, int code, double duration, bool) override {
     LoggerCursor& c = run.C;
-    duration = std::abs(duration);
     // The readings after the gap: the record now at the read address.
     ReadingsAfterGap(run, ReadLoggerRecord(run.Memory, c.ReadAddress));
     const double start = c.SampleTime - run.Base.IntervalSeconds / 2.0;
@@ -201,6 +193,31 @@ class QuillfinRules : public LoggerFamilyRules {
   }
 
  private:
+  // A wrapped memory holds the newest records of a long run, each at its
+  // place in the run (LoggerOldestPlace). The newest was taken less than one
+  // of the logger's intervals before the header arrived. Where the logger's
+  // own clock dates it so (give or take the seconds by which the two clocks
+  // may disagree), that clock is right and every record keeps its timing.
+  // Otherwise the logger's clock drifted: its intervals are measured on the
+  // computer's clock from the start to the download, the newest put half an
+  // interval before it, and every record is dated at its place by that
+  // measure, none dropped or repeated. A measure further off than a clock
+  // drifts is no drift, and the logger's timing stays.
+  void DateRing(LoggerRun& run) {
+    const MemoryImage& im = run.Image;
+    LoggerTimeBase& base = run.Base;
+    if (im.DownloadTime == 0) return;
+    const double newest = LoggerNewestPlace(im, base);
+    const double download = base.HeaderArrivedSeconds;
+    const double taken = LoggerRecordSeconds(im, base, newest);
+    if (taken > download - base.IntervalSeconds - ClockDisagreement && taken <= download + ClockDisagreement) return;
+    LoggerTimeBase measured = base;
+    measured.StepSeconds = (download - LoggerRecordSeconds(im, base, 0)) / (newest + 0.5);
+    if (!(std::abs(measured.StepSeconds / base.IntervalSeconds - 1) <= MaxDriftShare)) return;
+    run.C.SampleTime = LoggerRecordSeconds(im, measured, LoggerOldestPlace(im, measured));
+    base = measured;
+  }
+
   void Read(LoggerRun& run, const LoggerRecord& record) {
     double level = record.QuillfinLevelRaw(), velocity = record.QuillfinVelocityRaw(),
            temperature = record.QuillfinTemperatureRaw();

@@ -88,6 +88,8 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   b.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(image.LogHeader), family);
   b.SamplesPerRecord = LoggerSamplesPerRecord(family);
   b.DownloadSeconds = WholeSecondClock(image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds);
+  if (image.DownloadTime != 0) b.HeaderArrivedSeconds = std::round(image.DownloadTime * SecondsPerDay * 1000.0) / 1000.0;
+  b.StepSeconds = b.IntervalSeconds;
   if (!b.Wrapped) {
     // The Quillfin decoder stops one record short of the end address.
     const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
@@ -118,6 +120,26 @@ bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base
          LoggerCountArrived(image, image.StartAddress, image.EndAddress);
 }
 
+double LoggerRecordSeconds(const MemoryImage& image, const LoggerTimeBase& base, double place) {
+  const double first = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
+  return CheckedClock(first + place * base.StepSeconds);
+}
+
+double LoggerOldestPlace(const MemoryImage& image, const LoggerTimeBase& base) {
+  // The first pass and the full passes after it that overwrote a whole
+  // memory (the wrap counter counts them down from 254), then the records
+  // below the write position, where the oldest lies. Each took its samples
+  // at successive intervals.
+  const HeaderBlock& h = image.LogHeader;
+  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * h[hdr::MemorySize] * zrec::RecordsPerMemoryUnit;
+  return (passes + double(image.EndBeforeWrap) / zrec::RecordSize) * base.SamplesPerRecord;
+}
+
+double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base) {
+  const double records = double(image.LogHeader[hdr::MemorySize]) * zrec::RecordsPerMemoryUnit;
+  return LoggerOldestPlace(image, base) + (records - 1) * base.SamplesPerRecord;
+}
+
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
@@ -125,16 +147,8 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
     return CheckedClock(base.DownloadSeconds -
                         double(CalcBackPoints(memory, image.StartAddress, image.EndAddress, base.SamplesPerRecord)) *
                             interval);
-  const double start = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
-  if (!base.Wrapped) return start;
-  // Records written before the oldest one that survives: the first pass and
-  // the full passes after it that overwrote a whole memory (the wrap counter
-  // counts them down from 254), then the records below the write position,
-  // where the oldest lies. Each took its samples at successive intervals.
-  const HeaderBlock& h = image.LogHeader;
-  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * h[hdr::MemorySize] * zrec::RecordsPerMemoryUnit;
-  const double records = passes + double(image.EndBeforeWrap) / zrec::RecordSize;
-  return CheckedClock(start + records * base.SamplesPerRecord * interval);
+  if (!base.Wrapped) return LoggerRecordSeconds(image, base, 0);
+  return LoggerRecordSeconds(image, base, LoggerOldestPlace(image, base));
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,

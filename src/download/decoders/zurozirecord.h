@@ -105,6 +105,12 @@ struct LoggerTimeBase {
   int SamplesPerRecord = 1;
   double StartSeconds = 0;         // header start time
   double DownloadSeconds = 0;      // the download time (or now when it was never set), whole seconds
+  // When the header arrived, to the millisecond; 0 when the download time
+  // was never set.
+  double HeaderArrivedSeconds = 0;
+  // One of the logger's intervals on the computer's clock: IntervalSeconds,
+  // unless the rate of a drifting logger's clock was measured (Quillfin).
+  double StepSeconds = 0;
   LoggerPass FirstPass;            // unwrapped: the only pass
   std::optional<LoggerPass> SecondPass;  // wrapped: from the start up to the oldest record
 };
@@ -123,12 +129,20 @@ bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_
 // Whether the first record's time can be told: a time counted back needs
 // every record of the memory.
 bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base, LoggerFamily family);
+// The time the logger took the sample `place` intervals of its own after the
+// first of its run (the header start plus 10 seconds), each interval lasting
+// base.StepSeconds on the computer's clock. DecodeFault outside the dates.
+double LoggerRecordSeconds(const MemoryImage& image, const LoggerTimeBase& base, double place);
+// A wrapped memory's place in the run of its oldest record (the samples
+// written before it: the passes the wrap counter tells and the write
+// position), and of its newest, the one before the write position.
+double LoggerOldestPlace(const MemoryImage& image, const LoggerTimeBase& base);
+double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base);
 // The time of the first decoded record: the header start plus 10 seconds,
 // or for a wrapped memory the time the logger took the oldest record that
-// survives: counted on from the start over the samples written before it
-// (the passes the wrap counter tells and the write position), or (Quillfin
-// with firmware 1.08 or older) counted back from the download time so that
-// the newest record lies one interval before it.
+// survives (LoggerRecordSeconds at its place), or (Quillfin with firmware
+// 1.08 or older) counted back from the download time so that the newest
+// record lies one interval before it.
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family);
 

@@ -21,8 +21,9 @@ double LoggerRun::Day(double seconds) {
   return day;
 }
 
+// A point lies on the whole second (a measured interval need not be whole).
 void LoggerRun::PutSample(int pane, float value) {
-  PutPoint(Points(pane), C.RunningPointCount, {Day(C.SampleTime), value});
+  PutPoint(Points(pane), C.RunningPointCount, {Day(std::round(C.SampleTime)), value});
 }
 
 void LoggerRun::NoteRange(int pane, float value) {
@@ -31,7 +32,10 @@ void LoggerRun::NoteRange(int pane, float value) {
   if (!(value >= C.Min[p])) C.Min[p] = value;
 }
 
-void LoggerRun::NextInterval() { C.SampleTime += IntervalStepSeconds(Base.IntervalSeconds); }
+void LoggerRun::NextInterval() {
+  C.SampleTime += Base.StepSeconds == Base.IntervalSeconds ? IntervalStepSeconds(Base.IntervalSeconds)
+                                                           : Base.StepSeconds;
+}
 
 void LoggerRun::AddBox(int code) {
   Boxes.resize(C.BoxCount);
@@ -232,9 +236,16 @@ bool LoggerLogDecoder::State::SetUp() {
   return true;
 }
 
+// The mark's time is counted back from the download, the newest record one
+// interval before it, so it lies up to an interval before the time the
+// logger took the record at the mark. A mark timed after the clock that runs
+// on from the records before it is a pause in logging, and the clock moves
+// on to it; one timed before that clock is no pause: the box has no length
+// and the clock runs on, so the records before and after the mark keep the
+// timing of the start.
 void LoggerLogDecoder::State::BatteryGap() {
   LoggerCursor& c = Run.C;
-  const double duration = c.BatteryMarkSeconds - c.SampleTime;
+  const double duration = std::max(0.0, c.BatteryMarkSeconds - c.SampleTime);
   c.BatteryMarkAddress = zrec::NoBatteryMark;  // drawn once; the record at the mark follows
   if (c.ClockKnown) return Rules->Gap(Run, zrec::LowBatteryCode, duration, true);
   // The records before the mark could not be timed, so neither can the gap's
@@ -256,7 +267,7 @@ void LoggerLogDecoder::State::HandleRecord() {
   if (c.ReadAddress == c.BatteryMarkAddress) return BatteryGap();
   if (record.IsMarker()) {
     Rules->MarkerCounted(Run, record);
-    const double duration = double(record.MarkerIntervals()) * Run.Base.IntervalSeconds;
+    const double duration = double(record.MarkerIntervals()) * Run.Base.StepSeconds;
     c.ReadAddress += zrec::RecordSize;
     return Rules->Gap(Run, record.EventCode(), duration, false);
   }
@@ -291,23 +302,23 @@ bool LoggerLogDecoder::State::Records() {
   return true;
 }
 
-// No point is dated at or after the download: the logger took every record
-// before its header was read. A log counted back from the download ends one
-// interval before it, whatever samples the clock correction dropped or
-// repeated. A log whose own timing (the header's start, the logger's
-// intervals, a battery mark timed before the records ahead of it) reaches the
-// download keeps its spacing and is moved back as a whole, so that its newest
-// point lies one interval before the download. An image without a download
-// time is left as it is timed.
+// No point is dated after the download: the logger took every record before
+// its header arrived. A log counted back from the download ends one interval
+// before it, whatever samples the clock correction dropped or repeated. A
+// log dated by the logger's own clock lies after the download only by as
+// much as that clock is ahead of the computer's; it keeps its spacing and
+// is moved back by that much, in whole seconds, so that its newest point
+// lies at the download or just before it. A log that ends before the
+// download is not moved; nor is one whose image has no download time.
 void LoggerLogDecoder::State::DateBeforeTheDownload() {
   const LoggerCursor& c = Run.C;
   const std::int32_t n = c.RunningPointCount;
-  const double download = Run.Base.DownloadSeconds;
   double shift = 0;  // seconds
-  if (c.NewestAtDownload && End == LoggerLogEnd::Complete) shift = download - c.SampleTime;
+  if (c.NewestAtDownload && End == LoggerLogEnd::Complete) shift = Run.Base.DownloadSeconds - c.SampleTime;
   if (Run.Image.DownloadTime != 0) {
-    const double newestSeconds = std::round(NewestPointDay() * SecondsPerDay) + shift;
-    if (newestSeconds >= download) shift += download - Run.Base.IntervalSeconds - newestSeconds;
+    const double newestSeconds = std::round(NewestPointDay() * SecondsPerDay * 1000.0) / 1000.0 + shift;
+    const double ahead = newestSeconds - Run.Base.HeaderArrivedSeconds;
+    if (ahead > 0) shift -= std::ceil(ahead);
   }
   shift = std::round(shift);
   if (shift == 0) return;
