@@ -75,16 +75,44 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
   return s;
 }
 
-QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
+namespace {
+
+// The logging start on the computer's clock.
+std::optional<QDateTime> RealStart(const LoggerSimState& s) {
   const auto startDay = HeaderStartDay(s.header);
-  if (!startDay) return {};
-  return LoggerSampleTime(fromDayNumber(*startDay), HeaderIntervalSeconds(s.header), k, s.clockRate);
+  if (!startDay) return std::nullopt;
+  return fromDayNumber(*startDay).addMSecs(-s.clockAheadMs);
+}
+
+std::int64_t PauseBefore(const LoggerSimState& s, std::int64_t k) {
+  return s.batteryMark >= 0 && k >= s.batteryMark ? s.pauseAtMarkMs : 0;
+}
+
+// The records the logger has taken by `at` (computer's clock).
+std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, const QDateTime& at) {
+  const std::int32_t interval = HeaderIntervalSeconds(s.header);
+  const std::int64_t due = LoggerSamplesTakenBy(start, interval, at, s.clockRate);
+  if (s.batteryMark < 0 || due <= s.batteryMark) return due;
+  return std::max(s.batteryMark, LoggerSamplesTakenBy(start, interval, at.addMSecs(-s.pauseAtMarkMs), s.clockRate));
+}
+
+}  // namespace
+
+QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
+  const auto start = RealStart(s);
+  if (!start) return {};
+  return LoggerSampleTime(*start, HeaderIntervalSeconds(s.header), k, s.clockRate).addMSecs(PauseBefore(s, k));
 }
 
 void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t logged) {
+  StartSoThatNewestAt(s, now.addSecs(-30), logged);
+}
+
+void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_t logged) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
-  const qint64 sinceFirst = std::llround(double(std::max<std::int64_t>(logged - 1, 0)) * interval * 1000.0 / s.clockRate);
-  const QDateTime exact = now.addSecs(-30).addMSecs(-(10000 + sinceFirst));
+  const std::int64_t k = std::max<std::int64_t>(logged - 1, 0);
+  const qint64 sinceFirst = std::llround(double(k) * interval * 1000.0 / s.clockRate) + PauseBefore(s, k);
+  const QDateTime exact = newest.addMSecs(s.clockAheadMs - (10000 + sinceFirst));
   const QTime t = exact.time();
   const QDateTime start(exact.date(), QTime(t.hour(), t.minute(), t.second()));
   s.header[1] = std::uint8_t(t.second());
@@ -93,6 +121,15 @@ void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t log
   s.header[4] = std::uint8_t(start.date().day());
   s.header[5] = std::uint8_t(start.date().month());
   s.header[6] = std::uint8_t(start.date().year() - 2000);
+}
+
+void SetBatteryMark(LoggerSimState& s, std::int64_t k, std::int64_t pauseMs) {
+  s.batteryMark = k;
+  s.pauseAtMarkMs = pauseMs;
+  const std::int64_t address = k * 4;
+  s.header[21] = std::uint8_t(0x80 | (address >> 16 & 0x0F));
+  s.header[22] = std::uint8_t(address >> 8);
+  s.header[23] = std::uint8_t(address);
 }
 
 std::int64_t OldestHeldRecord(const LoggerSimState& s) {
@@ -111,6 +148,8 @@ LoggerSimState SimLogger::state() const {
 void SimLogger::setState(const LoggerSimState& s) {
   std::lock_guard lock(mutex_);
   state_ = s;
+  headerTimed_ = false;
+  headerReplyTime_ = {};
 }
 
 void SimLogger::setStatus(const LoggerStatusFrame& f) {
@@ -138,6 +177,11 @@ int SimLogger::infoRequests() const {
   return infoRequests_;
 }
 
+QDateTime SimLogger::headerReplyTime() const {
+  std::lock_guard lock(mutex_);
+  return headerReplyTime_;
+}
+
 std::vector<std::uint32_t> SimLogger::blockAddresses() const {
   std::lock_guard lock(mutex_);
   return blockAddresses_;
@@ -163,6 +207,10 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       const std::uint32_t address = (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) | p[6];
       if (address >= kHeaderAddress) {
         ++headerRequests_;
+        if (address == kHeaderAddress) {
+          a.delayMs = timeHeader();
+          if (!headerReplyTime_.isValid()) headerReplyTime_ = QDateTime::currentDateTime().addMSecs(a.delayMs);
+        }
         a.reply = headerReply(address);
       } else {
         blockAddresses_.push_back(address);
@@ -253,17 +301,32 @@ Bytes SimLogger::infoReply() const {
                          state_.status.sensorId, state_.firmware100);
 }
 
+// The first header request of a log timed to the header's reply: the log's
+// start moves so that the newest record was taken on a whole second, and the
+// reply is held back until headerAfterNewestMs after it.
+int SimLogger::timeHeader() {
+  if (!state_.headerAfterNewestMs || headerTimed_) return 0;
+  headerTimed_ = true;
+  const QDateTime now = QDateTime::currentDateTime();
+  const qint64 after = *state_.headerAfterNewestMs;
+  // The first whole second from which the reply, after the wait, leaves at
+  // least 20 ms from now.
+  const qint64 earliest = now.toMSecsSinceEpoch() + 20 - after;
+  const QDateTime newest = QDateTime::fromMSecsSinceEpoch((earliest + 999) / 1000 * 1000);
+  StartSoThatNewestAt(state_, newest, loggedCount());
+  return int(now.msecsTo(newest.addMSecs(after)));
+}
+
 void SimLogger::logAsTimePasses() {
   if (!state_.sample) return;
-  const auto startDay = HeaderStartDay(state_.header);
+  const auto start = RealStart(state_);
   const std::int32_t interval = HeaderIntervalSeconds(state_.header);
-  if (!startDay || interval <= 0) return;
+  if (!start || interval <= 0) return;
   // The records whose time has come: record k is taken 10 s + k intervals
   // of the logger's clock after the start.
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const bool wraps = state_.header[7] != 0;
-  std::int64_t due = LoggerSamplesTakenBy(fromDayNumber(*startDay), interval, QDateTime::currentDateTime(),
-                                          state_.clockRate);
+  std::int64_t due = SamplesTakenBy(state_, *start, QDateTime::currentDateTime());
   if (!wraps) due = std::min(due, capacity);
   if (due <= state_.logged || capacity == 0) return;
   for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {

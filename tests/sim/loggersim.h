@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 namespace zurozi::sim {
 
@@ -56,6 +57,19 @@ struct LoggerSimState {
   // takes its records and counts its samples (the extra-bytes reply) by its
   // own intervals (LoggerRecordTime).
   double clockRate = 1.0;
+  // The logger's clock ahead of the computer's (negative: behind), in ms: the
+  // header's start is a time of the logger's clock.
+  std::int64_t clockAheadMs = 0;
+  // The record at which the logger left its battery mark (header bytes 21 to
+  // 23, SetBatteryMark), or -1; the logger paused pauseAtMarkMs there, so
+  // that it takes the records from the mark on that much later.
+  std::int64_t batteryMark = -1;
+  std::int64_t pauseAtMarkMs = 0;
+  // When set, the header is answered this long after the logger took its
+  // newest record: at the first header request the log's start moves so that
+  // the newest record was taken on a whole second, and the reply waits until
+  // this long after it (at most a second from the request).
+  std::optional<std::int64_t> headerAfterNewestMs;
 };
 
 // A header of a logger that logs every minute into 512 KiB, started
@@ -67,15 +81,22 @@ std::array<std::uint8_t, 256> SampleLoggerHeader();
 // a daily swing of level, velocity and temperature.
 LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint16_t firmware100,
                                std::uint16_t sensorId, const QDateTime& now);
-// When the logger takes record k (from 0) of the log its header describes:
-// 10 seconds after the header's start time (local wall clock), then one
-// every interval of its own clock (clockRate). Invalid when the header holds
-// no start time.
+// When the logger takes record k (from 0) of the log its header describes,
+// on the computer's clock: 10 seconds after the header's start time (local
+// wall clock, of the logger's clock: clockAheadMs), then one every interval
+// of its own clock (clockRate), the records from a battery mark on
+// pauseAtMarkMs later. Invalid when the header holds no start time.
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
 // Sets the header's start (whole seconds) so that by `now` the logger has
 // taken `logged` records on its own clock (s.clockRate), the newest about
 // half a minute before `now`; the next is most of an interval away.
 void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t logged);
+// Sets the header's start (whole seconds, rounded down) so that the logger
+// takes record logged - 1 at `newest` or up to a second before it.
+void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_t logged);
+// Leaves the battery mark at record k of an unwrapped log, the logger
+// pausing pauseMs there.
+void SetBatteryMark(LoggerSimState& s, std::int64_t k, std::int64_t pauseMs);
 // The index of the oldest record the memory holds (0 until it wraps).
 std::int64_t OldestHeldRecord(const LoggerSimState& s);
 
@@ -100,6 +121,9 @@ class SimLogger {
   int statusRequests() const;
   int headerRequests() const;
   int infoRequests() const;
+  // When the reply to the first request for the header's first half was
+  // sent (its wait included); invalid before that request.
+  QDateTime headerReplyTime() const;
   // Addresses of the memory block requests below the header, in order.
   std::vector<std::uint32_t> blockAddresses() const;
   // Service frames received, whole.
@@ -111,6 +135,7 @@ class SimLogger {
   Bytes memoryReply(std::uint32_t address, int size);
   Bytes infoReply() const;
   Bytes serviceReply(const Bytes& frame);
+  int timeHeader();
   void logAsTimePasses();
   void noteLogEnd();
   std::uint32_t writePosition() const;
@@ -118,6 +143,8 @@ class SimLogger {
 
   mutable std::mutex mutex_;
   LoggerSimState state_;
+  bool headerTimed_ = false;
+  QDateTime headerReplyTime_;
   int identifyRequests_ = 0, statusRequests_ = 0, headerRequests_ = 0, infoRequests_ = 0;
   std::vector<std::uint32_t> blockAddresses_;
   std::vector<Bytes> service_;

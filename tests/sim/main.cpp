@@ -31,7 +31,7 @@ void OnToggle(int) { g_toggleBabble = 1; }
 void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
                "                  [--days N] [--logged N] [--ppm N] [--wrap 0|1] [--rate N]\n"
-               "                  [--babble N]\n"
+               "                  [--mark N] [--pause N] [--ahead N] [--after N] [--babble N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
@@ -42,6 +42,13 @@ void Usage() {
                "  --logged N    the logger has logged N records, the newest half a minute ago\n"
                "                (in place of --days; 131072 fill its memory)\n"
                "  --ppm N       the logger's clock runs N parts per million fast (negative: slow)\n"
+               "  --mark N      the logger left its battery mark at record N (logging that stops when\n"
+               "                full)\n"
+               "  --pause N     the logger paused N seconds at its battery mark (default 0)\n"
+               "  --ahead N     the logger's clock is N seconds ahead of the computer's (negative:\n"
+               "                behind)\n"
+               "  --after N     the header is answered N ms after the logger took its newest record\n"
+               "                (the log's start moves to make it so; the newest on a whole second)\n"
                "  --wrap 1      the logger's memory wraps around when full and logging goes on over\n"
                "                its oldest records (default 0: logging stops when full)\n"
                "  --rate N      replies paced at N bit/s, 10 bits a byte, as a real line (default:\n"
@@ -88,7 +95,7 @@ int main(int argc, char** argv) {
   InstrumentSetup setup;
   long port = 33;
   std::uint16_t sensorId = 1234;
-  long days = 3, rate = 0, wrap = 0, babble = 0, logged = -1, ppm = 0;
+  long days = 3, rate = 0, wrap = 0, babble = 0, logged = -1, ppm = 0, mark = -1, pause = 0, ahead = 0, after = -1;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
     const std::string a = argv[i];
@@ -110,6 +117,10 @@ int main(int argc, char** argv) {
     else if (a == "--logged" && v >= 1) logged = v;
     else if (a == "--ppm" && v > -100000 && v < 100000) ppm = v;
     else if (a == "--wrap" && (v == 0 || v == 1)) wrap = v;
+    else if (a == "--mark" && v >= 0 && v < 131072) mark = v;
+    else if (a == "--pause" && v >= 0) pause = v;
+    else if (a == "--ahead" && v > -86400 && v < 86400) ahead = v;
+    else if (a == "--after" && v >= 0) after = v;
     else if (a == "--babble" && v >= 0) babble = v;
     else {
       Usage();
@@ -133,7 +144,10 @@ int main(int argc, char** argv) {
     state.header[6] = std::uint8_t(start.date().year() - 2000);
     state.header[7] = wrap ? 0xFF : 0x00;
     state.clockRate = 1 + double(ppm) * 1e-6;
+    state.clockAheadMs = std::int64_t(ahead) * 1000;
+    if (mark >= 0) SetBatteryMark(state, mark, std::int64_t(pause) * 1000);
     if (logged > 0) StartSoThatLogged(state, now, logged);
+    if (after >= 0) state.headerAfterNewestMs = after;
     logger = std::make_unique<SimLogger>(state);
   } else {
     instrument = std::make_unique<SimInstrument>(setup);

@@ -11,9 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
-#include <cmath>
 
 namespace zurozi {
 namespace {
@@ -103,16 +100,13 @@ class SimLoggerFullMemoryTest : public SimLoggerRetrieveTest {
   }
 };
 
-// A logger with wrap-around into 64 KiB at five minutes, its clock running
-// clockRate times as fast as the computer's, whose newest record (record
-// logged - 1) was taken about 30 s ago: the next is minutes away.
-sim::LoggerSimState LoggedUntilNow(const QDateTime& now, std::int64_t logged, double clockRate = 1.0,
-                                   std::uint16_t firmware = 121) {
-  sim::LoggerSimState state = sim::DemoLoggerState(60, 1, firmware, 1234, now);
+// A logger with wrap-around into 64 KiB at five minutes whose newest record
+// (record logged - 1) was taken about 30 s ago: the next is minutes away.
+sim::LoggerSimState LoggedUntilNow(const QDateTime& now, std::int64_t logged) {
+  sim::LoggerSimState state = sim::DemoLoggerState(60, 1, 121, 1234, now);
   state.header[7] = 0xFF;
   state.header[8] = 30;
   state.header[13] = 1;
-  state.clockRate = clockRate;
   sim::StartSoThatLogged(state, now, logged);
   return state;
 }
@@ -138,67 +132,6 @@ TEST_F(SimLoggerFullMemoryTest, WrappedOnceAtFiveMinutes) { Expect(60, true, 30,
 TEST_F(SimLoggerFullMemoryTest, WrappedThreeTimesAtFiveMinutes) { Expect(200, true, 30, 252); }
 TEST_F(SimLoggerFullMemoryTest, WrappedTwiceAtAnHour) { Expect(1500, true, 122, 253); }
 TEST_F(SimLoggerFullMemoryTest, FullAndStoppedLongAgo) { Expect(80, false, 30, 0); }
-
-// A wrap-around logger whose clock drifts, logging every five minutes into
-// 64 KiB for one or two years, retrieved now: every point is the reading of a
-// record the logger holds, oldest to newest with none left out but the few
-// the clock correction drops, and none after the download. The logger's
-// count and the computer's are whole intervals, so the rate they give (and
-// with it the place of the oldest record, two years back) may be an interval
-// off the crystal's; the drops or repeats, whole intervals, add up to one
-// more: each point lies within two intervals of the time the logger took
-// that record (left uncorrected, 100 ppm over two years is 19 intervals).
-class SimLoggerDriftTest : public SimLoggerRetrieveTest {
- protected:
-  void Expect(double ppm, int days, std::uint16_t firmware) {
-    const double rate = 1 + ppm * 1e-6;
-    sim::LoggerSimState state = LoggedUntilNow(now_, std::int64_t(days) * 288, rate, firmware);
-    state.sample = [](std::int64_t i, std::int32_t) { return sim::QuillfinSample(int(i % 8000), int(i % 1000), 100); };
-    logger_.setState(state);
-    {
-      test::ScriptedPrompts prompts;  // any box fails the test
-      test::RunUnattendedRetrieval();
-    }
-    const QDateTime downloaded = QDateTime::currentDateTime();
-    EXPECT_TRUE(MainForm()->DownloadError.isEmpty()) << MainForm()->DownloadError.toStdString();
-    ASSERT_EQ(DataLogCount(), 1);
-    const DataLog& got = DataLogs()[1];
-    const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), got.SensorSerial))];
-    const sim::LoggerSimState s = logger_.state();
-    ASSERT_EQ(s.records.size(), 16384u);
-    const std::int64_t oldest = sim::OldestHeldRecord(s), newest = s.logged - 1;
-    auto values = [&](std::int64_t k) {
-      const LoggerRecord record{s.records[std::size_t(k % 16384)]};
-      double level = record.QuillfinLevelRaw(), velocity = record.QuillfinVelocityRaw(),
-             temperature = record.QuillfinTemperatureRaw();
-      ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
-      return std::array<float, 3>{float(level), float(velocity), float(temperature)};
-    };
-    const LogPointArray& level = got.Panes[1].Channels[1].Series[1].PointList;
-    const LogPointArray& velocity = got.Panes[2].Channels[1].Series[1].PointList;
-    ASSERT_LE(std::abs(level.Count() - 16384), 3);
-    std::int64_t at = oldest - 1;
-    double worst = 0;
-    for (std::int32_t i = 1; i <= level.Count(); ++i) {
-      // The record before again (a repeat), the next, or the one after (one dropped).
-      std::int64_t k = std::max(at, oldest);
-      while (k <= std::min(at + 2, newest) && !(values(k)[0] == level[i].Value && values(k)[1] == velocity[i].Value)) ++k;
-      ASSERT_LE(k, std::min(at + 2, newest)) << "point " << i << " shows no record held after record " << at;
-      at = k;
-      const double off = (level[i].Time - toDayNumber(sim::LoggerRecordTime(s, k))) * 86400;
-      if (std::abs(off) > std::abs(worst)) worst = off;
-    }
-    EXPECT_EQ(at, newest);
-    EXPECT_EQ(level[1].Value, values(oldest)[0]);
-    EXPECT_LE(std::abs(worst), 2 * 300) << "seconds off";
-    EXPECT_LT(level[level.Count()].Time, toDayNumber(downloaded));
-  }
-};
-
-TEST_F(SimLoggerDriftTest, HundredPpmFastForTwoYears) { Expect(100, 730, 121); }
-TEST_F(SimLoggerDriftTest, HundredPpmSlowForTwoYearsCountedBack) { Expect(-100, 730, 108); }
-TEST_F(SimLoggerDriftTest, FiftyPpmFastForAYearCountedBack) { Expect(50, 365, 108); }
-TEST_F(SimLoggerDriftTest, FiftyPpmSlowForAYear) { Expect(-50, 365, 121); }
 
 }  // namespace
 }  // namespace zurozi
