@@ -211,7 +211,7 @@ TEST_F(SettingsFilesTest, TheSavedLineSettingsReachThePortAtStart) {
     saved.Comm.Settings = QStringLiteral("19200,n,8,1");
     ASSERT_EQ(SaveSettings(home.file(QStringLiteral("DataLog.cfg")), saved), 0);
     test::ScriptedPrompts prompts;
-    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "COM1 -40 ");
+    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "COM1 -40\r");
     test::StartTestMainWindow();
     Comm* comm = MainForm()->comm();
     EXPECT_EQ(comm->Comctrl().Settings().toStdString(), "19200,n,8,1");
