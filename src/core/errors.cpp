@@ -6,13 +6,14 @@
 
 namespace zurozi {
 namespace {
-constexpr std::array<std::pair<int, const char*>, 39> kTexts{{
+constexpr std::array<std::pair<int, const char*>, 40> kTexts{{
     {err::InvalidCall, "Invalid procedure call or argument"},
     {err::Overflow, "Overflow"},
     {err::OutOfMemory, "Out of memory"},
     {err::SubscriptOutOfRange, "Subscript out of range"},
     {err::DivisionByZero, "Division by zero"},
     {err::TypeMismatch, "Type mismatch"},
+    {err::FileTooLarge, "File too large: the file is larger than this session may write (a file-size limit)"},
     {err::BadFileName, "Bad file name or number"},
     {err::FileNotFound, "File not found"},
     {err::BadFileMode, "Bad file mode: not a regular file but a pipe, a device or a socket"},

@@ -13,6 +13,9 @@ inline constexpr int OutOfMemory = 7;
 inline constexpr int SubscriptOutOfRange = 9;
 inline constexpr int DivisionByZero = 11;
 inline constexpr int TypeMismatch = 13;
+// A write past the file-size limit of this session (ulimit -f): the system's
+// own number for it, since no older number says it.
+inline constexpr int FileTooLarge = 27;
 inline constexpr int BadFileName = 52;
 inline constexpr int FileNotFound = 53;
 inline constexpr int BadFileMode = 54;

@@ -34,13 +34,15 @@ void startWriteback(QFileDevice& file, qint64 offset, qint64 length) {
 #endif
 }
 
-int writeErrorNumber(QFileDevice::FileError e) {
-  switch (e) {
+// The error number of a file that could not be written or put in place.
+int failureNumber(const WholeSaveFile& file) {
+  if (!file.whole()) return file.writeErrorNumber();
+  switch (file.error()) {
     case QFileDevice::WriteError:
     case QFileDevice::ResourceError: return err::DiskFull;
     case QFileDevice::PermissionsError: return err::PermissionDenied;
     case QFileDevice::RenameError: return err::PathFileAccess;
-    default: return fileErrorNumber(int(e), true);
+    default: return fileErrorNumber(int(file.error()), true);
   }
 }
 }  // namespace
@@ -236,7 +238,7 @@ void LineWriter::flush() {
 void LineWriter::send(const char* data, qsizetype n) {
   if (error_ != 0) return;
   if (!WriteChunk(*file_, written_, data, n)) {
-    error_ = writeErrorNumber(file_->error());
+    error_ = failureNumber(*file_);
     if (error_ == 0) error_ = err::DiskFull;
     return;
   }
@@ -335,7 +337,7 @@ int LineWriter::commit() {
     if (file_->isOpen()) file_->cancelWriting();
     return error_;
   }
-  if (!file_->commit()) error_ = writeErrorNumber(file_->error());
+  if (!file_->commit()) error_ = failureNumber(*file_);
   return error_;
 }
 

@@ -1,5 +1,7 @@
 #include "core/wholesavefile.h"
 
+#include "core/errors.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -10,7 +12,10 @@ namespace {
 // What a buffered file gathers before it writes.
 constexpr qsizetype kHold = 64 * 1024;
 
-QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemReason(int error) {
+  if (error == EFBIG) return errorText(err::FileTooLarge);
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 }  // namespace
 
 WholeSaveFile::WholeSaveFile(const QString& target) : QSaveFile(target) {}
@@ -21,25 +26,30 @@ bool WholeSaveFile::open(OpenMode mode) {
   buffered_ = !(mode & Unbuffered);
   held_.clear();
   whole_ = true;
-  why_.clear();
+  systemError_ = 0;
   // The file itself is written unbuffered, so that every write reaches the
   // system here, where its count is checked.
   return QSaveFile::open(mode | Unbuffered);
 }
 
-bool WholeSaveFile::fail(const QString& why) {
-  if (whole_) why_ = why;
+bool WholeSaveFile::fail(int systemError) {
+  if (whole_) systemError_ = systemError;
   whole_ = false;
   return false;
 }
 
+int WholeSaveFile::writeErrorNumber() const { return systemError_ == EFBIG ? err::FileTooLarge : err::DiskFull; }
+
 bool WholeSaveFile::writeThrough(const char* data, qint64 len) {
   // A write the system stops short returns the bytes it took and no error;
-  // writing on from there meets the error itself, with its reason.
+  // writing on from there meets the error itself, with its reason. The file
+  // is written here, not through QFile, so that the reason is the system's
+  // own number and not a text.
   while (len > 0) {
-    const qint64 n = QSaveFile::writeData(data, len);
-    if (n < 0) return fail(errorString());
-    if (n == 0) return fail(systemReason(EIO));
+    const ssize_t n = ::write(handle(), data, std::size_t(len));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    if (n == 0) return fail(EIO);
     data += n;
     len -= n;
   }
@@ -66,11 +76,11 @@ qint64 WholeSaveFile::writeData(const char* data, qint64 len) {
 }
 
 bool WholeSaveFile::commit() {
-  if (isOpen() && drain() && ::fsync(handle()) != 0) fail(systemReason(errno));
+  if (isOpen() && drain() && ::fsync(handle()) != 0) fail(errno);
   if (whole_ || !isOpen()) return QSaveFile::commit();
   cancelWriting();
   QSaveFile::commit();  // removes the temporary file
-  setErrorString(why_);
+  setErrorString(systemReason(systemError_));
   return false;
 }
 

@@ -6,9 +6,11 @@
 // A write the system takes only in part (a disk that fills, a file-size
 // limit) is a failed write: the rest is written again, so that the failure
 // meets the system's own reason ("No space left on device"), which
-// errorString() then gives. The same holds for the bytes still held in the
-// buffer at the end. After a failed write commit() puts nothing in place and
-// removes the temporary file: a file that was there keeps what it held.
+// errorString() then gives; past the file-size limit it says that the file
+// is larger than this session may write. The same holds for the bytes still
+// held in the buffer at the end. After a failed write commit() puts nothing
+// in place and removes the temporary file: a file that was there keeps what
+// it held.
 #include <QByteArray>
 #include <QSaveFile>
 
@@ -28,6 +30,9 @@ class WholeSaveFile : public QSaveFile {
   bool commit();
   // True until a write failed.
   bool whole() const { return whole_; }
+  // The error number of a failed write: err::FileTooLarge past the
+  // file-size limit, err::DiskFull for any other.
+  int writeErrorNumber() const;
 
  protected:
   qint64 writeData(const char* data, qint64 len) override;
@@ -35,12 +40,12 @@ class WholeSaveFile : public QSaveFile {
  private:
   bool writeThrough(const char* data, qint64 len);
   bool drain();
-  bool fail(const QString& why);
+  bool fail(int systemError);
 
   QByteArray held_;
   bool buffered_ = false;
   bool whole_ = true;
-  QString why_;
+  int systemError_ = 0;  // errno of the first failed write
 };
 
 }  // namespace zurozi

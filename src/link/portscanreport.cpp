@@ -52,8 +52,12 @@ std::vector<int> PortsToScan(const std::vector<int>& usbInstrumentPorts,
 void PortScanReport::addSerialPort(int port, const QString& modelText, const QString& state, bool failed) {
   ++serialCount_;
   if (failed) ++failedCount_;
-  serial_ += QStringLiteral("COM") + QString::number(port) + QLatin1Char(' ') + modelText + QLatin1Char(' ') +
-             state + CR;
+  // One blank before each piece the line holds, as on the USB lines: an
+  // empty model or state leaves no blank behind ("COM5 (in use)").
+  QString line = QStringLiteral("COM") + QString::number(port);
+  for (const QString& piece : {modelText, state})
+    if (!piece.isEmpty()) line += QLatin1Char(' ') + piece;
+  serial_ += line + CR;
 }
 
 void PortScanReport::addUsbPort(const QString& name, const QString& state, bool failed) {

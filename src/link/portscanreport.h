@@ -22,8 +22,10 @@ std::vector<int> PortsToScan(const std::vector<int>& usbInstrumentPorts,
 
 class PortScanReport {
  public:
-  // A serial port that exists. modelText: the negated model number of the
-  // instrument that answered, else empty.
+  // A serial port that exists: "COM", its number, the model text and the
+  // state, one blank before each that is not empty ("COM1 -40",
+  // "COM5 (in use)"). modelText: the negated model number of the instrument
+  // that answered, else empty.
   void addSerialPort(int port, const QString& modelText, const QString& state, bool failed);
   // A port that belongs to an own USB instrument: its name and, on the same
   // line, its state ("QORX (Tag 0042) (in use)").

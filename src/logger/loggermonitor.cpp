@@ -1,5 +1,6 @@
 #include "logger/loggermonitor.h"
 
+#include "core/errors.h"
 #include "core/units.h"
 #include "logger/loggerstatus.h"
 
@@ -64,6 +65,12 @@ QString EventDurationText(std::int32_t interval, std::int32_t high, std::int32_t
   if (d <= 3600) return Count(d / 60, "Minute") + QLatin1Char(' ') + Count(d % 60, "Second");
   if (d <= 86400) return Count(d / 3600, "Hour") + QLatin1Char(' ') + Count((d % 3600) / 60, "Minute");
   return Count(d / 86400, "Day") + QLatin1Char(' ') + Count((d % 86400) / 3600, "Hour");
+}
+
+QString LostLineBanner() {
+  return QStringLiteral("Communication error ") + QString::number(commerr::PortNotOpen) + BannerBreak +
+         QStringLiteral("The connection to the Quillfin was lost.") + BannerBreak +
+         QStringLiteral("Close the monitor and start it again.");
 }
 
 QString InternalErrorText(int code) {

@@ -45,6 +45,10 @@ struct PollBanner {
 // result: the status query's result (not 0); noResponseCount: after this
 // poll's count was raised.
 PollBanner PollFailureBanner(std::int16_t result, int noResponseCount, const QString& duration);
+// The banner once the monitor's port has closed under it (the line was lost):
+// the port's error, and in words that the connection is gone for good and
+// what to do, since nothing opens the port again while the monitor runs.
+QString LostLineBanner();
 // "Internal Error n was reported by the Quillfin".
 QString InternalErrorText(int code);
 

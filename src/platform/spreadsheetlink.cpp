@@ -15,6 +15,7 @@
 #include <xlsxwriter.h>
 
 #include "core/errors.h"
+#include "core/filesizelimit.h"
 #include "core/settings.h"
 #include "platform/workbookcheck.h"
 
@@ -237,7 +238,11 @@ int SpreadsheetLink::Show() {
     const int key = (s.first ? kBold : 0) | (s.second == 3 ? kCentre : 0);
     worksheet_set_row(sheet_, lxw_row_t(r - 1), LXW_DEF_ROW_HEIGHT, key ? format(key) : nullptr);
   }
+  // The library writes the workbook itself: a write of it past the
+  // file-size limit shows only in the count of such writes.
+  const unsigned pastLimit = WritesPastTheFileSizeLimit();
   const int e = close();
+  if (e != LXW_NO_ERROR && WritesPastTheFileSizeLimit() != pastLimit) return err::FileTooLarge;
   if (e != LXW_NO_ERROR) return e == LXW_ERROR_CREATING_XLSX_FILE ? err::PermissionDenied : err::DiskFull;
   opened_ = OpenDocument && OpenDocument(path_);
   return 0;

@@ -258,15 +258,17 @@ int WriteDelimitedExport(const QString& path, const DataLog& log, std::int16_t p
     b.resize(0);  // the buffer keeps its room for the next chunk
     return ok;
   };
+  // A failed write ends the rows with err::DiskFull; the file tells which.
   if (const int e = AppendDelimitedExport(buf, log, pane, channel, series, delimiter, flush)) {
     file.cancelWriting();
-    return e;
+    return file.whole() ? e : file.writeErrorNumber();
   }
   if (!flush(buf)) {
     file.cancelWriting();
-    return err::DiskFull;
+    return file.writeErrorNumber();
   }
-  if (!file.commit()) return file.error() == QFileDevice::RenameError ? err::PathFileAccess : err::DiskFull;
+  if (!file.commit())
+    return file.error() == QFileDevice::RenameError ? err::PathFileAccess : file.writeErrorNumber();
   return 0;
 }
 

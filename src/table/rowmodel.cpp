@@ -28,6 +28,26 @@ QString TotalCellText(const TableRow& row) {
   return {};
 }
 
+bool FirstPaneHoldsNoReadings(const DataLog& log) {
+  if (log.PaneCount() < 2) return false;
+  const LogSeries* first = log.FindSeries(1, 1, 1);
+  if (first && first->PointCount() > 0) return false;
+  for (std::int16_t p = 2; p <= log.PaneCount(); ++p)
+    for (const LogChannel& c : log.Panes[p].Channels)
+      for (const LogSeries& s : c.Series)
+        if (s.PointCount() > 0) return true;
+  return false;
+}
+
+QString NoFirstPaneReadingsText(const QString& doing) {
+  return QStringLiteral("The first pane of this log, which dates the rows, holds no readings: there are no rows to ") +
+         doing + QLatin1Char('.');
+}
+
+bool RowModel::lacksFirstPaneReadings() const {
+  return FirstPaneHoldsNoReadings(log_) && (layout_ == TableLayout::MultiPane || pointCount() == 0);
+}
+
 RowModel::RowModel(const DataLog& log, std::int16_t pane, std::int16_t channel, std::int16_t series)
     : log_(log), pane_(pane), channel_(channel), series_(series) {
   const LogPane* p = log.Panes.Find(pane);

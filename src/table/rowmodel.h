@@ -88,6 +88,16 @@ struct StartAlignment {
   int error = 0;        // 9: a point outside the series was needed
 };
 
+// A log of several panes whose first pane holds no readings (its first
+// series has no points) while another pane does. The first pane dates the
+// rows (an export of several panes) and bounds every copy and transfer; the
+// outputs that rely on it say so instead of writing their headings alone.
+bool FirstPaneHoldsNoReadings(const DataLog& log);
+// What they say: "The first pane of this log, which dates the rows, holds no
+// readings: there are no rows to <doing>."
+QString NoFirstPaneReadingsText(const QString& doing);
+inline constexpr const char* NoFirstPaneReadingsTitle = "No Readings in the First Pane";
+
 class RowModel {
  public:
   // The series at (pane, channel, series) of `log`. error() is 9 when it
@@ -112,6 +122,11 @@ class RowModel {
   // Where a run over the whole series ends (exclusive): after its last
   // reading, so that a closing copy of that reading is not written again.
   std::int32_t readingsEnd() const { return shown_ ? LastReadingIndex(*shown_) + 1 : 0; }
+
+  // The first pane holds no readings (FirstPaneHoldsNoReadings) and these
+  // rows need them: every row of several panes holds a value of the first
+  // pane, and the shown series may be the first pane's own.
+  bool lacksFirstPaneReadings() const;
 
   // Several panes: the date of a sample row from pane 1 instead of the shown
   // series (the export's rule; the points of all panes share their dates).

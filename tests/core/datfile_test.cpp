@@ -309,8 +309,8 @@ DataLog BigLog() {
   return log;
 }
 
-// Writes the log while the file-size limit makes writes past `bytes` fail as
-// a full disk does (even for root).
+// Writes the log while the file-size limit makes writes past `bytes` fail
+// (even for root).
 void WriteDatFileWithin(const QString& path, const DataLog& log, rlim_t bytes, int& result) {
   ASSERT_TRUE(test::WithinFileSizeLimit(bytes, [&] { result = WriteDatFile(path, log); }));
 }
@@ -323,12 +323,12 @@ TEST(DatFileSave, WritesThroughATemporaryFile) {
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
 }
 
-TEST(DatFileSave, AFullDiskLeavesThePreviousFileWhole) {
+TEST(DatFileSave, AWritePastTheFileSizeLimitLeavesThePreviousFileWhole) {
   SaveTarget t;
   const DataLog log = BigLog();
   int result = -1;
   ASSERT_NO_FATAL_FAILURE(WriteDatFileWithin(t.path, log, 4096, result));
-  EXPECT_EQ(result, err::DiskFull);
+  EXPECT_EQ(result, err::FileTooLarge);
   EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"Site 1.Dat"});
 }
@@ -398,7 +398,7 @@ TEST(DatFileSave, ALongSeriesIsWrittenAsPointByPoint) {
   SaveTarget full;
   int result = -1;
   ASSERT_NO_FATAL_FAILURE(WriteDatFileWithin(full.path, log, 3 << 20, result));  // fills in the middle of the pieces
-  EXPECT_EQ(result, err::DiskFull);
+  EXPECT_EQ(result, err::FileTooLarge);
   EXPECT_EQ(ReadAll(full.path), full.old);
   EXPECT_EQ(full.entries(), QStringList{"Site 1.Dat"});
 }

@@ -377,9 +377,9 @@ TEST(LineCodecSave, IntoAMissingFolderFailsWithPathNotFound) {
   EXPECT_FALSE(QFile::exists(t.dir.filePath("gone")));
 }
 
-TEST(LineCodecSave, AFullDiskLeavesThePreviousFileWhole) {
+TEST(LineCodecSave, AWritePastTheFileSizeLimitLeavesThePreviousFileWhole) {
   SaveTarget t;
-  // The file-size limit makes writes fail as a full disk does (even for root).
+  // The file-size limit makes writes fail (even for root).
   rlimit old{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
   rlimit small = old;
@@ -392,7 +392,7 @@ TEST(LineCodecSave, AFullDiskLeavesThePreviousFileWhole) {
     result = w.commit();
   }
   setrlimit(RLIMIT_FSIZE, &old);
-  EXPECT_EQ(result, err::DiskFull);
+  EXPECT_EQ(result, err::FileTooLarge);
   EXPECT_EQ(ReadAll(t.path), t.old);
   EXPECT_EQ(t.entries(), QStringList{"DataLog.cfg"});
 }

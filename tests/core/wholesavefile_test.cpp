@@ -1,14 +1,12 @@
 // A file written beside its target and put in its place only when every
 // byte went out: writes that the system takes only in part (a file-size
-// limit fails them past a point as a full disk does) fail with the system's
-// reason, and the target stays as it was.
+// limit fails them past a point) fail with the reason, and the target stays
+// as it was.
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
-
+#include "core/errors.h"
 #include "core/wholesavefile.h"
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
@@ -83,7 +81,8 @@ TEST(WholeSaveFile, AWriteStoppedShortFailsWithTheReasonAndPutsNothingInPlace) {
       ASSERT_TRUE(test::WithinFileSizeLimit(kLimit, [&] { committed = writeAndCommit(file, counted(w.total), w); }));
       EXPECT_FALSE(committed);
       EXPECT_FALSE(file.whole());
-      EXPECT_EQ(file.errorString(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+      EXPECT_EQ(file.errorString(), errorText(err::FileTooLarge));
+      EXPECT_EQ(file.writeErrorNumber(), err::FileTooLarge);
       if (over) {
         EXPECT_EQ(ReadAll(t.path), old);
         EXPECT_EQ(t.entries(), QStringList{QStringLiteral("printout.pdf")});

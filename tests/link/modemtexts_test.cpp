@@ -120,7 +120,7 @@ TEST(PortScanReport, MessagesForNothingAllFailedAndFound) {
   }
   EXPECT_EQ(busy.icon(), 48);
   EXPECT_EQ(busy.text(), "All devices on your computer are in use or not available\r\rPorts found:\r"
-                         "COM1  (in use)\rCOM2  (in use)\r\r\rUSB devices found:\r- None -");
+                         "COM1 (in use)\rCOM2 (in use)\r\r\rUSB devices found:\r- None -");
 
   PortScanReport found;
   for (int p = 1; p <= 7; ++p) {
@@ -135,7 +135,7 @@ TEST(PortScanReport, MessagesForNothingAllFailedAndFound) {
   found.addUsbPort("Quillfin SN 69857", "(in use)", true);  // its state on its line, as in the toolbar's list
   EXPECT_EQ(found.icon(), 64);
   EXPECT_EQ(found.text(), "3 available devices have been found on your computer\r\rPorts found:\r"
-                          "COM1 -40 \r\rCOM7 0 \r"
+                          "COM1 -40\r\rCOM7 0\r"
                           "\rFor ports higher than COM4 use the USB adapter option to specify the port number"
                           "\r\rUSB Instruments found:\rQORX (Tag 0003)\rQuillfin SN 69857 (in use)\r");
 
@@ -175,7 +175,7 @@ TEST(PortScanReport, PortsTriedBeyondThePcPorts) {
     if (tried[k] == 16 || tried[k] == 33) report.addSerialPort(tried[k], "", "", false);
     report.endOfPort(tried[k], k + 1 < tried.size() ? tried[k + 1] : 0);
   }
-  EXPECT_TRUE(report.text().contains("Ports found:\rCOM16  \r\rCOM33  \r\r"));
+  EXPECT_TRUE(report.text().contains("Ports found:\rCOM16\r\rCOM33\r\r"));
 }
 
 TEST(AutoDial, EntryMarks) {

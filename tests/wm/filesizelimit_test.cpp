@@ -1,8 +1,9 @@
 // The program as a user starts it from a shell whose file-size limit is set
 // (ulimit -f) and whose SIGXFSZ is at its default: the real program, on a
 // display with a window manager, driven by keys typed through the X server.
-// A write past the limit fails as on a full disk: the writer says so,
-// nothing cut short is left, and the program lives on.
+// A write past the limit fails: the writer says that the file is larger
+// than this session may write, nothing cut short is left, and the program
+// lives on.
 #include "platform/portmap.h"
 #include "wm/typed_keys.h"
 #include "wm/xwindows.h"
@@ -177,8 +178,9 @@ TEST_F(FileSizeLimitUnderWm, AFirstStartUnderASmallLimitShowsTheMainWindowAndSay
             (QStringList{QStringLiteral(".zurozi.lock"), QStringLiteral("Channels.cfg"), QStringLiteral("SMSites.cfg")}));
 }
 
-// Save As of a log larger than the limit says so and leaves nothing cut
-// short; the program goes on and ends as asked.
+// Save As of a log larger than the limit says so (an error box, not the full
+// disk's) and leaves nothing cut short; the program goes on and ends as
+// asked.
 TEST_F(FileSizeLimitUnderWm, SaveAsPastTheLimitSaysSoAndTheProgramLivesOn) {
   const QString log = path(QStringLiteral("logs/Formatted WNB.Dat"));
   const QString target = path(QStringLiteral("logs/Copy.Dat"));
@@ -203,13 +205,13 @@ TEST_F(FileSizeLimitUnderWm, SaveAsPastTheLimitSaysSoAndTheProgramLivesOn) {
     }
     QElapsedTimer asked;
     asked.start();
-    while (!(box = Window(QStringLiteral("Disk Full"))) && program_.state() == QProcess::Running &&
+    while (!(box = Window(QStringLiteral("Error saving log file."))) && program_.state() == QProcess::Running &&
            asked.elapsed() < 10000)
       program_.waitForFinished(100);
   }
   ASSERT_NE(box, 0u) << "no box; the program " << HowItEnded();
   TypeInto(box, {QStringLiteral("Return")});
-  ASSERT_TRUE(AwaitNoWindow(QStringLiteral("Disk Full"))) << "the program " << HowItEnded();
+  ASSERT_TRUE(AwaitNoWindow(QStringLiteral("Error saving log file."))) << "the program " << HowItEnded();
   EXPECT_EQ(program_.state(), QProcess::Running);
   EXPECT_EQ(QDir(path(QStringLiteral("logs"))).entryList(QDir::Files | QDir::Hidden),
             QStringList{QStringLiteral("Formatted WNB.Dat")})

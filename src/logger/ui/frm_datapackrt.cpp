@@ -168,6 +168,8 @@ void frm_DataPackRT::sizeToTexts() {
   least(batLife_, QStringLiteral("8888 D"));
   least(batLife_, QStringLiteral("888 Days"));
   least(banner_, QStringLiteral("Check Serial Connection/Connection Setup"), 2);
+  const QStringList lost = LostLineBanner().split(QLatin1Char(BannerBreak));
+  for (const QString& line : lost) least(banner_, line, int(lost.size()));
   least(siteName_, QStringLiteral("Site name of the logger"));
   const QSize design = FormScale(this).size(kPicture1Width, kPicture1Height);
   picture1_->setFixedSize(design.expandedTo(picture1_->layout()->sizeHint()));
@@ -486,7 +488,12 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
       prompts().MsgBox(InternalErrorText(result), mb::OkOnly | mb::Critical,
                        QStringLiteral("Unrecoginized Internal Error"));
     if (result != loggerstatus::NoResponse) noResponse_ = 0;
-    if (!quietFirstMiss) {
+    // The port closes under the monitor only when its line is lost; nothing
+    // opens it again while the monitor runs.
+    const bool lineLost = comm() && !comm()->Comctrl().PortOpen();
+    if (lineLost) {
+      showBanner(LostLineBanner(), 14, 0);
+    } else if (!quietFirstMiss) {
       if (b.text) banner_->setText(*b.text);
       showBanner(banner_->text(), 14, 0);
     }

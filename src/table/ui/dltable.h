@@ -158,4 +158,9 @@ class dltable : public QWidget {
   std::vector<int> columnNeed_;  // the least width of each column (its texts whole)
 };
 
+// The box of an output that relies on a first pane without readings
+// (FirstPaneHoldsNoReadings): `doing` is "export", "copy", "transfer" or
+// "print".
+void SayNoFirstPaneReadings(const QString& doing);
+
 }  // namespace zurozi

@@ -82,6 +82,11 @@ int putRow(SpreadsheetLink& sheet, int r, const TableRow& row) {
 
 }  // namespace
 
+void SayNoFirstPaneReadings(const QString& doing) {
+  prompts().MsgBox(NoFirstPaneReadingsText(doing), mb::OkOnly + mb::Exclamation,
+                   QString::fromLatin1(NoFirstPaneReadingsTitle));
+}
+
 // ---- clipboard ------------------------------------------------------------------
 
 void dltable::ssr_copyClip_Click() {
@@ -90,6 +95,12 @@ void dltable::ssr_copyClip_Click() {
   // A log being changed (a unit conversion waiting on the stack) is not copied.
   const RunningWork work(QStringLiteral("copied"), Myidx, LogUse::Read);
   const DataLog* l = work.GrantedOrSay() ? log() : nullptr;
+  // The first pane bounds the copy: without its readings there is nothing
+  // to copy, and the clipboard keeps what it held.
+  if (l && FirstPaneHoldsNoReadings(*l)) {
+    SayNoFirstPaneReadings(QStringLiteral("copy"));
+    l = nullptr;
+  }
   if (l) {
     const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
     const RowModel model(*l, PaneIdx_, ChanIdx_, SeriesIdx_);
@@ -147,6 +158,11 @@ void dltable::ssr_ExcelDump_Click() {
   excel_->setToolTip(QStringLiteral("Stop Excel Transfer"));
   const DataLog* l = log();
   if (!l) return endTransfer();
+  // The first pane bounds the transfer: said before a workbook is made.
+  if (FirstPaneHoldsNoReadings(*l)) {
+    SayNoFirstPaneReadings(QStringLiteral("transfer"));
+    return endTransfer();
+  }
   const PointRange range = SelectedOrWholeRange(*l, SelectTop_, TopSelectionPoint, BottomSelectionPoint);
   TransferEndPoint_ = range.end;
   // A workbook that cannot be saved is said before any question about its

@@ -14,6 +14,8 @@
 #include "platform/prompts.h"
 #include "platform/runningwork.h"
 #include "table/delimitedexport.h"
+#include "table/rowmodel.h"
+#include "table/ui/dltable.h"
 
 namespace zurozi {
 
@@ -30,6 +32,14 @@ void mnu_fExportFull_Click() {
   // A log being changed (a unit conversion waiting on the stack) is not exported.
   const RunningWork work(QStringLiteral("exported"), idx, LogUse::Read);
   if (!work.GrantedOrSay()) return;
+  auto* chart = qobject_cast<DLdata*>(log->Window.data());
+  const int subset = chart && chart->dlgraph() ? chart->dlgraph()->cursorSubset() : -1;
+  const LogItemRef ref = FindLogItemById(*log, std::int16_t(subset));
+  // Said before a file is asked for: no file is written.
+  if (RowModel(*log, ref.Pane, ref.Channel, ref.Series).lacksFirstPaneReadings()) {
+    SayNoFirstPaneReadings(QStringLiteral("export"));
+    return;
+  }
   FileDialogRequest request;
   request.title = QStringLiteral("Export Session to Text File...");
   request.filter = QStringLiteral("All Files  (*.*) | *.*| Text Files  (*.txt) | *.txt");
@@ -47,9 +57,6 @@ void mnu_fExportFull_Click() {
   if (delimiter < 0) return;
 
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  auto* chart = qobject_cast<DLdata*>(log->Window.data());
-  const int subset = chart && chart->dlgraph() ? chart->dlgraph()->cursorSubset() : -1;
-  const LogItemRef ref = FindLogItemById(*log, std::int16_t(subset));
   const int e = WriteDelimitedExport(path, *log, ref.Pane, ref.Channel, ref.Series, std::uint8_t(delimiter));
   QApplication::restoreOverrideCursor();
   if (e)

@@ -113,6 +113,10 @@ void PrintTableData() {
   const LogItemRef ref = FindLogItemById(*log, std::int16_t(subset));
   const RowModel model(*log, ref.Pane, ref.Channel, ref.Series);
   if (model.error()) return;
+  if (model.lacksFirstPaneReadings()) {
+    SayNoFirstPaneReadings(QStringLiteral("print"));
+    return;
+  }
   // A log being changed is not printed: said before the print dialog.
   if (!RunningWork(QStringLiteral("printed"), idx, LogUse::Read).GrantedOrSay()) return;
   QPrinter printer;

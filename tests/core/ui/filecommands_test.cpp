@@ -664,17 +664,24 @@ TEST_F(FileCommandsTest, FailedSavesReportAndKeepTheOldFile) {
   s.SetPointCount(50000);
   for (std::int32_t i = 1; i <= s.PointCount(); ++i) s.PointList[i] = {40000 + i / 1440.0, float(i)};
 
-  prompts_.answer(mb::Ok, "There is not enough free space on this disk. Please delete one or more files to free up "
-                          "disk space, and try again");
-  VbBool full = VbTrue, silent = VbTrue;
+  // Past the session's file-size limit the box says so, not that the disk
+  // is full, for Save and Save As alike.
+  const QString tooLarge = "Error: 27 (File too large: the file is larger than this session may write (a "
+                           "file-size limit)) occurred while trying to save the file ";
+  const QString other = logs_ + "/other.Dat";
+  prompts_.answer(mb::Ok, tooLarge + target).save(other).answer(mb::Ok, tooLarge + other);
+  VbBool full = VbTrue, silent = VbTrue, savedAs = VbTrue;
   ASSERT_TRUE(test::WithinFileSizeLimit(4096, [&] {
     full = SaveLog(slot, saveop::Save);
     silent = SaveLog(slot, saveop::Silent);  // reports nothing
+    savedAs = SaveLog(slot, saveop::SaveAs);
   }));
   EXPECT_EQ(full, VbFalse);
   EXPECT_EQ(silent, VbFalse);
-  EXPECT_EQ(prompts_.shown().size(), 1u);
-  EXPECT_EQ(prompts_.shown().back().title, "Disk Full");
+  EXPECT_EQ(savedAs, VbFalse);
+  ASSERT_EQ(prompts_.shown().size(), 3u);
+  EXPECT_EQ(prompts_.shown()[0].title, "Error saving log file.");
+  EXPECT_EQ(prompts_.shown()[2].title, "Error saving log file.");
   EXPECT_EQ(ReadAll(target), ReadAll(kFixtures + "triple.Dat"));
   EXPECT_EQ(QDir(logs_).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.Dat"});
   EXPECT_EQ(DataLogs()[slot].Modified, VbTrue);

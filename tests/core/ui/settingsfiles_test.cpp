@@ -14,6 +14,7 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
 #include "core/sensorregistry.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
@@ -111,9 +112,9 @@ TEST_F(SettingsFilesTest, MissingOrEmptyFilesAreNotMovedAside) {
     EXPECT_GT(QFile(home.file(QString::fromLatin1(f))).size(), 0) << f;
 }
 
-// Settings that cannot be written at exit (the disk full after some bytes, a
-// folder that takes no file): one box names the folder and the files left
-// unsaved; each of them stays whole as the last run left it, nothing
+// Settings that cannot be written at exit (past a file-size limit, a folder
+// that takes no file): one box names the folder, the files left unsaved and
+// why; each of them stays whole as the last run left it, nothing
 // part-written is left beside it, and a file that could be written is.
 TEST_F(SettingsFilesTest, SettingsThatCannotBeWrittenAtExitAreToldOnceLeavingNoBrokenFile) {
   const QStringList all = {"DataLog.cfg", "SMSites.cfg", "Channels.cfg"};
@@ -124,7 +125,7 @@ TEST_F(SettingsFilesTest, SettingsThatCannotBeWrittenAtExitAreToldOnceLeavingNoB
     QStringList notSaved;
   } cases[] = {
       // the settings file (over a kilobyte) is cut short; the two small files fit
-      {"full after 300 bytes", false, 300, {"DataLog.cfg"}},
+      {"past a file-size limit of 300 bytes", false, 300, {"DataLog.cfg"}},
       {"read-only folder", true, 0, all},
   };
   for (const Case& c : cases) {
@@ -153,6 +154,9 @@ TEST_F(SettingsFilesTest, SettingsThatCannotBeWrittenAtExitAreToldOnceLeavingNoB
 
     ASSERT_EQ(script.shown().size(), 1u) << "said once";
     const QString text = script.shown()[0].text;
+    if (!c.readOnlyFolder) {
+      EXPECT_TRUE(text.contains(errorText(err::FileTooLarge))) << text.toStdString();
+    }
     for (const QString& f : all)
       EXPECT_EQ(text.contains(f), c.notSaved.contains(f)) << f.toStdString() << ": " << text.toStdString();
     for (const QString& f : c.notSaved)
@@ -207,7 +211,7 @@ TEST_F(SettingsFilesTest, TheSavedLineSettingsReachThePortAtStart) {
     saved.Comm.Settings = QStringLiteral("19200,n,8,1");
     ASSERT_EQ(SaveSettings(home.file(QStringLiteral("DataLog.cfg")), saved), 0);
     test::ScriptedPrompts prompts;
-    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "COM1 -40 ");
+    prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "COM1 -40\r");
     test::StartTestMainWindow();
     Comm* comm = MainForm()->comm();
     EXPECT_EQ(comm->Comctrl().Settings().toStdString(), "19200,n,8,1");

@@ -384,7 +384,7 @@ TEST_F(PortScanTest, ReportsFreeInUseAndIdentifiedPortsAndLeavesAHeldLinkAlone) 
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Yes, "This operation may take several minutes")
       .answer(mb::Ok, "2 available devices have been found on your computer\r\rPorts found:\r"
-                      "COM1 -40 \rCOM2  \rCOM3  (in use)\r\r\r\rUSB Instruments found:\r- None -");
+                      "COM1 -40\rCOM2\rCOM3 (in use)\r\r\r\rUSB Instruments found:\r- None -");
   window_.cmd_detect_Click();
   ASSERT_EQ(prompts.shown().size(), 2u);
   EXPECT_EQ(prompts.shown()[1].title, "Communication Scan");
@@ -414,17 +414,17 @@ TEST_F(PortScanTest, FindsInstrumentsOnUsbLines) {
   };
   const Case cases[] = {
       {"behind a USB-serial adapter on port 33", {33}, {}, {},
-       "2 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\rCOM33 -40 \r" + hint +
+       "2 available devices have been found on your computer\r\rPorts found:\rCOM1\r\rCOM33 -40\r" + hint +
            "\r\rUSB Instruments found:\r- None -"},
       {"the maker's own on port 33", {}, {"ttyUSB0"}, {33},
-       "2 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
+       "2 available devices have been found on your computer\r\rPorts found:\rCOM1\r\r"
        "\r\rUSB Instruments found:\rQORX (Tag 0003)\r"},
       {"several: own on 33 and on port 20, adapters on 34 and 65", {34, 65}, {"ttyUSB0", "ttyS19"}, {33, 20},
-       "5 available devices have been found on your computer\r\rPorts found:\rCOM1  \r\r"
-       "COM34 -40 \rCOM65 -40 \r" + hint +
+       "5 available devices have been found on your computer\r\rPorts found:\rCOM1\r\r"
+       "COM34 -40\rCOM65 -40\r" + hint +
            "\r\rUSB Instruments found:\rQORX (Tag 0004)\rQORX (Tag 0003)\r"},
       {"port 1 kept open by its carrier, an adapter on port 33", {33}, {}, {},
-       "2 available devices have been found on your computer\r\rPorts found:\rCOM1 -40 \r\rCOM33 -40 \r" + hint +
+       "2 available devices have been found on your computer\r\rPorts found:\rCOM1 -40\r\rCOM33 -40\r" + hint +
            "\r\rUSB Instruments found:\r- None -",
        true},
   };

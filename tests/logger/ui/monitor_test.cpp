@@ -177,6 +177,57 @@ TEST_F(MonitorTest, SilentLoggerShowsOnBothPanelsAndMarksTheCharts) {
   w->cmd_Close_Click();
 }
 
+// A line lost under the monitor (the logger's end hangs up, between polls
+// or instead of a reply) closes the port for good: the banner keeps the
+// port's error and says in words that the connection was lost and what to
+// do, whole in its place; closing the monitor and starting it again on the
+// line back picks the logger up.
+TEST_F(MonitorTest, ALostLineSaysSoAndWhatToDo) {
+  for (const bool duringPoll : {false, true}) {
+    SCOPED_TRACE(duringPoll ? "instead of a reply" : "between polls");
+    frm_DataPackRT* w = start();
+    ASSERT_TRUE(w);
+    w->tmr_RTDataPack_Timer();
+    ASSERT_TRUE(w->lbl_ErrorStat()->isHidden());
+    if (duringPoll) {
+      sim_->device().injectFault(sim::SimFault::DropLine);
+    } else {
+      sim_->device().dropLine();
+      QTRY_VERIFY_WITH_TIMEOUT(!main->comm()->Comctrl().PortOpen(), 10000);
+    }
+    const QString lost = "Communication error 8018\nThe connection to the Quillfin was lost.\n"
+                         "Close the monitor and start it again.";
+    for (int poll = 0; poll < 3; ++poll) {
+      w->tmr_RTDataPack_Timer();
+      EXPECT_FALSE(main->comm()->Comctrl().PortOpen());
+      EXPECT_EQ(w->lbl_ErrorStat()->text(), lost) << "poll " << poll;
+      EXPECT_TRUE(w->lbl_ErrorStat()->isVisible());
+    }
+    EXPECT_TRUE(w->RTLevel->RTGraph()->subTitle().startsWith("No reading since "));
+    const QLabel* banner = w->lbl_ErrorStat();
+    const QFontMetrics fm = banner->fontMetrics();
+    for (const QString& line : lost.split('\n'))
+      EXPECT_GE(banner->contentsRect().width(), fm.horizontalAdvance(line)) << line.toStdString();
+    EXPECT_GE(banner->contentsRect().height(), 3 * fm.lineSpacing());
+    EXPECT_TRUE(banner->parentWidget()->rect().contains(banner->geometry()));
+
+    w->cmd_close()->click();
+    flushDeletes();
+    EXPECT_FALSE(main->RealTimeModeON);
+    // The line back, on the same port.
+    sim_ = std::make_unique<sim::SimLogger>(LoggerAt());
+    ASSERT_TRUE(sim_->ok());
+    qputenv(PortMap::OverrideVariable, QByteArray("5=") + QByteArray::fromStdString(sim_->devicePath()));
+    w = start();
+    ASSERT_TRUE(w);
+    w->tmr_RTDataPack_Timer();
+    EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
+    EXPECT_TRUE(main->comm()->Comctrl().PortOpen());
+    w->cmd_close()->click();
+    flushDeletes();
+  }
+}
+
 TEST_F(MonitorTest, EventsFromThePollAndASensorChange) {
   frm_DataPackRT* w = start();
   ASSERT_TRUE(w);

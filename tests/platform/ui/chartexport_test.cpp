@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/errors.h"
 #include "platform/chartcontrol.h"
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
@@ -99,7 +100,7 @@ TEST_F(ChartExportTest, OkWithoutAFileNameAsksForOneAndKeepsTheDialogOpen) {
 }
 
 // An export over an existing picture that cannot be written: into a read-only
-// folder, or past a file-size limit that fails writes as a full disk does.
+// folder, or past a file-size limit, which the box names as such.
 TEST_F(ChartExportTest, AFailedExportKeepsTheOldFileAndShowsWhy) {
   struct Case {
     const char* what;
@@ -132,7 +133,9 @@ TEST_F(ChartExportTest, AFailedExportKeepsTheOldFileAndShowsWhy) {
     ASSERT_EQ(script.shown().size(), 1u);
     const QString text = script.shown()[0].text;
     EXPECT_TRUE(text.contains(QDir::toNativeSeparators(target))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(c.error)))) << text.toStdString();
+    const QString reason =
+        c.error == EFBIG ? errorText(err::FileTooLarge) : QString::fromLocal8Bit(std::strerror(c.error));
+    EXPECT_TRUE(text.contains(reason)) << text.toStdString();
     EXPECT_EQ(test::ReadAll(target), old);
     EXPECT_EQ(entries(), QStringList{QFileInfo(target).fileName()}) << "no temporary file is left";
     QFile::remove(target);

@@ -1,6 +1,6 @@
-// A chart or table printed to a PDF file, and a spreadsheet transfer, whose
-// file cannot be written whole (a file-size limit fails writes as a full disk
-// does; a read-only or missing folder refuses the file): a message says so
+// A chart or table printed to a PDF file, a spreadsheet transfer and a
+// delimited export whose file cannot be written whole (past a file-size
+// limit; a read-only or missing folder refuses the file): a message says so
 // and why, and no broken file is left behind.
 #include <QDir>
 #include <QFile>
@@ -12,12 +12,14 @@
 #include <functional>
 #include <string>
 
+#include "core/errors.h"
 #include "platform/ribbonbutton.h"
 #include "platform/spreadsheetlink.h"
 #include "support/file_bytes.h"
 #include "support/file_size_limit.h"
 #include "support/read_only_folder.h"
 #include "support/scripted_prompts.h"
+#include "table/ui/exportcommand.h"
 #include "table_window_fixture.h"
 
 namespace zurozi {
@@ -29,7 +31,11 @@ QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
 }
 
-QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+// What the box gives as the reason: past the file-size limit, that the file
+// is larger than this session may write; else the system's own words.
+QString reasonOf(int error) {
+  return error == EFBIG ? errorText(err::FileTooLarge) : QString::fromLocal8Bit(std::strerror(error));
+}
 
 using Under = std::function<bool(const QString& folder, const std::function<void()>& run)>;
 
@@ -64,9 +70,9 @@ TEST_F(WriteFailureTest, APrintToAPdfThatCannotBeWrittenSaysWhyAndLeavesNoBroken
     int error;
     bool oldFile;  // a file of that name was there before
   } cases[] = {
-      {"chart, full disk", false, underSizeLimit, EFBIG, false},
-      {"table, full disk", true, underSizeLimit, EFBIG, false},
-      {"table, full disk, over an older printout", true, underSizeLimit, EFBIG, true},
+      {"chart, file-size limit", false, underSizeLimit, EFBIG, false},
+      {"table, file-size limit", true, underSizeLimit, EFBIG, false},
+      {"table, file-size limit, over an older printout", true, underSizeLimit, EFBIG, true},
       {"chart, read-only folder", false, inReadOnlyFolder, EACCES, false},
       {"table, read-only folder", true, inReadOnlyFolder, EACCES, false},
   };
@@ -153,7 +159,8 @@ TEST_F(WriteFailureTest, ATransferWhoseWorkbookCannotBeSavedSaysWhyAndLeavesNoWo
     Under under;
     QString said;
   } cases[] = {
-      {"full disk", folder_, underSizeLimit, QStringLiteral("occurred while saving the workbook")},
+      {"file-size limit", folder_, underSizeLimit,
+       QStringLiteral("Error: 27 (") + errorText(err::FileTooLarge) + QStringLiteral(") occurred while saving the workbook")},
       {"read-only log folder", folder_, inReadOnlyFolder,
        QStringLiteral("The log folder ") + QDir::toNativeSeparators(folder_) + QStringLiteral(" cannot be written to.")},
       {"missing log folder", missing, [](const QString&, const std::function<void()>& run) { return run(), true; },
@@ -208,10 +215,37 @@ TEST_F(WriteFailureTest, ATransferCutShortAnywhereLeavesNoWorkbook) {
       ASSERT_TRUE(WithinFileSizeLimit(limit, [&] { table->ssr_ExcelDump()->setValue(true); }));
       ASSERT_EQ(script.shown().size(), 2u);
       EXPECT_TRUE(script.shown()[1].text.contains(QStringLiteral("No workbook was saved.")));
+      EXPECT_TRUE(script.shown()[1].text.contains(reasonOf(EFBIG))) << script.shown()[1].text.toStdString();
     }
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(filesIn(folder_), QStringList{});
   }
+}
+
+// Export Data past the file-size limit: the box says that the file is
+// larger than this session may write, and an older file keeps what it held.
+TEST_F(WriteFailureTest, AnExportPastTheFileSizeLimitSaysSoAndKeepsTheOlderFile) {
+  const std::function<std::int16_t()> savedDelimiter = AskExportDelimiter;
+  AskExportDelimiter = [] { return std::int16_t(44); };
+  const QString path = folder_ + QStringLiteral("/export.txt");
+  const QByteArray old("the export of last week");
+  for (const bool over : {false, true}) {
+    SCOPED_TRACE(over ? "over an older export" : "a new file");
+    if (over) WriteAll(path, old);
+    Activate(chart_);
+    {
+      ScriptedPrompts script;
+      script.save(path);
+      if (over) script.answer(mb::Yes, QStringLiteral("This file already exists."));
+      script.answer(mb::Ok, QStringLiteral("Error: 27 (") + errorText(err::FileTooLarge) +
+                                QStringLiteral(") occurred while trying to export to the file ") + path);
+      ASSERT_TRUE(WithinFileSizeLimit(4096, [&] { mnu_fExportFull_Click(); }));
+      EXPECT_EQ(script.shown().back().title, QStringLiteral("Error Exporting Session."));
+    }
+    EXPECT_EQ(filesIn(folder_), over ? QStringList{QStringLiteral("export.txt")} : QStringList{});
+    if (over) EXPECT_EQ(ReadAll(path), old);
+  }
+  AskExportDelimiter = savedDelimiter;
 }
 
 }  // namespace

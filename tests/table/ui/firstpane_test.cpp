@@ -1,0 +1,88 @@
+// A log of several panes whose first pane holds no readings while another
+// pane does. The first pane dates the rows (every row of several panes holds
+// its value, and an export dates the row by it) and bounds every copy and
+// transfer: those outputs say so in a box and write nothing, instead of
+// their headings alone. An output whose rows do not rely on it (a triple in
+// another pane, exported or printed) writes its rows.
+#include <QClipboard>
+#include <QFileInfo>
+
+#include "platform/ribbonbutton.h"
+#include "support/file_bytes.h"
+#include "support/scripted_prompts.h"
+#include "table/rowmodel.h"
+#include "table/ui/exportcommand.h"
+#include "table_window_fixture.h"
+
+namespace zurozi {
+namespace {
+
+using namespace test;
+
+class FirstPaneTest : public WorkbookWindowTest {
+ protected:
+  void TearDown() override {
+    AskExportDelimiter = saved_;
+    WorkbookWindowTest::TearDown();
+  }
+  std::function<std::int16_t()> saved_ = AskExportDelimiter;
+};
+
+TEST_F(FirstPaneTest, EveryOutputThatReliesOnAnEmptyFirstPaneSaysSo) {
+  const std::vector<Sample> r = Every(5, 30, 60.0f, 30.0f, 30);
+  struct Case {
+    const char* what;
+    bool triple;         // pane 2 holds a triple, else one series
+    bool cursorOnPane2;  // else on the first pane's empty series
+    bool rowsWritten;    // export and print write rows (copy and transfer never)
+  } cases[] = {
+      {"cursor on the empty first pane", false, false, false},
+      {"cursor on the second pane", false, true, false},
+      {"a triple in the second pane", true, true, true},
+  };
+  AskExportDelimiter = [] { return std::int16_t(44); };
+  const QString said = "The first pane of this log, which dates the rows, holds no readings: there are no rows to ";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DLdata* chart = OpenChart([&](DataLog& log) {
+      PaneSpec second{"Velocity (ft/s)", 5, 0, {r}};
+      if (c.triple) second = PaneSpec{"Flow (USG/min)", 4, kUsgPerMinute, {r, r, r}, {"Minimum", "Average", "Maximum"}};
+      FillLog(log, "AV", {PaneSpec{"Level (ft)", 1, 0, {{}}}, second});
+    });
+    const DataLog& log = DataLogs()[chart->Myidx];
+    ASSERT_TRUE(FirstPaneHoldsNoReadings(log));
+    if (c.cursorOnPane2) chart->dlgraph()->setCursorSubset(log.Panes[2].Channels[1].Series[1].SeriesId);
+    dltable* t = OpenTable(chart);
+    ASSERT_NE(t, nullptr);
+    const QString path = home.file(QStringLiteral("first-pane-%1.txt").arg(int(&c - cases)));
+    const QString pdf = home.file(QStringLiteral("first-pane-%1.pdf").arg(int(&c - cases)));
+    QApplication::clipboard()->setText(QStringLiteral("held before"));
+    opened.clear();
+    {
+      ScriptedPrompts script;
+      if (c.rowsWritten) script.save(path).printToPdf(pdf);
+      else script.answer(mb::Ok, said + "export.").answer(mb::Ok, said + "print.");
+      script.answer(mb::Ok, said + "copy.").answer(mb::Ok, said + "transfer.");
+      Activate(chart);
+      mnu_fExportFull_Click();
+      Activate(t);
+      main_->mnu_fprint_Click();
+      t->ssr_copyClip_Click();
+      t->ssr_ExcelDump()->setValue(true);
+      for (const auto& shown : script.shown())
+        if (shown.text.startsWith(said)) EXPECT_EQ(shown.title, "No Readings in the First Pane");
+    }
+    EXPECT_EQ(QApplication::clipboard()->text(), "held before");
+    EXPECT_TRUE(opened.isEmpty()) << "no workbook";
+    EXPECT_FALSE(t->TableBusy());
+    EXPECT_FALSE(t->ssr_ExcelDump()->Value());
+    EXPECT_EQ(QFileInfo::exists(pdf), c.rowsWritten);
+    if (c.rowsWritten)
+      EXPECT_EQ(ReadAll(path).count("\r\n"), 3 + 5) << "title, subtitle, headings and the five readings";
+    else
+      EXPECT_FALSE(QFileInfo::exists(path)) << "no file asked for";
+  }
+}
+
+}  // namespace
+}  // namespace zurozi
