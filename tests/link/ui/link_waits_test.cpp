@@ -162,8 +162,10 @@ TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWait
        [&](test::ScriptedPrompts&) { comm_->show(); },  // the window's boxes hold the modem strings
        [&] { return written().size() >= 2; }, [&] { comm_->scd_connect_Click(); }},
       {"Hang up: the guard time before the escape", {},
-       [&](test::ScriptedPrompts&) {
+       [&](test::ScriptedPrompts& prompts) {
          ASSERT_EQ(comm_->Connect(0), connectresult::Connected);
+         comm_->show();  // the window's boxes hold the modem strings the hang-up runs to its end with
+         prompts.answer(mb::Ok, "Modem Disconnected");
          hanging = true;
        },
        [&] { return hanging; }, [&] { comm_->scd_hangup_Click(); }},
