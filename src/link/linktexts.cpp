@@ -94,6 +94,7 @@ QString ChosenUsbUnreachedMessage(const QString& name, bool heldElsewhere, bool 
 namespace zurozi {
 
 QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere) {
+  if (error == CallLostResult) return CallLostText();
   QString text = QStringLiteral("Error: %1 (%2) occurred while trying to initialize the comm port")
                      .arg(error)
                      .arg(errorMessage);

@@ -43,10 +43,15 @@ QString ChosenUsbUnreachedMessage(const QString& name, bool heldElsewhere, bool 
 
 namespace zurozi {
 
+// The result of opening the port for a command when the modem call the link
+// used is gone: the command goes no further.
+inline constexpr int CallLostResult = -4;
+
 // The message of a port that did not open for a retrieval or the monitor:
 // the error and its text, then what to look at. A port that another program
 // holds (heldElsewhere) is said to be in use by it; any other "port already
-// open" (8005) points at the RS-232/485 adapter setting.
+// open" (8005) points at the RS-232/485 adapter setting. CallLostResult
+// says CallLostText alone.
 QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere);
 
 // What a port that another program holds asks of the user: a sentence of its

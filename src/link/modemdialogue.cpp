@@ -19,7 +19,7 @@ struct FixedMessage {
   const char* title;
 };
 
-constexpr std::array<FixedMessage, 10> kConnectMessages{{
+constexpr std::array<FixedMessage, 13> kConnectMessages{{
     {connectresult::Connected, kExclamation, "Connection established", "Connected"},
     {connectresult::PortOpen, kCritical,
      "Port is currently open. Must Hangup the modem or Cancel the current connetion.", "Already Connected"},
@@ -33,6 +33,17 @@ constexpr std::array<FixedMessage, 10> kConnectMessages{{
     {connectresult::NoCarrier, kCritical, "could not connect because No Carrier was found", "No Carrier"},
     {connectresult::Timeout, kCritical, "Timeout trying to establish a connection with the remote modem",
      "Cannot Connect"},
+    {connectresult::NoAnswer, kCritical, "Could not connect because the remote modem did not answer the call.",
+     "No Answer"},
+    {connectresult::DialRefused, kCritical,
+     "Could not connect because the modem refused the dial command (it answered ERROR). Check the dial command "
+     "in the Connection Setup and the phone number.",
+     "Dial Refused"},
+    {connectresult::NoCarrierDetect, kCritical,
+     "The modem reported a connection, but its carrier-detect line did not follow, so the call was hung up. "
+     "Check that the cable to the modem carries the carrier-detect line (DCD; a three-wire cable does not) and "
+     "that the modem raises it during a call (for a Hayes modem, AT&C1 in the modem parameters string).",
+     "No Carrier Detect"},
     {connectresult::AlreadyConnected, kCritical,
      "Modem is already connected, Please hang up the modem before establishing a new connection",
      "Modem Already Connected"},
@@ -111,9 +122,11 @@ std::int16_t DialCycleResult(const QString& cycleText) {
     const char* text;
     std::int16_t result;
   };
-  static constexpr std::array<Word, 3> kWords{{{"BUSY", connectresult::Busy},
+  static constexpr std::array<Word, 5> kWords{{{"BUSY", connectresult::Busy},
                                                {"NO DIALTONE", connectresult::NoDialtone},
-                                               {"NO CARRIER", connectresult::NoCarrier}}};
+                                               {"NO CARRIER", connectresult::NoCarrier},
+                                               {"NO ANSWER", connectresult::NoAnswer},
+                                               {"ERROR", connectresult::DialRefused}}};
   for (const Word& w : kWords)
     if (cycleText.indexOf(QLatin1String(w.text), 1, Qt::CaseInsensitive) >= 1) return w.result;
   return 0;

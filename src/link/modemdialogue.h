@@ -21,6 +21,9 @@ inline constexpr std::int16_t NoCarrier = -7;
 inline constexpr std::int16_t Timeout = -8;
 inline constexpr std::int16_t Cancelled = -9;      // the port was closed during the dial
 inline constexpr std::int16_t OwnUsbType = -10;    // the own USB instruments are the connection type
+inline constexpr std::int16_t NoAnswer = -11;      // "NO ANSWER" while dialling: the remote modem did not answer
+inline constexpr std::int16_t DialRefused = -12;   // "ERROR" to the dial command
+inline constexpr std::int16_t NoCarrierDetect = -13;  // CONNECT, but the carrier-detect line stayed off
 inline constexpr std::int16_t AlreadyConnected = -999;  // a carrier was there before dialling
 }  // namespace connectresult
 
@@ -63,9 +66,10 @@ QString DialNumber(const QString& entry);
 // A modem reply holds the word (case ignored).
 bool ReplyHas(const QString& reply, const QString& word);
 
-// What one second of dialling brought: Busy, NoDialtone or NoCarrier when the
-// word occurs at the text's second character or later (tested in that order),
-// else 0.
+// What one second of dialling brought: Busy, NoDialtone, NoCarrier, NoAnswer
+// or DialRefused ("ERROR") when the word occurs at the text's second
+// character or later (tested in that order), else 0. Each is a final result
+// of the dial command: the modem has given up the call.
 std::int16_t DialCycleResult(const QString& cycleText);
 
 // Milliseconds of a guard wait: the guard text's leading number in seconds,

@@ -199,4 +199,10 @@ bool PortHeldByOperation(const QObject* port) {
          std::any_of(entries.begin(), entries.end(), [&](const PortEntry& e) { return e.hold && SamePort(e, port); });
 }
 
+const void* PortHolder(const QObject* port) {
+  for (const PortEntry& e : portEntries())
+    if (port && e.hold && SamePort(e, port)) return e.holder;
+  return nullptr;
+}
+
 }  // namespace zurozi

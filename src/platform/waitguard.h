@@ -94,5 +94,7 @@ class PortHold {
 bool PortInUse(const QObject* port);
 // True while an operation holds the port (PortHold).
 bool PortHeldByOperation(const QObject* port);
+// The holder of the operation holding the port; null when none holds it.
+const void* PortHolder(const QObject* port);
 
 }  // namespace zurozi

@@ -23,6 +23,8 @@ TEST(ModemDialogue, DialCycleWordsCountFromTheSecondCharacter) {
       {"ATDT 555\r\r\nBUSY\r\n", connectresult::Busy},
       {"\r\nno dialtone\r\n", connectresult::NoDialtone},
       {"\r\nNO CARRIER\r\n", connectresult::NoCarrier},
+      {"ATDT 555\r\r\nNO ANSWER\r\n", connectresult::NoAnswer},
+      {"ATDT 555\r\r\nERROR\r\n", connectresult::DialRefused},
       {"BUSY\r\n", 0},  // at the very first character: not taken
       {"BUSY BUSY", connectresult::Busy},
       {"\r\nCONNECT 28800\r\n", 0},

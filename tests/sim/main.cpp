@@ -7,6 +7,7 @@
 #include "sim/instrument.h"
 #include "sim/loggersim.h"
 #include "sim/memoryserver.h"
+#include "sim/modem.h"
 
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
                "                  [--days N] [--logged N] [--ppm N] [--wrap 0|1] [--rate N]\n"
                "                  [--mark N] [--pause N] [--ahead N] [--after N] [--babble N]\n"
+               "                  [--modem N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
@@ -56,7 +58,23 @@ void Usage() {
                "  --babble N    the line never falls silent: random bytes at N bit/s without a pause\n"
                "                (a meter left printing, the wrong device on the port); requests are\n"
                "                still answered in between; SIGUSR1 switches it off and on\n"
-               "                (from off, at 115200 bit/s unless --babble gave a rate)\n";
+               "                (from off, at 115200 bit/s unless --babble gave a rate)\n"
+               "  --modem N     a Hayes modem on the port, relaying a call to the instrument; a dial\n"
+               "                ends in 1 CONNECT, 2 NO ANSWER, 3 ERROR or 4 BUSY (a pseudo-terminal\n"
+               "                has no carrier line: after CONNECT the program sees none)\n";
+}
+
+// The modem of --modem, dialling to the outcome numbered as in the usage.
+std::unique_ptr<zurozi::sim::SimModem> ModemBefore(long outcome, const std::string& instrumentPath) {
+  using zurozi::sim::DialOutcome;
+  constexpr DialOutcome kOutcomes[] = {DialOutcome::Connect, DialOutcome::NoAnswer, DialOutcome::Error,
+                                       DialOutcome::Busy};
+  zurozi::sim::ModemSetup setup;
+  setup.outcome = kOutcomes[outcome - 1];
+  setup.dialDelayMs = 3000;
+  auto modem = std::make_unique<zurozi::sim::SimModem>(setup);
+  if (!modem->ok() || !modem->relayTo(instrumentPath)) return nullptr;
+  return modem;
 }
 
 // Two logging sessions of a flow meter's level: three days at ten-minute
@@ -96,6 +114,7 @@ int main(int argc, char** argv) {
   long port = 33;
   std::uint16_t sensorId = 1234;
   long days = 3, rate = 0, wrap = 0, babble = 0, logged = -1, ppm = 0, mark = -1, pause = 0, ahead = 0, after = -1;
+  long modemOutcome = 0;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
     const std::string a = argv[i];
@@ -122,6 +141,7 @@ int main(int argc, char** argv) {
     else if (a == "--ahead" && v > -86400 && v < 86400) ahead = v;
     else if (a == "--after" && v >= 0) after = v;
     else if (a == "--babble" && v >= 0) babble = v;
+    else if (a == "--modem" && v >= 1 && v <= 4) modemOutcome = v;
     else {
       Usage();
       return 2;
@@ -161,7 +181,13 @@ int main(int argc, char** argv) {
     std::cerr << "zurozi-sim: no pseudo-terminal available\n";
     return 1;
   }
-  const std::string devicePath = logger ? logger->devicePath() : instrument->devicePath();
+  const std::string instrumentPath = logger ? logger->devicePath() : instrument->devicePath();
+  std::unique_ptr<SimModem> modem;
+  if (modemOutcome > 0 && !(modem = ModemBefore(modemOutcome, instrumentPath))) {
+    std::cerr << "zurozi-sim: no pseudo-terminal available for the modem\n";
+    return 1;
+  }
+  const std::string devicePath = modem ? modem->devicePath() : instrumentPath;
   (logger ? logger->device() : instrument->device()).setLineRate(int(rate));
   if (babble > 0) (logger ? logger->device() : instrument->device()).setBabble(int(babble));
   // A USB-serial device tree for the USB scan: ttyUSBn has port 33 + n.
@@ -178,7 +204,7 @@ int main(int argc, char** argv) {
   }
 
   std::cout << "Simulated instrument (model " << setup.model << ", tag " << setup.tag << ") on "
-            << devicePath << "\n\nStart the program with:\n"
+            << (modem ? "the far end of a modem call, the modem on " : "") << devicePath << "\n\nStart the program with:\n"
             << "  TORVIK_ZUROZI_PORTS=" << port << "=" << devicePath;
   if (!sysfs.empty()) std::cout << " TORVIK_ZUROZI_SYSFS=" << sysfs;
   std::cout << " ./torvik-zurozi\n\nPress Ctrl+C to stop." << std::endl;

@@ -30,6 +30,7 @@ SimModem::SimModem(ModemSetup setup) : setup_(std::move(setup)) {
 }
 
 SimModem::~SimModem() {
+  stopDropTimer();
   device_.setResponder({});
   std::lock_guard lock(mutex_);
   if (relayFd_ >= 0) ::close(relayFd_);
@@ -61,7 +62,12 @@ bool SimModem::relayTo(const std::string& devicePath) {
 
 bool SimModem::carrier() const {
   std::lock_guard lock(mutex_);
-  return callUp_ && Clock::now() >= carrierFrom_;
+  return callUp_ && setup_.raisesCarrier && Clock::now() >= carrierFrom_;
+}
+
+bool SimModem::callUp() const {
+  std::lock_guard lock(mutex_);
+  return callUp_;
 }
 
 bool SimModem::onLine() const {
@@ -70,9 +76,38 @@ bool SimModem::onLine() const {
 }
 
 void SimModem::dropCall() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!callUp_) return;
+    callUp_ = false;
+    onLine_ = false;
+    escapeGuard_ = false;
+  }
+  // The device's lock is taken outside the modem's: its thread holds the
+  // device's while it asks the modem.
+  device_.sendUnasked(Text("\r\nNO CARRIER\r\n"));
+}
+
+void SimModem::dropCallAfter(int ms) {
+  stopDropTimer();
+  dropTimer_ = std::thread([this, ms] {
+    std::unique_lock lock(mutex_);
+    if (dropWake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return dropCancelled_; })) return;
+    lock.unlock();
+    dropCall();
+  });
+}
+
+void SimModem::stopDropTimer() {
+  if (!dropTimer_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    dropCancelled_ = true;
+  }
+  dropWake_.notify_all();
+  dropTimer_.join();
   std::lock_guard lock(mutex_);
-  callUp_ = false;
-  onLine_ = false;
+  dropCancelled_ = false;
 }
 
 std::vector<std::string> SimModem::taken() const {
@@ -171,6 +206,8 @@ SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {
       case DialOutcome::Busy: return {consumed, Text(echo + "\r\nBUSY\r\n"), setup_.dialDelayMs};
       case DialOutcome::NoDialtone: return {consumed, Text(echo + "\r\nNO DIALTONE\r\n"), setup_.dialDelayMs};
       case DialOutcome::NoCarrier: return {consumed, Text(echo + "\r\nNO CARRIER\r\n"), setup_.dialDelayMs};
+      case DialOutcome::NoAnswer: return {consumed, Text(echo + "\r\nNO ANSWER\r\n"), setup_.dialDelayMs};
+      case DialOutcome::Error: return {consumed, Text(echo + "\r\nERROR\r\n"), 0};
       case DialOutcome::Silence: return {consumed, Text(echo), 0};
     }
   }

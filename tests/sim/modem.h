@@ -11,19 +11,23 @@
 // the escape code cancels it: the modem stays on line, "+++" and that byte
 // having gone to the far end, and no "OK" comes.
 //
-// A pseudo-terminal has no carrier line: carrier() tells whether a call is
-// up, and a test hands it to the port layer's test carrier seam.
+// A pseudo-terminal has no carrier line: carrier() tells whether the modem
+// raises its carrier-detect line, and a test hands it to the port layer's
+// test carrier seam. Like a modem set to ignore DTR, it keeps a call up when
+// the port closes: only "ATH" in command mode (or the far end) ends it.
 #include "sim/simdevice.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zurozi::sim {
 
-enum class DialOutcome { Connect, Busy, NoDialtone, NoCarrier, Silence };
+enum class DialOutcome { Connect, Busy, NoDialtone, NoCarrier, NoAnswer, Error, Silence };
 
 struct ModemSetup {
   DialOutcome outcome = DialOutcome::Connect;
@@ -34,6 +38,9 @@ struct ModemSetup {
   bool escapeOk = true;     // false: the escape code is not answered
   bool hangupOk = true;     // false: "ATH" is not answered
   std::string connectText = "CONNECT 28800";
+  // false: CONNECT and a call up, but the carrier-detect line stays off (a
+  // three-wire cable, a modem that does not raise it).
+  bool raisesCarrier = true;
 };
 
 class SimModem {
@@ -54,11 +61,18 @@ class SimModem {
   void setFarEnd(SimResponder responder);
   bool relayTo(const std::string& devicePath);
 
-  // A call is up (from the moment CONNECT is sent until the hang-up).
+  // The carrier-detect line: on while a call is up (from the moment CONNECT
+  // is sent until the hang-up), unless the setup keeps it off.
   bool carrier() const;
+  // A call is up, whatever the carrier-detect line shows.
+  bool callUp() const;
   bool onLine() const;
-  // The far end hangs up: "NO CARRIER", back to command mode.
+  // The far end hangs up: the carrier goes, "NO CARRIER" is said, back to
+  // command mode. Not from the responder's thread.
   void dropCall();
+  // The far end hangs up ms from now (a call up then), on a thread of its
+  // own; a later call replaces an earlier one not yet due.
+  void dropCallAfter(int ms);
   // Every command line and escape code taken, as sent (CR included).
   std::vector<std::string> taken() const;
   std::string lastDialled() const;
@@ -72,6 +86,7 @@ class SimModem {
   SimAnswer command(const std::string& line, std::size_t consumed);
   SimAnswer dataMode(std::span<const std::uint8_t> pending);
   Bytes relay(std::span<const std::uint8_t> bytes);
+  void stopDropTimer();
   static Bytes Text(const std::string& s);
 
   using Clock = std::chrono::steady_clock;
@@ -88,6 +103,9 @@ class SimModem {
   int escapesCancelled_ = 0;
   std::string lastDialled_;
   std::vector<std::string> taken_;
+  std::thread dropTimer_;
+  std::condition_variable dropWake_;
+  bool dropCancelled_ = false;
   SimDevice device_;  // last: its thread stops before the state goes
 };
 

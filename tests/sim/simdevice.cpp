@@ -83,6 +83,14 @@ void SimDevice::dropLine() {
   wake();
 }
 
+void SimDevice::sendUnasked(Bytes bytes) {
+  {
+    std::lock_guard lock(mutex_);
+    outgoing_.push_back({Clock::now(), std::move(bytes), 0});
+  }
+  wake();
+}
+
 void SimDevice::setBabble(int bitsPerSecond, Bytes pattern) {
   {
     std::lock_guard lock(mutex_);

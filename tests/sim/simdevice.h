@@ -66,6 +66,9 @@ class SimDevice {
   void setLineRate(int bitsPerSecond);
   // Drops the line now.
   void dropLine();
+  // Sends bytes of the device's own accord (not an answer to a request),
+  // after what is already queued. Any thread but the responder's may call it.
+  void sendUnasked(Bytes bytes);
   // A far end that never falls silent (a meter left printing, the wrong
   // device on the port): from now on it sends bytes without a pause at
   // bitsPerSecond (10 bits a byte), `pattern` over and over or, when empty,

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/datalog.h"
@@ -32,6 +33,8 @@
 #include "link/ui/linkcommands.h"
 #include "logger/ui/loggerinstall.h"
 #include "platform/beep.h"
+#include "platform/commerrors.h"
+#include "platform/prompts.h"
 #include "platform/forms.h"
 #include "platform/waitguard.h"
 #include "platform/ribbonbutton.h"
@@ -48,6 +51,7 @@ frm_main* g_main = nullptr;
 constexpr std::int32_t kTrackLoad = 0;
 constexpr std::int32_t kTrackActivate = 8192;
 constexpr std::int32_t kTrackResize = 16384;
+constexpr int kExitHangUpRetryMs = 500;  // another hang-up on the port: the exit looks again
 }  // namespace
 
 std::function<void()> frm_main::EndProgram = [] { QCoreApplication::quit(); };
@@ -438,9 +442,17 @@ void frm_main::refreshWindowList() {
 
 // ---- Shut-down -------------------------------------------------------------
 
-bool frm_main::ExitUnderWay() const { return unloading_ || queryingUnload_ || CloseWaiting(this); }
+bool frm_main::ExitUnderWay() const {
+  return unloading_ || queryingUnload_ || exitHangingUp_ || CloseWaiting(this);
+}
 
 void frm_main::MDIForm_QueryUnload(bool& cancel) {
+  // The exit's hang-up runs: it makes the close again once the modem has
+  // answered or its waits have run out.
+  if (exitHangingUp_) {
+    cancel = true;
+    return;
+  }
   queryingUnload_ = true;
   const auto done = qScopeGuard([this] { queryingUnload_ = false; });
   // A command still reading a log or waiting on the stack first ends (after
@@ -459,7 +471,44 @@ void frm_main::MDIForm_QueryUnload(bool& cancel) {
     cancel = true;
     return;
   }
+  // The program ends every call it made (a modem that ignores DTR keeps the
+  // line up when the port closes): the hang-up first, then the close again.
+  if (comm_ && comm_->CallUnderWay()) {
+    cancel = true;
+    exitHangingUp_ = true;
+    QTimer::singleShot(0, this, &frm_main::hangUpForExit);
+    return;
+  }
   SaveSettingsFilesStep();
+}
+
+// The escape code, the guard times and the hang-up command, as Hang Up runs
+// them, with the modem status window saying so; a dial under way is stopped
+// instead. Its waits are bounded by the guard times and the hang-up's wait,
+// and yield: other commands on the port are refused meanwhile, a close is
+// refused (this one is made again), and the close made again once it has
+// ended starts from the beginning, so whatever began meanwhile is asked
+// about or waited for. A hang-up the modem did not confirm is said.
+void frm_main::hangUpForExit() {
+  const WaitGuard alive({this, comm_});
+  std::int16_t result = hangresult::Disconnected;
+  {
+    const PortClaim claim(&comm_->Comctrl());
+    if (!claim && !comm_->Dialling()) {
+      // Another hang-up runs on the port: the close is made again after it.
+      exitHangingUp_ = false;
+      QTimer::singleShot(kExitHangUpRetryMs, this, [this] { close(); });
+      return;
+    }
+    result = comm_->EndCallForExit();
+  }
+  if (alive.Gone()) return;
+  if (result != hangresult::Disconnected && result != hangresult::NotConnected)
+    if (auto m = HangerMessage(result, result > 0 ? commErrorText(result) : QString()))
+      prompts().MsgBox(m->text, mb::OkOnly | m->icon, m->title);
+  if (alive.Gone()) return;
+  exitHangingUp_ = false;
+  close();
 }
 
 void frm_main::MDIForm_Unload() {

@@ -152,6 +152,7 @@ class frm_main : public QMainWindow {
   void connectMenu();
   void refreshWindowList();
   bool isKeptOnCloseAll(const QWidget* w) const;
+  void hangUpForExit();
 
   MainMenu menu_;
   QMdiArea* mdi_ = nullptr;
@@ -165,6 +166,7 @@ class frm_main : public QMainWindow {
   QList<QAction*> windowListActions_;
   bool unloading_ = false;
   bool queryingUnload_ = false;
+  bool exitHangingUp_ = false;  // Exit ends the modem call before the program ends
 };
 
 // The one main window (null before start-up and after shut-down).

@@ -13,6 +13,8 @@
 #include "platform/usbserialscan.h"
 #include "platform/waitguard.h"
 
+#include <QTimer>
+
 #include <limits>
 #include <utility>
 
@@ -22,6 +24,9 @@ namespace {
 constexpr const char* kSysfsVariable = "TORVIK_ZUROZI_SYSFS";
 constexpr std::int16_t kUsbIdentifyWaitMs = 25;
 constexpr std::int16_t kAssumedLoggerFirmware = 121;
+// How often the modem lines are looked at while a call is up: a serial port
+// tells no carrier change by itself.
+constexpr int kCallWatchMs = 250;
 
 ExchangeSpec IdentifySpec(int waitMs) {
   ExchangeSpec s;
@@ -56,7 +61,11 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
   connect(&comctrl_, &CommControl::Closed, this, [this] {
     cfg().Connected = false;
     Enagaged = false;
+    callWatch_->stop();
   });
+  callWatch_ = new QTimer(this);
+  callWatch_->setInterval(kCallWatchMs);
+  connect(callWatch_, &QTimer::timeout, this, &Comm::watchCall);
   buildWindow();
   connectControls();
 }
@@ -103,6 +112,13 @@ bool Comm::OpenPortIsNamed() const {
 std::int16_t Comm::Initialize() {
   LinkSettings& link = cfg();
   if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
+  // A carrier that dropped since the call was last looked at.
+  if (CallUp() && !dialling_ && !hangingUp_ && !comctrl_.CDHolding()) loseCall();
+  if (std::exchange(callLost_, false)) {
+    ErrorMessage = CallLostText();
+    ClosePort();
+    return initresult::CallLost;
+  }
   if (CallUp()) {
     ErrorMessage = QStringLiteral("Comm Port already Connected through a modem");
     return initresult::ModemConnected;

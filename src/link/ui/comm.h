@@ -18,6 +18,7 @@
 
 #include "core/settings.h"
 #include "link/identify.h"
+#include "link/linktexts.h"
 #include "link/modemdialogue.h"
 #include "link/usbdevices.h"
 #include "platform/commcontrol.h"
@@ -29,6 +30,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace zurozi {
 
@@ -37,6 +39,7 @@ namespace initresult {
 inline constexpr std::int16_t Ready = 0;
 inline constexpr std::int16_t ModemConnected = -1;  // the port carries a modem call
 inline constexpr std::int16_t InvalidUsbDevice = -3;
+inline constexpr std::int16_t CallLost = CallLostResult;  // the modem call the link used is gone
 }  // namespace initresult
 
 // Results of shutdown besides 0 and the error numbers.
@@ -71,6 +74,8 @@ class Comm : public QWidget {
   // kept open by its carrier is used as it is while it is the port the link
   // names, and reopened as the named one when not; -3 an own
   // USB instrument is chosen but USBInUseIdx is 0 or less (port closed);
+  // -4 the modem call the link used was lost since the last command
+  // (ErrorMessage CallLostText(), port closed; said once);
   // otherwise the error number of the failed opening (port closed,
   // ErrorMessage its text).
   std::int16_t Initialize();
@@ -147,10 +152,21 @@ class Comm : public QWidget {
   // True while Connect dials and waits for the carrier: the modem status
   // window's button may then break into the dial.
   bool Dialling() const { return dialling_; }
-  // Stops a dial in progress with the hang-up command alone: 0 confirmed,
-  // -1 not confirmed (message boxes either way), or a port error number. The
-  // port is closed afterwards.
+  // Stops a dial in progress with the hang-up command (after the escape code
+  // once the modem said CONNECT: it may be on line): 0 confirmed, -1 not
+  // confirmed (message boxes either way), or a port error number. The port
+  // is closed afterwards.
   std::int16_t Quickhangup();
+  // A call is up, or a dial under way still holds the port: what the program
+  // ends before it ends itself.
+  bool CallUnderWay() const { return CallUp() || (dialling_ && comctrl_.PortOpen()); }
+  // Ends the call the program made, or the dial under way, without message
+  // boxes, as the program ends: a hang-up result (Disconnected also when
+  // there was nothing to end). The modem status window says so meanwhile.
+  std::int16_t EndCallForExit();
+  // Whether the modem call lost its carrier (the far end hung up, the line
+  // dropped, the modem said "NO CARRIER") and no command has said so yet.
+  bool CallLost() const { return callLost_; }
 
   // The list editor the dialogue and "Edit Phone Numbers" use (the modal list
   // editor dialog unless replaced, as tests do).
@@ -269,6 +285,16 @@ class Comm : public QWidget {
   // on such a line holds no more than that.
   void boundModemReply();
   void sendLine(const QString& text);
+  // Takes a modem that may be on line back to command mode: the guard time
+  // of silence, the escape code, the guard time again. False when the
+  // program began to end meanwhile; `answered`: the modem said "OK".
+  bool escapeToCommand(const WaitGuard& alive, bool& answered);
+  std::int16_t quickHangup(bool tell);
+  // The call as the modem lines show it, while no dialogue step runs: a
+  // carrier that dropped, or "NO CARRIER" said while the port is idle, ends
+  // the call state.
+  void watchCall();
+  void loseCall();
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);
 
@@ -288,6 +314,10 @@ class Comm : public QWidget {
 
   CommControl comctrl_;
   bool dialling_ = false;
+  bool hangingUp_ = false;     // a hang-up runs: the call's end is its own
+  bool connectSeen_ = false;   // the dial under way brought CONNECT: the modem may be on line
+  bool callLost_ = false;      // see CallLost
+  QTimer* callWatch_ = nullptr;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
   bool probeHeld_ = false;  // the last probe found its port held by another program
   bool modemReplyOverran_ = false;  // since the last command or read

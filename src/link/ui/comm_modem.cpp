@@ -17,6 +17,7 @@
 #include "platform/waitguard.h"
 
 #include <QScopedValueRollback>
+#include <QTimer>
 
 #include <limits>
 
@@ -28,6 +29,9 @@ constexpr std::int64_t kAttnWaitMs = 1000;
 constexpr std::int64_t kCycleMs = 1000;
 constexpr std::int64_t kHangupWaitMs = 5000;
 constexpr std::int64_t kQuickHangupWaitMs = 2000;
+// A modem raises its carrier-detect line as it says CONNECT; one whose line
+// has not followed by then never will.
+constexpr std::int64_t kCarrierFollowMs = 3000;
 // A modem's reply to one command is a few short lines: the echo of the
 // command and a result code or two.
 constexpr int kLongestModemReply = 512;
@@ -132,6 +136,7 @@ int Comm::Connect(int AutoIDX) {
   if (comctrl_.PortOpen())
     if (int e = comctrl_.setPortOpen(false)) return connectErrorBranch(e, interactive);
   if (link.HalveneUSBOn) return connectWayOut(connectresult::OwnUsbType, interactive);
+  callLost_ = false;  // a new call: what became of the last one no longer counts
 
   comctrl_.setInputMode(InputModes::Text);
   if (int e = comctrl_.setSettings(link.Settings)) return connectErrorBranch(e, interactive);
@@ -142,6 +147,7 @@ int Comm::Connect(int AutoIDX) {
   if (int e = SetPortBaudRate(comctrl_, std::int32_t(rate))) return connectErrorBranch(e, interactive);
   if (comctrl_.CDHolding()) {
     link.Connected = true;
+    callWatch_->start();
     return connectWayOut(connectresult::AlreadyConnected, interactive);
   }
 
@@ -177,12 +183,14 @@ int Comm::Connect(int AutoIDX) {
 std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool interactive) {
   const WaitGuard alive({this, MainForm()});
   const QScopedValueRollback<bool> inDial(dialling_, true);
+  const QScopedValueRollback<bool> connectSeen(connectSeen_, false);
   LinkSettings& link = cfg();
   const QString dialling = QStringLiteral("Dialing: ") + number;
   ShowModemStatus(dialling, QStringLiteral("Timeout: ") + link.Timeouts, QStringLiteral("Cancel"), statusmode::Show,
                   this);
   sendLine(link.Dial + QLatin1Char(' ') + number + CR);
   const std::int64_t deadline = monotonicMs() + TimeoutMs(link.Timeouts);
+  std::int64_t carrierDue = std::numeric_limits<std::int64_t>::max();  // once CONNECT came
   for (;;) {
     const std::int64_t cycleEnd = monotonicMs() + kCycleMs;
     while (monotonicMs() <= cycleEnd) {
@@ -202,25 +210,53 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
       link.Connected = false;
       return connectWayOut(r, interactive);
     }
-    if (comctrl_.CDHolding() || monotonicMs() > deadline) break;
+    if (!connectSeen_ && ReplyHas(text, QStringLiteral("CONNECT"))) {
+      connectSeen_ = true;
+      carrierDue = monotonicMs() + kCarrierFollowMs;
+    }
+    if (comctrl_.CDHolding() || monotonicMs() > deadline || monotonicMs() > carrierDue) break;
   }
   if (comctrl_.CDHolding()) {
     const auto& phoneList = CurrentSettings().PhoneList;
     const QString shown = entry >= 0 && entry < PhoneListSize ? phoneList[std::size_t(entry)] : number;
     ShowModemStatus(QStringLiteral("Connected to ") + shown, QString(), QStringLiteral("Hang Up"), 2, this);
     link.Connected = true;
+    callWatch_->start();
     comctrl_.setInputMode(InputModes::Binary);
     if (interactive)
       if (auto m = ConnectMessage(connectresult::Connected)) showMessage(*m);
     return connectresult::Connected;
   }
-  sendLine(link.Hangup + CR);
   link.Connected = false;
-  return connectWayOut(connectresult::Timeout, interactive);
+  if (!connectSeen_) {
+    sendLine(link.Hangup + CR);
+    return connectWayOut(connectresult::Timeout, interactive);
+  }
+  // The modem said CONNECT: it is on line, and a hang-up command alone would
+  // go to the far end as data. The status window's button no longer breaks
+  // in: this is the dial's own hang-up.
+  dialling_ = false;
+  ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Cancel"), 0, this);
+  bool answered = false;
+  if (!escapeToCommand(alive, answered)) return connectresult::Cancelled;
+  sendLine(link.Hangup + CR);
+  if (!waitYielding(kQuickHangupWaitMs) || alive.Gone()) return connectresult::Cancelled;
+  return connectWayOut(connectresult::NoCarrierDetect, interactive);
+}
+
+bool Comm::escapeToCommand(const WaitGuard& alive, bool& answered) {
+  const std::int64_t guard = GuardWaitMs(cfg().Guard);
+  if (!waitYielding(guard) || alive.Gone()) return false;
+  sendLine(cfg().Escape);
+  if (!waitYielding(guard) || alive.Gone()) return false;
+  answered = ReplyHas(readReply(), QStringLiteral("OK"));
+  return true;
 }
 
 int Comm::Hanger(int Style) {
   const WaitGuard alive({this, MainForm()});
+  const QScopedValueRollback<bool> hanging(hangingUp_, true);
+  callLost_ = false;
   const bool silent = Style == -1;
   LinkSettings& link = cfg();
   std::int16_t result = 0;
@@ -233,11 +269,9 @@ int Comm::Hanger(int Style) {
   } else {
     ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Hang Up"), statusmode::Show,
                     this);
-    const std::int64_t guard = GuardWaitMs(link.Guard);
-    if (!waitYielding(guard) || alive.Gone()) return hangresult::HangupFailed;
-    sendLine(link.Escape);
-    if (!waitYielding(guard) || alive.Gone()) return hangresult::HangupFailed;
-    escapeFailed = !ReplyHas(readReply(), QStringLiteral("OK"));
+    bool escaped = false;
+    if (!escapeToCommand(alive, escaped)) return hangresult::HangupFailed;
+    escapeFailed = !escaped;
     if (escapeFailed && !silent) showMessage(EscapeFailedMessage());
     if (alive.Gone()) return hangresult::HangupFailed;
     sendLine(link.Hangup + CR);
@@ -259,27 +293,67 @@ int Comm::Hanger(int Style) {
   return result;
 }
 
-std::int16_t Comm::Quickhangup() {
+std::int16_t Comm::Quickhangup() { return quickHangup(true); }
+
+std::int16_t Comm::quickHangup(bool tell) {
   const WaitGuard alive({this, MainForm()});
+  const QScopedValueRollback<bool> hanging(hangingUp_, true);
   if (int e = openForModem()) {
     endModemUse(true);
     return std::int16_t(e);
   }
+  bool escaped = false;
+  if (connectSeen_ && !escapeToCommand(alive, escaped)) return quickresult::NotConfirmed;
   sendLine(cfg().Hangup + CR);
   if (!waitYielding(kQuickHangupWaitMs) || alive.Gone()) return quickresult::NotConfirmed;
   const QString reply = readReply();
   std::int16_t result = quickresult::NotConfirmed;
   if (ReplyHas(reply, QStringLiteral("OK")) || ReplyHas(reply, QStringLiteral("NO CARRIER"))) {
-    prompts().MsgBox(QStringLiteral("Connection Canceled"), mb::OkOnly | mb::Exclamation, QStringLiteral("Canceled"));
+    if (tell)
+      prompts().MsgBox(QStringLiteral("Connection Canceled"), mb::OkOnly | mb::Exclamation,
+                       QStringLiteral("Canceled"));
     cfg().Connected = false;
     ShowModemStatus(QString(), QString(), QString(), statusmode::Close, this);
     result = quickresult::Cancelled;
-  } else {
+  } else if (tell) {
     prompts().MsgBox(QStringLiteral("Could not cancel. Modem did not respond OK from the Hang Up string"),
                      mb::OkOnly | mb::Critical, QStringLiteral("Cancel Failed"));
   }
   endModemUse(true);
   return result;
+}
+
+std::int16_t Comm::EndCallForExit() {
+  if (dialling_ && comctrl_.PortOpen()) {
+    ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Cancel"), statusmode::Show, this);
+    return quickHangup(false) == quickresult::Cancelled ? hangresult::Disconnected : hangresult::HangupFailed;
+  }
+  if (!CallUp()) return hangresult::Disconnected;
+  return std::int16_t(Hanger(-1));
+}
+
+void Comm::watchCall() {
+  if (!CallUp()) {
+    callWatch_->stop();
+    return;
+  }
+  if (dialling_ || hangingUp_) return;
+  const bool idle = !PortInUse(&comctrl_) && !PortInUse(this);
+  if (idle) boundModemReply();
+  const bool saidNoCarrier = idle && ReplyHas(QString::fromLatin1(comctrl_.Peek()), QStringLiteral("NO CARRIER"));
+  if (comctrl_.CDHolding() && !saidNoCarrier) return;
+  loseCall();
+}
+
+// The call ended without a hang-up of the program's: the call state and the
+// status window follow, and the next command says so. A port that an
+// operation holds is left to it: it closes the port as it ends.
+void Comm::loseCall() {
+  cfg().Connected = false;
+  callLost_ = true;
+  callWatch_->stop();
+  ShowModemStatus(QString(), QString(), QString(), statusmode::Close, this);
+  if (!PortInUse(&comctrl_) && !PortInUse(this)) endModemUse(true);
 }
 
 }  // namespace zurozi

@@ -4,6 +4,7 @@
 #include "core/ui/frm_main.h"
 #include "core/ui/gradient.h"
 #include "link/ui/comm.h"
+#include "logger/ui/loggerinstall.h"
 #include "platform/beep.h"
 #include "platform/commerrors.h"
 #include "platform/formfit.h"
@@ -138,15 +139,25 @@ void frm_modemstatus::Timer1_Timer() {
 
 // Cancel and Hang Up act on the dial or call under way: during the dial they
 // break into its waits, as the dial's own command. Otherwise the hang-up is
-// an exchange of its own on the port: refused with a beep while anything
-// else uses it (an operation holding it over the call, a scan, another
-// hang-up), and claiming it meanwhile. A second click while the button's
-// hang-up runs beeps too.
+// an exchange of its own on the port: refused while anything else uses it,
+// and claiming it meanwhile. An operation holding the port over the call (a
+// retrieval, the monitor) is named, with how to end it first: a muted
+// machine plays no beep. A scan, another hang-up or a second click while the
+// button's hang-up runs beeps.
 void frm_modemstatus::cancel_Click() {
   Comm* comm = comm_ ? comm_.data() : (MainForm() ? MainForm()->comm() : nullptr);
   if (!comm) return;
   std::optional<PortClaim> claim;
   if (!comm->Dialling()) claim.emplace(&comm->Comctrl());
+  if (!cancelling_ && claim && !*claim && PortHeldByOperation(&comm->Comctrl())) {
+    const bool monitor = PortHolder(&comm->Comctrl()) == MonitorPortHolder();
+    prompts().MsgBox(monitor ? QStringLiteral("The Real Time Monitor is using the call. Turn the monitor off "
+                                              "first (Real Time Monitor OFF), then hang up.")
+                             : QStringLiteral("A retrieval is using the call. Press Cancel in the retrieval's "
+                                              "window to end it first, then hang up."),
+                     mb::OkOnly | mb::Exclamation, QStringLiteral("Call In Use"));
+    return;
+  }
   if (cancelling_ || (claim && !*claim)) {
     Beep();
     return;
@@ -173,6 +184,9 @@ void frm_modemstatus::cancel_Click() {
 
 void ShowModemStatus(const QString& text1, const QString& text2, const QString& buttonCaption,
                      std::int16_t mode, Comm* comm) {
+  // A window being unloaded (Close All, the exit's) goes; a new one shows
+  // what follows.
+  if (g_window && IsClosing(g_window)) g_window = nullptr;
   if (!g_window && mode == statusmode::Close) return;  // nothing to close
   if (!g_window) {
     g_window = new frm_modemstatus(comm);

@@ -374,10 +374,15 @@ class frm_setupDP::Command {
   Command& operator=(const Command&) = delete;
 
   // Pauses the poll for the command; false when the click only beeps
-  // (another command or the poll has the port) or the panel went meanwhile.
+  // (another command or the poll has the port), when the modem call the
+  // monitor runs over is gone (said), or the panel went meanwhile.
   bool Begin() {
     if (refused_) {
       Beep();
+      return false;
+    }
+    if (PortOwner() && PortOwner()->CallLost()) {
+      prompts().MsgBox(CallLostText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
       return false;
     }
     panel_.pausePoll();

@@ -77,7 +77,7 @@ bool StartMonitor(frm_main& m, Comm& comm) {
   const std::int16_t r = comm.Initialize();
   SafeYield();
   if (alive.Gone()) return false;
-  if (r >= 1) {
+  if (r >= 1 || r == initresult::CallLost) {
     prompts().MsgBox(PortInitErrorText(r, comm.ErrorMessage, comm.Comctrl().HeldElsewhere()),
                      mb::OkOnly | mb::Critical, QStringLiteral("Comm Port Error"));
     return false;

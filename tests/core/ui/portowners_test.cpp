@@ -39,6 +39,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zurozi {
@@ -49,8 +50,9 @@ constexpr const char* kOwnerNames[] = {"retrieval", "monitor", "dial", "scan"};
 
 // Beep: refused with a beep. Locked: its controls are off, and reached anyway
 // it beeps. Works: no beep, the port untouched. Own: the owner's own command
-// (how the owner ends), not run as a bystander.
-enum Outcome { Beep, Locked, Works, Own };
+// (how the owner ends), not run as a bystander. Told: refused with a box that
+// names what uses the port and how to end it, no beep.
+enum Outcome { Beep, Locked, Works, Own, Told };
 
 struct PortState {
   bool open;
@@ -195,7 +197,7 @@ class PortOwnersTest : public ::testing::Test {
            ModemStatusWindow()->cancel()->click();
            ShowModemStatus({}, {}, {}, statusmode::Close, c);
          },
-         {Beep, Beep, Own, Beep}},
+         {Told, Told, Own, Beep}},
     };
   }
 
@@ -212,8 +214,11 @@ class PortOwnersTest : public ::testing::Test {
       const PortState before = portState();
       const std::size_t windows = OpenDownloadWindows().size();
       const int beeps = BeepCount();
+      std::optional<test::ScriptedPrompts> told;
+      if (expected == Told) told.emplace().answer(mb::Ok, "is using the call");
       command.run();
-      EXPECT_EQ(BeepCount(), beeps + (expected == Works ? 0 : 1));
+      EXPECT_EQ(BeepCount(), beeps + (expected == Works || expected == Told ? 0 : 1));
+      if (told) EXPECT_EQ(told->shown().size(), 1u);
       EXPECT_TRUE(portState() == before) << "the port was opened, closed or set up";
       EXPECT_EQ(OpenDownloadWindows().size(), windows);
     }

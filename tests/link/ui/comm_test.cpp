@@ -207,6 +207,8 @@ TEST_F(CommTest, OwnUsbInstrumentsOpenAt38400OnTheirPort) {
 // the device a carrier here.
 TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
   LinkSettings& link = comm_.cfg();
+  bool carrier = true;
+  CommControl::SetTestCarrier(device(), [&] { return carrier; });
   ASSERT_EQ(comm_.Initialize(), 0);
   link.Connected = true;  // a call up on the open port
   link.Port = kPort + 1;
@@ -221,8 +223,6 @@ TEST_F(CommTest, ModemCallCarrierAndBluetoothKeepThePort) {
   EXPECT_FALSE(comm_.PortReady(initresult::ModemConnected));
 
   ASSERT_EQ(comm_.Initialize(), 0);
-  bool carrier = true;
-  CommControl::SetTestCarrier(device(), [&] { return carrier; });
   link.Connected = true;
   comm_.ErrorMessage.clear();
   EXPECT_EQ(comm_.Initialize(), initresult::ModemConnected);  // the call's port, whatever the settings say

@@ -1,8 +1,10 @@
 // The program ends (its main window closes) while a link command waits on
 // the simulated modem or a port that answers late: the auto-dialer's dial and
-// the communication settings window's Connect, Hang up and port scan. Each
-// stops at its next wait without touching the windows, which go once it is
-// off the stack; other commands started during the wait only beep.
+// the communication settings window's Connect, Hang up and port scan. A dial
+// is stopped and a hang-up runs to its end before the program ends (the call
+// ends with it); each command stops at its next wait without touching the
+// windows, which go once it is off the stack; other commands started during
+// the wait only beep.
 #include "modem_fixture.h"
 
 #include "core/paths.h"
@@ -20,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -77,13 +80,19 @@ class LinkWaitsTest : public test::ModemHarness {
     EXPECT_EQ(BeepCount(), beeps + 3);
     EXPECT_EQ(written().size(), sent);
   }
-  // Ends the program; the main window stays until the waiting command returns.
-  void endProgram() {
-    main_->close();
-    EXPECT_TRUE(IsClosing(main_));
-  }
-  // After the command returned: the windows go at the next deferred deletion.
+  // Ends the program. A dial under way is stopped and a hang-up under way
+  // runs to its end first, so that the call the program made ends with it;
+  // the main window stays until the waiting command returns.
+  void endProgram() { main_->close(); }
+  // After the command returned: the program is ending (at once, or once the
+  // hang-up that held the exit back has ended), and the windows go at the
+  // next deferred deletion.
   void expectGoneOnceOffTheStack(QPointer<frm_main> main) {
+    QElapsedTimer t;
+    t.start();
+    while (main && !IsClosing(main) && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(main && IsClosing(main));
+    EXPECT_FALSE(link().Connected);
     EXPECT_TRUE(main);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(main);
@@ -153,8 +162,10 @@ TEST_F(LinkWaitsTest, CommunicationCommandsStopWhenTheProgramEndsDuringTheirWait
        [&](test::ScriptedPrompts&) { comm_->show(); },  // the window's boxes hold the modem strings
        [&] { return written().size() >= 2; }, [&] { comm_->scd_connect_Click(); }},
       {"Hang up: the guard time before the escape", {},
-       [&](test::ScriptedPrompts&) {
+       [&](test::ScriptedPrompts& prompts) {
          ASSERT_EQ(comm_->Connect(0), connectresult::Connected);
+         comm_->show();  // the window's boxes hold the modem strings the hang-up runs to its end with
+         prompts.answer(mb::Ok, "Modem Disconnected");
          hanging = true;
        },
        [&] { return hanging; }, [&] { comm_->scd_hangup_Click(); }},

@@ -94,13 +94,15 @@ TEST_F(ModemTest, ConnectsHoldsTheCallForExchangesAndHangsUp) {
   EXPECT_EQ(ModemStatusWindow()->Label1()->text(), "Connected to 555-9876   ~$dial this site$~ at ++23:30");
   EXPECT_EQ(ModemStatusWindow()->cancel()->text(), "Hang Up");
   // While an operation holds the port over the call (a retrieval), the
-  // status window's Hang Up only beeps.
+  // status window's Hang Up says so and does nothing more.
   {
     const PortHold retrieval(&window_.Comctrl(), this);
     ASSERT_TRUE(retrieval);
-    const int beeps = BeepCount();
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "A retrieval is using the call");
     ModemStatusWindow()->cancel()->click();
-    EXPECT_EQ(BeepCount(), beeps + 1);
+    EXPECT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(written().size(), 2u);  // the init string and the dial
     EXPECT_TRUE(link().Connected);
     EXPECT_TRUE(window_.Comctrl().PortOpen());
   }
