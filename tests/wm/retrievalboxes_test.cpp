@@ -1,7 +1,7 @@
 // The boxes a retrieval asks open over the main window, under a real
 // window manager (run_under_openbox.sh): the simulated instrument on a
 // pseudo-terminal serves a session memory, the line then goes silent
-// ("Received Bad Data") or the port goes away ("Error Retrieving DataLog").
+// ("Received Bad Data") or the port goes away ("Download Incomplete").
 // The download window sits near the workspace's corner; the boxes open
 // centred over the main window whose command started the retrieval.
 #include "core/waits.h"
@@ -91,16 +91,16 @@ TEST_F(RetrievalBoxesUnderWm, ReceivedBadDataOpensOverTheMainWindow) {
   test::ExpectPlacedOver(box_, owner_, area_, "Received Bad Data");
 }
 
-TEST_F(RetrievalBoxesUnderWm, ErrorRetrievingDataLogOpensOverTheMainWindow) {
+TEST_F(RetrievalBoxesUnderWm, DownloadIncompleteOpensOverTheMainWindow) {
   // Some way into the transfer the port is gone: the block request fails at
-  // once. It is back once the box has been seen, and the transfer goes on.
+  // once, and the transfer ends with what came.
   DownloadLink& link = CurrentDownloadLink();
   int asked = 0;
   bool back = false;
   link.Comctrl = [this, &asked, &back]() -> CommControl* { return ++asked > 10 && !back ? nullptr : &port_; };
   beforeAnswer_ = [&] { back = true; };
-  MeasureBox(QStringLiteral("Error Retrieving DataLog"), QMessageBox::Ok);
-  test::ExpectPlacedOver(box_, owner_, area_, "Error Retrieving DataLog");
+  MeasureBox(QStringLiteral("Download Incomplete"), QMessageBox::Ok);
+  test::ExpectPlacedOver(box_, owner_, area_, "Download Incomplete");
 }
 
 }  // namespace

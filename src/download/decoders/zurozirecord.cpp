@@ -118,6 +118,25 @@ bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base
          LoggerCountArrived(image, image.StartAddress, image.EndAddress);
 }
 
+namespace {
+
+// The time the logger took the record at `address` of a wrapped memory, from
+// its place in the run. Records written before it: the first pass and the
+// full passes after it that overwrote a whole memory (the wrap counter counts
+// them down from 254), a whole memory more for a record below the write
+// position (written in the pass after the oldest record's), then the records
+// below it in its own pass. Each took its samples at successive intervals.
+double RingPlaceSeconds(const MemoryImage& image, const LoggerTimeBase& base, std::int64_t address) {
+  const double start = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
+  const HeaderBlock& h = image.LogHeader;
+  const double memory = double(h[hdr::MemorySize]) * zrec::RecordsPerMemoryUnit;
+  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * memory + (address < image.EndBeforeWrap ? memory : 0);
+  const double records = passes + double(address) / zrec::RecordSize;
+  return CheckedClock(start + records * base.SamplesPerRecord * base.IntervalSeconds);
+}
+
+}  // namespace
+
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
@@ -125,16 +144,16 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
     return CheckedClock(base.DownloadSeconds -
                         double(CalcBackPoints(memory, image.StartAddress, image.EndAddress, base.SamplesPerRecord)) *
                             interval);
-  const double start = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
-  if (!base.Wrapped) return start;
-  // Records written before the oldest one that survives: the first pass and
-  // the full passes after it that overwrote a whole memory (the wrap counter
-  // counts them down from 254), then the records below the write position,
-  // where the oldest lies. Each took its samples at successive intervals.
-  const HeaderBlock& h = image.LogHeader;
-  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * h[hdr::MemorySize] * zrec::RecordsPerMemoryUnit;
-  const double records = passes + double(image.EndBeforeWrap) / zrec::RecordSize;
-  return CheckedClock(start + records * base.SamplesPerRecord * interval);
+  if (!base.Wrapped) return LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
+  return RingPlaceSeconds(image, base, image.EndBeforeWrap);
+}
+
+std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
+                                             const LoggerTimeBase& base, LoggerFamily family) {
+  if (!LoggerFirstRecordCountsBack(image, family)) return RingPlaceSeconds(image, base, image.StartAddress);
+  if (!LoggerCountArrived(image, image.StartAddress, image.EndBeforeWrap)) return std::nullopt;
+  const std::int32_t c = CalcBackPoints(memory, image.StartAddress, image.EndBeforeWrap, base.SamplesPerRecord);
+  return CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
