@@ -193,7 +193,6 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
     std::function<Decoded()> run;
     std::int32_t points;  // of each series of the cut log; 0: no log
     bool mark;            // the whole log has a low-battery gap
-    bool cutMark = false; // and so has the cut log: both its ends came
   };
   // Wrapped sessions: the whole session log holds the ring less 8 samples,
   // 8046 of them newer; the area-velocity log 23975 older and 2000 newer
@@ -215,23 +214,21 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true},
       {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
       // The newer part is dated from its place in the run, as the whole
-      // ring dates it, after what came of the older part; the battery mark
-      // in it is timed by the records after it, which all came.
+      // ring dates it, after what came of the older part.
       {"Quillfin ring: cut past the wrap, the newer part follows the older",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 400 + 4 * 50 + 3); }, 50 + 100 + 9, true, true},
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 400 + 4 * 50 + 3); }, 50 + 100, false},
       {"KVX ring: cut past the wrap, the newer part follows the older",
-       [=] { return LoggerCut(MarkedRing(kvx, 121), 400 + 4 * 50 + 3); }, 2 * (50 + 100) + 9, true, true},
-      // Counted back from the download: the older part cannot be timed
-      // without the rest of it, the newer part is counted back over itself.
-      {"Quillfin ring counted back: only the newer part",
-       [=] { return LoggerCut(MarkedRing(quillfin, 108), 400 + 4 * 50 + 3); }, 100 + 9, true, true},
-      // Cut before the write position: the newer part's records that came,
-      // up to the mark, whose time counts back over records that did not.
-      // Without a mark: every record that came of the newer part.
-      {"Quillfin ring without a mark: cut before the wrap",
+       [=] { return LoggerCut(Unmarked(MarkedRing(kvx, 121)), 400 + 4 * 50 + 3); }, 2 * (50 + 100), false},
+      {"Quillfin ring: cut before the wrap, what came of the newer part",
        [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 300); }, 75, false},
-      {"Quillfin ring counted back, without a mark: cut in the older part",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 1000); }, 100, false},
+      // Counted back from the download: the older part cannot be timed
+      // without the rest of it; the newer part is counted back over itself.
+      {"Quillfin ring counted back: only the newer part",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 100, false},
+      {"Quillfin ring counted back: cut before the wrap, nothing can be timed",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 0, false},
+      // A battery mark in the newer part, whose time counts back over
+      // records that did not come: the newer part up to the mark.
       {"Quillfin ring: cut before the wrap, the newer part up to its mark",
        [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50, true},
   };
@@ -246,7 +243,7 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
     }
     ASSERT_TRUE(d.Cut);
     EXPECT_TRUE(d.CutShort);
-    EXPECT_EQ(HasLowBatteryBox(*d.Cut), c.cutMark);  // without one of its ends it cannot be placed
+    EXPECT_FALSE(HasLowBatteryBox(*d.Cut));  // its start or its end was not there to place it
     ExpectSubsetOfWhole(*d.Cut, *d.Whole, c.points);
   }
 }

@@ -9,9 +9,11 @@
 #include "core/daynumber.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/retrieval_fixture.h"
+#include "logger/loggerstatus.h"
 #include "sim/loggersim.h"
 #include "support/scripted_prompts.h"
 
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
