@@ -21,6 +21,9 @@ constexpr int FailureStreakLimit = 16;  // the user is asked at the 17th failure
 constexpr int InfoIdle = 0, InfoSending = 1, InfoWaiting = 2, InfoParsing = 3, InfoGivenUp = 4;
 constexpr int TransferSetUp = 0, TransferSending = 1, TransferGivenUp = 3;
 
+const QString CallLostError = QStringLiteral("Telephone Connection Lost");
+const QString IncompleteTitle = QStringLiteral("Download Incomplete");
+
 const QString NotLoggedYet = QStringLiteral(
     "No data has been logged yet. Please wait until at least one interval has passed.");
 
@@ -30,6 +33,27 @@ QString RunTimeErrorText(int error, const QString& doing, bool givingUp) {
   return givingUp ? head + QStringLiteral(". Download is too unreliable to continue.")
                   : head + QStringLiteral(". The Serial communication may be bad or the Logged "
                                           "Data may be corrupted, but will try to continue anyways");
+}
+
+QString KbOf(ProgressBytes at) {
+  return QStringLiteral("%1 of %2 KB").arg(at.done / 1024.0, 0, 'f', 1).arg(at.total / 1024.0, 0, 'f', 1);
+}
+
+// The one box of a transfer that ended short: why, how far it came, and
+// whether the log shows the part that came.
+QString EndShortText(TransferCut why, int error, ProgressBytes at, bool kept) {
+  QString text;
+  switch (why) {
+    case TransferCut::Cancelled: text = QStringLiteral("The download was cancelled"); break;
+    case TransferCut::CallLost: text = CallLostText() + QStringLiteral(". The download stopped"); break;
+    default:
+      text = QStringLiteral("The instrument stopped answering");
+      if (error) text += QStringLiteral(" (Error %1: %2)").arg(error).arg(errorText(error));
+      break;
+  }
+  text += QStringLiteral(" after %1 of the Data Log had been retrieved.").arg(KbOf(at));
+  return text + (kept ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
+                      : QStringLiteral(" No data can be displayed."));
 }
 
 // The decoder of an instrument log file: 1 the "*.Lg2" one, 0 the "*.log"
@@ -45,6 +69,12 @@ std::int16_t LogFileTypeOf(const QString& path) {
 bool IsLogger(std::int16_t mode) { return mode == logmode::QuillfinLogger || mode == logmode::KvxLogger; }
 
 }  // namespace
+
+QString IncompleteMarkText(ProgressBytes at) {
+  return QStringLiteral(" (incomplete: %1 retrieved)").arg(KbOf(at));
+}
+
+QString Retrieval::IncompleteMark() const { return cut_ == TransferCut::None ? QString() : IncompleteMarkText(cutAt_); }
 
 Retrieval::Retrieval(RetrievalHost& host, bool silent, bool logFile, int baudOption)
     : host_(host), silent_(silent), logFile_(logFile), baudOption_(baudOption),
@@ -126,6 +156,11 @@ bool Retrieval::InfoOpenPort() {
 }
 
 void Retrieval::InfoSend() {
+  if (host_.CallLost()) {  // no request goes into a dead line
+    Stop(CallLostError, CallLostText() + QLatin1Char('.'), CallLostError);
+    infoState_ = InfoGivenUp;
+    return;
+  }
   ++failureStreak_;
   host_.SetCaption(QStringLiteral("Retrieving Data Log Information (%1)").arg(failureStreak_));
   host_.Beep();
@@ -246,8 +281,10 @@ void Retrieval::NameNewSite(SensorSite& site, std::int32_t serial) {
 
 bool Retrieval::TransferStep(bool cancel) {
   const std::int32_t c0 = image_.CurrentAddress;
-  if (cancel) return true;
   if (transferState_ == TransferGivenUp) return true;
+  if (cancel) return EndShort(TransferCut::Cancelled);
+  // A call that is gone takes no more requests.
+  if (host_.CallLost()) return EndShort(TransferCut::CallLost);
   if (transferState_ == TransferSetUp) {
     transferState_ = TransferSending;
     blockCount_ = 0;
@@ -360,6 +397,7 @@ std::optional<bool> Retrieval::FirstBlocks() {
 }
 
 bool Retrieval::BlockFailed() {
+  if (host_.CallLost()) return EndShort(TransferCut::CallLost);
   ++failureStreak_;
   ++failureTotal_;
   transferState_ = TransferSending;
@@ -393,30 +431,36 @@ bool Retrieval::BlockFailed() {
   if (goOn) return false;
   // Without the first blocks there is no header and no end of the log:
   // nothing can be decoded.
-  if (failedAt == 1 || failedAt == 2) proceed_ = false;
-  return true;
+  if (failedAt == 1 || failedAt == 2) {
+    proceed_ = false;
+    return true;
+  }
+  return EndShort(TransferCut::BadData);  // the question was the box
 }
 
+// A port error: the request is made again, up to the fourth error in all;
+// a port that has closed (the line is lost) takes none.
 bool Retrieval::TransferRunTimeError(int error, std::int32_t c0) {
   host_.SetDownloadError(QStringLiteral("Download Error: %1").arg(error));
-  const int before = transferErrorCount_++;
-  if (before == 0) {
-    if (!silent_)
-      host_.ShowError(RunTimeErrorText(error, QStringLiteral("download the Data log"), false),
-                      QStringLiteral("Error Retrieving DataLog"));
-    failureStreak_ = 0;
-    transferState_ = TransferSending;
-    image_.CurrentAddress = c0;
-    return false;
-  }
-  if (before < 3) return false;
-  if (!silent_)
-    host_.ShowError(RunTimeErrorText(error, QStringLiteral("download the Data Log"), true),
-                    QStringLiteral("Error Retrieving DataLog"));
+  if (host_.CallLost()) return EndShort(TransferCut::CallLost);
+  if (!host_.PortOpen() || transferErrorCount_++ >= 3) return EndShort(TransferCut::LineLost, error);
+  failureStreak_ = 0;
+  transferState_ = TransferSending;
+  image_.CurrentAddress = c0;
+  return false;
+}
+
+bool Retrieval::EndShort(TransferCut why, int error) {
+  cut_ = why;
+  cutAt_ = TransferProgress();
   transferState_ = TransferGivenUp;
-  // What arrived is dumped and decoded, as when the user stops the requests;
-  // without the first blocks there is nothing to decode.
+  // Without the first blocks there is no header and no end of the log:
+  // nothing can be decoded.
   if (!firstBlocksIn_) proceed_ = false;
+  if (why == TransferCut::CallLost) host_.SetDownloadError(CallLostError);
+  // Bad data was asked about already; a cancel before anything came needs no word.
+  const bool box = why != TransferCut::BadData && (why != TransferCut::Cancelled || firstBlocksIn_);
+  if (!silent_ && box) host_.ShowWarning(EndShortText(why, error, cutAt_, proceed_), IncompleteTitle);
   return true;
 }
 

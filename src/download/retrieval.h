@@ -55,6 +55,9 @@ class RetrievalHost {
   virtual bool PortHeldElsewhere() { return false; }
   // True once the user cancelled or the program ends: the waits were given up.
   virtual bool WaitsGivenUp() { return false; }
+  // True when the retrieval runs over a modem call that is gone: the modem
+  // lost its carrier or said "NO CARRIER".
+  virtual bool CallLost() { return false; }
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
   // One memory block request; the reply once it is in (ReadBlockReply: a
@@ -71,6 +74,8 @@ class RetrievalHost {
   virtual void SetEstimate(const QString&) {}
   // A message box with the critical icon.
   virtual void ShowError(const QString& text, const QString& title) = 0;
+  // A message box with the exclamation icon.
+  virtual void ShowWarning(const QString& text, const QString& title) { ShowError(text, title); }
   // An exclamation (or question) box with Yes and No; true for Yes.
   virtual bool AskYesNo(const QString& text, const QString& title, bool questionIcon) = 0;
   virtual std::optional<QString> AskText(const QString& prompt, const QString& title,
@@ -82,6 +87,19 @@ class RetrievalHost {
   // The day number of now (the download time).
   virtual double Now() = 0;
 };
+
+// Why a transfer ended before the end of the log.
+enum class TransferCut : std::uint8_t {
+  None,
+  Cancelled,  // the user cancelled
+  LineLost,   // the port failed: the instrument stopped answering
+  CallLost,   // the modem call it ran on is gone
+  BadData,    // the user (or an unattended retrieval) gave up after bad replies
+};
+
+// What a log decoded from a transfer that ended short adds to its subtitle:
+// " (incomplete: 6.1 of 67.6 KB retrieved)".
+QString IncompleteMarkText(ProgressBytes at);
 
 class Retrieval {
  public:
@@ -108,6 +126,11 @@ class Retrieval {
   // file's, its read position of its length.
   ProgressBytes TransferProgress() const;
   int FailureTotal() const { return failureTotal_; }
+  // Why the transfer ended short (None: it did not), and how far it came.
+  TransferCut Cut() const { return cut_; }
+  ProgressBytes CutAt() const { return cutAt_; }
+  // The mark of a log decoded from this transfer: empty unless it ended short.
+  QString IncompleteMark() const;
   // The decoder step that follows a finished transfer (2 to 7).
   std::int16_t DecoderIndex() const;
   // The decoder step that follows a chosen log file (6 or 8).
@@ -132,6 +155,9 @@ class Retrieval {
   void LearnTrailingByte(const BlockReading& reading, std::size_t replySize);
   std::optional<bool> FirstBlocks();
   bool TransferRunTimeError(int error, std::int32_t c0);
+  // Ends the transfer short: what came is kept and decoded (nothing when the
+  // first blocks never came), and one box says how far it came.
+  bool EndShort(TransferCut why, int error = 0);
 
   RetrievalHost& host_;
   bool silent_;
@@ -158,6 +184,8 @@ class Retrieval {
   int failureStreak_ = 0;
   bool midCrSkipped_ = false;
   bool firstBlocksIn_ = false;  // the first blocks arrived and were taken
+  TransferCut cut_ = TransferCut::None;
+  ProgressBytes cutAt_;
   LoggingInfo loggerInfo_;       // a logger's information reply
   bool siteTaken_ = false;       // the logger's site was found or named
   // Memory blocks read since the transfer (re)started, and their bytes.

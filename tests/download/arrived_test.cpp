@@ -243,11 +243,13 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
 }
 
 // A wrapped memory is read from its oldest record, the last to come over the
-// link: what came of the older part is decoded, unless the first record's
-// time is counted back over the records that did not come.
-TEST(ArrivedImage, WrappedLoggerEndsAtTheLastRecordThatCame) {
+// link: what came of the older part is decoded, then the newer part (the
+// whole ring's last records), which came first; the older part is left out
+// when the first record's time is counted back over records that did not come.
+TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
   DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
+  constexpr std::int32_t Newer = 100;  // records below the write position, 400
   for (const int firmware : {121, 108}) {
     SCOPED_TRACE(firmware);
     log.Firmware = firmware;
@@ -257,12 +259,19 @@ TEST(ArrivedImage, WrappedLoggerEndsAtTheLastRecordThatCame) {
     image.ArrivedEnd = 400 + 4 * 50 + 3;
     const LoggerDecodeResult cut = DecodeQuillfinLog(image, LoggerSite(), 0);
     EXPECT_TRUE(cut.Issues.empty());
-    if (firmware <= 108) {
-      EXPECT_FALSE(cut.Log);
-      continue;
-    }
     ASSERT_TRUE(cut.Log);
-    ExpectPrefix(*cut.Log, *whole.Log, 50, 50);
+    EXPECT_EQ(cut.End, LoggerLogEnd::CutShort);
+    const std::int32_t older = firmware <= 108 ? 0 : 50;
+    for (int p = 1; p <= 3; ++p) {
+      const LogPointArray& c = Points(*cut.Log, p, 1);
+      const LogPointArray& w = Points(*whole.Log, p, 1);
+      ASSERT_EQ(c.Count(), older + Newer);
+      for (std::int32_t i = 1; i <= c.Count(); ++i) {
+        const std::int32_t j = i <= older ? i : w.Count() - (older + Newer) + i;
+        ASSERT_EQ(c[i].Time, w[j].Time) << "pane " << p << " point " << i;
+        ASSERT_EQ(c[i].Value, w[j].Value) << "pane " << p << " point " << i;
+      }
+    }
   }
 }
 

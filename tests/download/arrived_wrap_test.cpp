@@ -151,6 +151,11 @@ DeclaredLoggerLog MarkedRing(std::int16_t mode, int firmware) {
   return log;
 }
 
+DeclaredLoggerLog Unmarked(DeclaredLoggerLog log) {
+  log.BatteryMark.reset();
+  return log;
+}
+
 Decoded LoggerCut(const DeclaredLoggerLog& log, std::int32_t arrivedEnd) {
   MemoryImage image = sim::BuildLoggerImage(log);
   const double now = toDayNumber(At(2020, 1, 1, 0, 0, 0));
@@ -208,16 +213,24 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10, true},
       {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true},
       {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
-      // The newer part is timed on from the older part's end, which did not
-      // all come, but from the battery mark on by the mark.
-      {"Quillfin ring: cut past the wrap, the newer part from its mark",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 400 + 4 * 50 + 3); }, 50 + 50, true},
-      {"KVX ring: cut past the wrap, the newer part from its mark",
-       [=] { return LoggerCut(MarkedRing(kvx, 121), 400 + 4 * 50 + 3); }, 2 * (50 + 50), true},
-      {"Quillfin ring counted back: only the newer part from its mark",
-       [=] { return LoggerCut(MarkedRing(quillfin, 108), 400 + 4 * 50 + 3); }, 50, true},
-      {"Quillfin ring: cut before the wrap, nothing can be timed",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 0, true},
+      // The newer part is dated from its place in the run, as the whole
+      // ring dates it, after what came of the older part.
+      {"Quillfin ring: cut past the wrap, the newer part follows the older",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 400 + 4 * 50 + 3); }, 50 + 100, false},
+      {"KVX ring: cut past the wrap, the newer part follows the older",
+       [=] { return LoggerCut(Unmarked(MarkedRing(kvx, 121)), 400 + 4 * 50 + 3); }, 2 * (50 + 100), false},
+      {"Quillfin ring: cut before the wrap, what came of the newer part",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 300); }, 75, false},
+      // Counted back from the download: the older part cannot be timed
+      // without the rest of it; the newer part is counted back over itself.
+      {"Quillfin ring counted back: only the newer part",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 100, false},
+      {"Quillfin ring counted back: cut before the wrap, nothing can be timed",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 0, false},
+      // A battery mark in the newer part, whose time counts back over
+      // records that did not come: the newer part up to the mark.
+      {"Quillfin ring: cut before the wrap, the newer part up to its mark",
+       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -363,8 +363,8 @@ TEST(Retrieval, NewLoggerSitesAreNamedAndAnUnnamedOneIsAskedFor) {
 }
 
 // A port that keeps failing (a pulled cable) ends the transfer after the
-// fourth error with two boxes; what arrived is then dumped and decoded, as
-// after the No answer, unless the first blocks never came.
+// fourth error with one box; what arrived is then dumped and decoded, marked
+// as a part, unless the first blocks never came.
 TEST(Retrieval, RepeatedPortErrorsEndTheTransferWithWhatArrived) {
   const ModeCase c = test::DO3Case();
   struct Case {
@@ -383,15 +383,17 @@ TEST(Retrieval, RepeatedPortErrorsEndTheTransferWithWhatArrived) {
     EXPECT_FALSE(r.Image().Complete);
     EXPECT_EQ(r.Image().ArrivedEnd, c.start + (k.failingFrom - 1) * 128);
     EXPECT_EQ(host.downloadError, "Download Error: 8018");
-    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_EQ(r.Cut(), TransferCut::LineLost);
+    const ProgressBytes at = r.CutAt();
+    EXPECT_EQ(at.done, (k.failingFrom - 1) * 128);
+    const QString kb = QStringLiteral("%1 of %2 KB").arg(at.done / 1024.0, 0, 'f', 1).arg(at.total / 1024.0, 0, 'f', 1);
+    ASSERT_EQ(host.messages.size(), 1);
     EXPECT_EQ(host.messages[0],
-              "Error Retrieving DataLog: Error: 8018 (Operation valid only when the port is open) "
-              "occurred while trying to download the Data log. The Serial communication may be bad "
-              "or the Logged Data may be corrupted, but will try to continue anyways");
-    EXPECT_EQ(host.messages[1],
-              "Error Retrieving DataLog: Error: 8018 (Operation valid only when the port is open) "
-              "occurred while trying to download the Data Log. Download is too unreliable to "
-              "continue.");
+              "Download Incomplete: The instrument stopped answering (Error 8018: Operation valid only when the "
+              "port is open) after " + kb + " of the Data Log had been retrieved." +
+                  (k.proceed ? " The log shows only the part that came and is marked as incomplete."
+                             : " No data can be displayed."));
+    EXPECT_EQ(r.IncompleteMark(), " (incomplete: " + kb + " retrieved)");
   }
 }
 

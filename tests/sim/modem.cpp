@@ -224,9 +224,23 @@ SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {
 }
 
 SimAnswer SimModem::dataMode(std::span<const std::uint8_t> pending) {
-  if (relayFd_ >= 0) return {pending.size(), relay(pending), 0};
-  if (!farEnd_) return {pending.size(), {}, 0};
-  return farEnd_(pending);
+  SimAnswer a{pending.size(), {}, 0};
+  if (relayFd_ >= 0) a.reply = relay(pending);
+  else if (farEnd_) a = farEnd_(pending);
+  hangUpWithin(a.reply);
+  return a;
+}
+
+void SimModem::hangUpWithin(Bytes& reply) {
+  if (setup_.hangUpAfterBytes < 0) return;
+  const std::int64_t room = std::max<std::int64_t>(setup_.hangUpAfterBytes - farEndBytes_, 0);
+  farEndBytes_ += std::int64_t(reply.size());
+  if (std::int64_t(reply.size()) < room) return;
+  reply.resize(std::size_t(room));
+  const Bytes said = Text("\r\nNO CARRIER\r\n");
+  reply.insert(reply.end(), said.begin(), said.end());
+  callUp_ = false;
+  onLine_ = false;
 }
 
 Bytes SimModem::relay(std::span<const std::uint8_t> bytes) {

@@ -38,6 +38,10 @@ struct ModemSetup {
   bool escapeOk = true;     // false: the escape code is not answered
   bool hangupOk = true;     // false: "ATH" is not answered
   std::string connectText = "CONNECT 28800";
+  // The far end hangs up once this many bytes of its replies have come back
+  // over a call (-1: never): the modem passes on what fits, says
+  // "NO CARRIER" and drops its carrier.
+  int hangUpAfterBytes = -1;
   // false: CONNECT and a call up, but the carrier-detect line stays off (a
   // three-wire cable, a modem that does not raise it).
   bool raisesCarrier = true;
@@ -86,6 +90,7 @@ class SimModem {
   SimAnswer command(const std::string& line, std::size_t consumed);
   SimAnswer dataMode(std::span<const std::uint8_t> pending);
   Bytes relay(std::span<const std::uint8_t> bytes);
+  void hangUpWithin(Bytes& reply);
   void stopDropTimer();
   static Bytes Text(const std::string& s);
 
@@ -101,6 +106,7 @@ class SimModem {
   bool escapeGuard_ = false;  // an escape code's trailing guard time is running
   int escapesTaken_ = 0;
   int escapesCancelled_ = 0;
+  std::int64_t farEndBytes_ = 0;  // far-end bytes passed back over calls
   std::string lastDialled_;
   std::vector<std::string> taken_;
   std::thread dropTimer_;

@@ -1,10 +1,11 @@
 // The boxes a retrieval asks open over the main window, under a real
 // window manager (run_under_openbox.sh): the simulated instrument on a
 // pseudo-terminal serves a session memory, the line then goes silent
-// ("Received Bad Data") or the port goes away ("Error Retrieving DataLog").
+// ("Received Bad Data") or the port goes away ("Download Incomplete").
 // The download window sits near the workspace's corner; the boxes open
 // centred over the main window whose command started the retrieval.
 #include "core/waits.h"
+#include "download/decoders/decodedlog.h"
 #include "download/decoder_test_support.h"
 #include "download/ui/retrieval_fixture.h"
 #include "platform/prompts.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zurozi {
@@ -91,16 +93,23 @@ TEST_F(RetrievalBoxesUnderWm, ReceivedBadDataOpensOverTheMainWindow) {
   test::ExpectPlacedOver(box_, owner_, area_, "Received Bad Data");
 }
 
-TEST_F(RetrievalBoxesUnderWm, ErrorRetrievingDataLogOpensOverTheMainWindow) {
+TEST_F(RetrievalBoxesUnderWm, DownloadIncompleteOpensOverTheMainWindow) {
   // Some way into the transfer the port is gone: the block request fails at
-  // once. It is back once the box has been seen, and the transfer goes on.
+  // once, and the transfer ends with what came. Where that holds no reading
+  // yet, the box that says so is answered too.
   DownloadLink& link = CurrentDownloadLink();
   int asked = 0;
   bool back = false;
   link.Comctrl = [this, &asked, &back]() -> CommControl* { return ++asked > 10 && !back ? nullptr : &port_; };
   beforeAnswer_ = [&] { back = true; };
-  MeasureBox(QStringLiteral("Error Retrieving DataLog"), QMessageBox::Ok);
-  test::ExpectPlacedOver(box_, owner_, area_, "Error Retrieving DataLog");
+  QTimer noReading;
+  QObject::connect(&noReading, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(ModalTitled(NoReadingFoundTitle())()))
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
+  });
+  noReading.start(200);
+  MeasureBox(QStringLiteral("Download Incomplete"), QMessageBox::Ok);
+  test::ExpectPlacedOver(box_, owner_, area_, "Download Incomplete");
 }
 
 }  // namespace

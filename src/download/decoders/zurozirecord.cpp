@@ -120,19 +120,30 @@ bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base
          LoggerCountArrived(image, image.StartAddress, image.EndAddress);
 }
 
+namespace {
+
+// The place in the run of the record at `address` of a wrapped memory: the
+// samples written before it. Those are the first pass and the full passes
+// after it that overwrote a whole memory (the wrap counter counts them down
+// from 254), a whole memory more for a record below the write position
+// (written in the pass after the oldest record's), then the records below it
+// in its own pass. Each took its samples at successive intervals.
+double RingPlace(const MemoryImage& image, const LoggerTimeBase& base, std::int64_t address) {
+  const HeaderBlock& h = image.LogHeader;
+  const double memory = double(h[hdr::MemorySize]) * zrec::RecordsPerMemoryUnit;
+  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * memory + (address < image.EndBeforeWrap ? memory : 0);
+  return (passes + double(address) / zrec::RecordSize) * base.SamplesPerRecord;
+}
+
+}  // namespace
+
 double LoggerRecordSeconds(const MemoryImage& image, const LoggerTimeBase& base, double place) {
   const double first = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
   return CheckedClock(first + place * base.StepSeconds);
 }
 
 double LoggerOldestPlace(const MemoryImage& image, const LoggerTimeBase& base) {
-  // The first pass and the full passes after it that overwrote a whole
-  // memory (the wrap counter counts them down from 254), then the records
-  // below the write position, where the oldest lies. Each took its samples
-  // at successive intervals.
-  const HeaderBlock& h = image.LogHeader;
-  const double passes = double(WrapCounterTop - h[hdr::Wrap]) * h[hdr::MemorySize] * zrec::RecordsPerMemoryUnit;
-  return (passes + double(image.EndBeforeWrap) / zrec::RecordSize) * base.SamplesPerRecord;
+  return RingPlace(image, base, image.EndBeforeWrap);
 }
 
 double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base) {
@@ -149,6 +160,15 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
                             interval);
   if (!base.Wrapped) return LoggerRecordSeconds(image, base, 0);
   return LoggerRecordSeconds(image, base, LoggerOldestPlace(image, base));
+}
+
+std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
+                                             const LoggerTimeBase& base, LoggerFamily family) {
+  if (!LoggerFirstRecordCountsBack(image, family))
+    return LoggerRecordSeconds(image, base, RingPlace(image, base, image.StartAddress));
+  if (!LoggerCountArrived(image, image.StartAddress, image.EndBeforeWrap)) return std::nullopt;
+  const std::int32_t c = CalcBackPoints(memory, image.StartAddress, image.EndBeforeWrap, base.SamplesPerRecord);
+  return CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,

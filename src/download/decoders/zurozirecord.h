@@ -146,6 +146,14 @@ double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base);
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family);
 
+// The time of the first record below the write position of a wrapped memory
+// (the newer part, which comes over the link first), as the whole ring dates
+// it: from its place in the run, or counted back from the download time over
+// the newer part when the first record is so timed; none when that count
+// would run over records that did not arrive. DecodeFault as above.
+std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
+                                             const LoggerTimeBase& base, LoggerFamily family);
+
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;
   double Seconds = 0;

@@ -150,25 +150,53 @@ struct LoggerLogDecoder::State {
   bool Timeable() {
     LoggerCursor& c = Run.C;
     const bool atMark = c.ReadAddress == c.BatteryMarkAddress;
-    // The mark's time counts back over records that did not come: the log ends here.
-    if (atMark && !c.BatteryMarkTimed) return false;
+    // The mark's time counts back over records that did not come: the log
+    // ends here, or goes on with the newer part of a wrapped memory.
+    if (atMark && !c.BatteryMarkTimed) return c.WrappedPart && NewerPartPlaced() && Timeable();
     const bool arrived = RecordArrived();
     if (arrived && (c.ClockKnown || atMark)) return true;
     End = LoggerLogEnd::CutShort;
-    // The newer part of a wrapped memory came over the line before the older
-    // part, but is timed on from the older part's end.
     if (!arrived && !c.WrappedPart) return false;
     c.ClockKnown = false;
-    return ResumeAtMark();
+    if (ResumeAtMark(false)) return true;
+    // The newer part of a wrapped memory came over the line before the older
+    // part: where the older part stops, or cannot be timed, the newer part
+    // follows, dated as the whole ring dates it.
+    if (c.WrappedPart && NewerPartPlaced()) return Timeable();
+    return ResumeAtMark(true);
+  }
+
+  // Moves decoding on to the newer part with the time of its first record;
+  // false when there is none or its time cannot be told.
+  bool NewerPartPlaced() {
+    LoggerCursor& c = Run.C;
+    const std::optional<LoggerPass>& next = Run.Base.SecondPass;
+    if (!next || next->Last < next->First) return false;
+    std::optional<double> t;
+    try {
+      t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family());
+    } catch (const DecodeFault&) {
+      return false;
+    }
+    if (!t) return false;
+    End = LoggerLogEnd::CutShort;
+    c.ReadAddress = next->First;
+    c.DataEnd = next->Last;
+    c.WrappedPart = false;
+    c.SampleTime = *t;
+    c.ClockKnown = true;
+    return true;
   }
 
   // With the clock unknown, decoding goes on at a battery mark ahead whose
-  // time can be told; false when there is none.
-  bool ResumeAtMark() {
+  // time can be told: in this pass, or (nextPass) in the newer part of a
+  // wrapped memory; false when there is none.
+  bool ResumeAtMark(bool nextPass) {
     LoggerCursor& c = Run.C;
     const std::int64_t m = c.BatteryMarkAddress;
     if (m == zrec::NoBatteryMark || !c.BatteryMarkTimed || m + zrec::RecordSize > Run.Image.ArrivedEnd) return false;
-    if (m >= c.ReadAddress && m <= c.DataEnd) {
+    if (!nextPass) {
+      if (m < c.ReadAddress || m > c.DataEnd) return false;
       c.ReadAddress = m;
       return true;
     }

@@ -287,12 +287,15 @@ void frm_dwnStatus::cmd_Cancel_Click() {
     for (auto id : {InitTaskId, TransferTaskId, DecoderTaskId}) PostTaskMessage(id, CancelBit, false);
     return;
   }
+  // The steps running at the click: a transfer that takes the cancel while
+  // the posts wait goes on to decode what came, and that is not cancelled.
+  const std::int16_t transfer = TransferTaskId, decoder = DecoderTaskId;
   QPointer<frm_dwnStatus> self(this);
   const int r0 = PostTaskMessage(InitTaskId, CancelBit);
   if (!self || closed_) return;
-  const int r1 = PostTaskMessage(TransferTaskId, CancelBit);
+  const int r1 = PostTaskMessage(transfer, CancelBit);
   if (!self || closed_) return;
-  const int r2 = PostTaskMessage(DecoderTaskId, CancelBit);
+  const int r2 = PostTaskMessage(decoder, CancelBit);
   if (!self || closed_) return;
   if (r0 * r1 * r2 != 0) closeWindow();
 }

@@ -114,7 +114,17 @@ void TakeRestOfBlock(CommControl& port, QByteArray& read, const BlockReplyForm& 
 
 int SerialRetrievalHost::OpenPort(QString& errorMessage) {
   auto& link = CurrentDownloadLink();
-  return link.Initialize ? link.Initialize(errorMessage) : commerr::PortNotOpen;
+  const int r = link.Initialize ? link.Initialize(errorMessage) : commerr::PortNotOpen;
+  CommControl* port = link.Comctrl ? link.Comctrl() : nullptr;
+  onCall_ = r < 0 && port && port->PortOpen();
+  carrierSeen_ = onCall_ && port->CDHolding();
+  return r;
+}
+
+bool SerialRetrievalHost::CallLost() {
+  if (!onCall_) return false;
+  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
+  return noCarrierSaid_ || !port || !port->PortOpen() || (carrierSeen_ && !port->CDHolding());
 }
 
 bool SerialRetrievalHost::PortHeldElsewhere() {
@@ -129,15 +139,16 @@ bool SerialRetrievalHost::PortOpen() {
 
 // The exchanges of a retrieval end their waits once the user cancels or the
 // program ends, whatever the line does.
-std::function<bool()> SerialRetrievalHost::GiveUp() const {
+std::function<bool()> SerialRetrievalHost::GiveUp() {
   QPointer<frm_dwnStatus> window(qobject_cast<frm_dwnStatus*>(&window_));
   if (!window) return {};
-  return [window] { return !window || window->WaitsGivenUp(); };
+  // A call that is gone ends them too: nothing more comes over it.
+  return [window, this] { return !window || window->WaitsGivenUp() || CallLost(); };
 }
 
 bool SerialRetrievalHost::WaitsGivenUp() {
-  const std::function<bool()> givenUp = GiveUp();
-  return givenUp && givenUp();
+  QPointer<frm_dwnStatus> window(qobject_cast<frm_dwnStatus*>(&window_));
+  return window && window->WaitsGivenUp();
 }
 
 PortReply SerialRetrievalHost::RequestLoggingInfo(int timeoutMs) {
@@ -174,6 +185,7 @@ PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, const Blo
   const std::int64_t deadline = monotonicMs() + timeoutMs;
   ExchangeResult r = RunExchange(*port, command, rules, nullptr);
   if (r.ok()) TakeRestOfBlock(*port, r.reply, form, deadline, trailingWaitMs);
+  if (onCall_ && r.reply.contains("NO CARRIER")) noCarrierSaid_ = true;
   PortReply reply = FromExchange(r);
   if (!reply.error && reply.bytes.size() < form.replyLength) reply.bytes.clear();
   return reply;
@@ -210,6 +222,11 @@ void SerialRetrievalHost::SetEstimate(const QString& text) {
 void SerialRetrievalHost::ShowError(const QString& text, const QString& title) {
   const PromptOwner owner(RetrievalBoxOwner(&window_));
   prompts().MsgBox(text, mb::Critical, title);
+}
+
+void SerialRetrievalHost::ShowWarning(const QString& text, const QString& title) {
+  const PromptOwner owner(RetrievalBoxOwner(&window_));
+  prompts().MsgBox(text, mb::Exclamation, title);
 }
 
 bool SerialRetrievalHost::AskYesNo(const QString& text, const QString& title, bool questionIcon) {

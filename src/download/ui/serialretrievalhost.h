@@ -24,6 +24,7 @@ class SerialRetrievalHost : public RetrievalHost {
   void SetCaption(const QString& caption) override;
   void SetEstimate(const QString& text) override;
   void ShowError(const QString& text, const QString& title) override;
+  void ShowWarning(const QString& text, const QString& title) override;
   bool AskYesNo(const QString& text, const QString& title, bool questionIcon) override;
   std::optional<QString> AskText(const QString& prompt, const QString& title,
                                  const QString& defaultText) override;
@@ -32,15 +33,22 @@ class SerialRetrievalHost : public RetrievalHost {
   void SetDownloadError(const QString& text) override;
   double Now() override;
   bool WaitsGivenUp() override;
+  bool CallLost() override;
 
   // A log file chosen before the window opened (no dialog then).
   QString presetLogFile;
   std::function<void(const QString&)> onEstimate;
 
  private:
-  std::function<bool()> GiveUp() const;
+  std::function<bool()> GiveUp();
 
   QWidget& window_;
+  // The retrieval runs over a modem call (the port opened on it), and the
+  // line told its carrier then; a line that cannot tell it is judged by the
+  // modem's words alone.
+  bool onCall_ = false;
+  bool carrierSeen_ = false;
+  bool noCarrierSaid_ = false;
 };
 
 // The units dialog of a new logger site; by default frm_units with the

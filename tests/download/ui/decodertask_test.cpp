@@ -197,8 +197,10 @@ TEST_F(DecoderTaskTest, ALineSilentAfterAFewBlocksShowsOnlyTheSamplesThatCame) {
   const LogSeries& series = SeriesOf(log);
   ASSERT_EQ(series.PointCount(), came);
   ExpectDeclaredSamples(series, 1, declared[0], 0, came);  // every one as sent, none 0
-  EXPECT_EQ(log.LogSubtitle, LogRangeSubtitle(toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], 0)),
-                                              toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], came - 1))));
+  // The range of what came, and that it is only a part.
+  const QString range = LogRangeSubtitle(toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], 0)),
+                                         toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], came - 1)));
+  EXPECT_TRUE(log.LogSubtitle.startsWith(range + " (incomplete: ")) << log.LogSubtitle.toStdString();
   ExpectNoChartOnAFreeSlot();
 }
 

@@ -139,7 +139,7 @@ TEST_F(DownloadWindowTest, ALineDroppedMidTransferIsReportedAndThePortClosed) {
   Serve(c);
   device_.setLineRate(38400);  // paced, so the drop falls mid-transfer
   test::ScriptedPrompts prompts;
-  prompts.answer(mb::Ok, "will try to continue anyways").answer(mb::Ok, "too unreliable to continue");
+  prompts.answer(mb::Ok, "The instrument stopped answering");
   bool dropped = false;
   Retrieve(false, [&](frm_dwnStatus&) {
     if (!dropped && server_->blockAddresses().size() >= 20) {
@@ -160,6 +160,7 @@ TEST_F(DownloadWindowTest, CancelMidTransferEndsItAndTheNextRetrievalStartsClean
   Serve(big);
   device_.setLineRate(38400);
   test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "The download was cancelled after");
   bool clicked = false;
   Retrieve(false, [&](frm_dwnStatus& w) {
     if (!clicked && server_->blockAddresses().size() >= 6) {

@@ -120,7 +120,7 @@ TEST_F(UnquietLineTest, CancelAfterTheFirstRequestEndsTheRetrieval) {
 // A line that goes silent: Cancel pressed while a request waits for its reply
 // ends the wait then, not at the reply's time-out (4750 ms at 2400 baud). In
 // the transfer what arrived is dumped and decoded, with no question about bad
-// data.
+// data: one box says how far it came.
 class SilentLineTest : public UnquietLineTest {
  protected:
   static constexpr int Option = 1;
@@ -139,7 +139,8 @@ class SilentLineTest : public UnquietLineTest {
     const std::uint64_t asked = std::uint64_t(LoggingInfoCommand().size()) +
                                 std::uint64_t(repliesServed) * MemoryBlockCommandLength;
     QElapsedTimer sinceCancel;
-    test::ScriptedPrompts prompts;  // any box fails the test
+    test::ScriptedPrompts prompts;  // any other box fails the test
+    if (repliesServed > 2) prompts.answer(mb::Ok, "The download was cancelled after");
     test::DuringWait cancel([&] { return InYield() && writes_.bytes() == asked; }, [&] {
       sinceCancel.start();
       MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus")->cmd_cancel()->click();

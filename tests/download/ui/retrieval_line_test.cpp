@@ -27,9 +27,9 @@ class RetrievalLineTest : public test::PtyRetrievalTest {
 };
 
 // The cable is pulled after the sixth block (the instrument hangs up at the
-// seventh request): the port's errors end the transfer with their two boxes,
-// and what arrived is dumped and decoded: the log holds exactly the samples
-// of the blocks that came.
+// seventh request): the lost line ends the transfer with one box, and what
+// arrived is dumped and decoded: the log holds exactly the samples of the
+// blocks that came, and says it is incomplete.
 TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
   constexpr std::int64_t DataStart = 18944;  // the sessions area
   const sim::DeclaredSession declared = test::SampleSession(
@@ -50,14 +50,10 @@ TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
   const std::int16_t before = DataLogCount();
   {
     test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, "but will try to continue anyways").answer(mb::Ok, "Download is too unreliable to continue.");
+    prompts.answer(mb::Ok, "The instrument stopped answering (Error 8018: Operation valid only when the port is open)");
     Retrieve(false);
-    ASSERT_EQ(prompts.shown().size(), 2u);
-    for (const auto& shown : prompts.shown()) {
-      EXPECT_EQ(shown.title, "Error Retrieving DataLog");
-      EXPECT_TRUE(shown.text.startsWith("Error: 8018 (Operation valid only when the port is open) occurred"))
-          << shown.text.toStdString();
-    }
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
   }
   EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
   EXPECT_FALSE(port_.PortOpen());
@@ -89,6 +85,7 @@ TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
   const LogSeries& series = test::SeriesOf(*log);
   ASSERT_EQ(series.PointCount(), sent);
   test::ExpectDeclaredSamples(series, 1, declared, 0, sent);
+  EXPECT_TRUE(log->LogSubtitle.endsWith(" KB retrieved)")) << log->LogSubtitle.toStdString();
 }
 
 // Instruments whose one more FE comes on some blocks only, or late behind an
