@@ -13,6 +13,7 @@
 #include "platform/commerrors.h"
 #include "platform/exchange.h"
 #include "platform/prompts.h"
+#include "platform/ribbonbutton.h"
 #include "core/ui/frm_main.h"
 #include "platform/waitguard.h"
 
@@ -353,6 +354,12 @@ void Comm::loseCall() {
   callLost_ = true;
   callWatch_->stop();
   ShowModemStatus(QString(), QString(), QString(), statusmode::Close, this);
+  // The main window's dial button shows the call: it is let up, without
+  // its click (a hang-up) following.
+  if (frm_main* m = MainForm(); m && m->srb_dial()) {
+    const QScopedValueRollback quiet(m->IgnoreDialClick, true);
+    m->srb_dial()->setValue(false);
+  }
   if (!PortInUse(&comctrl_) && !PortInUse(this)) endModemUse(true);
 }
 

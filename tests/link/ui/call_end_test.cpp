@@ -15,6 +15,7 @@
 #include "link/linktexts.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
+#include "platform/ribbonbutton.h"
 #include "sim/instrument.h"
 #include "sim/memoryserver.h"
 #include "support/during_wait.h"
@@ -232,9 +233,12 @@ TEST_F(CallEndTest, ALostCallIsNoticedAndTheNextCommandSaysSo) {
     dial();
     ASSERT_NE(ModemStatusWindow(), nullptr);
     EXPECT_EQ(ModemStatusWindow()->cancel()->text(), "Hang Up");
+    main_->MDIForm_Activate();
+    EXPECT_TRUE(main_->srb_dial()->Value());
     c.lose(*modem_);
     EXPECT_TRUE(RunUntil([&] { return !link().Connected; }, 3000));
     EXPECT_EQ(ModemStatusWindow(), nullptr);
+    EXPECT_FALSE(main_->srb_dial()->Value());  // let up, with no hang-up after it
     EXPECT_FALSE(comm_->Comctrl().PortOpen());
     const std::size_t before = written().size();
     {
