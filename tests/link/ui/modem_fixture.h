@@ -20,6 +20,8 @@
 #include "sim/quietclock.h"
 #include "support/test_home.h"
 
+#include <QPointer>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -75,7 +77,7 @@ class ModemHarness : public ::testing::Test {
   QByteArray savedPorts_;
   std::unique_ptr<sim::SimModem> modem_;
   std::vector<std::string> carrierPaths_;
-  Comm* comm_ = nullptr;
+  QPointer<Comm> comm_;  // the main window's goes with it
 };
 
 }  // namespace zurozi::test
