@@ -88,12 +88,14 @@ class LinkWaitsTest : public test::ModemHarness {
   // hang-up that held the exit back has ended), and the windows go at the
   // next deferred deletion.
   void expectGoneOnceOffTheStack(QPointer<frm_main> main) {
+    EXPECT_TRUE(main);  // nothing deleted it under the waiting command
     QElapsedTimer t;
     t.start();
+    // A close made again after the hang-up may unload the window and delete
+    // it within one turn of the loop.
     while (main && !IsClosing(main) && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    EXPECT_TRUE(main && IsClosing(main));
+    EXPECT_TRUE(!main || IsClosing(main));
     EXPECT_FALSE(link().Connected);
-    EXPECT_TRUE(main);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(main);
     main_ = nullptr;
