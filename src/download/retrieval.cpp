@@ -155,16 +155,23 @@ bool Retrieval::InfoOpenPort() {
   return false;
 }
 
+// A call that is gone ends the information step with its own words: no
+// request goes into the dead line, and its port error is no fault to report.
+bool Retrieval::InfoCallLost() {
+  if (!host_.CallLost()) return false;
+  Stop(CallLostError, CallLostText() + QLatin1Char('.'), CallLostError);
+  host_.CallLossSaid();
+  infoState_ = InfoGivenUp;
+  return true;
+}
+
 void Retrieval::InfoSend() {
-  if (host_.CallLost()) {  // no request goes into a dead line
-    Stop(CallLostError, CallLostText() + QLatin1Char('.'), CallLostError);
-    infoState_ = InfoGivenUp;
-    return;
-  }
+  if (InfoCallLost()) return;
   ++failureStreak_;
   host_.SetCaption(QStringLiteral("Retrieving Data Log Information (%1)").arg(failureStreak_));
   host_.Beep();
   const PortReply reply = host_.RequestLoggingInfo(replyTimeout_);
+  if (InfoCallLost()) return;
   if (reply.givenUp) {  // the next call takes the cancel; the request is not counted
     --failureStreak_;
     return;
@@ -457,7 +464,10 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   // Without the first blocks there is no header and no end of the log:
   // nothing can be decoded.
   if (!firstBlocksIn_) proceed_ = false;
-  if (why == TransferCut::CallLost) host_.SetDownloadError(CallLostError);
+  if (why == TransferCut::CallLost) {
+    host_.SetDownloadError(CallLostError);
+    host_.CallLossSaid();
+  }
   // Bad data was asked about already; a cancel before anything came needs no word.
   const bool box = why != TransferCut::BadData && (why != TransferCut::Cancelled || firstBlocksIn_);
   if (!silent_ && box) host_.ShowWarning(EndShortText(why, error, cutAt_, proceed_), IncompleteTitle);

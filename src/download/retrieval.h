@@ -58,6 +58,9 @@ class RetrievalHost {
   // True when the retrieval runs over a modem call that is gone: the modem
   // lost its carrier or said "NO CARRIER".
   virtual bool CallLost() { return false; }
+  // The retrieval has said that the call was lost (its box, or the download
+  // error its caller reads): no later command says it again.
+  virtual void CallLossSaid() {}
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
   // One memory block request; the reply once it is in (ReadBlockReply: a
@@ -140,6 +143,7 @@ class Retrieval {
   bool LogFileRoad();
   bool InfoOpenPort();
   void InfoSend();
+  bool InfoCallLost();
   void InfoWait();
   bool InfoParse();
   bool TakeLogger(const LoggingInfo& info);

@@ -101,6 +101,12 @@ ModemMessage EscapeFailedMessage() {
           QStringLiteral("Escape Code Failed")};
 }
 
+ModemMessage ExitEscapeFailedMessage() {
+  return {QStringLiteral("Could not hang up: the modem did not respond OK to the Escape code, so the call may "
+                         "still be up. Hang up the modem, or switch it off."),
+          kCritical, QStringLiteral("Escape Code Failed")};
+}
+
 std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText, bool heldElsewhere) {
   const std::int16_t shown = result == hangresult::EscapeAndHangupFailed ? hangresult::HangupFailed : result;
   for (const FixedMessage& m : kHangerMessages)

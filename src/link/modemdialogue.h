@@ -58,6 +58,10 @@ std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& e
 std::optional<ModemMessage> HangerMessage(std::int16_t result, const QString& errorText = {},
                                           bool heldElsewhere = false);
 ModemMessage EscapeFailedMessage();
+// The hang-up as the program ends found the modem deaf to the escape code:
+// it may still be on line with the call up, and the program no longer
+// holds the port.
+ModemMessage ExitEscapeFailedMessage();
 
 // The number dialled for a phone-list entry: the text before its first "~"
 // (blanks kept; the whole entry when it has none).

@@ -73,6 +73,12 @@ QString LostLineBanner() {
          QStringLiteral("Close the monitor and start it again.");
 }
 
+QString LostCallBanner() {
+  return QStringLiteral("The telephone connection to the Quillfin was lost.") + BannerBreak +
+         QStringLiteral("Close the monitor, dial the site again") + BannerBreak +
+         QStringLiteral("and start the monitor again.");
+}
+
 QString InternalErrorText(int code) {
   return QStringLiteral("Internal Error ") + QString::number(code) + QStringLiteral(" was reported by the Quillfin");
 }

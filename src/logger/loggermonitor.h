@@ -49,6 +49,9 @@ PollBanner PollFailureBanner(std::int16_t result, int noResponseCount, const QSt
 // the port's error, and in words that the connection is gone for good and
 // what to do, since nothing opens the port again while the monitor runs.
 QString LostLineBanner();
+// The banner once the telephone call the monitor ran over is gone: in words,
+// and what to do, since nothing more is sent over it.
+QString LostCallBanner();
 // "Internal Error n was reported by the Quillfin".
 QString InternalErrorText(int code);
 

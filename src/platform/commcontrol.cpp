@@ -51,14 +51,16 @@ int SystemInQueue(int fd) {
 }
 
 // Reads and drops the bytes the system holds for reading on the port (the
-// port is non-blocking); returns how many.
-qint64 ReadOutSystemInQueue(int fd) {
+// port is non-blocking), showing them to `heard` when given; returns how
+// many.
+qint64 ReadOutSystemInQueue(int fd, const CommControl::HeardFn& heard) {
   const int queued = fd < 0 ? 0 : SystemInQueue(fd);
   char buffer[4096];
   qint64 dropped = 0;
   while (dropped < queued) {
     const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, std::size_t(queued - dropped)));
     if (n <= 0) break;
+    if (heard) heard(QByteArray(buffer, qsizetype(n)));
     dropped += n;
   }
   return dropped;
@@ -258,7 +260,7 @@ int CommControl::setInBufferCount(int) {
   // The system's queue is emptied by reading out what it holds now, so what
   // is thrown away is exactly what had come: a byte arriving meanwhile stays
   // for the next read instead of vanishing uncounted in a flush.
-  ObserveLine(openDevice_, 0, ReadOutSystemInQueue(int(port_.handle())));
+  ObserveLine(openDevice_, 0, ReadOutSystemInQueue(int(port_.handle()), heard_));
   port_.clearError();
   return 0;
 }
@@ -390,7 +392,14 @@ void CommControl::noteWritten(qint64 bytes) { ObserveLine(openDevice_, bytes, 0)
 
 void CommControl::noteTakenIn() {
   const qint64 held = port_.isOpen() ? port_.bytesAvailable() : 0;
-  if (held > heldNoted_) ObserveLine(openDevice_, 0, held - heldNoted_);
+  if (held > heldNoted_) {
+    ObserveLine(openDevice_, 0, held - heldNoted_);
+    // The bytes taken in since the last note lie at the end of what is held.
+    if (heard_) {
+      const QByteArray all = port_.peek(held);
+      if (all.size() > heldNoted_) heard_(all.sliced(heldNoted_));
+    }
+  }
   heldNoted_ = held;
 }
 
@@ -421,8 +430,11 @@ void CommControl::onError(QSerialPort::SerialPortError error) {
   if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError &&
       error != QSerialPort::WriteError)
     return;  // time-outs and unsupported line signals are no fault of the line
+  CloseSoon();  // outside the port object's own call chain
+}
+
+void CommControl::CloseSoon() {
   if (!port_.isOpen() || lineLost_) return;
-  // Close outside the port object's own call chain.
   lineLost_ = true;
   QTimer::singleShot(0, this, &CommControl::closeLostLine);
 }

@@ -47,6 +47,10 @@ class CommControl : public QObject {
 
   bool PortOpen() const;
   int setPortOpen(bool open);  // open: 8002, 8005, 8010, 8012, 8015 or 8019
+  // The line is over (the call it carried ended): from now on the port reads
+  // as closed and takes no byte to send; it is closed as a lost line is,
+  // outside the call chain under way (safe from inside a read).
+  void CloseSoon();
   // True after an opening that failed (8005) because another program (or
   // another port object) has the device open and locked.
   bool HeldElsewhere() const { return heldElsewhere_; }
@@ -112,6 +116,12 @@ class CommControl : public QObject {
   // the first byte, and raises the events that are due.
   void Poll(int waitMs = 0);
 
+  // Shown every byte that comes in on the line once, as it is taken in from
+  // the system, whoever reads it or throws it away unread (an emptied
+  // buffer). Empty: none. It must not use the port.
+  using HeardFn = std::function<void(const QByteArray& bytes)>;
+  void setHeard(HeardFn heard) { heard_ = std::move(heard); }
+
   // Test seam: the carrier of a device that has no carrier line of its own.
   // An empty probe removes it.
   static void SetTestCarrier(const QString& devicePath, std::function<bool()> probe);
@@ -162,6 +172,7 @@ class CommControl : public QObject {
   bool polling_ = false;
   int savedVmin_ = -1;  // the port's own VMIN while a wake threshold is set
   qint64 heldNoted_ = 0;  // bytes held by the port object, as last told to the line observers
+  HeardFn heard_;
 };
 
 }  // namespace zurozi

@@ -231,6 +231,11 @@ SimAnswer SimModem::dataMode(std::span<const std::uint8_t> pending) {
   return a;
 }
 
+void SimModem::hangUpWithinNextReply(int afterBytes) {
+  std::lock_guard lock(mutex_);
+  setup_.hangUpAfterBytes = int(farEndBytes_) + afterBytes;
+}
+
 void SimModem::hangUpWithin(Bytes& reply) {
   if (setup_.hangUpAfterBytes < 0) return;
   const std::int64_t room = std::max<std::int64_t>(setup_.hangUpAfterBytes - farEndBytes_, 0);

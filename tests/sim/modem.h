@@ -77,6 +77,9 @@ class SimModem {
   // The far end hangs up ms from now (a call up then), on a thread of its
   // own; a later call replaces an earlier one not yet due.
   void dropCallAfter(int ms);
+  // The far end hangs up within its next reply, once `afterBytes` bytes of
+  // it have come back (as hangUpAfterBytes counts from now).
+  void hangUpWithinNextReply(int afterBytes);
   // Every command line and escape code taken, as sent (CR included).
   std::vector<std::string> taken() const;
   std::string lastDialled() const;

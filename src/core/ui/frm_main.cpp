@@ -503,9 +503,13 @@ void frm_main::hangUpForExit() {
     result = comm_->EndCallForExit();
   }
   if (alive.Gone()) return;
-  if (result != hangresult::Disconnected && result != hangresult::NotConnected)
+  if (result == hangresult::EscapeAndHangupFailed) {
+    const ModemMessage m = ExitEscapeFailedMessage();
+    prompts().MsgBox(m.text, mb::OkOnly | m.icon, m.title);
+  } else if (result != hangresult::Disconnected && result != hangresult::NotConnected) {
     if (auto m = HangerMessage(result, result > 0 ? commErrorText(result) : QString()))
       prompts().MsgBox(m->text, mb::OkOnly | m->icon, m->title);
+  }
   if (alive.Gone()) return;
   exitHangingUp_ = false;
   close();

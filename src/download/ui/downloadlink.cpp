@@ -26,6 +26,13 @@ DownloadLink CommDownloadLink() {
     return comm ? &comm->Comctrl() : nullptr;
   };
   link.baud = [] { return int(CurrentSettings().Comm.baud); };
+  link.callEnded = [] {
+    Comm* comm = MainForm() ? MainForm()->comm() : nullptr;
+    return !comm || comm->CallEnded();
+  };
+  link.callLossSaid = [] {
+    if (Comm* comm = MainForm() ? MainForm()->comm() : nullptr) comm->CallLossSaid();
+  };
   return link;
 }
 

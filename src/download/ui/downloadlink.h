@@ -20,6 +20,11 @@ struct DownloadLink {
   std::function<CommControl*()> Comctrl;
   // Baud option 1 to 6.
   std::function<int()> baud;
+  // After Initialize answered -1: whether the modem call is over, the link's
+  // call state following. Empty: the port alone tells.
+  std::function<bool()> callEnded;
+  // The user was told that the call was lost.
+  std::function<void()> callLossSaid;
 };
 
 // The link the download window uses; replaceable (tests).

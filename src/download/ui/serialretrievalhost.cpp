@@ -117,14 +117,20 @@ int SerialRetrievalHost::OpenPort(QString& errorMessage) {
   const int r = link.Initialize ? link.Initialize(errorMessage) : commerr::PortNotOpen;
   CommControl* port = link.Comctrl ? link.Comctrl() : nullptr;
   onCall_ = r < 0 && port && port->PortOpen();
-  carrierSeen_ = onCall_ && port->CDHolding();
   return r;
 }
 
+// The link's call state tells: the carrier gone or the modem's "NO CARRIER",
+// heard whatever read it.
 bool SerialRetrievalHost::CallLost() {
   if (!onCall_) return false;
-  CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
-  return noCarrierSaid_ || !port || !port->PortOpen() || (carrierSeen_ && !port->CDHolding());
+  const DownloadLink& link = CurrentDownloadLink();
+  CommControl* port = link.Comctrl ? link.Comctrl() : nullptr;
+  return !port || !port->PortOpen() || (link.callEnded && link.callEnded());
+}
+
+void SerialRetrievalHost::CallLossSaid() {
+  if (CurrentDownloadLink().callLossSaid) CurrentDownloadLink().callLossSaid();
 }
 
 bool SerialRetrievalHost::PortHeldElsewhere() {
@@ -185,7 +191,6 @@ PortReply SerialRetrievalHost::RequestBlock(const QByteArray& command, const Blo
   const std::int64_t deadline = monotonicMs() + timeoutMs;
   ExchangeResult r = RunExchange(*port, command, rules, nullptr);
   if (r.ok()) TakeRestOfBlock(*port, r.reply, form, deadline, trailingWaitMs);
-  if (onCall_ && r.reply.contains("NO CARRIER")) noCarrierSaid_ = true;
   PortReply reply = FromExchange(r);
   if (!reply.error && reply.bytes.size() < form.replyLength) reply.bytes.clear();
   return reply;

@@ -34,6 +34,7 @@ class SerialRetrievalHost : public RetrievalHost {
   double Now() override;
   bool WaitsGivenUp() override;
   bool CallLost() override;
+  void CallLossSaid() override;
 
   // A log file chosen before the window opened (no dialog then).
   QString presetLogFile;
@@ -43,12 +44,8 @@ class SerialRetrievalHost : public RetrievalHost {
   std::function<bool()> GiveUp();
 
   QWidget& window_;
-  // The retrieval runs over a modem call (the port opened on it), and the
-  // line told its carrier then; a line that cannot tell it is judged by the
-  // modem's words alone.
+  // The retrieval runs over a modem call (the port opened on it).
   bool onCall_ = false;
-  bool carrierSeen_ = false;
-  bool noCarrierSaid_ = false;
 };
 
 // The units dialog of a new logger site; by default frm_units with the

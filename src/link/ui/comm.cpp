@@ -61,7 +61,7 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
   connect(&comctrl_, &CommControl::Closed, this, [this] {
     cfg().Connected = false;
     Enagaged = false;
-    callWatch_->stop();
+    stopCallWatch();
   });
   callWatch_ = new QTimer(this);
   callWatch_->setInterval(kCallWatchMs);
@@ -70,7 +70,10 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
   connectControls();
 }
 
-Comm::~Comm() = default;
+Comm::~Comm() {
+  // The port goes after the members its observer uses.
+  comctrl_.setHeard({});
+}
 
 bool Comm::CallUp() const {
   // A line lost a moment ago reads closed before its port is closed.
@@ -112,15 +115,19 @@ bool Comm::OpenPortIsNamed() const {
 std::int16_t Comm::Initialize() {
   LinkSettings& link = cfg();
   if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
+  openedOnCall_ = false;
   // A carrier that dropped since the call was last looked at.
   if (CallUp() && !dialling_ && !hangingUp_ && !comctrl_.CDHolding()) loseCall();
-  if (std::exchange(callLost_, false)) {
+  const bool lostSaid = CallLost();
+  callLost_ = false;
+  if (lostSaid) {
     ErrorMessage = CallLostText();
     ClosePort();
     return initresult::CallLost;
   }
   if (CallUp()) {
     ErrorMessage = QStringLiteral("Comm Port already Connected through a modem");
+    openedOnCall_ = true;
     return initresult::ModemConnected;
   }
   // A carrier without a modem call keeps the port open between exchanges only

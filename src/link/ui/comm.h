@@ -166,7 +166,16 @@ class Comm : public QWidget {
   std::int16_t EndCallForExit();
   // Whether the modem call lost its carrier (the far end hung up, the line
   // dropped, the modem said "NO CARRIER") and no command has said so yet.
-  bool CallLost() const { return callLost_; }
+  // A change of port or connection type since makes it moot.
+  bool CallLost() const;
+  // For the operation running on the port (a retrieval, the monitor and its
+  // setup panel): whether the modem call it began on is over, the call
+  // state following at once (the modem's "NO CARRIER" counts whatever its
+  // carrier-detect line shows). False when it did not begin on a call.
+  bool CallEnded();
+  // A command has told the user that the call was lost: no later command
+  // says it again.
+  void CallLossSaid() { callLost_ = false; }
 
   // The list editor the dialogue and "Edit Phone Numbers" use (the modal list
   // editor dialog unless replaced, as tests do).
@@ -294,7 +303,16 @@ class Comm : public QWidget {
   // carrier that dropped, or "NO CARRIER" said while the port is idle, ends
   // the call state.
   void watchCall();
-  void loseCall();
+  // The call is over: the call state at once; the status window, the dial
+  // button and an idle port follow (at once, or posted when `later`, as from
+  // inside a read of the port).
+  void loseCall(bool later = false);
+  void followLostCall();
+  void startCallWatch();
+  void stopCallWatch();
+  // Every byte the modem sends while a call is up: its "NO CARRIER" ends the
+  // call, whatever reads the bytes.
+  void hearModem(const QByteArray& bytes);
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);
 
@@ -317,6 +335,13 @@ class Comm : public QWidget {
   bool hangingUp_ = false;     // a hang-up runs: the call's end is its own
   bool connectSeen_ = false;   // the dial under way brought CONNECT: the modem may be on line
   bool callLost_ = false;      // see CallLost
+  // The port and connection type of the call that was lost.
+  std::int16_t lostCallPort_ = 0;
+  int lostCallType_ = 0;
+  // The last Initialize found the port carrying a call: the operation that
+  // asked for it runs over that call (until the next Initialize).
+  bool openedOnCall_ = false;
+  QByteArray heardTail_;       // the last bytes heard, for words split between reads
   QTimer* callWatch_ = nullptr;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
   bool probeHeld_ = false;  // the last probe found its port held by another program

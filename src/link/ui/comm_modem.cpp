@@ -148,7 +148,7 @@ int Comm::Connect(int AutoIDX) {
   if (int e = SetPortBaudRate(comctrl_, std::int32_t(rate))) return connectErrorBranch(e, interactive);
   if (comctrl_.CDHolding()) {
     link.Connected = true;
-    callWatch_->start();
+    startCallWatch();
     return connectWayOut(connectresult::AlreadyConnected, interactive);
   }
 
@@ -222,7 +222,7 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
     const QString shown = entry >= 0 && entry < PhoneListSize ? phoneList[std::size_t(entry)] : number;
     ShowModemStatus(QStringLiteral("Connected to ") + shown, QString(), QStringLiteral("Hang Up"), 2, this);
     link.Connected = true;
-    callWatch_->start();
+    startCallWatch();
     comctrl_.setInputMode(InputModes::Binary);
     if (interactive)
       if (auto m = ConnectMessage(connectresult::Connected)) showMessage(*m);
@@ -333,26 +333,91 @@ std::int16_t Comm::EndCallForExit() {
   return std::int16_t(Hanger(-1));
 }
 
+namespace {
+
+// The connection type a link names, as one number.
+int LinkTypeOf(const LinkSettings& link) {
+  return (link.HalveneUSBOn ? 1 : 0) | (link.USBAdaptorInUse ? 2 : 0) | (link.RS485AdaptorInUse ? 4 : 0) |
+         (link.BTAdaptorInUse ? 8 : 0);
+}
+
+const QByteArray kNoCarrier = QByteArrayLiteral("NO CARRIER");
+
+}  // namespace
+
+bool Comm::CallLost() const {
+  return callLost_ && cfg().Port == lostCallPort_ && LinkTypeOf(cfg()) == lostCallType_;
+}
+
+void Comm::startCallWatch() {
+  heardTail_.clear();
+  comctrl_.setHeard([this](const QByteArray& bytes) { hearModem(bytes); });
+  callWatch_->start();
+}
+
+void Comm::stopCallWatch() {
+  callWatch_->stop();
+  comctrl_.setHeard({});
+  heardTail_.clear();
+}
+
+// Replies are searched without regard to case; a word may come split
+// between two reads.
+void Comm::hearModem(const QByteArray& bytes) {
+  if (!cfg().Connected || dialling_ || hangingUp_) return;  // their own replies
+  const QByteArray seen = (heardTail_ + bytes).toUpper();
+  heardTail_ = seen.right(kNoCarrier.size() - 1);
+  if (seen.contains(kNoCarrier)) loseCall(true);
+}
+
+bool Comm::CallEnded() {
+  if (!openedOnCall_) return false;
+  if (cfg().Connected && !dialling_ && !hangingUp_) {
+    // The modem's words that came since the last read are heard now.
+    comctrl_.Poll();
+    // A carrier that dropped a moment ago, before the call was watched again.
+    if (cfg().Connected && !comctrl_.CDHolding()) loseCall(true);
+  }
+  return !CallUp();
+}
+
 void Comm::watchCall() {
   if (!CallUp()) {
-    callWatch_->stop();
+    stopCallWatch();
     return;
   }
   if (dialling_ || hangingUp_) return;
-  const bool idle = !PortInUse(&comctrl_) && !PortInUse(this);
-  if (idle) boundModemReply();
-  const bool saidNoCarrier = idle && ReplyHas(QString::fromLatin1(comctrl_.Peek()), QStringLiteral("NO CARRIER"));
-  if (comctrl_.CDHolding() && !saidNoCarrier) return;
-  loseCall();
+  // Bytes nobody reads while the port is idle are kept no longer than a
+  // reply can hold; the modem's words among them were heard as they came.
+  if (!PortInUse(&comctrl_) && !PortInUse(this)) boundModemReply();
+  if (!comctrl_.CDHolding()) loseCall();
 }
 
-// The call ended without a hang-up of the program's: the call state and the
-// status window follow, and the next command says so. A port that an
-// operation holds is left to it: it closes the port as it ends.
-void Comm::loseCall() {
+// The call ended without a hang-up of the program's: the call state, the
+// status window, the dial button and the port follow, and the next command
+// says so unless the command that ran over the call did. The port closes
+// also under an operation holding it (as on a lost line): nothing more goes
+// into the dead line, whatever its carrier-detect line shows.
+void Comm::loseCall(bool later) {
+  if (!cfg().Connected) return;
   cfg().Connected = false;
   callLost_ = true;
+  lostCallPort_ = cfg().Port;
+  lostCallType_ = LinkTypeOf(cfg());
   callWatch_->stop();
+  // From inside a read (the modem's words heard) the port is not closed
+  // under the read: it takes nothing more at once, and the rest follows at
+  // the next turn of the loop.
+  if (later) {
+    comctrl_.CloseSoon();
+    QTimer::singleShot(0, this, &Comm::followLostCall);
+  } else {
+    followLostCall();
+  }
+}
+
+void Comm::followLostCall() {
+  if (cfg().Connected || dialling_) return;  // a new call since
   ShowModemStatus(QString(), QString(), QString(), statusmode::Close, this);
   // The main window's dial button shows the call: it is let up, without
   // its click (a hang-up) following.
@@ -360,7 +425,7 @@ void Comm::loseCall() {
     const QScopedValueRollback quiet(m->IgnoreDialClick, true);
     m->srb_dial()->setValue(false);
   }
-  if (!PortInUse(&comctrl_) && !PortInUse(this)) endModemUse(true);
+  endModemUse(true);
 }
 
 }  // namespace zurozi

@@ -151,8 +151,8 @@ void frm_modemstatus::cancel_Click() {
   if (!comm->Dialling()) claim.emplace(&comm->Comctrl());
   if (!cancelling_ && claim && !*claim && PortHeldByOperation(&comm->Comctrl())) {
     const bool monitor = PortHolder(&comm->Comctrl()) == MonitorPortHolder();
-    prompts().MsgBox(monitor ? QStringLiteral("The Real Time Monitor is using the call. Turn the monitor off "
-                                              "first (Real Time Monitor OFF), then hang up.")
+    prompts().MsgBox(monitor ? QStringLiteral("The Real Time Monitor is using the call. Press Close in the "
+                                              "monitor's window to end it first, then hang up.")
                              : QStringLiteral("A retrieval is using the call. Press Cancel in the retrieval's "
                                               "window to end it first, then hang up."),
                      mb::OkOnly | mb::Exclamation, QStringLiteral("Call In Use"));

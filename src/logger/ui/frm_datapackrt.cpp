@@ -168,8 +168,10 @@ void frm_DataPackRT::sizeToTexts() {
   least(batLife_, QStringLiteral("8888 D"));
   least(batLife_, QStringLiteral("888 Days"));
   least(banner_, QStringLiteral("Check Serial Connection/Connection Setup"), 2);
-  const QStringList lost = LostLineBanner().split(QLatin1Char(BannerBreak));
-  for (const QString& line : lost) least(banner_, line, int(lost.size()));
+  for (const QString& banner : {LostLineBanner(), LostCallBanner()}) {
+    const QStringList lines = banner.split(QLatin1Char(BannerBreak));
+    for (const QString& line : lines) least(banner_, line, int(lines.size()));
+  }
   least(siteName_, QStringLiteral("Site name of the logger"));
   const QSize design = FormScale(this).size(kPicture1Width, kPicture1Height);
   picture1_->setFixedSize(design.expandedTo(picture1_->layout()->sizeHint()));
@@ -439,7 +441,10 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
   v.logUsed = LoggingUsed;
   const WaitGuard alive({this, m, comm()});
   const bool knewStatus = statusKnown_, knewIdentity = identityKnown_;
-  std::int16_t result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
+  // Over a telephone call that is gone nothing more is sent.
+  const auto callGone = [this] { return comm() && comm()->CallEnded(); };
+  std::int16_t result =
+      comm() && !callGone() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
   if (alive.Gone()) return;  // closed during the poll: nothing of it is touched
   if (readSetupOnFirstAnswer(result)) {
     if (alive.Gone()) return;
@@ -448,7 +453,7 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     v.batteryA = BatteryA;
     v.batteryB = BatteryB;
     v.logUsed = LoggingUsed;
-    result = comm() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
+    result = comm() && !callGone() ? ReadLoggerStatus(*comm(), v, false, firmware()) : loggerstatus::NoResponse;
     if (alive.Gone()) return;
   }
   noteAnswer(result);
@@ -488,10 +493,13 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
       prompts().MsgBox(InternalErrorText(result), mb::OkOnly | mb::Critical,
                        QStringLiteral("Unrecoginized Internal Error"));
     if (result != loggerstatus::NoResponse) noResponse_ = 0;
-    // The port closes under the monitor only when its line is lost; nothing
-    // opens it again while the monitor runs.
+    // The port closes under the monitor only when its line or its call is
+    // lost; nothing opens it again while the monitor runs.
     const bool lineLost = comm() && !comm()->Comctrl().PortOpen();
-    if (lineLost) {
+    if (callGone()) {
+      showBanner(LostCallBanner(), 14, 0);
+      comm()->CallLossSaid();
+    } else if (lineLost) {
       showBanner(LostLineBanner(), 14, 0);
     } else if (!quietFirstMiss) {
       if (b.text) banner_->setText(*b.text);

@@ -381,8 +381,9 @@ class frm_setupDP::Command {
       Beep();
       return false;
     }
-    if (PortOwner() && PortOwner()->CallLost()) {
+    if (PortOwner() && PortOwner()->CallEnded()) {
       prompts().MsgBox(CallLostText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
+      PortOwner()->CallLossSaid();
       return false;
     }
     panel_.pausePoll();

@@ -112,18 +112,24 @@ class CallEndTest : public test::ModemHarness {
 // status window saying so, and only then does the program end. A second
 // Exit meanwhile is refused (the hang-up is not started twice); a modem that
 // answers nothing holds the exit no longer than the hang-up's waits, and the
-// user is told that the call may still be up.
+// user is told what failed, that the call may still be up and what to do.
 TEST_F(CallEndTest, ExitWhileConnectedHangsUpBeforeTheProgramEnds) {
-  ModemSetup mute;
+  ModemSetup mute, deafToHangUp;
   mute.escapeOk = false;
   mute.hangupOk = false;
+  deafToHangUp.hangupOk = false;
   const struct {
     const char* what;
     ModemSetup setup;
-    const char* box;  // expected at the end; null: none
+    const char* title;  // of the box expected at the end; null: none
+    const char* box;
   } cases[] = {
-      {"the modem answers", {}, nullptr},
-      {"the modem answers nothing", mute, "Could not disconnect. Modem did not respond OK from the Hang Up string"},
+      {"the modem answers", {}, nullptr, nullptr},
+      {"the modem answers nothing", mute, "Escape Code Failed",
+       "Could not hang up: the modem did not respond OK to the Escape code, so the call may still be up. Hang up "
+       "the modem, or switch it off."},
+      {"the modem takes the escape code only", deafToHangUp, "Hang Up Failed",
+       "Could not disconnect. Modem did not respond OK from the Hang Up string"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -150,6 +156,11 @@ TEST_F(CallEndTest, ExitWhileConnectedHangsUpBeforeTheProgramEnds) {
     ASSERT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
     EXPECT_LT(t.elapsed(), 15000);  // two guard times and the hang-up's wait
     EXPECT_TRUE(during.done());
+    if (c.box) {
+      ASSERT_EQ(prompts.shown().size(), 1u);
+      EXPECT_EQ(prompts.shown()[0].title, c.title);
+      EXPECT_EQ(prompts.shown()[0].text, c.box);
+    }
     const auto sent = written();
     ASSERT_EQ(sent.size(), before + 2);
     EXPECT_EQ(sent[before], "+++");
@@ -240,6 +251,15 @@ TEST_F(CallEndTest, ALostCallIsNoticedAndTheNextCommandSaysSo) {
     EXPECT_EQ(ModemStatusWindow(), nullptr);
     EXPECT_FALSE(main_->srb_dial()->Value());  // let up, with no hang-up after it
     EXPECT_FALSE(comm_->Comctrl().PortOpen());
+    // Another port or connection type is no longer the call's: nothing to say
+    // there.
+    EXPECT_TRUE(comm_->CallLost());
+    link().Port = test::ModemPort + 1;
+    EXPECT_FALSE(comm_->CallLost());
+    link().Port = test::ModemPort;
+    link().RS485AdaptorInUse = !link().RS485AdaptorInUse;
+    EXPECT_FALSE(comm_->CallLost());
+    link().RS485AdaptorInUse = !link().RS485AdaptorInUse;
     const std::size_t before = written().size();
     {
       test::ScriptedPrompts prompts;

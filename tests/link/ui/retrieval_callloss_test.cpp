@@ -1,11 +1,13 @@
-// A retrieval through a modem call whose far end hangs up in the middle of
-// the transfer, on the real clock: the simulated modem (port 5, see
-// modem_fixture.h; its carrier handed to the port layer's test seam) relays
-// the call to a simulated logger on a pseudo-terminal of its own, and after
-// so many bytes of the logger's replies says "NO CARRIER" and drops its
-// carrier. The retrieval ends at once with the words that the telephone
-// connection was lost, sends no block request into the dead line, asks no
-// question, and keeps the records that came.
+// A modem call whose far end hangs up while a command runs over it, on the
+// real clock: the simulated modem (port 5, see modem_fixture.h; its carrier
+// handed to the port layer's test seam) relays the call to a simulated
+// logger on a pseudo-terminal of its own. When the far end hangs up the
+// modem says "NO CARRIER" and drops its carrier; a modem set to hold its
+// carrier-detect line on (or a line whose DCD lags) is played by holding the
+// seam on. Either way the call is over: the command ends with the words that
+// the telephone connection was lost, said once, nothing more goes into the
+// dead line, and the call state, the status window, the dial button and the
+// port follow.
 #include "modem_fixture.h"
 
 #include "core/datalog.h"
@@ -16,6 +18,11 @@
 #include "graph/ui/dldata.h"
 #include "link/linktexts.h"
 #include "link/ui/frm_modemstatus.h"
+#include "logger/loggermonitor.h"
+#include "logger/ui/frm_datapackrt.h"
+#include "logger/ui/loggerinstall.h"
+#include "platform/ribbonbutton.h"
+#include "sim/linewrites.h"
 #include "sim/loggersim.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -23,15 +30,31 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
 
 namespace zurozi {
 namespace {
 
 constexpr std::int32_t Serial = 66770;
 constexpr int ReplyBytes = 128 + 5;  // a logger's block reply
+constexpr int DirectPort = 6;        // a logger on a cable
 
-class RetrievalCallLossTest : public test::ModemHarness {
+bool RunUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
+
+class CallLossTest : public test::ModemHarness {
  protected:
   void SetUp() override {
     ModemHarness::SetUp();
@@ -45,28 +68,40 @@ class RetrievalCallLossTest : public test::ModemHarness {
       index = 0;
     };
     ASSERT_TRUE(logger_.ok());
-    sim::LoggerSimState s = sim::DemoLoggerState(60, 1, 121, 1234, now_);
-    s.header[7] = 0x00;
-    s.header[8] = 30;
-    sim::StartSoThatLogged(s, now_, 5 * 288);
-    logger_.setState(s);
+    ASSERT_TRUE(direct_.ok());
+    for (sim::SimLogger* l : {&logger_, &direct_}) {
+      sim::LoggerSimState s = sim::DemoLoggerState(60, 1, 121, 1234, now_);
+      s.header[7] = 0x00;
+      s.header[8] = 30;
+      sim::StartSoThatLogged(s, now_, 5 * 288);
+      l->setState(s);
+    }
   }
   void TearDown() override {
     Comm::ListEditor = editor_;
-    if (main_) {
-      main_->comm()->ClosePort();
-      test::CloseTestMainWindow();
-    }
+    closeMain();
     ShowModemStatus({}, {}, {}, statusmode::Close);
     qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
     ModemHarness::TearDown();
   }
+  void closeMain() {
+    if (!main_) return;
+    main_->comm()->ClosePort();
+    test::CloseTestMainWindow();
+    main_ = nullptr;
+  }
 
-  // The program's main window dials the modem, whose call reaches the logger.
-  void Dial(const sim::ModemSetup& setup) {
+  // The program's main window dials the modem, whose call reaches the logger;
+  // `heldOn`: the carrier-detect line stays on whatever becomes of the call.
+  void Dial(const sim::ModemSetup& setup, bool heldOn) {
+    closeMain();
     startModem(setup);
     modem_->device().setLineRate(9600);
     ASSERT_TRUE(modem_->relayTo(logger_.devicePath()));
+    qputenv(PortMap::OverrideVariable, QByteArray::number(test::ModemPort) + "=" +
+                                           QByteArray::fromStdString(modem_->devicePath()) + "," +
+                                           QByteArray::number(DirectPort) + "=" +
+                                           QByteArray::fromStdString(direct_.devicePath()));
     main_ = test::StartTestMainWindow();
     ASSERT_NE(main_, nullptr);
     SensorRegistry& reg = CurrentSensorRegistry();
@@ -74,28 +109,43 @@ class RetrievalCallLossTest : public test::ModemHarness {
     DataLogs().ResetForTests();
     main_->comm()->cfg().USBAdaptorInUse = true;
     main_->comm()->cfg().Port = test::ModemPort;
+    main_->comm()->cfg().Settings = "9600,n,8,1";
     test::ScriptedPrompts prompts;
     prompts.answer(mb::Ok, "Connection established");
     main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
     ASSERT_TRUE(modem_->carrier());
+    main_->MDIForm_Activate();  // the dial button shows the call
+    ASSERT_TRUE(main_->srb_dial()->Value());
+    if (heldOn) CommControl::SetTestCarrier(QString::fromStdString(modem_->devicePath()), [] { return true; });
   }
 
-  // Retrieve Log, run until the commands are back.
+  // Retrieve Log, run until the commands are back and the retrieval has
+  // ended one way or the other.
   void Retrieve() {
     main_->DownloadError.clear();
+    const int logs = DataLogCount();
     main_->menuItem(QStringLiteral("mnu_Dretrieve"))->trigger();
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 60000 &&
-           !(main_->menuItem(QStringLiteral("mnu_dlog"))->isEnabled() && !main_->DownloadError.isEmpty()))
-      QApplication::processEvents(QEventLoop::AllEvents, 5);
+    RunUntil([&] {
+      return main_->menuItem(QStringLiteral("mnu_dlog"))->isEnabled() &&
+             (!main_->DownloadError.isEmpty() || DataLogCount() > logs);
+    }, 60000);
+  }
+
+  // The call is over everywhere: its state, the status window, the dial
+  // button and the port; and the loss is not said again.
+  void ExpectCallOver() {
+    EXPECT_FALSE(link().Connected);
+    EXPECT_EQ(ModemStatusWindow(), nullptr);
+    EXPECT_FALSE(main_->srb_dial()->Value());
+    EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
+    EXPECT_FALSE(main_->comm()->CallLost()) << "said once";
   }
 
   // Block requests that reached the modem once the call was gone: it takes
   // them as command lines.
   int RequestsIntoTheDeadLine() const {
     int n = 0;
-    for (const std::string& line : modem_->taken()) n += line.find("$!MB") != std::string::npos;
+    for (const std::string& line : modem_->taken()) n += line.find("$!") != std::string::npos;
     return n;
   }
 
@@ -104,41 +154,145 @@ class RetrievalCallLossTest : public test::ModemHarness {
   Comm::ListEditorFn editor_;
   frm_main* main_ = nullptr;
   const QDateTime now_ = QDateTime::currentDateTime();
-  sim::SimLogger logger_;
+  sim::SimLogger logger_;  // at the far end of the call
+  sim::SimLogger direct_;  // on a cable at port 6
 };
 
-TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatCame) {
-  sim::ModemSetup setup;
-  // The information reply, the extra bytes and the header, then some twenty
-  // blocks and part of the next.
-  setup.hangUpAfterBytes = 22 * ReplyBytes + 40;
-  Dial(setup);
-  if (HasFatalFailure()) return;
-  test::ScriptedPrompts prompts;
-  prompts.answer(mb::Ok, CallLostText());
-  Retrieve();
-  ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
-  const test::ShownPrompt& box = prompts.shown()[0];
-  EXPECT_EQ(box.title, "Download Incomplete");
-  EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
-  EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
-  EXPECT_FALSE(modem_->carrier());
-  EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+class RetrievalCallLossTest : public CallLossTest {};
+class MonitorCallLossTest : public CallLossTest {};
 
-  // Every record that came, at the time the logger took it.
-  ASSERT_NE(LastRetrievedImage(), nullptr);
-  const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
-  EXPECT_GE(arrived, 10 * 128);
-  EXPECT_LT(arrived, 22 * 128);
-  ASSERT_EQ(DataLogCount(), 1);
-  const DataLog& got = DataLogs()[1];
-  const sim::LoggerSimState s = logger_.state();
-  const LogPointArray& level = got.Panes[1].Channels[1].Series[1].PointList;
-  ASSERT_EQ(level.Count(), arrived / 4);
-  for (std::int32_t i = 1; i <= level.Count(); ++i)
-    ASSERT_NEAR(level[i].Time, toDayNumber(sim::LoggerRecordTime(s, i - 1)), 1e-8) << "record " << i - 1;
-  EXPECT_TRUE(got.LogSubtitle.contains(QStringLiteral("(incomplete: %1 of ").arg(arrived / 1024.0, 0, 'f', 1)))
-      << got.LogSubtitle.toStdString();
+// The far end hangs up in the middle of the transfer. The retrieval ends at
+// once with one box, no question and no request into the dead line, and
+// keeps the records that came, at the times the logger took them. The call
+// is over everywhere by then, also when the modem's carrier-detect line
+// stays on; and the next Retrieve Log, on a logger on a cable, brings its
+// log with no word of the lost call.
+TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatCame) {
+  for (const bool heldOn : {false, true}) {
+    SCOPED_TRACE(heldOn ? "the carrier-detect line held on" : "the carrier dropped");
+    sim::ModemSetup setup;
+    // The information reply, the extra bytes and the header, then some twenty
+    // blocks and part of the next.
+    setup.hangUpAfterBytes = 22 * ReplyBytes + 40;
+    Dial(setup, heldOn);
+    if (HasFatalFailure()) return;
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, CallLostText());
+      Retrieve();
+      ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
+      const test::ShownPrompt& box = prompts.shown()[0];
+      EXPECT_EQ(box.title, "Download Incomplete");
+      EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
+    }
+    EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
+    EXPECT_FALSE(modem_->callUp());
+    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+    ExpectCallOver();
+
+    // Every record that came, at the time the logger took it.
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
+    EXPECT_GE(arrived, 10 * 128);
+    EXPECT_LT(arrived, 22 * 128);
+    ASSERT_EQ(DataLogCount(), 1);
+    const DataLog& got = DataLogs()[1];
+    const sim::LoggerSimState s = logger_.state();
+    const LogPointArray& level = got.Panes[1].Channels[1].Series[1].PointList;
+    ASSERT_EQ(level.Count(), arrived / 4);
+    for (std::int32_t i = 1; i <= level.Count(); ++i)
+      ASSERT_NEAR(level[i].Time, toDayNumber(sim::LoggerRecordTime(s, i - 1)), 1e-8) << "record " << i - 1;
+    EXPECT_TRUE(got.LogSubtitle.contains(QStringLiteral("(incomplete: %1 of ").arg(arrived / 1024.0, 0, 'f', 1)))
+        << got.LogSubtitle.toStdString();
+
+    // A logger on a cable: its whole log, and no box.
+    main_->comm()->cfg().Port = DirectPort;
+    main_->comm()->cfg().Settings = "28800,n,8,1";
+    {
+      test::ScriptedPrompts none;
+      Retrieve();
+      EXPECT_TRUE(none.shown().empty());
+    }
+    EXPECT_EQ(main_->DownloadError, "");
+    ASSERT_EQ(DataLogCount(), 2);
+    EXPECT_EQ(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList.Count(), 5 * 288);
+    EXPECT_FALSE(DataLogs()[2].LogSubtitle.contains("incomplete"));
+  }
+}
+
+// The far end hangs up while the Real Time Monitor runs over the call,
+// between two polls or within a poll's reply, with the carrier-detect line
+// dropping or held on. The poll that follows (or the one it happened in)
+// puts the words of the lost call and what to do in the banner, and nothing
+// more is sent: the monitor's polls no longer go into the modem. The call
+// is over everywhere, and closing the monitor says no more. Before that,
+// Hang Up while the monitor holds the call names the monitor's Close.
+TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSent) {
+  const struct {
+    const char* what;
+    bool heldOn;
+    bool duringPoll;
+  } cases[] = {
+      {"between polls, the carrier dropped", false, false},
+      {"between polls, the carrier-detect line held on", true, false},
+      {"within a poll's reply, the carrier dropped", false, true},
+      {"within a poll's reply, the carrier-detect line held on", true, true},
+  };
+  const QString banner = LostCallBanner();
+  EXPECT_EQ(banner, "The telephone connection to the Quillfin was lost.\nClose the monitor, dial the site again\n"
+                    "and start the monitor again.");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dial({}, c.heldOn);
+    if (HasFatalFailure()) return;
+    mnu_Drtmonitor_Click(*main_);
+    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    ASSERT_NE(w, nullptr);
+    w->tmr_RTDataPack()->stop();  // the polls are the test's
+    w->tmr_RTDataPack_Timer();
+    EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
+    if (!c.duringPoll && !c.heldOn) {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, "The Real Time Monitor is using the call. Press Close in the monitor's window to end "
+                             "it first, then hang up.");
+      ModemStatusWindow()->cancel()->click();
+      EXPECT_EQ(prompts.shown().size(), 1u);
+      EXPECT_TRUE(modem_->callUp());
+    }
+
+    sim::LineWrites sent(modem_->device());
+    if (c.duringPoll) {
+      modem_->hangUpWithinNextReply(3);
+      w->tmr_RTDataPack_Timer();
+      EXPECT_EQ(sent.bytes(), LoggerStatusCommand().size()) << "the poll's one request, and no try after it";
+    } else {
+      modem_->dropCall();
+      EXPECT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+      w->tmr_RTDataPack_Timer();
+      EXPECT_EQ(sent.bytes(), 0u);
+    }
+    EXPECT_FALSE(modem_->callUp());
+    EXPECT_EQ(w->lbl_ErrorStat()->text(), banner);
+    EXPECT_TRUE(w->lbl_ErrorStat()->isVisible());
+    const std::uint64_t afterDrop = sent.bytes();
+    for (int poll = 0; poll < 2; ++poll) {
+      w->tmr_RTDataPack_Timer();
+      EXPECT_EQ(w->lbl_ErrorStat()->text(), banner);
+    }
+    RunUntil([] { return false; }, 300);
+    EXPECT_EQ(sent.bytes(), afterDrop);
+    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+    ExpectCallOver();
+    const QFontMetrics fm = w->lbl_ErrorStat()->fontMetrics();
+    for (const QString& line : banner.split('\n'))
+      EXPECT_GE(w->lbl_ErrorStat()->contentsRect().width(), fm.horizontalAdvance(line)) << line.toStdString();
+
+    test::ScriptedPrompts none;  // closing the monitor says nothing more
+    w->cmd_close()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main_->RealTimeModeON);
+    EXPECT_TRUE(none.shown().empty());
+  }
 }
 
 }  // namespace
