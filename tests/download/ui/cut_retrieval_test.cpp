@@ -182,8 +182,12 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   const std::int64_t arrived = std::int64_t(row.blocks) * BlockBytes;
   const std::vector<std::int64_t> came = RecordsThatCame(arrived);
   std::vector<std::int64_t> shown;
+  // A ring counted back from the download dates every record that came by
+  // the records between it and the newest, whatever lies between; a log
+  // dated from its start dates the records from a battery mark on by the
+  // mark's time, counted back over records that did not come.
   for (const std::int64_t k : came)
-    if (row.mark < 0 || k < row.mark) shown.push_back(k);
+    if (row.mark < 0 || row.firmware <= 108 || k < row.mark) shown.push_back(k);
   const std::int64_t leftOut = std::int64_t(came.size() - shown.size());
   {
     ASSERT_EQ(boxes.size(), row.silent ? 0u : 1u) << "one box, none unattended";
@@ -233,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineLostRow{"AtTheFirstDataBlockUnattended", 121, 3 * 288, 0, -1, true},
         // The records from the mark on are dated by counting back from the
         // newest, which did not come.
-        LineLostRow{"AfterABatteryMark", 121, 3 * 288, 12, 300}),
+        LineLostRow{"AfterABatteryMark", 121, 3 * 288, 12, 300},
+        // Counted back from the download, the mark (in the older part that
+        // did not come) moves no record's time.
+        LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
