@@ -39,21 +39,39 @@ QString KbOf(ProgressBytes at) {
   return QStringLiteral("%1 of %2 KB").arg(at.done / 1024.0, 0, 'f', 1).arg(at.total / 1024.0, 0, 'f', 1);
 }
 
-// The one box of a transfer that ended short: why, how far it came, and
-// whether the log shows the part that came.
-QString EndShortText(TransferCut why, int error, ProgressBytes at, bool kept) {
+// What a transfer cut short gave: a log of the part that came or none, and
+// the readings that came but could not be dated.
+struct CutGave {
+  bool logShown = false;
+  std::int64_t leftOut = 0;
+};
+
+// The one box of a transfer that ended short: why, how far it came, and what
+// the part that came gives. The size of the log is known once its first
+// blocks have come (they tell where it ends), and is then the same whenever
+// the transfer stops; before that, only what came is said.
+QString EndShortText(TransferCut why, int error, ProgressBytes at, bool sizeKnown, CutGave gave) {
   QString text;
   switch (why) {
     case TransferCut::Cancelled: text = QStringLiteral("The download was cancelled"); break;
     case TransferCut::CallLost: text = CallLostText() + QStringLiteral(". The download stopped"); break;
+    case TransferCut::BadData: text = QStringLiteral("The download was given up on bad data from the instrument"); break;
     default:
       text = QStringLiteral("The instrument stopped answering");
       if (error) text += QStringLiteral(" (Error %1: %2)").arg(error).arg(errorText(error));
       break;
   }
-  text += QStringLiteral(" after %1 of the Data Log had been retrieved.").arg(KbOf(at));
-  return text + (kept ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
-                      : QStringLiteral(" No data can be displayed."));
+  const QString came = sizeKnown ? KbOf(at) : QStringLiteral("%1 KB").arg(at.done / 1024.0, 0, 'f', 1);
+  text += QStringLiteral(" after %1 of the Data Log had been retrieved.").arg(came);
+  text += gave.logShown ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
+                        : QStringLiteral(" No data can be displayed.");
+  if (gave.leftOut > 0) {
+    text += gave.leftOut == 1 ? QStringLiteral(" 1 reading that came after the logger's low-battery mark is left out:")
+                              : QStringLiteral(" %1 readings that came after the logger's low-battery mark are left "
+                                               "out:").arg(gave.leftOut);
+    text += QStringLiteral(" the mark's time is counted back from the newest record over records that did not come.");
+  }
+  return text;
 }
 
 // The decoder of an instrument log file: 1 the "*.Lg2" one, 0 the "*.log"
@@ -459,19 +477,29 @@ bool Retrieval::TransferRunTimeError(int error, std::int32_t c0) {
 
 bool Retrieval::EndShort(TransferCut why, int error) {
   cut_ = why;
+  cutError_ = error;
   cutAt_ = TransferProgress();
   transferState_ = TransferGivenUp;
-  // Without the first blocks there is no header and no end of the log:
-  // nothing can be decoded.
-  if (!firstBlocksIn_) proceed_ = false;
   if (why == TransferCut::CallLost) {
     host_.SetDownloadError(CallLostError);
-    host_.CallLossSaid();
+    host_.CallLossSaid();  // this retrieval says it, in its box or its error
   }
-  // Bad data was asked about already; a cancel before anything came needs no word.
-  const bool box = why != TransferCut::BadData && (why != TransferCut::Cancelled || firstBlocksIn_);
-  if (!silent_ && box) host_.ShowWarning(EndShortText(why, error, cutAt_, proceed_), IncompleteTitle);
+  // What came is decoded first; TellWhatTheCutGave then says what it gave.
+  if (firstBlocksIn_) return true;
+  // Without the first blocks there is no header and no end of the log:
+  // nothing can be decoded. A cancel before anything came needs no word.
+  proceed_ = false;
+  if (!silent_ && why != TransferCut::Cancelled)
+    host_.ShowWarning(EndShortText(why, error, cutAt_, false, {}), IncompleteTitle);
   return true;
+}
+
+void Retrieval::TellWhatTheCutGave(int logsShown, std::int64_t readingsLeftOut) const {
+  if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
+  const CutGave gave{logsShown > 0, readingsLeftOut};
+  // After "Received Bad Data" the question was the box: a log of all that came needs no other.
+  if (cut_ == TransferCut::BadData && gave.logShown && gave.leftOut == 0) return;
+  host_.ShowWarning(EndShortText(cut_, cutError_, cutAt_, true, gave), IncompleteTitle);
 }
 
 }  // namespace zurozi

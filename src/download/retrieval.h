@@ -134,6 +134,11 @@ class Retrieval {
   ProgressBytes CutAt() const { return cutAt_; }
   // The mark of a log decoded from this transfer: empty unless it ended short.
   QString IncompleteMark() const;
+  // Once what came of a transfer that ended short is decoded: one box (none
+  // when silent) says why and how far it came, whether a log shows the part
+  // that came or nothing can be displayed, and how many readings that came
+  // could not be dated.
+  void TellWhatTheCutGave(int logsShown, std::int64_t readingsLeftOut) const;
   // The decoder step that follows a finished transfer (2 to 7).
   std::int16_t DecoderIndex() const;
   // The decoder step that follows a chosen log file (6 or 8).
@@ -159,8 +164,9 @@ class Retrieval {
   void LearnTrailingByte(const BlockReading& reading, std::size_t replySize);
   std::optional<bool> FirstBlocks();
   bool TransferRunTimeError(int error, std::int32_t c0);
-  // Ends the transfer short: what came is kept and decoded (nothing when the
-  // first blocks never came), and one box says how far it came.
+  // Ends the transfer short: what came is kept and decoded, and
+  // TellWhatTheCutGave says what it gave; when the first blocks never came
+  // nothing can be decoded, and one box says so at once.
   bool EndShort(TransferCut why, int error = 0);
 
   RetrievalHost& host_;
@@ -189,6 +195,7 @@ class Retrieval {
   bool midCrSkipped_ = false;
   bool firstBlocksIn_ = false;  // the first blocks arrived and were taken
   TransferCut cut_ = TransferCut::None;
+  int cutError_ = 0;  // the port's error that ended it
   ProgressBytes cutAt_;
   LoggingInfo loggerInfo_;       // a logger's information reply
   bool siteTaken_ = false;       // the logger's site was found or named

@@ -244,8 +244,9 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
 
 // A wrapped memory is read from its oldest record, the last to come over the
 // link: what came of the older part is decoded, then the newer part (the
-// whole ring's last records), which came first; the older part is left out
-// when the first record's time is counted back over records that did not come.
+// whole ring's last records), which came first, each at the whole ring's
+// times, also where they are counted back from the download (firmware 1.08)
+// over records that did not come.
 TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
   DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
@@ -261,7 +262,7 @@ TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
     EXPECT_TRUE(cut.Issues.empty());
     ASSERT_TRUE(cut.Log);
     EXPECT_EQ(cut.End, LoggerLogEnd::CutShort);
-    const std::int32_t older = firmware <= 108 ? 0 : 50;
+    const std::int32_t older = 50;
     for (int p = 1; p <= 3; ++p) {
       const LogPointArray& c = Points(*cut.Log, p, 1);
       const LogPointArray& w = Points(*whole.Log, p, 1);

@@ -55,6 +55,7 @@ struct Decoded {
   std::optional<DataLog> Whole;
   std::optional<DataLog> Cut;
   bool CutShort = false;
+  std::int64_t LeftOut = 0;  // readings that came but are in no log
 };
 
 // ---- Wrapped sessions --------------------------------------------------------
@@ -169,6 +170,7 @@ Decoded LoggerCut(const DeclaredLoggerLog& log, std::int32_t arrivedEnd) {
   const LoggerDecodeResult cut = decode();
   d.Cut = cut.Log;
   d.CutShort = cut.End == LoggerLogEnd::CutShort && cut.Issues.empty();
+  d.LeftOut = cut.LeftOutReadings;
   return d;
 }
 
@@ -193,6 +195,7 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
     std::function<Decoded()> run;
     std::int32_t points;  // of each series of the cut log; 0: no log
     bool mark;            // the whole log has a low-battery gap
+    std::int64_t leftOut = 0;  // readings that came but cannot be dated
   };
   // Wrapped sessions: the whole session log holds the ring less 8 samples,
   // 8046 of them newer; the area-velocity log 23975 older and 2000 newer
@@ -209,9 +212,10 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"area-velocity: cut just past the wrap", [] { return WrappedAreaVelocityCut(-4); }, 2001, false},
       {"area-velocity: cut in the older part", [] { return WrappedAreaVelocityCut(100002); },
        23975 - (126958 - 100002) / 4 + 2000 + 1, false},
-      // The mark's time counts back over records that did not come.
-      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10, true},
-      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true},
+      // The mark's time counts back over records that did not come: what
+      // came from it on is left out, and counted.
+      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10, true, 2},
+      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true, 4},
       {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
       // The newer part is dated from its place in the run, as the whole
       // ring dates it, after what came of the older part.
@@ -221,22 +225,26 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
        [=] { return LoggerCut(Unmarked(MarkedRing(kvx, 121)), 400 + 4 * 50 + 3); }, 2 * (50 + 100), false},
       {"Quillfin ring: cut before the wrap, what came of the newer part",
        [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 300); }, 75, false},
-      // Counted back from the download: the older part cannot be timed
-      // without the rest of it; the newer part is counted back over itself.
-      {"Quillfin ring counted back: only the newer part",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 100, false},
-      {"Quillfin ring counted back: cut before the wrap, nothing can be timed",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 0, false},
+      // Counted back from the download: the write position tells how many
+      // records lie between each record that came and the newest, so both
+      // parts keep what came of them, dated as the whole ring dates it.
+      {"Quillfin ring counted back: what came of the older part, then the newer part",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 50 + 100, false},
+      {"Quillfin ring counted back: cut before the wrap, what came of the newer part",
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 75, false},
+      {"Quillfin ring counted back: cut at the first record", [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 0); },
+       0, false},
       // A battery mark in the newer part, whose time counts back over
       // records that did not come: the newer part up to the mark.
       {"Quillfin ring: cut before the wrap, the newer part up to its mark",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50, true},
+       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50, true, 25},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Decoded d = c.run();
     ASSERT_TRUE(d.Whole);
     EXPECT_EQ(HasLowBatteryBox(*d.Whole), c.mark);
+    EXPECT_EQ(d.LeftOut, c.leftOut);
     if (c.points == 0) {
       EXPECT_FALSE(d.Cut);
       continue;

@@ -363,8 +363,10 @@ TEST(Retrieval, NewLoggerSitesAreNamedAndAnUnnamedOneIsAskedFor) {
 }
 
 // A port that keeps failing (a pulled cable) ends the transfer after the
-// fourth error with one box; what arrived is then dumped and decoded, marked
-// as a part, unless the first blocks never came.
+// fourth error; what arrived is then dumped and decoded, marked as a part,
+// and one box then says what it gave. When the first blocks never came, one
+// box says at once that nothing can be displayed, without a size of the log,
+// which only they tell.
 TEST(Retrieval, RepeatedPortErrorsEndTheTransferWithWhatArrived) {
   const ModeCase c = test::DO3Case();
   struct Case {
@@ -386,14 +388,31 @@ TEST(Retrieval, RepeatedPortErrorsEndTheTransferWithWhatArrived) {
     EXPECT_EQ(r.Cut(), TransferCut::LineLost);
     const ProgressBytes at = r.CutAt();
     EXPECT_EQ(at.done, (k.failingFrom - 1) * 128);
-    const QString kb = QStringLiteral("%1 of %2 KB").arg(at.done / 1024.0, 0, 'f', 1).arg(at.total / 1024.0, 0, 'f', 1);
-    ASSERT_EQ(host.messages.size(), 1);
-    EXPECT_EQ(host.messages[0],
-              "Download Incomplete: The instrument stopped answering (Error 8018: Operation valid only when the "
-              "port is open) after " + kb + " of the Data Log had been retrieved." +
-                  (k.proceed ? " The log shows only the part that came and is marked as incomplete."
-                             : " No data can be displayed."));
+    const QString head = "Download Incomplete: The instrument stopped answering (Error 8018: Operation valid only "
+                         "when the port is open) after ";
+    const QString came = QStringLiteral("%1").arg(at.done / 1024.0, 0, 'f', 1);
+    if (!k.proceed) {
+      ASSERT_EQ(host.messages.size(), 1);
+      EXPECT_EQ(host.messages[0], head + came + " KB of the Data Log had been retrieved. No data can be displayed.");
+      continue;
+    }
+    EXPECT_EQ(at.total, (c.end - c.start + 127) / 128 * 128);  // the blocks of the whole memory
+    EXPECT_TRUE(host.messages.isEmpty()) << "the box waits for the decoder";
+    const QString kb = came + QStringLiteral(" of %1 KB").arg(at.total / 1024.0, 0, 'f', 1);
     EXPECT_EQ(r.IncompleteMark(), " (incomplete: " + kb + " retrieved)");
+    r.TellWhatTheCutGave(1, 0);
+    r.TellWhatTheCutGave(0, 0);
+    r.TellWhatTheCutGave(1, 3);
+    r.TellWhatTheCutGave(0, 1);
+    const QString lost = head + kb + " of the Data Log had been retrieved.";
+    const QString mark = " after the logger's low-battery mark ";
+    const QString why = " the mark's time is counted back from the newest record over records that did not come.";
+    EXPECT_EQ(host.messages, QStringList({lost + " The log shows only the part that came and is marked as incomplete.",
+                                          lost + " No data can be displayed.",
+                                          lost + " The log shows only the part that came and is marked as "
+                                                 "incomplete. 3 readings that came" + mark + "are left out:" + why,
+                                          lost + " No data can be displayed. 1 reading that came" + mark +
+                                              "is left out:" + why}));
   }
 }
 

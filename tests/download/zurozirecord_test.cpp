@@ -286,5 +286,48 @@ TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
             zrec::NoBatteryMark);
 }
 
+// A ring dated by counting back from the download (firmware 1.08) that came
+// only in part: the write position tells how many records lie between each
+// record that came and the newest, and each that did not come counts one
+// interval. The times are the whole ring's, unless a marker is among the
+// records that did not come: its 7 intervals cannot be seen. A ring dated
+// from its start leaves a battery mark untimed when its count runs over
+// records that did not come.
+TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval) {
+  struct Case {
+    const char* what;
+    int firmware;
+    std::int32_t arrivedEnd;
+    double firstLater;  // intervals the first record lies after the whole ring's
+    bool markTimed;
+  };
+  const Case cases[] = {
+      {"older part cut past its marker", 108, 400 + 4 * 10, 0, true},
+      {"older part cut before its marker", 108, 400 + 4, 6, true},
+      {"newer part cut", 108, 300, 6, true},
+      {"nothing came", 108, 0, 6, true},
+      {"dated from the start", 121, 300, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DeclaredLoggerLog log = FullRing(c.firmware);
+    log.BatteryMark = 200;  // in the newer part
+    const MemoryImage whole = sim::BuildLoggerImage(log);
+    MemoryImage cut = whole;
+    cut.ArrivedEnd = c.arrivedEnd;
+    const BoundedReader mem(whole.LogMemory);
+    const LoggerTimeBase base = LoggerPasses(whole, LoggerFamily::Quillfin, 0);
+    EXPECT_EQ(base.CountedBack, c.firmware <= 108);
+    EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(cut, mem, base, LoggerFamily::Quillfin),
+                     LoggerFirstRecordSeconds(whole, mem, base, LoggerFamily::Quillfin) +
+                         c.firstLater * base.IntervalSeconds);
+    EXPECT_DOUBLE_EQ(LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin),
+                     LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
+    const LoggerBatteryMark m = LoggerBatteryMarkTime(cut, mem, base);
+    EXPECT_EQ(m.Timed, c.markTimed);
+    if (c.markTimed) EXPECT_DOUBLE_EQ(m.Seconds, LoggerBatteryMarkTime(whole, mem, base).Seconds);
+  }
+}
+
 }  // namespace
 }  // namespace zurozi

@@ -126,7 +126,10 @@ void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_
 void SetBatteryMark(LoggerSimState& s, std::int64_t k, std::int64_t pauseMs) {
   s.batteryMark = k;
   s.pauseAtMarkMs = pauseMs;
-  const std::int64_t address = k * 4;
+  // The record's slot: a memory that wraps writes record k over the slot of
+  // the record a whole memory before it.
+  const std::int64_t capacity = std::max(HeaderMemoryBytes(s.header), 0) / 4;
+  const std::int64_t address = (capacity > 0 ? k % capacity : k) * 4;
   s.header[21] = std::uint8_t(0x80 | (address >> 16 & 0x0F));
   s.header[22] = std::uint8_t(address >> 8);
   s.header[23] = std::uint8_t(address);

@@ -94,8 +94,8 @@ void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t log
 // Sets the header's start (whole seconds, rounded down) so that the logger
 // takes record logged - 1 at `newest` or up to a second before it.
 void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_t logged);
-// Leaves the battery mark at record k of an unwrapped log, the logger
-// pausing pauseMs there.
+// Leaves the battery mark at record k of the log (in its slot of the memory
+// the header describes), the logger pausing pauseMs there.
 void SetBatteryMark(LoggerSimState& s, std::int64_t k, std::int64_t pauseMs);
 // The index of the oldest record the memory holds (0 until it wraps).
 std::int64_t OldestHeldRecord(const LoggerSimState& s);

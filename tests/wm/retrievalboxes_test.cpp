@@ -5,7 +5,6 @@
 // The download window sits near the workspace's corner; the boxes open
 // centred over the main window whose command started the retrieval.
 #include "core/waits.h"
-#include "download/decoders/decodedlog.h"
 #include "download/decoder_test_support.h"
 #include "download/ui/retrieval_fixture.h"
 #include "platform/prompts.h"
@@ -16,7 +15,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace zurozi {
@@ -95,19 +93,13 @@ TEST_F(RetrievalBoxesUnderWm, ReceivedBadDataOpensOverTheMainWindow) {
 
 TEST_F(RetrievalBoxesUnderWm, DownloadIncompleteOpensOverTheMainWindow) {
   // Some way into the transfer the port is gone: the block request fails at
-  // once, and the transfer ends with what came. Where that holds no reading
-  // yet, the box that says so is answered too.
+  // once, and the transfer ends with what came. Once that is decoded, the one
+  // box says what it gave, also where it holds no reading yet.
   DownloadLink& link = CurrentDownloadLink();
   int asked = 0;
   bool back = false;
   link.Comctrl = [this, &asked, &back]() -> CommControl* { return ++asked > 10 && !back ? nullptr : &port_; };
   beforeAnswer_ = [&] { back = true; };
-  QTimer noReading;
-  QObject::connect(&noReading, &QTimer::timeout, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(ModalTitled(NoReadingFoundTitle())()))
-      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->click();
-  });
-  noReading.start(200);
   MeasureBox(QStringLiteral("Download Incomplete"), QMessageBox::Ok);
   test::ExpectPlacedOver(box_, owner_, area_, "Download Incomplete");
 }

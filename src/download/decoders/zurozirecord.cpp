@@ -90,6 +90,7 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   b.DownloadSeconds = WholeSecondClock(image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds);
   if (image.DownloadTime != 0) b.HeaderArrivedSeconds = std::round(image.DownloadTime * SecondsPerDay * 1000.0) / 1000.0;
   b.StepSeconds = b.IntervalSeconds;
+  b.CountedBack = b.Wrapped && LoggerFirstRecordCountsBack(image, family);
   if (!b.Wrapped) {
     // The Quillfin decoder stops one record short of the end address.
     const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
@@ -115,9 +116,20 @@ bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_
   return last + zrec::RecordSize <= image.ArrivedEnd;
 }
 
-bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base, LoggerFamily family) {
-  return !(base.Wrapped && LoggerFirstRecordCountsBack(image, family)) ||
-         LoggerCountArrived(image, image.StartAddress, image.EndAddress);
+std::int32_t LoggerCountBack(const MemoryImage& image, const BoundedReader& memory, std::int64_t from,
+                             std::int64_t to, int samplesPerRecord) {
+  std::int32_t sum = 0;
+  std::int64_t a = from;
+  do {
+    std::int32_t n = samplesPerRecord;
+    if (a + zrec::RecordSize <= image.ArrivedEnd) {
+      const LoggerRecord r = ReadLoggerRecord(memory, a);
+      if (r.IsMarker()) n = r.Count24();
+    }
+    sum = AddLong(sum, n);
+    a += zrec::RecordSize;
+  } while (a < to);
+  return sum;
 }
 
 namespace {
@@ -156,18 +168,19 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
   const double interval = base.IntervalSeconds;
   if (base.Wrapped && LoggerFirstRecordCountsBack(image, family))
     return CheckedClock(base.DownloadSeconds -
-                        double(CalcBackPoints(memory, image.StartAddress, image.EndAddress, base.SamplesPerRecord)) *
+                        double(LoggerCountBack(image, memory, image.StartAddress, image.EndAddress,
+                                               base.SamplesPerRecord)) *
                             interval);
   if (!base.Wrapped) return LoggerRecordSeconds(image, base, 0);
   return LoggerRecordSeconds(image, base, LoggerOldestPlace(image, base));
 }
 
-std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
-                                             const LoggerTimeBase& base, LoggerFamily family) {
+double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
+                              LoggerFamily family) {
   if (!LoggerFirstRecordCountsBack(image, family))
     return LoggerRecordSeconds(image, base, RingPlace(image, base, image.StartAddress));
-  if (!LoggerCountArrived(image, image.StartAddress, image.EndBeforeWrap)) return std::nullopt;
-  const std::int32_t c = CalcBackPoints(memory, image.StartAddress, image.EndBeforeWrap, base.SamplesPerRecord);
+  const std::int32_t c =
+      LoggerCountBack(image, memory, image.StartAddress, image.EndBeforeWrap, base.SamplesPerRecord);
   return CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
 }
 
@@ -193,14 +206,16 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
   } else {
     ranges[0] = {mark.Address, wrap};
   }
+  // A memory dated by counting back counts its mark as it counts its records;
+  // otherwise the mark's time needs every record it counts back over.
   std::int32_t c = 0;
   for (int k = 0; k < n; ++k) {
     const auto [from, to] = ranges[std::size_t(k)];
-    if (!LoggerCountArrived(image, from, to)) {
+    if (!base.CountedBack && !LoggerCountArrived(image, from, to)) {
       mark.Timed = false;
       return mark;
     }
-    c = AddLong(c, CalcBackPoints(memory, from, to, base.SamplesPerRecord));
+    c = AddLong(c, LoggerCountBack(image, memory, from, to, base.SamplesPerRecord));
   }
   mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
   return mark;

@@ -113,6 +113,9 @@ struct LoggerTimeBase {
   double StepSeconds = 0;
   LoggerPass FirstPass;            // unwrapped: the only pass
   std::optional<LoggerPass> SecondPass;  // wrapped: from the start up to the oldest record
+  // A wrapped memory whose every record is dated by counting back from the
+  // download (LoggerFirstRecordCountsBack).
+  bool CountedBack = false;
 };
 
 // The passes and the interval of an image. Header start and download time are
@@ -126,9 +129,13 @@ bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family);
 // Whether every record that CalcBackPoints(from, to) reads arrived (lies
 // below the image's ArrivedEnd).
 bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_t to);
-// Whether the first record's time can be told: a time counted back needs
-// every record of the memory.
-bool LoggerFirstRecordTimed(const MemoryImage& image, const LoggerTimeBase& base, LoggerFamily family);
+// CalcBackPoints over the records that arrived; a record that did not
+// arrive counts as samplesPerRecord intervals. The write position tells how
+// many records lie between a record and the newest, whether they came or
+// not; a marker among those that did not come (which would stand for more
+// intervals) cannot be seen.
+std::int32_t LoggerCountBack(const MemoryImage& image, const BoundedReader& memory, std::int64_t from,
+                             std::int64_t to, int samplesPerRecord);
 // The time the logger took the sample `place` intervals of its own after the
 // first of its run (the header start plus 10 seconds), each interval lasting
 // base.StepSeconds on the computer's clock. DecodeFault outside the dates.
@@ -142,23 +149,24 @@ double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base);
 // or for a wrapped memory the time the logger took the oldest record that
 // survives (LoggerRecordSeconds at its place), or (Quillfin with firmware
 // 1.08 or older) counted back from the download time so that the newest
-// record lies one interval before it.
+// record lies one interval before it (LoggerCountBack over the memory).
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family);
 
 // The time of the first record below the write position of a wrapped memory
 // (the newer part, which comes over the link first), as the whole ring dates
 // it: from its place in the run, or counted back from the download time over
-// the newer part when the first record is so timed; none when that count
-// would run over records that did not arrive. DecodeFault as above.
-std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
-                                             const LoggerTimeBase& base, LoggerFamily family);
+// the newer part (LoggerCountBack) when the first record is so timed.
+// DecodeFault as above.
+double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
+                              LoggerFamily family);
 
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;
   double Seconds = 0;
-  // Every record its time counts back over arrived; otherwise Seconds is 0
-  // and the mark's time cannot be told.
+  // Every record its time counts back over arrived, or the memory is dated
+  // by counting back (base.CountedBack: the mark is counted as its records
+  // are); otherwise Seconds is 0 and the mark's time cannot be told.
   bool Timed = true;
 };
 // The battery mark's address and time, counted back from the download time

@@ -93,6 +93,7 @@ struct LoggerLogDecoder::State {
   bool BoxPass = true;
   LoggerLogEnd End = LoggerLogEnd::Complete;
   std::int64_t Bytes = 0;
+  std::int64_t LeftOut = 0;  // readings that came but could not be dated
   std::optional<DataLog> Result;
 
   // Runs op; a failure rolls the cursor and the points back and is counted.
@@ -145,14 +146,33 @@ struct LoggerLogDecoder::State {
     return !drawnMarker || arrived(a + zrec::RecordSize);
   }
 
+  // The sample records that came from `from` to the record `last` of one
+  // pass (what came of a pass is the stretch from its first record on): their
+  // readings are left out of the log.
+  void LeaveOut(std::int64_t from, std::int64_t last) {
+    for (std::int64_t a = from; a <= last && a + zrec::RecordSize <= Run.Image.ArrivedEnd; a += zrec::RecordSize) {
+      const auto b0 = Run.Memory.TryByte(a);
+      if (b0 && !(*b0 & zrec::MarkerBit)) LeftOut += Run.Base.SamplesPerRecord;
+    }
+  }
+
   // Whether the record at the read address is decoded next, after the read
   // address has moved to where decoding goes on.
   bool Timeable() {
     LoggerCursor& c = Run.C;
     const bool atMark = c.ReadAddress == c.BatteryMarkAddress;
-    // The mark's time counts back over records that did not come: the log
-    // ends here, or goes on with the newer part of a wrapped memory.
-    if (atMark && !c.BatteryMarkTimed) return c.WrappedPart && NewerPartPlaced() && Timeable();
+    // The mark's time counts back over records that did not come, and so
+    // would the time of every record from it on: what came of them is left
+    // out, and the log ends here or goes on with the newer part of a wrapped
+    // memory.
+    if (atMark && !c.BatteryMarkTimed) {
+      const std::int64_t from = c.ReadAddress, last = c.DataEnd;
+      const bool newer = c.WrappedPart && NewerPartPlaced();
+      LeaveOut(from, last);
+      if (newer) return Timeable();
+      if (c.WrappedPart && Run.Base.SecondPass) LeaveOut(Run.Base.SecondPass->First, Run.Base.SecondPass->Last);
+      return false;
+    }
     const bool arrived = RecordArrived();
     if (arrived && (c.ClockKnown || atMark)) return true;
     End = LoggerLogEnd::CutShort;
@@ -172,18 +192,17 @@ struct LoggerLogDecoder::State {
     LoggerCursor& c = Run.C;
     const std::optional<LoggerPass>& next = Run.Base.SecondPass;
     if (!next || next->Last < next->First) return false;
-    std::optional<double> t;
+    double t = 0;
     try {
       t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family());
     } catch (const DecodeFault&) {
       return false;
     }
-    if (!t) return false;
     End = LoggerLogEnd::CutShort;
     c.ReadAddress = next->First;
     c.DataEnd = next->Last;
     c.WrappedPart = false;
-    c.SampleTime = *t;
+    c.SampleTime = t;
     c.ClockKnown = true;
     return true;
   }
@@ -230,14 +249,13 @@ bool LoggerLogDecoder::State::SetUp() {
   c.WrappedPart = r.Base.SecondPass.has_value();
   // Each part of the set-up that fails is passed over: the start time stays
   // the header's, a battery mark is left out, the clock goes uncorrected.
-  // A time counted back over records that did not all arrive cannot be told:
-  // a wrapped memory's first record so timed leaves the clock unknown, and a
-  // battery mark so timed ends the log where it lies (Timeable).
+  // A battery mark whose time counts back over records that did not come
+  // ends the log where it lies (Timeable), unless the memory is dated by
+  // counting back: then the records that did not come are counted as its
+  // write position places them (LoggerCountBack).
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
-  if (!LoggerFirstRecordTimed(im, r.Base, Rules->Family()))
-    c.ClockKnown = false;
-  else if (r.Base.Wrapped)
+  if (r.Base.Wrapped)
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
   if (LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark) {
     parts.push_back(Guard([&] {
@@ -429,6 +447,7 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
   s.Result.reset();
   r.End = s.End;
   if (!r.Log && s.End == LoggerLogEnd::Complete) r.End = LoggerLogEnd::NoSamples;
+  r.LeftOutReadings = s.LeftOut;
   r.Issues = s.All;
   r.ErrorCount = s.Policy.Count();
   if (!s.All.empty()) r.DownloadError = DecompilingErrorText(s.All.back().Number);

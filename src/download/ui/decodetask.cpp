@@ -51,9 +51,12 @@ bool RunDecoderStep(frm_dwnStatus& window, std::int16_t index, bool cancel) {
   }
   const bool finished = r.task->Tick(window, cancel);
   if (!finished) return false;
-  const bool shownNothing = r.before == DecoderOutputShown();
+  const DecoderOutput& now = DecoderOutputShown();
+  const bool shownNothing = r.before.Logs == now.Logs && r.before.Boxes == now.Boxes;
+  // The box of a transfer cut short says what its part gave, and that box follows.
+  const bool cut = window.retrieval() && window.retrieval()->Cut() != TransferCut::None;
   Current() = Running{};
-  if (shownNothing && !cancel && !IsClosing(&window)) TellNoReadingFound();
+  if (shownNothing && !cut && !cancel && !IsClosing(&window)) TellNoReadingFound();
   return true;
 }
 

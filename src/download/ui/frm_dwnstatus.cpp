@@ -8,6 +8,7 @@
 #include "core/ui/gradient.h"
 #include "core/waits.h"
 #include "download/datadump.h"
+#include "download/ui/decodetask_common.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/serialretrievalhost.h"
 #include "link/ui/comm.h"
@@ -267,6 +268,7 @@ void frm_dwnStatus::stepTransfer() {
   }
   DataDump(ProgramFolder(), retrieval_->Image(), true);  // a failed dump does not stop decoding
   LastImage() = std::make_shared<const MemoryImage>(retrieval_->Image());
+  decodedBefore_ = DecoderOutputShown();
   startNext(DecoderTaskId, retrieval_->DecoderIndex(), DecoderInterval);
 }
 
@@ -276,6 +278,12 @@ void frm_dwnStatus::stepDecoder(std::int16_t index) {
   if (!finished) return;
   tmr_simul_Timer();
   DeleteTask(DecoderTaskId);
+  // A transfer cut short says what its part gave, once decoded; a cancelled
+  // decoding, or the program ending, needs no word.
+  if (!cancel && !IsClosing(this)) {
+    const DecoderOutput& now = DecoderOutputShown();
+    retrieval_->TellWhatTheCutGave(now.Logs - decodedBefore_.Logs, now.LeftOut - decodedBefore_.LeftOut);
+  }
   closeWindow();
 }
 

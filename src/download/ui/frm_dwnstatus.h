@@ -13,6 +13,7 @@
 // exchange or a dialog); the window closes only once the running step has
 // returned.
 #include "download/retrieval.h"
+#include "download/ui/decodetask_common.h"
 
 #include <QColor>
 #include <QPointer>
@@ -112,6 +113,7 @@ class frm_dwnStatus : public QWidget {
   QString pendingCaption_;
   std::int64_t captionMs_ = INT64_MIN / 2;  // when the caption last changed
   bool decoding_ = false;  // a decoder runs: the count is its own
+  DecoderOutput decodedBefore_;  // what the decoders had shown when this one started
   bool inStep_ = false;
   bool closePending_ = false;
   bool closed_ = false;

@@ -1,10 +1,12 @@
 // Retrievals from the simulated logger that end before the end of its
 // memory, over a pseudo-terminal on the real clock: the line drops at a known
 // block (an unwrapped memory, a wrapped one cut in its newer part and one cut
-// in its older part), or the user cancels. One box says how far it came; the
-// log holds every record that came, each at the time the logger took it, and
-// nothing else; its subtitle says it is incomplete, in the chart, the saved
-// .Dat file and the table's outputs.
+// in its older part, before any data block came), or the user cancels. One
+// box says how far it came of the memory's one size, and whether the log
+// shows the part that came or nothing can be displayed; the log holds every
+// record that came, each at the time the logger took it (counted back from
+// the download for firmware 1.08), and nothing else; its subtitle says it is
+// incomplete, in the chart, the saved .Dat file and the table's outputs.
 #include "core/datfile.h"
 #include "core/daynumber.h"
 #include "download/decoders/quillfin.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace zurozi {
@@ -40,12 +43,14 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
   }
 
   // A logger with wrap-around into 64 KiB at five minutes that has taken
-  // `logged` records, the newest about half a minute ago.
-  void LoggedUntilNow(std::int64_t logged) {
-    sim::LoggerSimState s = sim::DemoLoggerState(60, 1, 121, 1234, now_);
+  // `logged` records, the newest about half a minute ago; its battery mark
+  // at record `mark` unless it is negative.
+  void LoggedUntilNow(std::int64_t logged, std::uint16_t firmware = 121, std::int64_t mark = -1) {
+    sim::LoggerSimState s = sim::DemoLoggerState(60, 1, firmware, 1234, now_);
     s.header[7] = 0xFF;
     s.header[8] = 30;
     s.header[13] = 1;
+    if (mark >= 0) sim::SetBatteryMark(s, mark, 0);
     sim::StartSoThatLogged(s, now_, logged);
     logger_.setState(s);
   }
@@ -70,22 +75,49 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     return came;
   }
 
-  // The log holds exactly these records, each at the time the logger took it
-  // with its level reading; its subtitle and caption say it is incomplete.
-  void ExpectTheRecords(const std::vector<std::int64_t>& came, const QString& mark) {
+  // The bytes of the logger's memory the transfer reads: the whole ring once
+  // it has wrapped, else up to its write position, in whole blocks.
+  std::int64_t MemoryBytes() const {
+    const sim::LoggerSimState s = logger_.state();
+    const std::int64_t end = s.logged > Capacity ? Capacity * 4 : s.logged * 4;
+    return (end + BlockBytes - 1) / BlockBytes * BlockBytes;
+  }
+
+  // The log holds exactly these records, each with its readings at the time
+  // the logger took it: exactly for a log dated from its start; counted back
+  // from the download (firmware 1.08), every one by the same amount, which
+  // puts the newest record one interval before the header came. Its
+  // subtitle and caption say it is incomplete.
+  void ExpectTheRecords(const std::vector<std::int64_t>& shown, const QString& mark) {
     ASSERT_EQ(DataLogCount(), 1);
     const DataLog& got = DataLogs()[1];
     const sim::LoggerSimState s = logger_.state();
     const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), Serial))];
-    const LogPointArray& level = got.Panes[1].Channels[1].Series[1].PointList;
-    ASSERT_EQ(level.Count(), std::int32_t(came.size()));
-    for (std::int32_t i = 1; i <= level.Count(); ++i) {
-      const std::int64_t k = came[std::size_t(i - 1)];
-      const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
-      double l = record.QuillfinLevelRaw(), v = record.QuillfinVelocityRaw(), t = record.QuillfinTemperatureRaw();
-      ScaleLoggerReadings(site, l, v, t, s.header[16], s.firmware100);
-      ASSERT_NEAR(level[i].Time, toDayNumber(sim::LoggerRecordTime(s, k)), 1e-8) << "record " << k;
-      ASSERT_FLOAT_EQ(level[i].Value, float(l)) << "record " << k;
+    const std::int32_t interval = HeaderIntervalSeconds(s.header);
+    // How far the firmware's rule puts each reading from its record's time.
+    const double offset = s.firmware100 > 108 ? 0
+                          : logger_.headerReplyTime().toMSecsSinceEpoch() / 1000.0 - interval -
+                                sim::LoggerRecordTime(s, s.logged - 1).toMSecsSinceEpoch() / 1000.0;
+    double first = NAN;  // the offset of the first point
+    for (int pane = 1; pane <= 3; ++pane) {
+      const LogPointArray& points = got.Panes[std::int16_t(pane)].Channels[1].Series[1].PointList;
+      ASSERT_EQ(points.Count(), std::int32_t(shown.size())) << "pane " << pane;
+      for (std::int32_t i = 1; i <= points.Count(); ++i) {
+        const std::int64_t k = shown[std::size_t(i - 1)];
+        const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
+        double readings[] = {0, double(record.QuillfinLevelRaw()), double(record.QuillfinVelocityRaw()),
+                             double(record.QuillfinTemperatureRaw())};
+        ScaleLoggerReadings(site, readings[1], readings[2], readings[3], s.header[16], s.firmware100);
+        const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k))) * 86400.0;
+        if (std::isnan(first)) first = off;
+        ASSERT_NEAR(off, first, 0.001) << "record " << k << ": not one interval apart from the others";
+        ASSERT_FLOAT_EQ(points[i].Value, float(readings[pane])) << "record " << k << ", pane " << pane;
+      }
+    }
+    if (!shown.empty()) {
+      EXPECT_NEAR(first, offset, s.firmware100 > 108 ? 0.001 : 1.5) << "seconds off the time it was taken";
+      EXPECT_LE(first, 0.001);
+      EXPECT_GE(first, -interval - 1.5);
     }
     EXPECT_TRUE(got.LogSubtitle.startsWith(QStringLiteral("From: "))) << got.LogSubtitle.toStdString();
     EXPECT_TRUE(got.LogSubtitle.contains(mark)) << got.LogSubtitle.toStdString();
@@ -107,50 +139,116 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
               DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count());
   }
 
+  // "x.y of z.w KB" of a log's mark.
+  static QString Kb(std::int64_t came, std::int64_t of) {
+    return QStringLiteral("%1 of %2 KB").arg(came / 1024.0, 0, 'f', 1).arg(of / 1024.0, 0, 'f', 1);
+  }
+
   const QDateTime now_ = QDateTime::currentDateTime();
   sim::SimLogger logger_{sim::DemoLoggerState(60, 1, 121, 1234, now_)};
 };
 
-// "x.y of z.w KB" of a box or a mark: the part that came.
-double KbCame(const QString& text) {
-  const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("([0-9.]+) of ([0-9.]+) KB")).match(text);
-  return m.hasMatch() ? m.captured(1).toDouble() : -1;
-}
-
 // The line drops after `blocks` data blocks of a logger that has taken
-// `logged` records: one box, and the log of the records that came.
-class LineLostTest : public CutRetrievalTest {
- protected:
-  void Expect(std::int64_t logged, int blocks) {
-    LoggedUntilNow(logged);
-    logger_.device().setLineRate(38400);
-    DropAfterBlocks(blocks);
-    test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
-    MainForm()->DownloadError.clear();
-    Retrieve(false);
-    ASSERT_EQ(prompts.shown().size(), 1u) << "one box";
-    const test::ShownPrompt& box = prompts.shown()[0];
-    EXPECT_EQ(box.title, "Download Incomplete");
-    EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
-    const std::int64_t arrived = std::int64_t(blocks) * BlockBytes;
-    EXPECT_NEAR(KbCame(box.text), arrived / 1024.0, 0.05) << box.text.toStdString();
-    EXPECT_TRUE(MainForm()->DownloadError.startsWith("Download Error: ")) << MainForm()->DownloadError.toStdString();
-    ASSERT_NE(LastRetrievedImage(), nullptr);
-    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, arrived);
-    const QString mark = QStringLiteral("(incomplete: %1 of ").arg(arrived / 1024.0, 0, 'f', 1);
-    ExpectTheRecords(RecordsThatCame(arrived), mark);
-    if (HasFatalFailure()) return;
-    ExpectTheMarkKept(mark);
-  }
+// `logged` records: one box (none when unattended), and the log of the
+// records that came, less those from a battery mark on whose time counts
+// back over records that did not come; no log when nothing that came can be
+// shown.
+struct LineLostRow {
+  const char* name;
+  std::uint16_t firmware;
+  std::int64_t logged;
+  int blocks;
+  std::int64_t mark = -1;
+  bool silent = false;
 };
 
-TEST_F(LineLostTest, Unwrapped) { Expect(3 * 288, 12); }
-TEST_F(LineLostTest, WrappedCutInItsNewerPart) { Expect(Capacity + 5000, 40); }
-TEST_F(LineLostTest, WrappedCutInItsOlderPart) { Expect(Capacity + 5000, 200); }
+std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
 
-TEST_F(CutRetrievalTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
-  LoggedUntilNow(Capacity + 9000);
+class LineLostTest : public CutRetrievalTest, public ::testing::WithParamInterface<LineLostRow> {};
+
+TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
+  const LineLostRow& row = GetParam();
+  LoggedUntilNow(row.logged, row.firmware, row.mark);
+  logger_.device().setLineRate(38400);
+  DropAfterBlocks(row.blocks);
+  MainForm()->DownloadError.clear();
+  std::vector<test::ShownPrompt> boxes;
+  {
+    test::ScriptedPrompts prompts;  // any other box fails the test
+    if (!row.silent) prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
+    Retrieve(row.silent);
+    boxes = prompts.shown();
+  }
+  const std::int64_t arrived = std::int64_t(row.blocks) * BlockBytes;
+  const std::vector<std::int64_t> came = RecordsThatCame(arrived);
+  std::vector<std::int64_t> shown;
+  // A ring counted back from the download dates every record that came by
+  // the records between it and the newest, whatever lies between; a log
+  // dated from its start dates the records from a battery mark on by the
+  // mark's time, counted back over records that did not come.
+  for (const std::int64_t k : came)
+    if (row.mark < 0 || row.firmware <= 108 || k < row.mark) shown.push_back(k);
+  const std::int64_t leftOut = std::int64_t(came.size() - shown.size());
+  {
+    ASSERT_EQ(boxes.size(), row.silent ? 0u : 1u) << "one box, none unattended";
+    if (!row.silent) {
+      const test::ShownPrompt& box = boxes[0];
+      EXPECT_EQ(box.title, "Download Incomplete");
+      const QString text = QStringLiteral("The instrument stopped answering (Error 8018: Operation valid only when the "
+                                          "port is open) after %1 of the Data Log had been retrieved.")
+                               .arg(Kb(arrived, MemoryBytes()));
+      const QString gave = shown.empty() ? QStringLiteral(" No data can be displayed.")
+                                         : QStringLiteral(" The log shows only the part that came and is marked as "
+                                                          "incomplete.");
+      const QString left = leftOut == 0 ? QString()
+                                        : QStringLiteral(" %1 readings that came after the logger's low-battery mark "
+                                                         "are left out: the mark's time is counted back from the "
+                                                         "newest record over records that did not come.")
+                                              .arg(leftOut);
+      EXPECT_EQ(box.text.toStdString(), (text + gave + left).toStdString());
+    }
+  }
+  EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
+  ASSERT_NE(LastRetrievedImage(), nullptr);
+  EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, arrived);
+  if (shown.empty()) {
+    EXPECT_EQ(DataLogCount(), 0);
+    EXPECT_TRUE(test::Charts().empty());
+    return;
+  }
+  const QString mark = QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes()));
+  ExpectTheRecords(shown, mark);
+  if (HasFatalFailure()) return;
+  ExpectTheMarkKept(mark);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LineLostTest,
+    ::testing::Values(
+        LineLostRow{"Unwrapped", 121, 3 * 288, 12}, LineLostRow{"WrappedCutInItsNewerPart", 121, Capacity + 5000, 40},
+        LineLostRow{"WrappedCutInItsOlderPart", 121, Capacity + 5000, 200},
+        // Counted back from the download: 5,000 newer records below the write
+        // position, 11,384 older ones above it.
+        LineLostRow{"CountedBackCutInItsOlderPart", 108, Capacity + 5000, 300},
+        LineLostRow{"CountedBackCutEarlyInItsNewerPart", 108, Capacity + 5000, 12},
+        LineLostRow{"CountedBackCutLateInItsNewerPart", 108, Capacity + 5000, 78},
+        // Nothing that can be shown came: the header, and no record.
+        LineLostRow{"AtTheFirstDataBlock", 108, Capacity + 5000, 0},
+        LineLostRow{"AtTheFirstDataBlockUnattended", 121, 3 * 288, 0, -1, true},
+        // The records from the mark on are dated by counting back from the
+        // newest, which did not come.
+        LineLostRow{"AfterABatteryMark", 121, 3 * 288, 12, 300},
+        // Counted back from the download, the mark (in the older part that
+        // did not come) moves no record's time.
+        LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}),
+    [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
+
+// A cancel in the newer part of a wrapped memory: one box, and every record
+// that came.
+class CancelTest : public CutRetrievalTest, public ::testing::WithParamInterface<std::uint16_t> {};
+
+TEST_P(CancelTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
+  LoggedUntilNow(Capacity + 9000, GetParam());
   logger_.device().setLineRate(38400);
   test::ScriptedPrompts prompts;
   prompts.answer(mb::Ok, QStringLiteral("The download was cancelled after"));
@@ -166,12 +264,20 @@ TEST_F(CutRetrievalTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
   ASSERT_NE(LastRetrievedImage(), nullptr);
   const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
   EXPECT_GE(arrived, 56 * BlockBytes);
-  EXPECT_NEAR(KbCame(prompts.shown()[0].text), arrived / 1024.0, 0.05);
-  ExpectTheRecords(RecordsThatCame(arrived), QStringLiteral("(incomplete: %1 of ").arg(arrived / 1024.0, 0, 'f', 1));
+  EXPECT_LT(arrived, 9000 * 4) << "the cancel fell in the newer part";
+  EXPECT_EQ(prompts.shown()[0].text.toStdString(),
+            QStringLiteral("The download was cancelled after %1 of the Data Log had been retrieved. The log shows "
+                           "only the part that came and is marked as incomplete.")
+                .arg(Kb(arrived, MemoryBytes()))
+                .toStdString());
+  ExpectTheRecords(RecordsThatCame(arrived), QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes())));
 }
 
-// The box of a line lost comes while the transfer step is still on the stack;
-// the user ends the program from it.
+INSTANTIATE_TEST_SUITE_P(Firmware, CancelTest, ::testing::Values(121, 108));
+
+// The box of a line lost comes while the retrieval's last step is still on
+// the stack, over the log of the part that came; the user ends the program
+// from it and does not keep the log.
 TEST_F(CutRetrievalTest, EndingTheProgramAtTheBoxOfALostLine) {
   LoggedUntilNow(3 * 288);
   logger_.device().setLineRate(38400);
@@ -181,6 +287,7 @@ TEST_F(CutRetrievalTest, EndingTheProgramAtTheBoxOfALostLine) {
   prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering")).whileShown([] {
     MainForm()->close();
   });
+  prompts.answer(mb::No, QStringLiteral("Do you want to save changes made to Quillfin Log 1 (incomplete)?"));
   Retrieve(false);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(main);

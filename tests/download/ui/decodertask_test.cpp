@@ -204,6 +204,31 @@ TEST_F(DecoderTaskTest, ALineSilentAfterAFewBlocksShowsOnlyTheSamplesThatCame) {
   ExpectNoChartOnAFreeSlot();
 }
 
+// The line goes silent once the session table has come, before any sample,
+// and the user stops trying: after the question, one box says that no data
+// can be displayed, and no other box follows.
+TEST_F(DecoderTaskTest, ALineSilentAfterTheSessionTableSaysOnceThatNoDataCanBeDisplayed) {
+  SessionImageBuilder b;
+  for (const DeclaredSession& s : TwoSessions()) b.Add(s);
+  Serve(b.Build());
+  server_->injectBlockFaults(3, 1000, sim::BlockFault::NoReply);
+  sim::QuietLineClock clock(20);  // the reply time-outs pass quickly
+  clock.watch(&device_);
+  setMonotonicClock(&clock);
+  test::ScriptedPrompts prompts;  // any other box fails the test
+  prompts.answer(mb::No, "Do you wish to continue trying to download the log?");
+  prompts.answer(mb::Ok, "The download was given up on bad data from the instrument after 0.5 of ");
+  Retrieve(false);
+  setMonotonicClock(nullptr);
+  ASSERT_EQ(prompts.shown().size(), 2u);
+  EXPECT_EQ(prompts.shown()[1].title, "Download Incomplete");
+  EXPECT_TRUE(prompts.shown()[1].text.endsWith(" KB of the Data Log had been retrieved. No data can be displayed."))
+      << prompts.shown()[1].text.toStdString();
+  EXPECT_EQ(MainForm()->DownloadError, "Received Bad Data");
+  EXPECT_EQ(DataLogCount(), 0);
+  EXPECT_TRUE(Charts().empty());
+}
+
 TEST(DecoderTaskText, ElapsedTimeOfTheProgressDisplay) {
   EXPECT_EQ(ElapsedSeconds("0:06:30"), 390);
   EXPECT_EQ(ElapsedSeconds("2:00:01"), 7201);

@@ -26,11 +26,24 @@ class RetrievalLineTest : public test::PtyRetrievalTest {
   RetrievalLineTest() : PtyRetrievalTest(42) {}
 };
 
-// The cable is pulled after the sixth block (the instrument hangs up at the
-// seventh request): the lost line ends the transfer with one box, and what
-// arrived is dumped and decoded: the log holds exactly the samples of the
-// blocks that came, and says it is incomplete.
-TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
+// The cable is pulled after a number of blocks (the instrument hangs up at
+// the next request): the lost line ends the transfer with one box, which
+// gives the memory's one size (the bytes a whole transfer reads) once the
+// session table has told it, and what arrived is dumped and decoded: the log
+// holds exactly the samples of the blocks that came, and says it is
+// incomplete. When no sample came, the box says that no data can be
+// displayed, and there is no other box.
+struct PulledCableRow {
+  const char* name;
+  int served;  // blocks served before the line drops
+};
+
+std::ostream& operator<<(std::ostream& o, const PulledCableRow& r) { return o << r.name; }
+
+class PulledCableTest : public RetrievalLineTest, public ::testing::WithParamInterface<PulledCableRow> {};
+
+TEST_P(PulledCableTest, KeepsWhatArrivedWithOneBox) {
+  const PulledCableRow& row = GetParam();
   constexpr std::int64_t DataStart = 18944;  // the sessions area
   const sim::DeclaredSession declared = test::SampleSession(
       3000, test::At(2026, 2, 9, 0, 0, 7), 3, [](int i) { return std::uint16_t((i * 40503 + 17) & 0xFFFF); });
@@ -42,18 +55,29 @@ TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
   server_ = std::make_unique<sim::MemoryServer>(
       sim::SessionInfoReply(4096, std::uint16_t(end / 2), image[0x10DFE], image[0x10DFF], 288), image);
   device_.setResponder(server_->responder());
-  device_.setLineRate(kBaud);
-  device_.injectFault(sim::SimFault::None, 1 + 6);  // the information reply and six blocks
-  device_.injectFault(sim::SimFault::DropLine);
 
+  // The memory's size: the bytes of the blocks a whole transfer reads.
+  {
+    test::ScriptedPrompts prompts;  // unattended: any box fails the test
+    Retrieve(true);
+  }
+  ASSERT_TRUE(LastRetrievedImage() && LastRetrievedImage()->Complete);
+  const std::size_t wholeBlocks = server_->blockAddresses().size();
+  const QString size = QStringLiteral(" of %1").arg(double(wholeBlocks) * 255 / 1024.0, 0, 'f', 1);
+
+  device_.setLineRate(kBaud);
+  device_.injectFault(sim::SimFault::None, 1 + row.served);  // the information reply and the blocks
+  device_.injectFault(sim::SimFault::DropLine);
   MainForm()->DownloadError.clear();
   const std::int16_t before = DataLogCount();
+  QString box;
   {
     test::ScriptedPrompts prompts;
     prompts.answer(mb::Ok, "The instrument stopped answering (Error 8018: Operation valid only when the port is open)");
     Retrieve(false);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
+    box = prompts.shown()[0].text;
   }
   EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
   EXPECT_FALSE(port_.PortOpen());
@@ -62,10 +86,25 @@ TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
   // The session table first, then the data from its start: the samples sent
   // are the words of the blocks served from there on.
   std::vector<std::uint32_t> asked = server_->blockAddresses();
-  ASSERT_EQ(asked.size(), 7u) << "six served, the seventh hung up";
+  asked.erase(asked.begin(), asked.begin() + std::ptrdiff_t(wholeBlocks));
+  ASSERT_EQ(asked.size(), std::size_t(row.served + 1)) << "the blocks served, and the request that hung up";
   asked.pop_back();
+  const QString came = QStringLiteral("%1").arg(row.served * 255 / 1024.0, 0, 'f', 1);
+  const QString head = QStringLiteral("The instrument stopped answering (Error 8018: Operation valid only when the "
+                                      "port is open) after ") + came;
   const auto data = std::find(asked.begin(), asked.end(), std::uint32_t(DataStart));
-  ASSERT_NE(data, asked.end()) << "no data block came";
+  if (data == asked.end()) {  // no sample came
+    // Without the whole session table the log's size is not known yet.
+    EXPECT_EQ(box.toStdString(), (head + (row.served >= 2 ? size : QString()) +
+                                  QStringLiteral(" KB of the Data Log had been retrieved. No data can be displayed."))
+                                     .toStdString());
+    EXPECT_EQ(DataLogCount(), before);
+    return;
+  }
+  EXPECT_EQ(box.toStdString(), (head + size +
+                                QStringLiteral(" KB of the Data Log had been retrieved. The log shows only the part "
+                                               "that came and is marked as incomplete."))
+                                   .toStdString());
   std::int64_t arrived = DataStart;
   for (auto a = data; a != asked.end(); ++a) {
     ASSERT_LE(*a, arrived) << "the blocks follow each other";
@@ -85,8 +124,14 @@ TEST_F(RetrievalLineTest, APulledCableKeepsWhatArrived) {
   const LogSeries& series = test::SeriesOf(*log);
   ASSERT_EQ(series.PointCount(), sent);
   test::ExpectDeclaredSamples(series, 1, declared, 0, sent);
-  EXPECT_TRUE(log->LogSubtitle.endsWith(" KB retrieved)")) << log->LogSubtitle.toStdString();
+  EXPECT_TRUE(log->LogSubtitle.endsWith(size + " KB retrieved)")) << log->LogSubtitle.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, PulledCableTest,
+                         ::testing::Values(PulledCableRow{"AfterSixBlocks", 6},
+                                           PulledCableRow{"AfterTheSessionTable", 2},
+                                           PulledCableRow{"InTheSessionTable", 1}),
+                         [](const ::testing::TestParamInfo<PulledCableRow>& info) { return std::string(info.param.name); });
 
 // Instruments whose one more FE comes on some blocks only, or late behind an
 // adapter's buffering, and blocks whose first memory byte is FE: each block
