@@ -1,6 +1,6 @@
-// A log whose readings came in parts names them in its subtitle, and the
-// breaks between the parts are found again from it: in memory, and after a
-// .Dat file (which keeps whole seconds) has been written and read back.
+// A log whose readings came in parts names in its subtitle where each part
+// ends, and the breaks are found again from it: in memory, and after a .Dat
+// file (which keeps whole seconds) has been written and read back.
 #include "core/logparts.h"
 
 #include "core/datfile.h"
@@ -80,7 +80,7 @@ TEST(LogParts, TheBreaksASubtitleNamesAreFoundAgainAfterASaveAndReload) {
     DataLog log = LogAt(c.seconds);
     const LogPointArray& points = log.Panes[1].Channels[1].Series[1].PointList;
     log.LogSubtitle = LogPartsSubtitle(points, points.Count(), c.breaks);
-    EXPECT_EQ(log.LogSubtitle.count(QStringLiteral(" To ")), qsizetype(c.breaks.size() + 1));
+    EXPECT_EQ(log.LogSubtitle.count(QStringLiteral(", gap after ")), qsizetype(c.breaks.size()));
     EXPECT_EQ(LogPartBreaks(log), c.breaks) << log.LogSubtitle.toStdString();
     // The retrieval's mark follows the parts.
     log.LogSubtitle += QStringLiteral(" (incomplete: 301.2 of 512.0 KB retrieved)");
@@ -93,19 +93,20 @@ TEST(LogParts, TheBreaksASubtitleNamesAreFoundAgainAfterASaveAndReload) {
   }
 }
 
-TEST(LogParts, OnlyASubtitleOfSeveralPartsThatMatchTheReadingsBreaksTheLog) {
+TEST(LogParts, OnlyAGapNamedAfterTheRangeAtAReadingBreaksTheLog) {
   std::vector<double> seconds;
   Every(seconds, 0, 60, 5);
   Every(seconds, 86400, 60, 5);
   DataLog log = LogAt(seconds);
   const LogPointArray& points = log.Panes[1].Channels[1].Series[1].PointList;
   const QString parts = LogPartsSubtitle(points, points.Count(), std::vector<std::int32_t>{5});
-  ASSERT_EQ(parts, QStringLiteral("From: Mar 01 2025 0:00 To Mar 01 2025 0:04, Mar 02 2025 0:00 To Mar 02 2025 0:04"));
+  ASSERT_EQ(parts, QStringLiteral("From: Mar 01 2025 0:00 To Mar 02 2025 0:04, gap after Mar 01 2025 0:04"));
   for (const QString& subtitle :
        {LogRangeSubtitle(points[1].Time, points[10].Time), QStringLiteral("Site visit"), QString(),
-        QStringLiteral("Site visit ") + parts,
-        // Parts whose ends are not two successive readings of the log.
-        QStringLiteral("From: Mar 01 2025 0:00 To Mar 01 2025 0:02, Mar 02 2025 0:00 To Mar 02 2025 0:04")}) {
+        QStringLiteral("Site visit, gap after Mar 01 2025 0:04"),
+        // A minute in which no reading but the last lies.
+        QStringLiteral("From: Mar 01 2025 0:00 To Mar 02 2025 0:04, gap after Mar 01 2025 3:00"),
+        QStringLiteral("From: Mar 01 2025 0:00 To Mar 02 2025 0:04, gap after Mar 02 2025 0:04")}) {
     log.LogSubtitle = subtitle;
     EXPECT_TRUE(LogPartBreaks(log).empty()) << subtitle.toStdString();
   }

@@ -220,6 +220,10 @@ TEST_F(LineLostTest, NoLineCrossesTheStretchThatDidNotCome) {
   const std::size_t k = jumps[0];  // 0-based: record k is the older part's last
   const double lastBefore = timeOf(k), firstAfter = timeOf(k + 1);
   ASSERT_GT(firstAfter - lastBefore, 30.0) << "a month that never came";
+  // The subtitle says where the part that came of the older records ends.
+  const QString gap = QStringLiteral(", gap after ") + LogRangeSubtitle(lastBefore, lastBefore).section(" To ", 1);
+  EXPECT_TRUE(DataLogs()[1].LogSubtitle.contains(gap + QStringLiteral(" (incomplete: ")))
+      << DataLogs()[1].LogSubtitle.toStdString();
 
   DLdata* chart = test::Charts()[0];
   WaitForTheChart(chart);
@@ -289,7 +293,7 @@ TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
     for (int p = 0; p < g.subsetPoints(sub); ++p) ASSERT_NE(g.yData(sub, p), g.nullDataValueY()) << sub << " " << p;
   EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count(),
             std::int32_t(RecordsThatCame(4 * Capacity).size()));
-  EXPECT_EQ(DataLogs()[1].LogSubtitle.count(QStringLiteral(" To ")), 1);
+  EXPECT_FALSE(DataLogs()[1].LogSubtitle.contains(QStringLiteral("gap"))) << DataLogs()[1].LogSubtitle.toStdString();
 }
 
 TEST_F(CutRetrievalTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
