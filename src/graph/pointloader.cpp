@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/errors.h"
+#include "core/logparts.h"
 #include "core/units.h"
 
 namespace zurozi {
@@ -32,7 +33,7 @@ int secondsPerUnit(std::int16_t unitCode, double& seconds) {
 }  // namespace
 
 PointLoader::PointLoader(const DataLog& log, bool smoothing, const PaneSeriesTable<int>& subsetOf)
-    : log_(log), smoothing_(smoothing) {
+    : log_(log), smoothing_(smoothing), breaks_(LogPartBreaks(log)) {
   const int panes = std::min<int>(log.PaneCount(), ChartTableSize - 1);
   for (int p = 1; p <= panes; ++p) {
     const LogSeries* first = log.FindSeries(p, 1, 1);
@@ -119,8 +120,13 @@ bool PointLoader::Next(LoadStep& out) {
     w.TotalStarted = true;
   }
   detectBox(w, pt.Value, out);
-  addChartPoints(w, pt.Time, pt.Value, out);
+  addChartPoints(w, pt.Time, pt.Value, out, partEnds(w));
   return true;
+}
+
+bool PointLoader::partEnds(Walk& w) {
+  while (w.NextBreak < breaks_.size() && breaks_[w.NextBreak] < i_) ++w.NextBreak;
+  return w.NextBreak < breaks_.size() && breaks_[w.NextBreak] == i_ && i_ < w.Count;
 }
 
 void PointLoader::addStatistics(Walk& w, double t, float v) {
@@ -164,26 +170,29 @@ void PointLoader::detectBox(Walk& w, float v, LoadStep& out) {
   markSeen(seen_, c);
 }
 
-void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out) {
+// A part's last sample closes its block, and a gap point follows it.
+void PointLoader::addChartPoints(Walk& w, double t, float v, LoadStep& out, bool partEnd) {
   if (w.BoxCountdown != 0) {
     --w.BoxCountdown;
     out.Points[0] = {++w.PlotIndex, t, v, w.BoxColour, t, v};
     out.PointCount = 1;
     w.AfterBox = true;
     w.Block.ClearExtremes();
-    return;
+  } else if (partEnd || i_ % w.ThinStep == 0 || i_ == w.Count) {
+    const int colour = w.AfterBox ? w.BoxColour : -1;
+    w.AfterBox = false;
+    const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, w.ThinStep > 1, {&w.Series->PointList, i_});
+    out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value};
+    out.PointCount = 1;
+    if (bp.HasSecond) {
+      out.Points[1] = {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value};
+      out.PointCount = 2;
+    }
+    out.Thinned = true;
   }
-  if (i_ % w.ThinStep != 0 && i_ != w.Count) return;
-  const int colour = w.AfterBox ? w.BoxColour : -1;
-  w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, {t, v}, smoothing_, w.ThinStep > 1, {&w.Series->PointList, i_});
-  out.Points[0] = {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value};
-  out.PointCount = 1;
-  if (bp.HasSecond) {
-    out.Points[1] = {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value};
-    out.PointCount = 2;
-  }
-  out.Thinned = true;
+  if (!partEnd) return;
+  out.Points[std::size_t(out.PointCount++)] = {++w.PlotIndex, t, NoValue, -1, t, NoValue};
+  w.TotalStarted = false;  // no volume across the stretch that did not come
 }
 
 void PointLoader::CopyTotals(PaneSeriesTable<double>& viewTotal, PaneSeriesTable<double>& lastTime,

@@ -17,6 +17,12 @@
 // longest drawn series) holds 10001 points. A series without samples gives
 // an empty subset, not a failure; a series shorter than the driving one
 // fails each pass beyond its end up to the driving series' last sample.
+//
+// A log whose readings came in parts (logparts.h) has no line across the
+// stretch between two parts: every series closes its block at a part's last
+// sample and writes a gap point (the null value, no cursor stop) before the
+// next part, and its volume total starts again after the gap. A log of one
+// part is loaded exactly as it always was.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -51,8 +57,8 @@ struct LoadStep {
   std::int16_t Series = 0;
   int Subset = -1;      // the series' subset; -1 when it is not drawn
   int Error = 0;        // run-time error number when the cell failed
-  int PointCount = 0;   // points to write: 0, 1 or 2
-  std::array<LoadedPoint, 2> Points{};
+  int PointCount = 0;   // points to write: 0 to 3 (a block's two and a gap)
+  std::array<LoadedPoint, 3> Points{};
   bool Thinned = false; // a thinned point was written (the build yields)
 };
 
@@ -112,15 +118,19 @@ class PointLoader {
     double ViewTotal = 0.0, TotalLastTime = 0.0;
     float TotalLastValue = 0.0f;
     bool TotalStarted = false;          // TotalLastTime/Value hold a sample of this series
+    std::size_t NextBreak = 0;          // the first of breaks_ not passed yet
   };
 
   const Walk* walk(int p, int s) const;
   void addStatistics(Walk& w, double t, float v);
   void detectBox(Walk& w, float v, LoadStep& out);
-  void addChartPoints(Walk& w, double t, float v, LoadStep& out);
+  void addChartPoints(Walk& w, double t, float v, LoadStep& out, bool partEnd);
+  // Whether a part ends at sample i_ of the series (the walk passes it).
+  bool partEnds(Walk& w);
 
   const DataLog& log_;
   bool smoothing_;
+  std::vector<std::int32_t> breaks_;  // the samples after which a part ends
   std::vector<Walk> walks_;
   std::size_t cell_ = 0;
   const Walk* drive_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/logparts.h"
 #include "core/units.h"
 
 namespace zurozi {
@@ -39,6 +40,8 @@ struct Walk {
   int BoxColour = 5;
   double ViewTotal = 0.0, TotalLastTime = 0.0;
   float TotalLastValue = 0.0f;
+  bool TotalRestarts = false;   // a part began: the next reading starts the total
+  std::size_t NextBreak = 0;    // the first of the breaks not passed yet
 };
 
 class ViewLoader {
@@ -50,6 +53,7 @@ class ViewLoader {
   void setUp();
   void load(Walk& w);
   void visit(Walk& w, std::int32_t k);
+  bool partEnds(Walk& w, std::int32_t k);
   void addPoint(Walk& w, const LoadedPoint& p) {
     if (w.Subset >= 0 && std::size_t(w.Subset) < out_.Points.size()) out_.Points[std::size_t(w.Subset)].push_back(p);
   }
@@ -57,6 +61,7 @@ class ViewLoader {
   const DataLog& log_;
   const ZoomRequest& rq_;
   ZoomedView& out_;
+  std::vector<std::int32_t> breaks_ = LogPartBreaks(log_);  // the samples after which a part ends
   Walk walks_[(ChartTableSize - 1) * 3];
   int walkCount_ = 0;
 };
@@ -151,6 +156,11 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
         ++w.Block.SmoothCount;
       }
     }
+    if (w.GapCount == 0 && w.TotalRestarts) {
+      w.TotalLastTime = t;
+      w.TotalLastValue = v;
+      w.TotalRestarts = false;
+    }
     if (w.GapCount == 0 && rq_.Low <= t && t <= rq_.High && w.SecondsPerUnit > 0.0) {
       // No trapezoid reaches back before the view, even from the end of an
       // event box or from a series' first sample that lies before it.
@@ -164,6 +174,7 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
     // At a box's last NoValue this is the first value after the event.
     w.TotalLastTime = t;
     w.TotalLastValue = k < 3 ? 0.0f : valueAt(*w.Series, k - 2);
+    w.TotalRestarts = false;
   }
   if (k < w.Count && v == NoValue && w.BoxCountdown <= 1) {
     w.InBox = !w.InBox;
@@ -173,20 +184,30 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
       w.BoxColour = top ? EventClassColour(EventBoxClass(top->Value)) : EventClassColour(EventClass::PowerOut);
     }
   }
+  const bool partEnd = partEnds(w, k);
   if (w.BoxCountdown != 0) {
     --w.BoxCountdown;
     addPoint(w, {++w.PlotIndex, t, v, w.BoxColour, t, v});
     w.AfterBox = true;
     w.Block.ClearExtremes();
-    return;
+  } else if (partEnd || k == w.Stretch.Last || k % w.ThinStep == 0) {
+    const int colour = w.AfterBox ? w.BoxColour : -1;
+    w.AfterBox = false;
+    const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, w.ThinStep > 1, {&w.Series->PointList, k});
+    addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value});
+    if (bp.HasSecond)
+      addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value});
   }
-  if (k != w.Stretch.Last && k % w.ThinStep != 0) return;
-  const int colour = w.AfterBox ? w.BoxColour : -1;
-  w.AfterBox = false;
-  const BlockPoints bp = CloseBlock(w.Block, {t, v}, rq_.Smoothing, w.ThinStep > 1, {&w.Series->PointList, k});
-  addPoint(w, {++w.PlotIndex, bp.First.Time, bp.First.Value, colour, bp.FirstStop.Time, bp.FirstStop.Value});
-  if (bp.HasSecond)
-    addPoint(w, {++w.PlotIndex, bp.Second.Time, bp.Second.Value, -1, bp.SecondStop.Time, bp.SecondStop.Value});
+  // A part's last sample closes its block, and a gap point follows it; no
+  // volume is counted across the stretch that did not come.
+  if (!partEnd) return;
+  addPoint(w, {++w.PlotIndex, t, NoValue, -1, t, NoValue});
+  w.TotalRestarts = true;
+}
+
+bool ViewLoader::partEnds(Walk& w, std::int32_t k) {
+  while (w.NextBreak < breaks_.size() && breaks_[w.NextBreak] < k) ++w.NextBreak;
+  return w.NextBreak < breaks_.size() && breaks_[w.NextBreak] == k && k < w.Stretch.Last;
 }
 
 }  // namespace

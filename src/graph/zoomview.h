@@ -5,6 +5,9 @@
 // each series' value range and its volume total over the view, and the
 // scroll-bar arithmetic that places the view in the whole log.
 //
+// A log whose readings came in parts has no line across the stretch between
+// two parts, in a view as in the full view (pointloader.h).
+//
 // Everything here is computed before the chart is touched, so a view that
 // cannot be drawn leaves the chart as it was.
 #include <cstdint>

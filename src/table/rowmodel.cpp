@@ -1,9 +1,11 @@
 #include "table/rowmodel.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/datarout.h"
 #include "core/errors.h"
+#include "core/logparts.h"
 #include "core/units.h"
 #include "table/tablecells.h"
 
@@ -49,7 +51,7 @@ bool RowModel::lacksFirstPaneReadings() const {
 }
 
 RowModel::RowModel(const DataLog& log, std::int16_t pane, std::int16_t channel, std::int16_t series)
-    : log_(log), pane_(pane), channel_(channel), series_(series) {
+    : log_(log), pane_(pane), channel_(channel), series_(series), breaks_(LogPartBreaks(log)) {
   const LogPane* p = log.Panes.Find(pane);
   chan_ = p ? p->Channels.Find(channel) : nullptr;
   const LogSeries* found = chan_ ? chan_->Series.Find(series) : nullptr;
@@ -161,7 +163,9 @@ std::int32_t RowModel::Advance(std::int32_t i, const LogPoint& p, RunState& st) 
     return i + 9;
   }
   if (layout_ == TableLayout::Triple) {
-    st.prevTime = p.Time;
+    // No interval total reaches back across a stretch that did not come: the
+    // first row after it totals its own interval.
+    st.prevTime = std::binary_search(breaks_.begin(), breaks_.end(), i) ? 0 : p.Time;
     st.afterEvent = false;
   }
   st.gap = 0;

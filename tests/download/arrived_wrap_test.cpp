@@ -4,6 +4,7 @@
 // Whatever is kept must be exactly the whole log's points, same times and
 // values; what cannot be timed is left out.
 #include "core/daynumber.h"
+#include "core/logparts.h"
 #include "download/decoders/areavelocity.h"
 #include "download/decoders/kvx.h"
 #include "download/decoders/quillfin.h"
@@ -29,9 +30,11 @@ bool SamePoint(const LogPoint& a, const LogPoint& b) { return a.Time == b.Time &
 
 // Every pane and series of the cut log holds n points, each one of the whole
 // log's, in the whole log's order (a point repeated at the end of a series
-// may repeat the same point).
+// may repeat the same point). Its subtitle names its parts: a part ends
+// wherever the whole log's points that follow did not come.
 void ExpectSubsetOfWhole(const DataLog& cut, const DataLog& whole, std::int32_t n) {
   ASSERT_EQ(cut.PaneCount(), whole.PaneCount());
+  std::vector<std::int32_t> passedOver;
   for (int p = 1; p <= cut.PaneCount(); ++p) {
     for (int k = 1; k <= cut.Panes[std::int16_t(p)].Channels[1].SeriesCount(); ++k) {
       const LogPointArray& c = Points(cut, p, k);
@@ -40,15 +43,19 @@ void ExpectSubsetOfWhole(const DataLog& cut, const DataLog& whole, std::int32_t 
       std::int32_t j = 0;
       for (std::int32_t i = 1; i <= n; ++i) {
         if (i > 1 && SamePoint(c[i], c[i - 1])) continue;
+        const std::int32_t before = j;
         do ++j;
         while (j <= w.Count() && !SamePoint(c[i], w[j]));
         ASSERT_LE(j, w.Count()) << "pane " << p << " series " << k << ": point " << i << " at "
                                 << fromDayNumber(c[i].Time).toString(Qt::ISODate).toStdString()
                                 << " is not the whole log's";
+        if (p == 1 && k == 1 && i > 1 && j > before + 1) passedOver.push_back(i - 1);
       }
     }
   }
   EXPECT_EQ(cut.LogSubtitle.left(5), QStringLiteral("From:"));
+  EXPECT_EQ(LogPartBreaks(cut), passedOver) << cut.LogSubtitle.toStdString();
+  EXPECT_TRUE(LogPartBreaks(whole).empty()) << whole.LogSubtitle.toStdString();
 }
 
 struct Decoded {

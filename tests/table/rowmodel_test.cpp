@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/logparts.h"
 #include "table/clipboardtext.h"
 #include "table/tablecells.h"
 #include "table_fixtures.h"
@@ -195,6 +196,33 @@ TEST(RowModelTest, FlowIntervalTotals) {
   int count = 0;
   std::int32_t next = 0;
   EXPECT_EQ(RowModel(words, 1, 1, 2).RowsAt(1, st, rows, count, next), 13);
+}
+
+// Records that came in two parts, 90 days apart: the first row after the
+// stretch that did not come totals its own interval, not the 90 days.
+TEST(RowModelTest, NoIntervalTotalReachesAcrossAStretchThatDidNotCome) {
+  const int later = 90 * 1440;
+  const std::vector<Sample> v = {{kDay0 + 30 * kMinute, 60.0f},
+                                 {kDay0 + 60 * kMinute, 60.0f},
+                                 {kDay0 + (later + 90) * kMinute, 60.0f},
+                                 {kDay0 + (later + 120) * kMinute, 60.0f}};
+  for (const bool parts : {false, true}) {
+    DataLog log;
+    TripleLog(log, 4, kUsgPerMinute, v, v, v, 9);
+    if (parts)
+      log.LogSubtitle = LogPartsSubtitle(log.Panes[1].Channels[1].Series[1].PointList, 4, std::vector<std::int32_t>{2});
+    const RowModel m(log, 1, 1, 2);
+    RunState st;
+    QStringList totals;
+    std::array<TableRow, 2> rows;
+    for (std::int32_t i = 1; i <= m.pointCount();) {
+      int count = 0;
+      ASSERT_EQ(m.RowsAt(i, st, rows, count, i), 0);
+      totals << TotalCellText(rows[0]);
+    }
+    const QString across = parts ? QStringLiteral("1800.000") : ValueText((later + 30) * 60.0);
+    EXPECT_EQ(totals, QStringList({"1800.000", "1800.000", across, "1800.000"})) << log.LogSubtitle.toStdString();
+  }
 }
 
 }  // namespace

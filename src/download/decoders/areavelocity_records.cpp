@@ -1,6 +1,7 @@
 // Records of the area-velocity decoder: 4-byte area-velocity records, sample
 // words, extreme records, their event boxes, and the session's closing.
 #include "core/axisrange.h"
+#include "core/logparts.h"
 #include "core/units.h"
 #include "download/decoders/areavelocity_work.h"
 #include "download/decoders/eventboxes.h"
@@ -254,7 +255,7 @@ bool FinishLog(AvSession& av) {
       points[c.RunningPointCount + 1] = points[c.RunningPointCount];
     }
   const LogPointArray& first = av.Series(1).PointList;
-  av.S.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[c.RunningPointCount].Time);
+  av.S.Log.LogSubtitle = LogPartsSubtitle(first, c.RunningPointCount, c.Breaks);
   av.S.Log.IntervalText = c.IntervalText;
   av.S.Log.Modified = VbTrue;
   return true;

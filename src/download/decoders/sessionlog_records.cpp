@@ -1,4 +1,5 @@
 // Sample words, extreme records and the power-off boxes before them.
+#include "core/logparts.h"
 #include "download/decoders/eventboxes.h"
 #include "download/decoders/sessionlog_work.h"
 
@@ -173,7 +174,7 @@ bool FinishLog(Session& s) {
   if (c.RunningPointCount <= 0) return false;
   for (int k = 1; k <= s.SeriesCount(); ++k) s.Series(k).SetPointCount(c.RunningPointCount);
   const LogPointArray& first = s.Series(1).PointList;
-  s.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[c.RunningPointCount].Time);
+  s.Log.LogSubtitle = LogPartsSubtitle(first, c.RunningPointCount, c.Breaks);
   s.Log.IntervalText = c.IntervalText;
   s.Log.Modified = VbTrue;
   return true;

@@ -185,6 +185,7 @@ bool NewerPartAfterCut(Clock& c) {
   if (!c.WrappedPart) return false;
   c.DataEnd = c.ReadAddress;  // as at the older part's end
   c.PreviousLost = true;
+  if (c.RunningPointCount > 0) c.Breaks.push_back(c.RunningPointCount);
   return true;
 }
 

@@ -50,6 +50,9 @@ struct Clock {
   // older part of a wrapped session was cut short): a box before the current
   // record begins at the current values, as at a session's first point.
   bool PreviousLost = false;
+  // The points after which the older part was cut short and the newer part
+  // follows: the log's parts end there.
+  std::vector<std::int32_t> Breaks;
   QString IntervalText;
   std::int64_t BytesDecoded = 0;
 };
@@ -105,8 +108,8 @@ void WalkStamps(Session& s);
 void EndOlderPart(Session& s);
 // The record at ReadAddress did not arrive. The newer part of a wrapped
 // session came over the line before the older part and is timed by its own
-// stamp: a cut older part ends there and the newer part follows (true). Any
-// other cut ends the session (false).
+// stamp: a cut older part ends there and the newer part follows (true), its
+// points after a break. Any other cut ends the session (false).
 bool NewerPartAfterCut(Clock& c);
 // One record at ReadAddress.
 void DecodeSample(Session& s);

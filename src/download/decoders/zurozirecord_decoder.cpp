@@ -1,6 +1,7 @@
 #include "download/decoders/zurozirecord_decoder.h"
 
 #include "core/errors.h"
+#include "core/logparts.h"
 #include "download/decoders/eventboxes.h"
 #include "download/decoders/sessiontime.h"
 #include "download/decoders/zurozirecord_work.h"
@@ -95,6 +96,9 @@ struct LoggerLogDecoder::State {
   std::int64_t Bytes = 0;
   std::int64_t LeftOut = 0;  // readings that came but could not be dated
   std::optional<DataLog> Result;
+  // The points after which records were passed over (they did not come, or
+  // their time cannot be told): the log's parts end there.
+  std::vector<std::int32_t> Breaks;
 
   // Runs op; a failure rolls the cursor and the points back and is counted.
   template <class Op>
@@ -334,11 +338,14 @@ bool LoggerLogDecoder::State::Records() {
     return true;
   }
   for (int n = 0; n < RecordsPerStep && c.ReadAddress <= c.DataEnd; ++n) {
+    const std::int64_t at = c.ReadAddress;
     if (!Timeable()) {
       At = Phase::Finish;
       End = LoggerLogEnd::CutShort;
       return true;
     }
+    const std::int32_t before = c.RunningPointCount;
+    if (c.ReadAddress != at && before > 0 && (Breaks.empty() || Breaks.back() != before)) Breaks.push_back(before);
     const Outcome o = Guard([&] { HandleRecord(); });
     if (o == Outcome::Retry) return false;
     Bytes += zrec::RecordSize;
@@ -407,7 +414,7 @@ void LoggerLogDecoder::State::Finish() {
   for (int p = 1; p <= Run.Log.PaneCount(); ++p) Run.Points(p).Resize(n);
   DateBeforeTheDownload();
   const LogPointArray& first = Run.Points(1);
-  Run.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[n].Time);
+  Run.Log.LogSubtitle = LogPartsSubtitle(first, n, Breaks);
   Result = std::move(Run.Log);
 }
 

@@ -11,6 +11,7 @@
 #include "core/axisrange.h"
 #include "core/daynumber.h"
 #include "core/datalog.h"
+#include "core/logparts.h"
 #include "core/settings.h"
 #include "graph/ui/dldata.h"
 #include "platform/chartcontrol.h"
@@ -23,7 +24,8 @@ namespace {
 constexpr double kZoomInShare = 0.125;  // half of the quarter width a zoom-in keeps
 
 // A fingerprint of everything the full view's loading reads: the settings
-// and subsets it loads with, the tree's counts and codes and every sample.
+// and subsets it loads with, the tree's counts and codes, every sample and
+// where the log's parts end.
 // Equal fingerprints: the loading would give the same points again.
 class Fingerprint {
  public:
@@ -58,6 +60,9 @@ std::uint64_t LoadFingerprint(const DataLog& log, bool smoothing, const PaneSeri
   f.add(smoothing);
   for (const auto& row : subsetOf)
     for (int sid : row) f.add(std::uint64_t(std::int64_t(sid)));
+  const std::vector<std::int32_t> breaks = LogPartBreaks(log);
+  f.add(breaks.size());
+  for (const std::int32_t k : breaks) f.add(std::uint64_t(k));
   f.add(std::uint64_t(log.PaneCount()));
   for (const LogPane& pane : log.Panes) {
     f.add(std::uint64_t(pane.ChannelCount()));

@@ -9,14 +9,24 @@
 // incomplete, in the chart, the saved .Dat file and the table's outputs.
 #include "core/datfile.h"
 #include "core/daynumber.h"
+#include "core/ui/filecommands.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/retrieval_fixture.h"
 #include "logger/loggerstatus.h"
+#include "platform/chartcontrol.h"
 #include "sim/loggersim.h"
 #include "support/scripted_prompts.h"
+#include "table/delimitedexport.h"
+#include "table/tablecells.h"
+#include "table/ui/dltable.h"
+#include "table/ui/tablegrid.h"
 
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -242,6 +252,150 @@ INSTANTIATE_TEST_SUITE_P(
         // did not come) moves no record's time.
         LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
+
+// The chart is built: its build timer has ticked.
+void WaitForTheChart(DLdata* chart) {
+  QElapsedTimer t;
+  t.start();
+  while (chart && (chart->tmr_BuildGraph()->isActive() || chart->dlgraph()->subsetPoints(0) == 0) &&
+         t.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  ASSERT_FALSE(chart->tmr_BuildGraph()->isActive());
+}
+
+// In every subset of the chart, points up to the last reading before the
+// stretch, one gap point, and points from the first reading after it: no
+// line joins two points on both sides of it.
+void ExpectNoLineAcross(ChartControl& g, double lastBefore, double firstAfter, const char* what) {
+  ASSERT_EQ(g.subsets(), 3) << what;
+  const double gap = g.nullDataValueY();
+  for (int s = 0; s < g.subsets(); ++s) {
+    int before = 0, after = 0, gaps = 0;
+    for (int p = 0; p < g.subsetPoints(s); ++p) {
+      const double x = g.xDataII(s, p);
+      if (g.yData(s, p) == gap) {
+        ++gaps;
+        EXPECT_TRUE(p > 0 && p + 1 < g.subsetPoints(s) && g.xDataII(s, p - 1) <= lastBefore &&
+                    g.xDataII(s, p + 1) >= firstAfter)
+            << what << ", subset " << s << ": a gap point away from the stretch, point " << p;
+        continue;
+      }
+      EXPECT_TRUE(x <= lastBefore || x >= firstAfter) << what << ", subset " << s << ": a point in the stretch";
+      (x <= lastBefore ? before : after) += 1;
+      if (p + 1 < g.subsetPoints(s) && g.yData(s, p + 1) != gap) {
+        EXPECT_FALSE(x <= lastBefore && g.xDataII(s, p + 1) >= firstAfter)
+            << what << ", subset " << s << ": a line across the stretch from point " << p;
+      }
+    }
+    EXPECT_EQ(gaps, 1) << what << ", subset " << s;
+    EXPECT_GT(before, 0) << what << ", subset " << s;
+    EXPECT_GT(after, 0) << what << ", subset " << s;
+  }
+}
+
+// A ring cut in its older part: its chart has no line across the stretch
+// between what came of the older part and the newer part, in every pane, in
+// the full view, zoomed across it and scrolled, and again in the chart of its
+// saved .Dat file. The export and the table hold the records that came, one
+// row each, the stretch between two rows. A whole ring draws no gap.
+TEST_F(CutRetrievalTest, NoLineCrossesTheStretchThatDidNotCome) {
+  LoggedUntilNow(Capacity + 5000);
+  logger_.device().setLineRate(38400);
+  DropAfterBlocks(200);
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
+    Retrieve(false);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+  }
+  const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
+  const std::vector<std::int64_t> came = RecordsThatCame(arrived);
+  const sim::LoggerSimState s = logger_.state();
+  auto timeOf = [&](std::size_t i) { return toDayNumber(sim::LoggerRecordTime(s, came[i])); };
+  // The logger's own record numbers jump once: from the last older record
+  // that came to the first of the newer part.
+  std::vector<std::size_t> jumps;
+  for (std::size_t i = 0; i + 1 < came.size(); ++i)
+    if (came[i + 1] != came[i] + 1) jumps.push_back(i);
+  ASSERT_EQ(jumps.size(), 1u);
+  const std::size_t k = jumps[0];  // 0-based: record k is the older part's last
+  const double lastBefore = timeOf(k), firstAfter = timeOf(k + 1);
+  ASSERT_GT(firstAfter - lastBefore, 30.0) << "a month that never came";
+  // The subtitle says where the part that came of the older records ends.
+  const QString gap = QStringLiteral(", gap after ") + LogRangeSubtitle(lastBefore, lastBefore).section(" To ", 1);
+  EXPECT_TRUE(DataLogs()[1].LogSubtitle.contains(gap + QStringLiteral(" (incomplete: ")))
+      << DataLogs()[1].LogSubtitle.toStdString();
+
+  DLdata* chart = test::Charts()[0];
+  WaitForTheChart(chart);
+  if (HasFatalFailure()) return;
+  ChartControl& g = *chart->dlgraph();
+  ExpectNoLineAcross(g, lastBefore, firstAfter, "full view");
+  chart->extZoomIn(lastBefore - 2.0, firstAfter + 2.0);
+  ExpectNoLineAcross(g, lastBefore, firstAfter, "zoomed across the stretch");
+  chart->extZoomIn(lastBefore - 0.5, firstAfter + 0.5);
+  ExpectNoLineAcross(g, lastBefore, firstAfter, "zoomed closer");
+  chart->HScroll1()->setValue(chart->HScroll1()->value() - chart->HScroll1()->singleStep());
+  ExpectNoLineAcross(g, lastBefore, firstAfter, "scrolled");
+
+  // The export: one row a record that came, in order.
+  QTemporaryDir dir;
+  const QString exported = dir.filePath(QStringLiteral("cut.txt"));
+  ASSERT_EQ(WriteDelimitedExport(exported, DataLogs()[1], 1, 1, 1, ','), 0);
+  QFile file(exported);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lines = file.readAll().split('\n');
+  ASSERT_EQ(lines.size(), qsizetype(3 + came.size() + 1));  // title, subtitle, header, rows, the end
+  for (std::size_t i = 0; i < came.size(); ++i)
+    ASSERT_EQ(QString::fromLatin1(lines[qsizetype(3 + i)].split(',').front()), DateCellText(timeOf(i))) << "row " << i;
+
+  // The table, opened at the stretch: the rows on both sides of it are
+  // successive records that came.
+  int atStretch = 0;
+  while (atStretch + 1 < g.subsetPoints(0) && g.xDataII(0, atStretch + 1) <= lastBefore) ++atStretch;
+  g.setCursor(0, atStretch);
+  MainForm()->mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(Forms::Host(chart)));
+  MainForm()->mnu_vtable_Click();
+  auto* table = qobject_cast<dltable*>(chart->TableOBJ.data());
+  ASSERT_NE(table, nullptr);
+  TableGrid* grid = table->grd_table();
+  bool straddles = false;
+  for (int r = 1; r < grid->Rows() && table->TopPoint + r - 2 < std::int32_t(came.size()); ++r) {
+    const std::size_t i = std::size_t(table->TopPoint + r - 2);
+    ASSERT_EQ(grid->TextMatrix(r, 0), DateCellText(timeOf(i))) << "table row " << r;
+    straddles = straddles || i == k + 1;
+  }
+  EXPECT_TRUE(straddles) << "the table shows the rows on both sides of the stretch";
+
+  // Saved and opened again: the chart of the file breaks at the same place.
+  const QString path = dir.filePath(QStringLiteral("cut.Dat"));
+  ASSERT_EQ(WriteDatFile(path, DataLogs()[1]), 0);
+  LoadLog(loadmode::CommandLine, 0, path);
+  ASSERT_EQ(DataLogCount(), 2);
+  auto* reopened = qobject_cast<DLdata*>(DataLogs()[2].Window.data());
+  WaitForTheChart(reopened);
+  if (HasFatalFailure()) return;
+  ExpectNoLineAcross(*reopened->dlgraph(), lastBefore, firstAfter, "opened from its file");
+}
+
+// A whole ring draws its line without a gap.
+TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
+  LoggedUntilNow(Capacity + 5000);
+  logger_.device().setLineRate(115200);
+  test::ScriptedPrompts prompts;
+  Retrieve(false);
+  ASSERT_TRUE(prompts.shown().empty());
+  ASSERT_EQ(test::Charts().size(), 1u);
+  DLdata* chart = test::Charts()[0];
+  WaitForTheChart(chart);
+  if (HasFatalFailure()) return;
+  const ChartControl& g = *chart->dlgraph();
+  for (int sub = 0; sub < g.subsets(); ++sub)
+    for (int p = 0; p < g.subsetPoints(sub); ++p) ASSERT_NE(g.yData(sub, p), g.nullDataValueY()) << sub << " " << p;
+  EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count(),
+            std::int32_t(RecordsThatCame(4 * Capacity).size()));
+  EXPECT_FALSE(DataLogs()[1].LogSubtitle.contains(QStringLiteral("gap"))) << DataLogs()[1].LogSubtitle.toStdString();
+}
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
 // that came.
