@@ -27,11 +27,28 @@ class FirstPaneTest : public WorkbookWindowTest {
     AskExportDelimiter = saved_;
     WorkbookWindowTest::TearDown();
   }
+  // A log whose first pane holds no readings and whose second pane holds
+  // five, in one series or a triple, its chart's cursor on the first pane's
+  // empty series or on the second pane, and the table of that chart (the
+  // chart in *chartShown when asked for).
+  dltable* OpenLogAndTable(bool triple, bool cursorOnPane2, DLdata** chartShown = nullptr) {
+    const std::vector<Sample> r = Every(5, 30, 60.0f, 30.0f, 30);
+    DLdata* chart = OpenChart([&](DataLog& log) {
+      PaneSpec second{"Velocity (ft/s)", 5, 0, {r}};
+      if (triple) second = PaneSpec{"Flow (USG/min)", 4, kUsgPerMinute, {r, r, r}, {"Minimum", "Average", "Maximum"}};
+      FillLog(log, "AV", {PaneSpec{"Level (ft)", 1, 0, {{}}}, second});
+    });
+    const DataLog& log = DataLogs()[chart->Myidx];
+    EXPECT_TRUE(FirstPaneHoldsNoReadings(log));
+    if (cursorOnPane2) chart->dlgraph()->setCursorSubset(log.Panes[2].Channels[1].Series[1].SeriesId);
+    if (chartShown) *chartShown = chart;
+    return OpenTable(chart);
+  }
+
   std::function<std::int16_t()> saved_ = AskExportDelimiter;
 };
 
 TEST_F(FirstPaneTest, EveryOutputThatReliesOnAnEmptyFirstPaneSaysSo) {
-  const std::vector<Sample> r = Every(5, 30, 60.0f, 30.0f, 30);
   struct Case {
     const char* what;
     bool triple;         // pane 2 holds a triple, else one series
@@ -46,15 +63,8 @@ TEST_F(FirstPaneTest, EveryOutputThatReliesOnAnEmptyFirstPaneSaysSo) {
   const QString said = "The first pane of this log, which dates the rows, holds no readings: there are no rows to ";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DLdata* chart = OpenChart([&](DataLog& log) {
-      PaneSpec second{"Velocity (ft/s)", 5, 0, {r}};
-      if (c.triple) second = PaneSpec{"Flow (USG/min)", 4, kUsgPerMinute, {r, r, r}, {"Minimum", "Average", "Maximum"}};
-      FillLog(log, "AV", {PaneSpec{"Level (ft)", 1, 0, {{}}}, second});
-    });
-    const DataLog& log = DataLogs()[chart->Myidx];
-    ASSERT_TRUE(FirstPaneHoldsNoReadings(log));
-    if (c.cursorOnPane2) chart->dlgraph()->setCursorSubset(log.Panes[2].Channels[1].Series[1].SeriesId);
-    dltable* t = OpenTable(chart);
+    DLdata* chart = nullptr;
+    dltable* t = OpenLogAndTable(c.triple, c.cursorOnPane2, &chart);
     ASSERT_NE(t, nullptr);
     const QString path = home.file(QStringLiteral("first-pane-%1.txt").arg(int(&c - cases)));
     const QString pdf = home.file(QStringLiteral("first-pane-%1.pdf").arg(int(&c - cases)));
@@ -91,7 +101,6 @@ TEST_F(FirstPaneTest, EveryOutputThatReliesOnAnEmptyFirstPaneSaysSo) {
 // and they say so as the table's copy button does; a triple in another pane
 // shows its rows, and its selected cells are copied.
 TEST_F(FirstPaneTest, CtrlCAndCopyDataSayItAsTheCopyButtonDoes) {
-  const std::vector<Sample> r = Every(5, 30, 60.0f, 30.0f, 30);
   struct Case {
     const char* what;
     bool triple;         // pane 2 holds a triple, else one series
@@ -104,14 +113,7 @@ TEST_F(FirstPaneTest, CtrlCAndCopyDataSayItAsTheCopyButtonDoes) {
   const QString said = "The first pane of this log, which dates the rows, holds no readings: there are no rows to copy.";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    DLdata* chart = OpenChart([&](DataLog& log) {
-      PaneSpec second{"Velocity (ft/s)", 5, 0, {r}};
-      if (c.triple) second = PaneSpec{"Flow (USG/min)", 4, kUsgPerMinute, {r, r, r}, {"Minimum", "Average", "Maximum"}};
-      FillLog(log, "AV", {PaneSpec{"Level (ft)", 1, 0, {{}}}, second});
-    });
-    const DataLog& log = DataLogs()[chart->Myidx];
-    if (c.cursorOnPane2) chart->dlgraph()->setCursorSubset(log.Panes[2].Channels[1].Series[1].SeriesId);
-    dltable* t = OpenTable(chart);
+    dltable* t = OpenLogAndTable(c.triple, c.cursorOnPane2);
     ASSERT_NE(t, nullptr);
     if (c.triple) t->grd_table()->Select(1, 0, 1, 1);
     const std::function<void()> ways[] = {
