@@ -1,5 +1,6 @@
 #include "link/linktexts.h"
 
+#include "core/errors.h"
 #include "core/settings.h"
 
 #include <array>
@@ -79,14 +80,24 @@ QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName,
   return text + QLatin1String(commandStopped ? "; run the command again to use it." : ".");
 }
 
-QString ChosenUsbUnreachedMessage(const QString& name, bool heldElsewhere, bool commandStopped) {
-  const char* what = heldElsewhere ? ", is in use by another program (another copy of Torvik Zurozi, perhaps)"
-                                   : ", did not answer";
-  const char* todo = heldElsewhere ? "It stays chosen: end that program's use of the port"
-                                   : "It stays chosen: make sure it is on and connected to the USB port";
-  return QStringLiteral("The instrument chosen in the toolbar, ") + name + QLatin1String(what) +
-         QLatin1String(commandStopped ? ", so nothing was started." : ".") + QStringLiteral("\n\n") +
-         QLatin1String(todo) + QLatin1String(commandStopped ? ", then run the command again." : ".");
+QString ChosenUsbUnreachedMessage(const QString& name, UsbReach reach, bool commandStopped) {
+  QString what = QStringLiteral(", did not answer");
+  QString todo = QStringLiteral("It stays chosen: make sure it is on and connected to the USB port");
+  if (reach == UsbReach::InUse) {
+    what = QStringLiteral(", is in use by another program (another copy of Torvik Zurozi, perhaps)");
+    todo = QStringLiteral("It stays chosen: end that program's use of the port");
+  } else if (reach == UsbReach::LockFileTooLarge) {
+    what = QStringLiteral(", could not be opened");
+    todo = QStringLiteral("It stays chosen. ") + PortLockFileText();
+  }
+  return QStringLiteral("The instrument chosen in the toolbar, ") + name + what +
+         QLatin1String(commandStopped ? ", so nothing was started." : ".") + QStringLiteral("\n\n") + todo +
+         QLatin1String(commandStopped ? ", then run the command again." : ".");
+}
+
+const char* ChosenUsbUnreachedTitle(UsbReach reach) {
+  if (reach == UsbReach::InUse) return ChosenUsbInUseTitle;
+  return reach == UsbReach::LockFileTooLarge ? ChosenUsbUnopenedTitle : ChosenUsbSilentTitle;
 }
 
 }  // namespace zurozi
@@ -100,6 +111,8 @@ QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsew
                      .arg(errorMessage);
   if (heldElsewhere && error == 8005)
     text += QStringLiteral(". ") + PortHeldElsewhereText();
+  else if (error == err::FileTooLarge)
+    text += QStringLiteral(". ") + PortLockFileText();
   else if (error == 8005)
     text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the Connection Setup, "
                            "if an RS232/485 adaptor is being used");
@@ -109,6 +122,12 @@ QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsew
 QString PortHeldElsewhereText() {
   return QStringLiteral("The port is in use by another program (another copy of Torvik Zurozi, perhaps): end that "
                         "program's use of the port, or choose another port in the Connection Setup");
+}
+
+QString PortLockFileText() {
+  return QStringLiteral("No port opens in this session: its file-size limit (ulimit -f) is too small for the lock "
+                        "file this program writes to open a port. Start Torvik Zurozi from a session without that "
+                        "limit");
 }
 
 QString CallLostText() {

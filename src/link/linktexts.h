@@ -1,6 +1,8 @@
 #pragma once
 // Texts of the link settings: the leading number of a settings or time text,
 // and the entries of the toolbar's instrument list.
+#include "link/usbdevices.h"
+
 #include <QString>
 #include <cstdint>
 
@@ -32,12 +34,14 @@ inline constexpr const char* ChosenUsbGoneTitle = "Chosen Instrument Not Attache
 QString ChosenUsbGoneMessage(const QString& lostName, const QString& chosenName, bool commandStopped);
 
 // The message that the own USB instrument chosen in the toolbar's list is
-// attached but did not answer, or that another program holds its port
-// (heldElsewhere), and that it stays chosen; commandStopped adds that the
-// command went no further.
+// attached but did not answer, that another program holds its port, or that
+// its port does not open in this session (how the scan reached it), and that
+// it stays chosen; commandStopped adds that the command went no further.
 inline constexpr const char* ChosenUsbSilentTitle = "Chosen Instrument Not Answering";
 inline constexpr const char* ChosenUsbInUseTitle = "Chosen Instrument In Use";
-QString ChosenUsbUnreachedMessage(const QString& name, bool heldElsewhere, bool commandStopped);
+inline constexpr const char* ChosenUsbUnopenedTitle = "Chosen Instrument Not Opened";
+QString ChosenUsbUnreachedMessage(const QString& name, UsbReach reach, bool commandStopped);
+const char* ChosenUsbUnreachedTitle(UsbReach reach);
 
 }  // namespace zurozi
 
@@ -50,13 +54,19 @@ inline constexpr int CallLostResult = -4;
 // The message of a port that did not open for a retrieval or the monitor:
 // the error and its text, then what to look at. A port that another program
 // holds (heldElsewhere) is said to be in use by it; any other "port already
-// open" (8005) points at the RS-232/485 adapter setting. CallLostResult
-// says CallLostText alone.
+// open" (8005) points at the RS-232/485 adapter setting; a lock file past
+// the file-size limit (27) says PortLockFileText. CallLostResult says
+// CallLostText alone.
 QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsewhere);
 
 // What a port that another program holds asks of the user: a sentence of its
 // own, which the messages of a port that did not open end with.
 QString PortHeldElsewhereText();
+
+// Why no port opens in a session whose file-size limit is too small for a
+// port's lock file (an opening that gave err::FileTooLarge), and what to do:
+// a sentence of its own, which the messages of such an opening end with.
+QString PortLockFileText();
 
 // What a command says when the modem call it would use is gone: the far end
 // hung up or the line dropped, so the modem lost its carrier. One sentence,

@@ -1,5 +1,6 @@
 #include "link/modemdialogue.h"
 
+#include "core/errors.h"
 #include "core/types.h"
 #include "link/linktexts.h"
 
@@ -68,12 +69,14 @@ QString OwnUsbTypeText() {
 }
 
 // The message of an error number: the error and its text, and, for a port
-// that another program holds, what to do about it.
+// that another program holds or whose lock file the file-size limit refused,
+// what to do about it.
 ModemMessage ErrorMessage(std::int16_t result, const QString& errorText, bool heldElsewhere, const char* doing) {
   QString text = QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
                  QStringLiteral(") occured while trying to ") + QLatin1String(doing) +
                  QStringLiteral(" to the remote modem.");
   if (heldElsewhere && result == 8005) text += QLatin1Char(' ') + PortHeldElsewhereText();
+  else if (result == err::FileTooLarge) text += QLatin1Char(' ') + PortLockFileText();
   return {text, kCritical, QStringLiteral("System Error")};
 }
 

@@ -51,7 +51,8 @@ struct ModemMessage {
 // The message of a Connect result; none for 0's absence of a box (-2, -9).
 // errorText is the text of an error number's result; a port that did not
 // open because another program holds it (heldElsewhere with 8005) is said to
-// be in use by that program.
+// be in use by that program; one whose lock file the file-size limit refused
+// (27) says PortLockFileText.
 std::optional<ModemMessage> ConnectMessage(std::int16_t result, const QString& errorText = {},
                                            bool heldElsewhere = false);
 // The message of a Hanger result (-1 shows EscapeFailedMessage first).

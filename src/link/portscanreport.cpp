@@ -1,5 +1,7 @@
 #include "link/portscanreport.h"
 
+#include "link/linktexts.h"
+
 #include <algorithm>
 #include <array>
 
@@ -83,6 +85,15 @@ int PortScanReport::icon() const {
 }
 
 QString PortScanReport::text() const {
+  const QString twoCr = QString(CR) + CR;
+  QString text = listText();
+  if (!lockFileTooLarge_) return text;
+  // One empty line between the lists, whose lines end in CR, and the reason.
+  while (text.endsWith(CR)) text.chop(1);
+  return text + twoCr + PortLockFileText() + QLatin1Char('.');
+}
+
+QString PortScanReport::listText() const {
   const int listed = serialCount_ + usbCount_;
   const QString twoCr = QString(CR) + CR;
   if (listed == 0)

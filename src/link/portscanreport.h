@@ -35,6 +35,9 @@ class PortScanReport {
   void endOfPort(int port, int nextPort = 0);
   // The highest port that opened at once and belongs to no USB instrument.
   void setHighestFreePort(int port) { highestFree_ = port; }
+  // A port that did not open because its lock file was past the file-size
+  // limit: the message ends with why no port opens in this session.
+  void setLockFileTooLarge() { lockFileTooLarge_ = true; }
 
   int serialCount() const { return serialCount_; }
   int usbCount() const { return usbCount_; }
@@ -46,6 +49,7 @@ class PortScanReport {
   static constexpr const char* Title = "Communication Scan";
 
  private:
+  QString listText() const;
   QString serialList() const;
   QString usbList() const;
 
@@ -55,6 +59,7 @@ class PortScanReport {
   int usbCount_ = 0;
   int failedCount_ = 0;
   int highestFree_ = 0;
+  bool lockFileTooLarge_ = false;
 };
 
 }  // namespace zurozi

@@ -70,6 +70,7 @@ QString UnidentifiedUsbName(int portNumber) {
 
 QString UsbListEntry(const USBDevice& device) {
   if (device.Reach == UsbReach::InUse) return device.Name + QStringLiteral(" (in use)");
+  if (device.Reach == UsbReach::LockFileTooLarge) return device.Name + QStringLiteral(" (not opened)");
   return device.Name;
 }
 
@@ -97,16 +98,16 @@ int FindSameUSBDevice(const USBDeviceList& d, const USBDevice& device) {
 }
 
 std::optional<USBDevice> UnansweredUSBDevice(const USBDeviceList& earlier, const QString& key,
-                                             std::int16_t port, bool held) {
+                                             std::int16_t port, UsbReach reach) {
   USBDevice device;
   device.Key = key;
   device.PortNumber = port;
   device.Identified = false;
   if (const int same = FindSameUSBDevice(earlier, device); same > 0) device = earlier[std::size_t(same)];
-  else if (held) device.Name = UnidentifiedUsbName(port);
+  else if (reach != UsbReach::Silent) device.Name = UnidentifiedUsbName(port);
   else return std::nullopt;
   device.PortNumber = port;
-  device.Reach = held ? UsbReach::InUse : UsbReach::Silent;
+  device.Reach = reach;
   return device;
 }
 

@@ -13,8 +13,9 @@ namespace zurozi {
 
 // How an attached instrument met the scan that listed it: it answered, its
 // line stayed silent (or carried no answer: a timeout, garbage, a babble),
-// or another program holds its port.
-enum class UsbReach : std::int8_t { Answered, Silent, InUse };
+// another program holds its port, or its port does not open in this session
+// (the port's lock file is larger than the file-size limit lets it write).
+enum class UsbReach : std::int8_t { Answered, Silent, InUse, LockFileTooLarge };
 
 struct USBDevice {
   QString Name;                 // the name shown to the user
@@ -61,7 +62,8 @@ bool NameLoggersBySite(USBDeviceList& devices, const SensorRegistry& registry);
 // (COM35)".
 QString UnidentifiedUsbName(int portNumber);
 // The entry of the toolbar's list: the name, and " (in use)" after an
-// instrument whose port another program holds.
+// instrument whose port another program holds, " (not opened)" after one
+// whose port does not open in this session.
 QString UsbListEntry(const USBDevice& device);
 
 // Sorts entries 1 up in two passes: by ascending tag, then the loggers
@@ -80,12 +82,13 @@ int FindUSBDeviceByTag(const USBDeviceList& devices, std::int32_t tag);
 int FindSameUSBDevice(const USBDeviceList& devices, const USBDevice& device);
 
 // The entry of an attached instrument (device `key` on `port`) that did not
-// answer a scan (held: another program holds its port): the entry that an
-// earlier scan (`earlier`) gave the same device, now on `port`, so it keeps
-// its name and place; an instrument held elsewhere that no scan identified
-// is listed under its port. None for a device that never answered and is
-// not held: it may be any adapter on the maker's USB chip.
+// answer a scan (`reach`: silent, held by another program, or its port does
+// not open in this session): the entry that an earlier scan (`earlier`) gave
+// the same device, now on `port`, so it keeps its name and place; an
+// instrument whose port did not open that no scan identified is listed under
+// its port. None for a device that never answered and whose port opened: it
+// may be any adapter on the maker's USB chip.
 std::optional<USBDevice> UnansweredUSBDevice(const USBDeviceList& earlier, const QString& key,
-                                             std::int16_t port, bool held);
+                                             std::int16_t port, UsbReach reach);
 
 }  // namespace zurozi

@@ -1,6 +1,7 @@
 #include "platform/commcontrol.h"
 
 #include "core/errors.h"
+#include "core/filesizelimit.h"
 #include "platform/commerrors.h"
 #include "platform/portmap.h"
 
@@ -212,11 +213,16 @@ int CommControl::setPortOpen(bool open) {
     heldElsewhere_ = true;
     return commerr::PortAlreadyOpen;
   }
+  // The port object writes a lock file for the device as it opens it. A
+  // write past the file-size limit refuses the opening as a held lock file
+  // would; the limit's signal tells the two apart.
+  const unsigned writesPastLimit = WritesPastTheFileSizeLimit();
   if (!port_.open(QIODevice::ReadWrite)) {
-    const int number = OpenErrorNumber(port_.error());
+    const bool lockFileTooLarge = WritesPastTheFileSizeLimit() != writesPastLimit;
+    const int number = lockFileTooLarge ? err::FileTooLarge : OpenErrorNumber(port_.error());
     // The device opened for the lock, so a refusal now is another program's
     // lock file, not a want of permission.
-    heldElsewhere_ = port_.error() == QSerialPort::PermissionError && lock >= 0;
+    heldElsewhere_ = !lockFileTooLarge && port_.error() == QSerialPort::PermissionError && lock >= 0;
     port_.clearError();
     if (lock >= 0) ::close(lock);
     return number;

@@ -46,7 +46,9 @@ class CommControl : public QObject {
   int setSettings(const QString& text);  // 380 not valid; 8015 refused by an open port
 
   bool PortOpen() const;
-  int setPortOpen(bool open);  // open: 8002, 8005, 8010, 8012, 8015 or 8019
+  // open: 8002, 8005, 8010, 8012, 8015 or 8019; 27 (err::FileTooLarge) when
+  // the device's lock file cannot be written under the file-size limit.
+  int setPortOpen(bool open);
   // The line is over (the call it carried ended): from now on the port reads
   // as closed and takes no byte to send; it is closed as a lost line is,
   // outside the call chain under way (safe from inside a read).

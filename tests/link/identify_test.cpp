@@ -162,21 +162,21 @@ TEST(UsbDevices, AnAttachedInstrumentThatDidNotAnswerKeepsItsEntry) {
   a.Key = "K-A";
   a.PortNumber = 33;
   const USBDeviceList earlier{USBDevice{}, a};
-  const auto silent = UnansweredUSBDevice(earlier, "K-A", 34, false);
+  const auto silent = UnansweredUSBDevice(earlier, "K-A", 34, UsbReach::Silent);
   ASSERT_TRUE(silent);
   EXPECT_EQ(silent->Name, a.Name);
   EXPECT_EQ(silent->Identity, a.Identity);
   EXPECT_EQ(silent->PortNumber, 34);
   EXPECT_EQ(silent->Reach, UsbReach::Silent);
   EXPECT_EQ(UsbListEntry(*silent), a.Name);
-  const auto held = UnansweredUSBDevice(earlier, "K-A", 33, true);
+  const auto held = UnansweredUSBDevice(earlier, "K-A", 33, UsbReach::InUse);
   ASSERT_TRUE(held);
   EXPECT_EQ(held->Reach, UsbReach::InUse);
   EXPECT_TRUE(held->Identified);
   EXPECT_EQ(UsbListEntry(*held), "Quillfin SN 69857 (in use)");
 
-  EXPECT_FALSE(UnansweredUSBDevice(earlier, "K-Q", 35, false));
-  const auto unknown = UnansweredUSBDevice(earlier, "K-Q", 35, true);
+  EXPECT_FALSE(UnansweredUSBDevice(earlier, "K-Q", 35, UsbReach::Silent));
+  const auto unknown = UnansweredUSBDevice(earlier, "K-Q", 35, UsbReach::InUse);
   ASSERT_TRUE(unknown);
   EXPECT_EQ(UsbListEntry(*unknown), "USB Instrument (COM35) (in use)");
   EXPECT_EQ(unknown->Tag, 0);

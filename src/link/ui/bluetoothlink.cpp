@@ -1,5 +1,6 @@
 #include "link/ui/bluetoothlink.h"
 
+#include "core/errors.h"
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
 #include "link/ui/comm.h"
@@ -94,7 +95,9 @@ void BluetoothLink::pressed() {
     return true;
   };
   if (gone()) return;
-  if (!port.PortOpen()) comm->Initialize();
+  // The result of the last opening: the box of a link that did not come up
+  // says why when the port did not open for the file-size limit.
+  int opening = port.PortOpen() ? 0 : comm->Initialize();
   int i = 1;
   bool answered = false;
   for (; i <= BluetoothTries; ++i) {
@@ -115,7 +118,7 @@ void BluetoothLink::pressed() {
     if (port.PortOpen()) port.setPortOpen(false);
     waitHalfSecond();
     if (gone()) return;
-    comm->Initialize();
+    opening = comm->Initialize();
   }
   if (answered) {
     prompts().MsgBox(QStringLiteral("Bluetooth communication successfully established"),
@@ -125,7 +128,9 @@ void BluetoothLink::pressed() {
     SafeYield();
   } else {
     if (i != 255)
-      prompts().MsgBox(QStringLiteral("Bluetooth communication could not be established."),
+      prompts().MsgBox(QStringLiteral("Bluetooth communication could not be established.") +
+                           (opening == err::FileTooLarge ? QStringLiteral("\n\n") + PortLockFileText() + QLatin1Char('.')
+                                                         : QString()),
                        mb::OkOnly | mb::Critical, QStringLiteral("Bluetooth not OK"));
     if (port.PortOpen()) port.setPortOpen(false);
     showCell(0);

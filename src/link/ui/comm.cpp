@@ -215,11 +215,13 @@ bool Comm::ProbeUsbDevice(int portNumber, USBDevice& device) {
   // The port may still be open where a carrier kept it after an exchange;
   // the device is opened on it, so it is closed first.
   ClosePort();
-  probeHeld_ = false;
+  probeReach_ = UsbReach::Silent;
   bool found = false;
   const auto open = [this] {
-    if (comctrl_.setPortOpen(true) == 0) return true;
-    probeHeld_ = comctrl_.HeldElsewhere();
+    const int e = comctrl_.setPortOpen(true);
+    if (e == 0) return true;
+    if (comctrl_.HeldElsewhere()) probeReach_ = UsbReach::InUse;
+    else if (e == err::FileTooLarge) probeReach_ = UsbReach::LockFileTooLarge;
     return false;
   };
   if (comctrl_.setSettings(QString::fromLatin1(UsbInstrumentSettings)) == 0 &&
@@ -278,7 +280,7 @@ std::int16_t Comm::ScanForUSBs(std::int32_t USBsn) {
     if (probed) {
       found.push_back(device);
     } else if (const auto kept =
-                   UnansweredUSBDevice(USBDevices, entry.key, std::int16_t(entry.portNumber), probeHeld_)) {
+                   UnansweredUSBDevice(USBDevices, entry.key, std::int16_t(entry.portNumber), probeReach_)) {
       found.push_back(*kept);
     }
   }
@@ -321,9 +323,8 @@ bool Comm::TellChosenUSBDevice(bool commandStopped) {
     return true;
   }
   if (!cfg().HalveneUSBOn || now->Reach == UsbReach::Answered) return false;
-  const bool held = now->Reach == UsbReach::InUse;
-  prompts().MsgBox(ChosenUsbUnreachedMessage(now->Name, held, commandStopped), mb::OkOnly | mb::Exclamation,
-                   QString::fromLatin1(held ? ChosenUsbInUseTitle : ChosenUsbSilentTitle));
+  prompts().MsgBox(ChosenUsbUnreachedMessage(now->Name, now->Reach, commandStopped), mb::OkOnly | mb::Exclamation,
+                   QString::fromLatin1(ChosenUsbUnreachedTitle(now->Reach)));
   return true;
 }
 

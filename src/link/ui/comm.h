@@ -344,7 +344,7 @@ class Comm : public QWidget {
   QByteArray heardTail_;       // the last bytes heard, for words split between reads
   QTimer* callWatch_ = nullptr;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
-  bool probeHeld_ = false;  // the last probe found its port held by another program
+  UsbReach probeReach_ = UsbReach::Silent;  // how the last probe that found nothing met its port
   bool modemReplyOverran_ = false;  // since the last command or read
   // Where the frame is placed as the window is shown, and how many more times
   // it is moved back there once the window manager has framed it.

@@ -95,6 +95,7 @@ void Comm::cmd_detect_Click() {
       probe.setCommPort(port);
       int e = probe.setPortOpen(true);
       const USBDevice* usbEntry = UsbEntryOnPort(USBDevices, port);
+      if (e == err::FileTooLarge) report.setLockFileTooLarge();
       QString state = PortStateText(e);
       if (e == commerr::DeviceNotOpen) {
         SleepYielding(kNotReadyWaitMs);

@@ -38,8 +38,8 @@ void frm_CellLogging::cmd_ConfigModem_Click() {
     if (alive.Gone()) return;
     st.CellModemPort = found;
     if (st.CellModemPort == 0) {
-      prompts().MsgBox(QStringLiteral("No cellular modems has been found. Please connect the modem you wish the "
-                                      "instrument to use to the Computer now"),
+      prompts().MsgBox(modem_.NoModemMessage(QStringLiteral("No cellular modems has been found. Please connect the "
+                                                            "modem you wish the instrument to use to the Computer now")),
                        mb::Critical | mb::OkOnly, QStringLiteral("No Modem Detected"));
       return;
     }

@@ -1,7 +1,9 @@
 #include "radio/ui/cellmodem.h"
 
 #include "core/waits.h"
+#include "link/linktexts.h"
 #include "platform/commcontrol.h"
+#include "platform/commerrors.h"
 #include "platform/exchange.h"
 #include "platform/prompts.h"
 #include "platform/waitguard.h"
@@ -75,8 +77,11 @@ std::int16_t CellModem::FindCellModem(int first) {
   port_.setInputMode(InputModes::Text);
   port_.setSettings(QString::fromLatin1(PortSettings));
   const LivePort live(&port_);
+  lockFileTooLarge_ = false;
   for (int p = first; p <= HighestPort; ++p) {
-    if (port_.setCommPort(p) != 0 || port_.setPortOpen(true) != 0) {
+    const int e = port_.setCommPort(p) != 0 ? commerr::InvalidPort : port_.setPortOpen(true);
+    if (e != 0) {
+      if (e == err::FileTooLarge) lockFileTooLarge_ = true;
       ClosePort();
       continue;
     }
@@ -109,6 +114,11 @@ std::int16_t CellModem::FindCellModem(int first) {
   }
   ClosePort();
   return 0;
+}
+
+QString CellModem::NoModemMessage(const QString& usual) const {
+  if (!lockFileTooLarge_) return usual;
+  return QStringLiteral("The cellular modem could not be looked for. ") + PortLockFileText() + QLatin1Char('.');
 }
 
 std::int16_t CellModem::IdentifySimCard(int port) {

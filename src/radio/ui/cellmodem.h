@@ -43,6 +43,10 @@ class CellModem {
   // the port closed. A port whose modem reports an error brings the
   // "Modem Network Error" message and the search goes on.
   std::int16_t FindCellModem(int first);
+  // The message of a search that found no modem: `usual`, or, when a port
+  // did not open because its lock file was past the file-size limit, why no
+  // port opens in this session.
+  QString NoModemMessage(const QString& usual) const;
   // The row of the SIM card of the modem on `port` in the SIM table, asking
   // for the phone number of an unknown card; 0 for the PC's own card, a
   // cancelled prompt or no reply. The port's number and open state are
@@ -60,6 +64,7 @@ class CellModem {
   void ClosePort();
 
   CommControl& port_;
+  bool lockFileTooLarge_ = false;  // the last search met a port whose lock file was past the limit
 };
 
 }  // namespace zurozi

@@ -2,6 +2,7 @@
 
 #include "core/ui/frm_main.h"
 #include "core/waits.h"
+#include "link/linktexts.h"
 #include "platform/beep.h"
 #include "platform/commcontrol.h"
 #include "platform/commerrors.h"
@@ -78,12 +79,13 @@ bool ModemConfigWrite::Open(int port) {
   int error = comm.setCommPort(port);
   if (error == 0) error = comm.setPortOpen(true);
   if (error == 0) return true;
-  prompts().MsgBox(QStringLiteral("The modem port %1 (%2) could not be opened. Error %3: %4")
-                       .arg(port)
-                       .arg(comm.DevicePath())
-                       .arg(error)
-                       .arg(commErrorText(error)),
-                   mb::Critical | mb::OkOnly, QStringLiteral("Error Writing to Modem"));
+  QString text = QStringLiteral("The modem port %1 (%2) could not be opened. Error %3: %4")
+                     .arg(port)
+                     .arg(comm.DevicePath())
+                     .arg(error)
+                     .arg(commErrorText(error));
+  if (error == err::FileTooLarge) text += QStringLiteral(". ") + PortLockFileText();
+  prompts().MsgBox(text, mb::Critical | mb::OkOnly, QStringLiteral("Error Writing to Modem"));
   return false;
 }
 
@@ -216,7 +218,8 @@ void frm_CellConfig::cmd_Scan_Click() {
   const std::int16_t p1 = modem_.FindCellModem(1);
   if (alive.Gone()) return;
   if (p1 == 0) {
-    prompts().MsgBox(NoModemText(), mb::Critical | mb::OkOnly, QStringLiteral("No Modem Detected"));
+    prompts().MsgBox(modem_.NoModemMessage(NoModemText()), mb::Critical | mb::OkOnly,
+                     QStringLiteral("No Modem Detected"));
     cmd_Write->setEnabled(false);
     return;
   }

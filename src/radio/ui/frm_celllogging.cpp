@@ -234,7 +234,8 @@ void frm_CellLogging::Form_Load() {
   if (alive.Gone()) return;
   st.CellModemPort = found;
   if (st.CellModemPort == 0) {
-    prompts().MsgBox(QStringLiteral("Radio logging requires a Cellular modem to be connected to the computer before activating"),
+    prompts().MsgBox(modem_.NoModemMessage(QStringLiteral(
+                         "Radio logging requires a Cellular modem to be connected to the computer before activating")),
                      mb::Information | mb::OkOnly, QStringLiteral("No Modem detected"));
     if (alive.Gone()) return;
     signal_[0]->Clear();

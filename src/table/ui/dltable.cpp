@@ -23,6 +23,7 @@
 #include "platform/ribbonbutton.h"
 #include "platform/runningwork.h"
 #include "platform/twips.h"
+#include "table/rowmodel.h"
 #include "table/ui/reportpage.h"
 #include "table/ui/tablegrid.h"
 
@@ -177,6 +178,12 @@ void dltable::Form_KeyDown(int keyCode, int shift) {
 }
 
 void dltable::copySelectedCells() {
+  // Rows that rely on an empty first pane are not there to copy: said as the
+  // copy button says it, and the clipboard keeps what it held.
+  if (const DataLog* l = log(); l && RowModel(*l, PaneIdx_, ChanIdx_, SeriesIdx_).lacksFirstPaneReadings()) {
+    SayNoFirstPaneReadings(QStringLiteral("copy"));
+    return;
+  }
   const int left = grid_->SelLeft(), right = grid_->SelRight();
   if (left == -1 || right == -1) {
     Beep();

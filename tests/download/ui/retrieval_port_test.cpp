@@ -6,14 +6,17 @@
 // the program's own link (the communication form's port 41, a pseudo-terminal).
 #include "download/ui/frm_dwnstatus.h"
 
+#include "core/errors.h"
 #include "download/ui/downloadlink.h"
 #include "download/ui/retrieval_fixture.h"
+#include "link/linktexts.h"
 #include "link/ui/comm.h"
 #include "link/ui/linkcommands.h"
 #include "platform/beep.h"
 #include "platform/ribbonbutton.h"
 #include "platform/waitguard.h"
 #include "sim/memorycases.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_prompts.h"
 
 #include <QComboBox>
@@ -123,6 +126,22 @@ TEST_F(RetrievalPortTest, CancelledBeforeItGotThePortItLeavesThePortAlone) {
   });
   ASSERT_TRUE(cancelled);
   EXPECT_TRUE(comm_->Comctrl().PortOpen());
+  EXPECT_TRUE(device_.requests().empty());
+}
+
+// Under a file-size limit too small for the port's lock file (ulimit -f 0)
+// the port does not open though nobody holds it: the retrieval says why, not
+// that the port is in use, and asks the logger nothing.
+TEST_F(RetrievalPortTest, APortWhoseLockFileIsPastTheFileSizeLimitSaysSo) {
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "file-size limit");
+  ASSERT_TRUE(test::WithinFileSizeLimit(0, [&] { Retrieve(false); }));
+  ASSERT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.shown()[0].text, "Error: 27 (" + errorText(err::FileTooLarge) +
+                                         ") occurred while trying to initialize the comm port. " + PortLockFileText());
+  EXPECT_EQ(prompts.shown()[0].title, "Comm Port Error");
+  EXPECT_EQ(MainForm()->DownloadError, "Comm Port Error");
+  EXPECT_FALSE(comm_->Comctrl().PortOpen());
   EXPECT_TRUE(device_.requests().empty());
 }
 

@@ -6,6 +6,7 @@
 #include "core/datalog.h"
 #include "core/paths.h"
 #include "core/ui/frm_main.h"
+#include "link/linktexts.h"
 #include "link/ui/autodialer.h"
 #include "link/ui/bluetoothlink.h"
 #include "platform/forms.h"
@@ -13,6 +14,7 @@
 #include "sim/instrument.h"
 #include "platform/beep.h"
 #include "support/during_wait.h"
+#include "support/file_size_limit.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 
@@ -82,6 +84,19 @@ TEST_F(BluetoothTest, TriesUntilTheInstrumentAnswersAndKeepsTheLinkOpen) {
   EXPECT_FALSE(comm_->Comctrl().PortOpen());
   EXPECT_FALSE(comm_->Enagaged);
   EXPECT_EQ(bt_->cellsShown().back(), 0);
+}
+
+// Under a file-size limit too small for the port's lock file (ulimit -f 0)
+// the link does not come up, and the box says why.
+TEST_F(BluetoothTest, UnderAFileSizeLimitTheBoxSaysWhyThePortDidNotOpen) {
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Bluetooth communication could not be established");
+  ASSERT_TRUE(test::WithinFileSizeLimit(0, [&] { button()->setValue(true); }));
+  ASSERT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.shown()[0].text, "Bluetooth communication could not be established.\n\n" + PortLockFileText() + ".");
+  EXPECT_EQ(instrument_->identifyRequests(), 0);
+  EXPECT_FALSE(button()->Value());
+  EXPECT_FALSE(comm_->Comctrl().PortOpen());
 }
 
 TEST_F(BluetoothTest, ReleasingWhileTryingStopsWithoutAMessage) {

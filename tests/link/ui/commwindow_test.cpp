@@ -6,7 +6,9 @@
 #include "core/paths.h"
 #include "core/ui/helpviewer.h"
 #include "link/ui/frm_modemstatus.h"
+#include "link/linktexts.h"
 #include "sim/instrument.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_prompts.h"
 
 #include <QCheckBox>
@@ -23,6 +25,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace zurozi {
 namespace {
@@ -392,6 +398,25 @@ TEST_F(PortScanTest, ReportsFreeInUseAndIdentifiedPortsAndLeavesAHeldLinkAlone) 
   EXPECT_TRUE(window_.Comctrl().PortOpen());  // the Bluetooth link stays up
   EXPECT_EQ(window_.Comctrl().CommPort(), 3);
   EXPECT_EQ(held_->identifyRequests(), heldRequests);
+}
+
+// Under a file-size limit too small for a port's lock file (ulimit -f 0) no
+// port opens: the free ones are not available, not in use, and the report
+// says why; a port that another program holds is still in use.
+TEST_F(PortScanTest, UnderAFileSizeLimitTheReportSaysWhyNoPortOpens) {
+  const int fd = ::open(held_->devicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const auto release = qScopeGuard([fd] { ::close(fd); });
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);  // as every copy of this program locks the ports it opens
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Yes, "This operation may take several minutes").answer(mb::Ok, "All devices");
+  ASSERT_TRUE(test::WithinFileSizeLimit(0, [&] { window_.cmd_detect_Click(); }));
+  ASSERT_EQ(prompts.shown().size(), 2u);
+  EXPECT_EQ(prompts.shown()[1].text, "All devices on your computer are in use or not available\r\rPorts found:\r"
+                                     "COM1 (not avaliable)\rCOM2 (not avaliable)\rCOM3 (in use)\r\r\r\r"
+                                     "USB devices found:\r- None -\r\r" + PortLockFileText() + ".");
+  EXPECT_EQ(prompts.shown()[1].buttons, mb::OkOnly | mb::Exclamation);
+  EXPECT_EQ(instrument_->identifyRequests(), 0);
 }
 
 // Instruments on the USB lines: behind a USB-serial adapter or a CDC-ACM

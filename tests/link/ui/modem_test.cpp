@@ -14,6 +14,7 @@
 #include "platform/twips.h"
 #include "platform/waitguard.h"
 #include "support/during_wait.h"
+#include "support/file_size_limit.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
@@ -281,6 +282,28 @@ TEST_F(ModemTest, APortAnotherProgramHoldsIsSaidToBeInUse) {
   EXPECT_EQ(prompts.shown()[0].text, error + "connect to the remote modem. " + PortHeldElsewhereText());
   EXPECT_EQ(prompts.shown()[1].text, error + "disconnect to the remote modem. " + PortHeldElsewhereText());
   EXPECT_EQ(prompts.shown()[0].title, "System Error");
+  EXPECT_FALSE(window_.Comctrl().PortOpen());
+  EXPECT_EQ(written().size(), before);
+}
+
+// Under a file-size limit too small for the port's lock file (ulimit -f 0)
+// the port does not open though nobody holds it: Dial and Hang up say why,
+// not that it is in use, and send the modem nothing.
+TEST_F(ModemTest, APortWhoseLockFileIsPastTheFileSizeLimitSaysSo) {
+  const std::size_t before = written().size();
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "file-size limit").answer(mb::Ok, "file-size limit");
+  int dialled = 0, hungUp = 0;
+  ASSERT_TRUE(test::WithinFileSizeLimit(0, [&] {
+    dialled = window_.Connect(-1);
+    hungUp = window_.Hanger(0);
+  }));
+  EXPECT_EQ(dialled, err::FileTooLarge);
+  EXPECT_EQ(hungUp, err::FileTooLarge);
+  ASSERT_EQ(prompts.shown().size(), 2u);
+  const QString error = "Error: 27(" + commErrorText(err::FileTooLarge) + ") occured while trying to ";
+  EXPECT_EQ(prompts.shown()[0].text, error + "connect to the remote modem. " + PortLockFileText());
+  EXPECT_EQ(prompts.shown()[1].text, error + "disconnect to the remote modem. " + PortLockFileText());
   EXPECT_FALSE(window_.Comctrl().PortOpen());
   EXPECT_EQ(written().size(), before);
 }

@@ -17,6 +17,7 @@
 #include "sim/instrument.h"
 #include "sim/loggersim.h"
 #include "sim/quietclock.h"
+#include "support/file_size_limit.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
@@ -299,7 +300,7 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
       } else {
         // Attached: it keeps its place in the list and stays chosen.
         const bool held = how == OutOfReach::Held;
-        EXPECT_EQ(told.text, ChosenUsbUnreachedMessage(kNameA, held, c.stopped));
+        EXPECT_EQ(told.text, ChosenUsbUnreachedMessage(kNameA, held ? UsbReach::InUse : UsbReach::Silent, c.stopped));
         EXPECT_EQ(told.title, held ? ChosenUsbInUseTitle : ChosenUsbSilentTitle);
         EXPECT_EQ(list_->count(), 4);
         EXPECT_EQ(list_->currentText(), held ? kNameA + " (in use)" : kNameA);
@@ -334,6 +335,41 @@ TEST_F(ChosenLoggerTest, AChosenLoggerOutOfReachIsToldSoAndNoOtherIsUsed) {
   EXPECT_EQ(list_->currentIndex(), 0);
 }
 
+// Under a file-size limit too small for a port's lock file (ulimit -f 0) no
+// port opens though nobody holds one: the loggers stay listed as not opened,
+// and the commands say why the chosen one could not be opened, not that it
+// is in use or silent; once the limit is gone it is used.
+TEST_F(ChosenLoggerTest, UnderAFileSizeLimitTheChosenLoggerIsSaidNotToOpen) {
+  pick(kNameA);
+  struct Case {
+    const char* what;
+    bool stopped;
+    std::function<void()> command;
+  } cases[] = {
+      {"the list's rescan", false, [this] { rescan(); }},
+      {"Retrieve Log", true, [this] { mnu_Dretrieve_Click(*main_); }},
+      {"the monitor", true, [this] { EXPECT_EQ(startMonitor(), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "could not be opened");
+    ASSERT_TRUE(WithinFileSizeLimit(0, c.command));
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].text, ChosenUsbUnreachedMessage(kNameA, UsbReach::LockFileTooLarge, c.stopped));
+    EXPECT_EQ(prompts.shown()[0].title, ChosenUsbUnopenedTitle);
+    ASSERT_EQ(list_->count(), 4);
+    EXPECT_EQ(list_->itemText(2), kNameD + " (not opened)");
+    EXPECT_EQ(list_->currentText(), kNameA + " (not opened)");
+  }
+  EXPECT_EQ(downloads_, 0);
+  EXPECT_FALSE(main_->RealTimeModeON);
+  mnu_Dretrieve_Click(*main_);
+  EXPECT_EQ(downloads_, 1);
+  EXPECT_EQ(list_->currentText(), kNameA);
+  EXPECT_EQ(openedDevice(), deviceOf(a_));
+}
+
 // A logger whose port another program held at every scan is listed in use
 // under its port; once it answers it is named and stays chosen.
 TEST_F(ChosenLoggerTest, ALoggerHeldAtEveryScanIsListedInUseUnderItsPort) {
@@ -350,7 +386,7 @@ TEST_F(ChosenLoggerTest, ALoggerHeldAtEveryScanIsListedInUseUnderItsPort) {
     prompts.answer(mb::Ok, "is in use by another program");
     mnu_Dretrieve_Click(*main_);
     ASSERT_EQ(prompts.shown().size(), 1u);
-    EXPECT_EQ(prompts.shown()[0].text, ChosenUsbUnreachedMessage("USB Instrument (COM33)", true, true));
+    EXPECT_EQ(prompts.shown()[0].text, ChosenUsbUnreachedMessage("USB Instrument (COM33)", UsbReach::InUse, true));
   }
   mnu_Dretrieve_Click(*main_);
   EXPECT_EQ(downloads_, 1);

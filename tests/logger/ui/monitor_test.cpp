@@ -3,6 +3,10 @@
 // the strip charts, units and colours by name from the main window.
 #include "logger/ui/monitor_fixture.h"
 
+#include "core/errors.h"
+#include "link/linktexts.h"
+#include "support/file_size_limit.h"
+
 #include "platform/chartcontrol.h"
 #include "platform/ribbonbutton.h"
 
@@ -387,6 +391,25 @@ TEST_F(MonitorTest, RefusedAndUnansweredStarts) {
     EXPECT_EQ(sim_->statusRequests(), 0) << "no status query at load";
     w->cmd_Close_Click();
   }
+}
+
+// Under a file-size limit too small for the port's lock file (ulimit -f 0)
+// the port does not open though nobody holds it: the monitor says why, not
+// that the port is in use, and does not start.
+TEST_F(MonitorTest, AStartUnderAFileSizeLimitSaysWhyThePortDidNotOpen) {
+  ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "file-size limit");
+  frm_DataPackRT* w = nullptr;
+  ASSERT_TRUE(WithinFileSizeLimit(0, [&] { w = start(); }));
+  EXPECT_EQ(w, nullptr);
+  ASSERT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.shown()[0].text, "Error: 27 (" + errorText(err::FileTooLarge) +
+                                         ") occurred while trying to initialize the comm port. " + PortLockFileText());
+  EXPECT_EQ(prompts.shown()[0].title, "Comm Port Error");
+  EXPECT_FALSE(main->RealTimeModeON);
+  EXPECT_TRUE(CommandsFree(main));
+  EXPECT_FALSE(main->comm()->Comctrl().PortOpen());
+  EXPECT_EQ(sim_->identifyRequests(), 0);
 }
 
 // A name typed in "Site Name:" is taken by every way out of the field and of

@@ -9,8 +9,11 @@
 #include "platform/portmap.h"
 #include "sim/quietclock.h"
 #include "sim/simdevice.h"
+#include "support/file_size_limit.h"
 
 #include <QElapsedTimer>
+#include <QSerialPort>
+#include <optional>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -172,6 +175,41 @@ TEST_F(CommControlTest, APortAnotherProgramHoldsIsInUseUntilItLetsGo) {
   }
   qputenv(PortMap::OverrideVariable, "5=/dev/no-such-device-here");
   EXPECT_EQ(port_.setPortOpen(true), commerr::InvalidPort);
+  EXPECT_FALSE(port_.HeldElsewhere());
+}
+
+// The port object writes a lock file for the device as it opens it. Under a
+// file-size limit too small for it (ulimit -f 0) the opening fails for that,
+// not because another program holds the port; a port that another program
+// holds (its lock, or a lock file of its own) is still said to be in use.
+TEST_F(CommControlTest, AnOpeningPastTheFileSizeLimitIsNoPortInUse) {
+  struct Case {
+    const char* what;
+    int holder;  // 0 none, 1 another program's lock, 2 a port object's lock file
+    int error;
+  } cases[] = {
+      {"a free port", 0, err::FileTooLarge},
+      {"locked by another program", 1, commerr::PortAlreadyOpen},
+      {"in a port object's lock file", 2, commerr::PortAlreadyOpen},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::optional<LineHolder> other;
+    QSerialPort lockFileHolder(QString::fromStdString(sim_.devicePath()));
+    if (c.holder == 1) {
+      other.emplace(sim_.devicePath(), false);
+      ASSERT_TRUE(other->held());
+    } else if (c.holder == 2) {
+      ASSERT_TRUE(lockFileHolder.open(QIODevice::ReadWrite));
+    }
+    int opened = -1;
+    ASSERT_TRUE(test::WithinFileSizeLimit(0, [&] { opened = port_.setPortOpen(true); }));
+    EXPECT_EQ(opened, c.error);
+    EXPECT_EQ(port_.HeldElsewhere(), c.holder != 0);
+    EXPECT_FALSE(port_.PortOpen());
+  }
+  // Nothing was left behind that holds the port: without the limit it opens.
+  EXPECT_EQ(port_.setPortOpen(true), 0);
   EXPECT_FALSE(port_.HeldElsewhere());
 }
 

@@ -7,8 +7,10 @@
 // real serial port of the machine is touched. The waits run on the fixture's
 // clock (radio_fixture.h).
 #include "core/daynumber.h"
+#include "link/linktexts.h"
 #include "radio/ui/picturestrip.h"
 #include "sim/cellmodem.h"
+#include "support/file_size_limit.h"
 #include "support/scripted_prompts.h"
 #include "../report_fixture.h"
 #include "radio_fixture.h"
@@ -145,6 +147,19 @@ TEST_F(CellLoggingTest, NoModemBringsItsMessageAndAModemErrorIsReported) {
   EXPECT_EQ(RadioState().CellModemPort, 0);
   EXPECT_FALSE(window_->Comm_Cell().PortOpen());
   EXPECT_EQ(window_->pct_Signal(1)->isVisible(), true);
+}
+
+// Under a file-size limit too small for a port's lock file (ulimit -f 0) the
+// search opens no port: the box says why, not that no modem is attached.
+TEST_F(CellLoggingTest, AModemSearchUnderAFileSizeLimitSaysWhyNoPortOpens) {
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, QStringLiteral("file-size limit"));
+  ASSERT_TRUE(test::WithinFileSizeLimit(0, [&] { Open(); }));
+  ASSERT_EQ(prompts.shown().size(), 1u);
+  EXPECT_EQ(prompts.shown()[0].text, "The cellular modem could not be looked for. " + PortLockFileText() + ".");
+  EXPECT_EQ(prompts.shown()[0].title, "No Modem detected");
+  EXPECT_EQ(RadioState().CellModemPort, 0);
+  EXPECT_TRUE(modem_->commands().empty());
 }
 
 TEST_F(CellLoggingTest, SimCardIdentificationAndConfigureModem) {
