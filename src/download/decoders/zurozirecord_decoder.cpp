@@ -237,7 +237,7 @@ bool LoggerLogDecoder::State::SetUp() {
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
   if (!LoggerFirstRecordTimed(im, r.Base, Rules->Family()))
     c.ClockKnown = false;
-  else if (r.Base.Wrapped)
+  else if (r.Base.Wrapped || r.Base.FirstPass.First > im.StartAddress)  // a ring, or first records left out
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
   if (LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark) {
     parts.push_back(Guard([&] {
