@@ -248,7 +248,8 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
         a.reply = headerReply(address);
       } else {
         blockAddresses_.push_back(address);
-        a.reply = memoryReply(address, p[7]);
+        a.dropLine = std::ssize(blockAddresses_) == state_.dropLineAtBlock;
+        if (!a.dropLine) a.reply = memoryReply(address, p[7]);
       }
       return a;
     }

@@ -75,6 +75,9 @@ struct LoggerSimState {
   // when it has taken its second sample (`sample` gives record k, `logged`
   // and the times below count records).
   std::int16_t loggingMode = logmode::QuillfinLogger;
+  // The line drops instead of the reply to this memory block request (from
+  // 1, the header's not counted); 0: never.
+  int dropLineAtBlock = 0;
 };
 
 // Samples a record of the logger holds.
