@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace zurozi {
 namespace {
@@ -128,9 +130,12 @@ Transfer Written(std::int16_t mode, int firmware, std::int64_t logged, bool wrap
   return t;
 }
 
-// The decoded log shows the declared records [from, to), each sample within
-// `withinSeconds` of the time the logger took it, with its readings.
-void ExpectShown(const Transfer& t, std::int64_t from, std::int64_t to, double withinSeconds) {
+using Shown = std::vector<std::pair<std::int64_t, std::int64_t>>;
+
+// The decoded log shows the declared records of each range [from, to) in
+// turn, each sample within `withinSeconds` of the time the logger took it,
+// with its readings.
+void ExpectShown(const Transfer& t, const Shown& shown, double withinSeconds) {
   const DeclaredLoggerLog& log = t.log;
   const bool kvx = log.Mode == logmode::KvxLogger;
   const SensorSite site = TestSite();
@@ -139,8 +144,12 @@ void ExpectShown(const Transfer& t, std::int64_t from, std::int64_t to, double w
   ASSERT_TRUE(r.Log);
   const int perRecord = kvx ? 2 : 1;
   const LogPointArray& first = r.Log->Panes[1].Channels[1].Series[1].PointList;
-  ASSERT_EQ(first.Count(), (to - from) * perRecord);
-  for (std::int64_t k = from; k < to; ++k) {
+  std::vector<std::int64_t> records;
+  for (const auto& [from, to] : shown)
+    for (std::int64_t k = from; k < to; ++k) records.push_back(k);
+  ASSERT_EQ(first.Count(), std::int32_t(records.size()) * perRecord);
+  for (std::size_t n = 0; n < records.size(); ++n) {
+    const std::int64_t k = records[n];
     const LoggerRecord record{log.Records[std::size_t(k)]};
     for (int j = 0; j < perRecord; ++j) {
       double level = kvx ? 0 : record.QuillfinLevelRaw();
@@ -148,7 +157,7 @@ void ExpectShown(const Transfer& t, std::int64_t from, std::int64_t to, double w
       double temperature = kvx ? 0 : record.QuillfinTemperatureRaw();
       ScaleLoggerReadings(site, level, velocity, temperature, 10, std::int16_t(log.Firmware));
       const double values[] = {kvx ? velocity : level, velocity, temperature};
-      const auto i = std::int32_t((k - from) * perRecord + j + 1);
+      const auto i = std::int32_t(n) * perRecord + j + 1;
       const double off = (first[i].Time - toDayNumber(sim::DeclaredSampleTime(log, k, j))) * 86400;
       ASSERT_LE(std::abs(off), withinSeconds + 1e-3) << "record " << k << " sample " << j;
       for (std::int16_t p = 1; p <= r.Log->PaneCount(); ++p)
@@ -162,26 +171,33 @@ TEST(WrittenOverRecords, AreLeftOutAndTheOthersKeepTheirTimesAndReadings) {
   struct Case {
     const char* what;
     Transfer t;
-    std::int64_t from, to;  // the declared records shown
+    Shown shown;  // the declared records shown
     double withinSeconds = 0;
   };
   constexpr std::int64_t Ring = 16384;
-  const std::int64_t third = Ring + 5800;
+  const std::int64_t third = Ring + 5800;  // the write position at record 5800
+  const std::int64_t older = Ring - 5800;  // records from it to the memory's end
+  // The line lost 100 records into the older part of the ring.
+  Transfer cut = Written(logmode::QuillfinLogger, 121, third, true, 2, 1);
+  cut.image.ArrivedEnd = 4 * (5800 + 100);
+  cut.image.Complete = false;
   const Case cases[] = {
-      {"Quillfin ring", Written(logmode::QuillfinLogger, 121, third, true, 2, 1), 2, Ring},
-      {"Quillfin ring, its clock 400 ppm slow (measured)", Written(logmode::QuillfinLogger, 121, 2 * Ring + 5800, true, 3, 3, -400, 30),
-       3, Ring, 300},
-      {"Quillfin ring counted back from the download", Written(logmode::QuillfinLogger, 108, third, true, 2, 2), 2, Ring, 10},
-      {"KVX ring", Written(logmode::KvxLogger, 121, third, true, 2, 1), 2, Ring},
-      {"a ring whose records written over reach past the memory's end", Written(logmode::QuillfinLogger, 121, 2 * Ring - 2, true, 5, 5),
-       5, Ring},
-      {"a log that filled its memory and went on over its start", Written(logmode::QuillfinLogger, 121, Ring - 3, false, 5, 5), 2,
-       Ring - 3},
-      {"a KVX log and the record at its end", Written(logmode::KvxLogger, 121, 9000, false, 1, 1), 0, 9000},
+      {"Quillfin ring", Written(logmode::QuillfinLogger, 121, third, true, 2, 1), {{2, Ring}}},
+      {"Quillfin ring, its clock 400 ppm slow (measured)",
+       Written(logmode::QuillfinLogger, 121, 2 * Ring + 5800, true, 3, 3, -400, 30), {{3, Ring}}, 300},
+      {"Quillfin ring counted back from the download", Written(logmode::QuillfinLogger, 108, third, true, 2, 2),
+       {{2, Ring}}, 10},
+      {"KVX ring", Written(logmode::KvxLogger, 121, third, true, 2, 1), {{2, Ring}}},
+      {"a ring cut in its older part", cut, {{2, 100}, {older, Ring}}},
+      {"a ring whose records written over reach past the memory's end",
+       Written(logmode::QuillfinLogger, 121, 2 * Ring - 2, true, 5, 5), {{5, Ring}}},
+      {"a log that filled its memory and went on over its start",
+       Written(logmode::QuillfinLogger, 121, Ring - 3, false, 5, 5), {{2, Ring - 3}}},
+      {"a KVX log and the record at its end", Written(logmode::KvxLogger, 121, 9000, false, 1, 1), {{0, 9000}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ExpectShown(c.t, c.from, c.to, c.withinSeconds);
+    ExpectShown(c.t, c.shown, c.withinSeconds);
   }
 }
 

@@ -358,7 +358,16 @@ Bytes SimLogger::infoReply() const {
 // start moves so that the newest record was taken on a whole second, and the
 // reply is held back until headerAfterNewestMs after it.
 int SimLogger::timeHeader() {
-  if (!state_.headerAfterNewestMs || headerTimed_) return 0;
+  if (headerTimed_) return 0;
+  if (state_.nextAfterHeaderMs) {
+    // The newest record's last sample one record's samples before the next.
+    headerTimed_ = true;
+    const qint64 record = qint64(HeaderIntervalSeconds(state_.header)) * SamplesPerRecord(state_) * 1000;
+    StartSoThatNewestAt(state_, QDateTime::currentDateTime().addMSecs(*state_.nextAfterHeaderMs - record),
+                        loggedCount());
+    return 0;
+  }
+  if (!state_.headerAfterNewestMs) return 0;
   headerTimed_ = true;
   const QDateTime now = QDateTime::currentDateTime();
   const qint64 after = *state_.headerAfterNewestMs;

@@ -70,6 +70,10 @@ struct LoggerSimState {
   // the newest record was taken on a whole second, and the reply waits until
   // this long after it (at most a second from the request).
   std::optional<std::int64_t> headerAfterNewestMs;
+  // When set, at the first header request the log's start moves so that the
+  // logger takes the last sample of its next record this long after it, or
+  // up to a second sooner; the reply is not held back.
+  std::optional<std::int64_t> nextAfterHeaderMs;
   // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
   // whose records hold two samples one interval apart: it writes a record
   // when it has taken its second sample (`sample` gives record k, `logged`

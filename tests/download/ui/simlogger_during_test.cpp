@@ -27,7 +27,8 @@ struct DuringRow {
   std::uint16_t firmware;
   bool wraps;
   std::int64_t logged;        // records taken when the retrieval starts
-  std::int64_t afterMs = -1;  // the header's reply after the newest record
+  // The logger writes its next record this long after the header's request.
+  std::int64_t nextMs = -1;
   // A new logger: the user takes this long to name it, while it logs on.
   std::int64_t namingMs = 0;
   double withinSeconds = 0;   // a log counted back from the download
@@ -69,7 +70,7 @@ class SimLoggerDuringTransferTest : public test::PtyRetrievalTest, public ::test
     s.sample = row.mode == logmode::KvxLogger ? KvxOwn : QuillfinOwn;
     // The newest a second ago: the next is 9 s (the KVX: 19 s) away.
     sim::StartSoThatNewestAt(s, now.addSecs(-1), row.logged);
-    if (row.afterMs >= 0) s.headerAfterNewestMs = row.afterMs;
+    if (row.nextMs >= 0) s.nextAfterHeaderMs = row.nextMs;
     return s;
   }
 
@@ -108,21 +109,22 @@ TEST_P(SimLoggerDuringTransferTest, NoRecordWrittenDuringTheTransferStandsForAnO
   RecordProperty("RecordsLeftOut", std::to_string(first - std::max<std::int64_t>(0, test::ExpectedRecords(logger_).End - Ring)));
 }
 
-// The header comes 8 s after the newest record (18 s for the KVX, whose
-// records hold two samples): the next is written 2 s after it, into the
-// oldest record's slot, which the line reaches some 7 s later; the one after
-// it lands after its slot was read.
+// The logger writes its next record some 2 s after the header's request,
+// into the oldest record's slot, which the line reaches some 7 s later; the
+// one after it lands after its slot was read.
 constexpr std::int64_t WritePositionAtAThird = Ring + 5800;
+constexpr std::int64_t SoonAfterTheHeader = 2500;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SimLoggerDuringTransferTest,
     ::testing::Values(
-        DuringRow{"QuillfinRing", logmode::QuillfinLogger, 121, true, WritePositionAtAThird, 8000},
-        DuringRow{"KvxRing", logmode::KvxLogger, 121, true, WritePositionAtAThird, 18000},
-        DuringRow{"QuillfinRingCountedBack", logmode::QuillfinLogger, 108, true, WritePositionAtAThird, 8000, 0, 10},
+        DuringRow{"QuillfinRing", logmode::QuillfinLogger, 121, true, WritePositionAtAThird, SoonAfterTheHeader},
+        DuringRow{"KvxRing", logmode::KvxLogger, 121, true, WritePositionAtAThird, SoonAfterTheHeader},
+        DuringRow{"QuillfinRingCountedBack", logmode::QuillfinLogger, 108, true, WritePositionAtAThird,
+                  SoonAfterTheHeader, 0, 10},
         // The KVX decodes the record at its log's end address, which the
-        // logger writes 2 s after the header, long before the line reaches it.
-        DuringRow{"KvxLogPastItsEnd", logmode::KvxLogger, 121, false, 10000, 18000},
+        // logger writes soon after the header, long before the line reaches it.
+        DuringRow{"KvxLogPastItsEnd", logmode::KvxLogger, 121, false, 10000, SoonAfterTheHeader},
         // The write position at the memory's last record: while the user
         // names the logger, it writes it and goes on at the start of a new pass.
         DuringRow{"RingPastTheMemoryEndWhileNamed", logmode::QuillfinLogger, 121, true, 2 * Ring - 1, -1, 12000}),
