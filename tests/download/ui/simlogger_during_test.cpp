@@ -1,11 +1,12 @@
-// Retrieve Log from a simulated logger that logs on while its memory is read,
+// Retrieve Log from a simulated logger that logs on while it is retrieved,
 // over the pseudo-terminal at a real line's pace on the real clock. The
 // logger logs every 10 seconds into 64 KiB, which the line takes some 20 s
 // to carry: it writes records during the transfer, over the oldest records
 // of its ring (or past the end of its log) before or after the program has
-// read them. Every reading is compared with the simulator's own record: its
-// time and its values, the records written over before they were read left
-// out, none shown a ring early, none written during the transfer shown.
+// read them, and while the user names a new logger. Every reading is
+// compared with the simulator's own record: its time and its values, the
+// records written over before they were read left out, none shown a ring
+// early, none written during the transfer shown.
 #include "download/ui/retrieval_fixture.h"
 #include "download/ui/serialretrievalhost.h"
 #include "download/ui/simlogger_expect.h"
@@ -104,7 +105,7 @@ TEST_P(SimLoggerDuringTransferTest, NoRecordWrittenDuringTheTransferStandsForAnO
   const DataLog& got = DataLogs()[1];
   const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), serial))];
   const sim::LoggerSimState s = logger_.state();
-  ASSERT_GT(s.logged, logger_.loggedAtHeader()) << "the logger took no record during the transfer";
+  ASSERT_GT(s.logged, logger_.loggedAtInfo().front()) << "the logger took no record during the retrieval";
   const std::int64_t first = test::ExpectTheLoggersRecords(logger_, got, site, row.withinSeconds);
   RecordProperty("RecordsLeftOut", std::to_string(first - std::max<std::int64_t>(0, test::ExpectedRecords(logger_).End - Ring)));
 }
@@ -127,7 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
         DuringRow{"KvxLogPastItsEnd", logmode::KvxLogger, 121, false, 10000, SoonAfterTheHeader},
         // The write position at the memory's last record: while the user
         // names the logger, it writes it and goes on at the start of a new pass.
-        DuringRow{"RingPastTheMemoryEndWhileNamed", logmode::QuillfinLogger, 121, true, 2 * Ring - 1, -1, 12000}),
+        DuringRow{"RingPastTheMemoryEndWhileNamed", logmode::QuillfinLogger, 121, true, 2 * Ring - 1, -1, 12000},
+        // Named over four records: they come at their own times, and its
+        // sample count, read before the naming, moves no reading: the clock
+        // correction that count asks for would date the newest after the
+        // download.
+        DuringRow{"LogNamedWhileItLogs", logmode::QuillfinLogger, 121, false, 3000, -1, 40000}),
     [](const ::testing::TestParamInfo<DuringRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -46,6 +46,8 @@ void ExpectTheLoggersLog(const sim::SimLogger& logger) {
   const std::int32_t points = got.Panes[1].Channels[1].Series[1].PointList.Count();
   for (std::int16_t pane = 2; pane <= 3; ++pane) ASSERT_EQ(got.Panes[pane].Channels[1].Series[1].PointList.Count(), points);
   test::ExpectTheLoggersRecords(logger, got, site);
+  ::testing::Test::RecordProperty("RecordsTakenDuringTheTransfer",
+                                  std::to_string(logger.state().logged - logger.loggedAtHeader()));
   EXPECT_LE(sim::LoggerRecordTime(logger.state(), test::ExpectedRecords(logger).End - 1), downloaded);
 }
 
