@@ -83,7 +83,7 @@ TEST_P(SimLoggerDuringTransferTest, NoRecordWrittenDuringTheTransferStandsForAnO
   const DuringRow& row = GetParam();
   logger_.setState(State(row));
   logger_.device().setLineRate(38400);
-  const std::int32_t serial = 1234 + 65536;
+  const std::int32_t serial = row.firmware >= 120 ? 1234 + 65536 : 1234;  // the sensor ID, from firmware 1.20 on + 65536
   if (row.namingMs > 0) {  // a logger the program has not yet named
     SensorSite site = CurrentSensorRegistry().sites[0];
     site.Name = QStringLiteral("New Quillfin");
@@ -103,7 +103,9 @@ TEST_P(SimLoggerDuringTransferTest, NoRecordWrittenDuringTheTransferStandsForAnO
   EXPECT_TRUE(MainForm()->DownloadError.isEmpty()) << MainForm()->DownloadError.toStdString();
   ASSERT_EQ(DataLogCount(), 1);
   const DataLog& got = DataLogs()[1];
-  const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), serial))];
+  const std::int16_t siteIndex = FindSensorSite(CurrentSensorRegistry(), serial);
+  ASSERT_GT(siteIndex, 0);
+  const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(siteIndex)];
   const sim::LoggerSimState s = logger_.state();
   ASSERT_GT(s.logged, logger_.loggedAtInfo().front()) << "the logger took no record during the retrieval";
   const std::int64_t first = test::ExpectTheLoggersRecords(logger_, got, site, row.withinSeconds);
