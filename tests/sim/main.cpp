@@ -3,6 +3,7 @@
 // the environment to start the program with, then serves until Ctrl+C.
 // A logger model runs the simulated logger of the tests, logging as time
 // passes; other models keep two logging sessions.
+#include "logger/loggerheader.h"
 #include "sim/imagebuilder.h"
 #include "sim/instrument.h"
 #include "sim/loggersim.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -41,7 +43,8 @@ void Usage() {
                "  --port N      port number to point at the pseudo-terminal (33 to 64: a USB port,\n"
                "                listed by the USB scan; default 33)\n"
                "  --days N      days the logger has been logging (default 3; 455 fill its memory)\n"
-               "  --logged N    the logger has logged N records, the newest half a minute ago\n"
+               "  --logged N    the logger has logged N records, the newest half a minute ago (half\n"
+               "                an interval when that is shorter)\n"
                "                (in place of --days; 131072 fill its memory)\n"
                "  --interval N  the logger logs every N seconds: 10 to 1270 in steps of 10, 1800 or\n"
                "                3600 (default 300); it goes on logging while its memory is read\n"
@@ -172,7 +175,10 @@ int main(int argc, char** argv) {
     state.clockRate = 1 + double(ppm) * 1e-6;
     state.clockAheadMs = std::int64_t(ahead) * 1000;
     if (mark >= 0) SetBatteryMark(state, mark, std::int64_t(pause) * 1000);
-    if (logged > 0) StartSoThatLogged(state, now, logged);
+    if (logged > 0) {
+      const qint64 agoMs = std::min<qint64>(30000, qint64(zurozi::HeaderIntervalSeconds(state.header)) * 500);
+      StartSoThatNewestAt(state, now.addMSecs(-agoMs), logged);
+    }
     if (after >= 0) state.headerAfterNewestMs = after;
     logger = std::make_unique<SimLogger>(state);
   } else {
