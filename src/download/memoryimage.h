@@ -55,6 +55,11 @@ struct MemoryImage {
   // transfer cut short lowers it to how far the blocks came. An image that
   // did not come over the link (a test's, a saved one) holds it all.
   std::int32_t ArrivedEnd = INT32_MAX;
+  // A logger logs on while its memory is read: the records from its write
+  // position on (the oldest of a ring; past the end of a log that has not
+  // wrapped, then its first ones) that it may have written over before they
+  // came. The decoders leave them out.
+  std::int32_t WrittenOver = 0;
 
   // The big-endian word at address; 0 where the word leaves the image.
   std::uint16_t GetWord(std::int32_t address) const {

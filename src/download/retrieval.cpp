@@ -6,6 +6,7 @@
 #include "download/blockaddress.h"
 #include "download/decoders/do3format.h"
 #include "download/decoders/lg2.h"
+#include "download/decoders/zurozirecord.h"
 #include "download/logfileread.h"
 #include "link/linktexts.h"
 
@@ -188,6 +189,7 @@ void Retrieval::InfoSend() {
   ++failureStreak_;
   host_.SetCaption(QStringLiteral("Retrieving Data Log Information (%1)").arg(failureStreak_));
   host_.Beep();
+  infoAskedAt_ = NowSeconds();
   const PortReply reply = host_.RequestLoggingInfo(replyTimeout_);
   if (InfoCallLost()) return;
   if (reply.givenUp) {  // the next call takes the cancel; the request is not counted
@@ -310,6 +312,7 @@ bool Retrieval::TransferStep(bool cancel) {
   if (cancel) return EndShort(TransferCut::Cancelled);
   // A call that is gone takes no more requests.
   if (host_.CallLost()) return EndShort(TransferCut::CallLost);
+  if (ask_ != WriteAsk::None) return AskWritePosition();
   if (transferState_ == TransferSetUp) {
     transferState_ = TransferSending;
     blockCount_ = 0;
@@ -366,6 +369,7 @@ bool Retrieval::GoodBlock(const QByteArray& reply, const BlockReplyForm& form) {
   if (blockCount_ == 2) {
     if (const auto finished = FirstBlocks()) return *finished;
     firstBlocksIn_ = true;
+    if (IsLogger(image_.LoggingMode)) WatchLoggerWrites();
   }
   // A logger's first two blocks are its header, not its memory. The address
   // rules may step back a byte or more: the block came whole all the same.
@@ -374,13 +378,69 @@ bool Retrieval::GoodBlock(const QByteArray& reply, const BlockReplyForm& form) {
     ++dataBlocks_;
     dataBytes_ += blockSize_;
   }
+  if (IsLogger(image_.LoggingMode) && blockCount_ > 2 &&
+      watch_.BlockCame(blockEnd - blockSize_, blockSize_, NowSeconds()))
+    ask_ = WriteAsk::AfterBlock;
+  image_.WrittenOver = std::int32_t(watch_.LeftOut());
   failureStreak_ = 0;
   transferState_ = TransferSending;
-  if (blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress) {
+  if (MemoryIn() && ask_ == WriteAsk::None) {
     image_.Complete = true;
     return true;
   }
   return false;
+}
+
+bool Retrieval::MemoryIn() const { return blockCount_ >= 2 && image_.CurrentAddress >= image_.EndAddress; }
+
+double Retrieval::NowSeconds() { return host_.Now() * 86400.0; }
+
+// The records the logger can write over as the decoder reads its memory; a
+// logger that cannot write over any (it stops when full) is not asked. The
+// write position of a ring is the one of the information reply, asked for
+// before the header: the logger is asked again once the header is in.
+void Retrieval::WatchLoggerWrites() {
+  const LoggerFamily family = LoggerFamilyOfMode(image_.LoggingMode);
+  watch_ = LoggerWriteWatch(LoggerWriteShape(image_, family), infoAskedAt_);
+  ask_ = watch_.Active() && LoggerMemoryWrapped(image_.LogHeader) ? WriteAsk::AfterHeader : WriteAsk::None;
+}
+
+// One question, where the logger writes now; a question unanswered leaves
+// out what the logger may have written over. The line's faults are the next
+// block's to meet.
+bool Retrieval::AskWritePosition() {
+  const double at = NowSeconds();
+  const PortReply reply = host_.RequestLoggingInfo(replyTimeout_);
+  if (reply.givenUp) return false;  // the next call takes the cancel
+  std::optional<std::int32_t> position;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(reply.bytes.constData());
+  const std::span<const std::uint8_t> bytes{p, std::size_t(reply.bytes.size())};
+  LoggingInfo info;
+  if (!reply.error && LoggingInfoFramed(bytes) && ParseLoggingInfo(bytes, info) != InfoOutcome::NoLogging &&
+      info.mode == image_.LoggingMode)
+    position = info.end;
+  if (!position) watch_.NoAnswer();
+  else if (ask_ == WriteAsk::AfterHeader) TakeHeaderWritePosition(*position, at);
+  else watch_.WritePositionAt(*position, at);
+  ask_ = WriteAsk::None;
+  image_.WrittenOver = std::int32_t(watch_.LeftOut());
+  if (!MemoryIn()) return false;
+  image_.Complete = true;
+  return true;
+}
+
+// A write position below the one of the information reply went past the
+// memory's end in between. The header came between the two, and the
+// information step (the logger's extra bytes, the naming of a new logger)
+// takes far longer than this question: its wrap counter already counts the
+// new pass, whose first record lies at the memory's start. The records
+// written since are over the oldest of that ring.
+void Retrieval::TakeHeaderWritePosition(std::int32_t position, double at) {
+  if (position < image_.EndBeforeWrap) {
+    image_.EndBeforeWrap = image_.StartAddress;
+    watch_ = LoggerWriteWatch(LoggerWriteShape(image_, LoggerFamilyOfMode(image_.LoggingMode)), infoAskedAt_);
+  }
+  watch_.WritePositionAt(position, at);
 }
 
 // A reply led by the byte shows that the instrument sends it, later than the
@@ -476,6 +536,11 @@ bool Retrieval::TransferRunTimeError(int error, std::int32_t c0) {
 }
 
 bool Retrieval::EndShort(TransferCut why, int error) {
+  // A block whose question did not go out: what the logger may have written
+  // over by then is left out.
+  if (ask_ == WriteAsk::AfterBlock) watch_.NoAnswer();
+  ask_ = WriteAsk::None;
+  image_.WrittenOver = std::int32_t(watch_.LeftOut());
   cut_ = why;
   cutError_ = error;
   cutAt_ = TransferProgress();

@@ -14,6 +14,7 @@
 // (and stay quiet when the retrieval is silent).
 #include "download/downloadprotocol.h"
 #include "download/memoryimage.h"
+#include "download/writewatch.h"
 
 #include <QByteArray>
 #include <QString>
@@ -164,6 +165,14 @@ class Retrieval {
   void LearnTrailingByte(const BlockReading& reading, std::size_t replySize);
   std::optional<bool> FirstBlocks();
   bool TransferRunTimeError(int error, std::int32_t c0);
+  // A logger logs on while its memory is read (LoggerWriteWatch): once its
+  // header is in, and after a block that may hold a record it wrote over, it
+  // is asked where it writes now.
+  void WatchLoggerWrites();
+  bool AskWritePosition();
+  void TakeHeaderWritePosition(std::int32_t position, double at);
+  bool MemoryIn() const;
+  double NowSeconds();
   // Ends the transfer short: what came is kept and decoded, and
   // TellWhatTheCutGave says what it gave; when the first blocks never came
   // nothing can be decoded, and one box says so at once.
@@ -198,6 +207,10 @@ class Retrieval {
   int cutError_ = 0;  // the port's error that ended it
   ProgressBytes cutAt_;
   LoggingInfo loggerInfo_;       // a logger's information reply
+  double infoAskedAt_ = 0;       // when the information reply taken was asked for, seconds
+  LoggerWriteWatch watch_;
+  enum class WriteAsk : std::uint8_t { None, AfterHeader, AfterBlock };
+  WriteAsk ask_ = WriteAsk::None;
   bool siteTaken_ = false;       // the logger's site was found or named
   // Memory blocks read since the transfer (re)started, and their bytes.
   int dataBlocks_ = 0;

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 namespace zurozi {
 namespace {
 
@@ -334,6 +337,71 @@ TEST(Retrieval, EndAddressZeroIsAFullRingOnlyOnceTheMemoryHasWrapped) {
                                   "interval has passed.");
       EXPECT_EQ(server.blockAddresses(), (std::vector<std::uint32_t>{0xC00000, 0xC00080}));  // the header alone
     }
+  }
+}
+
+// A logger logs on while its memory is read. Once the header of a ring is
+// in, and after the block that holds its oldest record, the transfer asks it
+// where it writes: the records it wrote over since are left out, a question
+// unanswered leaves out what it may have written by then, and neither is a
+// failure of the transfer. A logger that stops when its memory is full is
+// not asked.
+TEST(Retrieval, ALoggerIsAskedWhereItWritesWhileItsMemoryIsRead) {
+  struct AskingHost : ServerHost {
+    using ServerHost::ServerHost;
+    PortReply RequestLoggingInfo(int timeout) override {
+      if (asked++ == 0) return ServerHost::RequestLoggingInfo(timeout);
+      if (answers.empty() || !answers.front()) return {};
+      const std::int32_t at = *answers.front();
+      answers.erase(answers.begin());
+      const sim::Bytes reply = sim::LoggerInfoReply(113, std::uint32_t(at), 40000, 130);
+      return {0, QByteArray(reinterpret_cast<const char*>(reply.data()), qsizetype(reply.size()))};
+    }
+    std::vector<std::optional<std::int32_t>> answers;
+    int asked = 0;
+  };
+  enum Memory { KvxRing, KvxStopsWhenFull, QuillfinStopsWhenFull };
+  struct Case {
+    const char* what;
+    Memory memory;
+    std::vector<std::optional<std::int32_t>> answers;  // after the first information reply (end 5000)
+    std::int32_t endBeforeWrap, writtenOver;
+    int questions;
+  };
+  const Case cases[] = {
+      {"nothing written", KvxRing, {5000, 5000}, 5000, 0, 2},
+      {"two written before the oldest record's block came", KvxRing, {5000, 5008}, 5000, 2, 2},
+      {"one written before the header", KvxRing, {5004, 5004}, 5000, 1, 2},
+      {"no answer after that block", KvxRing, {5000, std::nullopt}, 5000, 1, 2},
+      // The header's wrap counter counts the pass that began meanwhile.
+      {"past the memory's end before the header", KvxRing, {4, 4}, 0, 1, 2},
+      // The KVX decodes the record at the end address, where the next goes.
+      {"a KVX log: the record at its end", KvxStopsWhenFull, {5004}, 0, 1, 1},
+      {"a Quillfin log that stops when full", QuillfinStopsWhenFull, {}, 0, 0, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    CurrentSensorRegistry() = DefaultSensorRegistry();
+    ModeCase c = k.memory == QuillfinStopsWhenFull ? test::QuillfinCase() : test::KvxWrappedCase();
+    if (k.memory == KvxStopsWhenFull) {
+      c.info = sim::LoggerInfoReply(113, 5000, 40000, 130);
+      c.header[7] = 0;
+      c.end = 5000;
+    }
+    sim::MemoryServer server(c.info, c.image);
+    Configure(server, c);
+    AskingHost host(server);
+    host.answers = k.answers;
+    Retrieval r(host, false, false, 6);
+    test::RunRetrieval(r);
+    EXPECT_TRUE(host.messages.isEmpty()) << host.messages.join('\n').toStdString();
+    EXPECT_TRUE(r.Image().Complete);
+    EXPECT_EQ(r.FailureTotal(), 0);
+    EXPECT_EQ(host.asked - 1, k.questions);
+    if (k.memory == KvxRing) EXPECT_EQ(r.Image().EndBeforeWrap, k.endBeforeWrap);
+    EXPECT_EQ(r.Image().WrittenOver, k.writtenOver);
+    QString why;
+    EXPECT_TRUE(test::RangeMatches(c, r.Image(), &why)) << why.toStdString();
   }
 }
 

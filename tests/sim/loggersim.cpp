@@ -88,7 +88,7 @@ std::int64_t PauseBefore(const LoggerSimState& s, std::int64_t k) {
   return s.batteryMark >= 0 && k >= s.batteryMark ? s.pauseAtMarkMs : 0;
 }
 
-// The records the logger has taken by `at` (computer's clock).
+// The samples the logger has taken by `at` (computer's clock).
 std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, const QDateTime& at) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
   const std::int64_t due = LoggerSamplesTakenBy(start, interval, at, s.clockRate);
@@ -97,6 +97,12 @@ std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, con
 }
 
 }  // namespace
+
+int SamplesPerRecord(const LoggerSimState& s) { return s.loggingMode == logmode::KvxLogger ? 2 : 1; }
+
+QDateTime LoggerRecordWritten(const LoggerSimState& s, std::int64_t k) {
+  return LoggerRecordTime(s, (k + 1) * SamplesPerRecord(s) - 1);
+}
 
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
   const auto start = RealStart(s);
@@ -110,7 +116,7 @@ void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t log
 
 void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_t logged) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
-  const std::int64_t k = std::max<std::int64_t>(logged - 1, 0);
+  const std::int64_t k = std::max<std::int64_t>(logged * SamplesPerRecord(s) - 1, 0);
   const qint64 sinceFirst = std::llround(double(k) * interval * 1000.0 / s.clockRate) + PauseBefore(s, k);
   const QDateTime exact = newest.addMSecs(s.clockAheadMs - (10000 + sinceFirst));
   const QTime t = exact.time();
@@ -153,6 +159,10 @@ void SimLogger::setState(const LoggerSimState& s) {
   state_ = s;
   headerTimed_ = false;
   headerReplyTime_ = {};
+  loggedAtInfo_.clear();
+  loggedAtHeader_ = -1;
+  infoBeforeHeader_ = 0;
+  served_.clear();
 }
 
 void SimLogger::setStatus(const LoggerStatusFrame& f) {
@@ -185,6 +195,26 @@ QDateTime SimLogger::headerReplyTime() const {
   return headerReplyTime_;
 }
 
+std::vector<std::int64_t> SimLogger::loggedAtInfo() const {
+  std::lock_guard lock(mutex_);
+  return loggedAtInfo_;
+}
+
+std::int64_t SimLogger::loggedAtHeader() const {
+  std::lock_guard lock(mutex_);
+  return loggedAtHeader_;
+}
+
+std::size_t SimLogger::infoRepliesBeforeHeader() const {
+  std::lock_guard lock(mutex_);
+  return infoBeforeHeader_;
+}
+
+std::vector<ServedRecord> SimLogger::served() const {
+  std::lock_guard lock(mutex_);
+  return served_;
+}
+
 std::vector<std::uint32_t> SimLogger::blockAddresses() const {
   std::lock_guard lock(mutex_);
   return blockAddresses_;
@@ -212,12 +242,17 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
         ++headerRequests_;
         if (address == kHeaderAddress) {
           a.delayMs = timeHeader();
-          if (!headerReplyTime_.isValid()) headerReplyTime_ = QDateTime::currentDateTime().addMSecs(a.delayMs);
+          if (!headerReplyTime_.isValid()) {
+            headerReplyTime_ = QDateTime::currentDateTime().addMSecs(a.delayMs);
+            loggedAtHeader_ = loggedCount();
+            infoBeforeHeader_ = loggedAtInfo_.size();
+          }
         }
         a.reply = headerReply(address);
       } else {
         blockAddresses_.push_back(address);
-        a.reply = memoryReply(address, p[7]);
+        a.dropLine = std::ssize(blockAddresses_) == state_.dropLineAtBlock;
+        if (!a.dropLine) a.reply = memoryReply(address, p[7]);
       }
       return a;
     }
@@ -234,6 +269,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       if (state_.answersStatus) a.reply = LoggerStatusReply(state_.status);
     } else if (Starts(p, {0x24, 0x21, 0x53, 0x44, 0x0D})) {
       ++infoRequests_;
+      loggedAtInfo_.push_back(loggedCount());
       a.reply = infoReply();
     }
     return a;
@@ -291,24 +327,50 @@ Bytes SimLogger::memoryReply(std::uint32_t address, int size) {
     r.push_back(v);
     sum += v;
   }
+  noteServed(address, size);
   r.push_back(std::uint8_t(sum >> 8));
   r.push_back(std::uint8_t(sum));
   r.push_back(0xFE);
   return r;
 }
 
+// Which record each whole slot of a reply held, and when it was read.
+void SimLogger::noteServed(std::uint32_t address, int size) {
+  const std::int64_t held = std::int64_t(state_.records.size());
+  const std::int64_t capacity = std::max<std::int64_t>(HeaderMemoryBytes(state_.header) / 4, held);
+  const std::int64_t logged = loggedCount();
+  const QDateTime now = QDateTime::currentDateTime();
+  for (std::int64_t at = (std::int64_t(address) + 3) / 4 * 4; at + 4 <= std::int64_t(address) + size; at += 4) {
+    const std::int64_t slot = at / 4;
+    if (slot >= capacity) break;
+    if (std::size_t(slot) >= served_.size()) served_.resize(std::size_t(slot) + 1);
+    // The newest record written to that slot.
+    const std::int64_t k = slot < held ? logged - 1 - (logged - 1 - slot) % capacity : -1;
+    served_[std::size_t(slot)] = {k, now};
+  }
+}
+
 // The logging mode, the end of the log, the sensor ID as the logger's serial
 // and the firmware.
 Bytes SimLogger::infoReply() const {
-  return LoggerInfoReply(std::uint8_t(logmode::QuillfinLogger), writePosition(),
-                         state_.status.sensorId, state_.firmware100);
+  return LoggerInfoReply(std::uint8_t(state_.loggingMode), writePosition(), state_.status.sensorId,
+                         state_.firmware100);
 }
 
 // The first header request of a log timed to the header's reply: the log's
 // start moves so that the newest record was taken on a whole second, and the
 // reply is held back until headerAfterNewestMs after it.
 int SimLogger::timeHeader() {
-  if (!state_.headerAfterNewestMs || headerTimed_) return 0;
+  if (headerTimed_) return 0;
+  if (state_.nextAfterHeaderMs) {
+    // The newest record's last sample one record's samples before the next.
+    headerTimed_ = true;
+    const qint64 record = qint64(HeaderIntervalSeconds(state_.header)) * SamplesPerRecord(state_) * 1000;
+    StartSoThatNewestAt(state_, QDateTime::currentDateTime().addMSecs(*state_.nextAfterHeaderMs - record),
+                        loggedCount());
+    return 0;
+  }
+  if (!state_.headerAfterNewestMs) return 0;
   headerTimed_ = true;
   const QDateTime now = QDateTime::currentDateTime();
   const qint64 after = *state_.headerAfterNewestMs;
@@ -325,11 +387,12 @@ void SimLogger::logAsTimePasses() {
   const auto start = RealStart(state_);
   const std::int32_t interval = HeaderIntervalSeconds(state_.header);
   if (!start || interval <= 0) return;
-  // The records whose time has come: record k is taken 10 s + k intervals
-  // of the logger's clock after the start.
+  // The records whose time has come: sample k is taken 10 s + k intervals
+  // of the logger's clock after the start, and a record written once it has
+  // its samples.
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const bool wraps = state_.header[7] != 0;
-  std::int64_t due = SamplesTakenBy(state_, *start, QDateTime::currentDateTime());
+  std::int64_t due = SamplesTakenBy(state_, *start, QDateTime::currentDateTime()) / SamplesPerRecord(state_);
   if (!wraps) due = std::min(due, capacity);
   if (due <= state_.logged || capacity == 0) return;
   for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {

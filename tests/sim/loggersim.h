@@ -70,6 +70,27 @@ struct LoggerSimState {
   // the newest record was taken on a whole second, and the reply waits until
   // this long after it (at most a second from the request).
   std::optional<std::int64_t> headerAfterNewestMs;
+  // When set, at the first header request the log's start moves so that the
+  // logger takes the last sample of its next record this long after it, or
+  // up to a second sooner; the reply is not held back.
+  std::optional<std::int64_t> nextAfterHeaderMs;
+  // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
+  // whose records hold two samples one interval apart: it writes a record
+  // when it has taken its second sample (`sample` gives record k, `logged`
+  // and the times below count records).
+  std::int16_t loggingMode = logmode::QuillfinLogger;
+  // The line drops instead of the reply to this memory block request (from
+  // 1, the header's not counted); 0: never.
+  int dropLineAtBlock = 0;
+};
+
+// Samples a record of the logger holds.
+int SamplesPerRecord(const LoggerSimState& s);
+
+// The slot of a memory reply: the record it held when it was read, and when.
+struct ServedRecord {
+  std::int64_t record = -1;  // -1: never read
+  QDateTime at;
 };
 
 // A header of a logger that logs every minute into 512 KiB, started
@@ -81,12 +102,16 @@ std::array<std::uint8_t, 256> SampleLoggerHeader();
 // a daily swing of level, velocity and temperature.
 LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint16_t firmware100,
                                std::uint16_t sensorId, const QDateTime& now);
-// When the logger takes record k (from 0) of the log its header describes,
+// When the logger takes sample k (from 0) of the log its header describes,
 // on the computer's clock: 10 seconds after the header's start time (local
 // wall clock, of the logger's clock: clockAheadMs), then one every interval
-// of its own clock (clockRate), the records from a battery mark on
-// pauseAtMarkMs later. Invalid when the header holds no start time.
+// of its own clock (clockRate), the samples from a battery mark on
+// pauseAtMarkMs later. Invalid when the header holds no start time. For the
+// Quillfin, whose records hold a sample each, the time of record k.
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
+// When the logger writes record k into its memory: when it has taken the
+// record's last sample.
+QDateTime LoggerRecordWritten(const LoggerSimState& s, std::int64_t k);
 // Sets the header's start (whole seconds) so that by `now` the logger has
 // taken `logged` records on its own clock (s.clockRate), the newest about
 // half a minute before `now`; the next is most of an interval away.
@@ -124,6 +149,14 @@ class SimLogger {
   // When the reply to the first request for the header's first half was
   // sent (its wait included); invalid before that request.
   QDateTime headerReplyTime() const;
+  // The records logged when each logging-information reply was made, in
+  // order; when the first reply of the header's first half was made, and how
+  // many information replies came before it.
+  std::vector<std::int64_t> loggedAtInfo() const;
+  std::int64_t loggedAtHeader() const;
+  std::size_t infoRepliesBeforeHeader() const;
+  // Each slot of the memory as the memory block replies last read it.
+  std::vector<ServedRecord> served() const;
   // Addresses of the memory block requests below the header, in order.
   std::vector<std::uint32_t> blockAddresses() const;
   // Service frames received, whole.
@@ -133,6 +166,7 @@ class SimLogger {
   SimAnswer answer(std::span<const std::uint8_t> pending);
   Bytes headerReply(std::uint32_t address);
   Bytes memoryReply(std::uint32_t address, int size);
+  void noteServed(std::uint32_t address, int size);
   Bytes infoReply() const;
   Bytes serviceReply(const Bytes& frame);
   int timeHeader();
@@ -145,6 +179,10 @@ class SimLogger {
   LoggerSimState state_;
   bool headerTimed_ = false;
   QDateTime headerReplyTime_;
+  std::vector<std::int64_t> loggedAtInfo_;
+  std::int64_t loggedAtHeader_ = -1;
+  std::size_t infoBeforeHeader_ = 0;
+  std::vector<ServedRecord> served_;
   int identifyRequests_ = 0, statusRequests_ = 0, headerRequests_ = 0, infoRequests_ = 0;
   std::vector<std::uint32_t> blockAddresses_;
   std::vector<Bytes> service_;

@@ -3,6 +3,7 @@
 // the environment to start the program with, then serves until Ctrl+C.
 // A logger model runs the simulated logger of the tests, logging as time
 // passes; other models keep two logging sessions.
+#include "logger/loggerheader.h"
 #include "sim/imagebuilder.h"
 #include "sim/instrument.h"
 #include "sim/loggersim.h"
@@ -13,6 +14,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -31,9 +33,9 @@ void OnToggle(int) { g_toggleBabble = 1; }
 
 void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
-               "                  [--days N] [--logged N] [--ppm N] [--wrap 0|1] [--rate N]\n"
-               "                  [--mark N] [--pause N] [--ahead N] [--after N] [--babble N]\n"
-               "                  [--modem N]\n"
+               "                  [--days N] [--logged N] [--interval N] [--ppm N] [--wrap 0|1]\n"
+               "                  [--rate N] [--mark N] [--pause N] [--ahead N] [--after N]\n"
+               "                  [--babble N] [--modem N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
@@ -41,8 +43,11 @@ void Usage() {
                "  --port N      port number to point at the pseudo-terminal (33 to 64: a USB port,\n"
                "                listed by the USB scan; default 33)\n"
                "  --days N      days the logger has been logging (default 3; 455 fill its memory)\n"
-               "  --logged N    the logger has logged N records, the newest half a minute ago\n"
+               "  --logged N    the logger has logged N records, the newest half a minute ago (half\n"
+               "                an interval when that is shorter)\n"
                "                (in place of --days; 131072 fill its memory)\n"
+               "  --interval N  the logger logs every N seconds: 10 to 1270 in steps of 10, 1800 or\n"
+               "                3600 (default 300); it goes on logging while its memory is read\n"
                "  --ppm N       the logger's clock runs N parts per million fast (negative: slow)\n"
                "  --mark N      the logger left its battery mark at record N (logging that stops when\n"
                "                full)\n"
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
   long port = 33;
   std::uint16_t sensorId = 1234;
   long days = 3, rate = 0, wrap = 0, babble = 0, logged = -1, ppm = 0, mark = -1, pause = 0, ahead = 0, after = -1;
+  long intervalCode = 30;
   long modemOutcome = 0;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
@@ -134,6 +140,8 @@ int main(int argc, char** argv) {
     else if (a == "--days" && v >= 0) days = v;
     else if (a == "--rate" && v >= 0) rate = v;
     else if (a == "--logged" && v >= 1) logged = v;
+    else if (a == "--interval" && v >= 10 && v <= 1270 && v % 10 == 0) intervalCode = v / 10;
+    else if (a == "--interval" && (v == 1800 || v == 3600)) intervalCode = v == 1800 ? 121 : 122;
     else if (a == "--ppm" && v > -100000 && v < 100000) ppm = v;
     else if (a == "--wrap" && (v == 0 || v == 1)) wrap = v;
     else if (a == "--mark" && v >= 0 && v < 131072) mark = v;
@@ -163,10 +171,14 @@ int main(int argc, char** argv) {
     state.header[5] = std::uint8_t(start.date().month());
     state.header[6] = std::uint8_t(start.date().year() - 2000);
     state.header[7] = wrap ? 0xFF : 0x00;
+    state.header[8] = std::uint8_t(intervalCode);
     state.clockRate = 1 + double(ppm) * 1e-6;
     state.clockAheadMs = std::int64_t(ahead) * 1000;
     if (mark >= 0) SetBatteryMark(state, mark, std::int64_t(pause) * 1000);
-    if (logged > 0) StartSoThatLogged(state, now, logged);
+    if (logged > 0) {
+      const qint64 agoMs = std::min<qint64>(30000, qint64(zurozi::HeaderIntervalSeconds(state.header)) * 500);
+      StartSoThatNewestAt(state, now.addMSecs(-agoMs), logged);
+    }
     if (after >= 0) state.headerAfterNewestMs = after;
     logger = std::make_unique<SimLogger>(state);
   } else {

@@ -244,7 +244,7 @@ void SimDevice::answerPending() {
     bool drop = false;
     Bytes reply = applyFault(answer.reply, delayMs, drop);
     if (!answering_) continue;
-    if (drop) {
+    if (drop || answer.dropLine) {
       dropRequested_ = true;
       return;
     }

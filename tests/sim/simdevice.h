@@ -36,6 +36,7 @@ struct SimAnswer {
   Bytes reply;
   int delayMs = 0;
   bool dropUnsent = false;  // replies queued earlier and not yet begun are withdrawn
+  bool dropLine = false;    // the line drops instead of the reply
   // Bytes that follow the reply lateMs after its last byte went out (an
   // adapter's buffering); what is answered meanwhile waits behind them.
   Bytes late{};

@@ -194,7 +194,7 @@ class QuillfinRules : public LoggerFamilyRules {
 
  private:
   // A wrapped memory holds the newest records of a long run, each at its
-  // place in the run (LoggerOldestPlace). The newest was taken less than one
+  // place in the run (LoggerFirstPlace). The newest was taken less than one
   // of the logger's intervals before the header arrived. Where the logger's
   // own clock dates it so (give or take the seconds by which the two clocks
   // may disagree), that clock is right and every record keeps its timing.
@@ -214,7 +214,7 @@ class QuillfinRules : public LoggerFamilyRules {
     LoggerTimeBase measured = base;
     measured.StepSeconds = (download - LoggerRecordSeconds(im, base, 0)) / (newest + 0.5);
     if (!(std::abs(measured.StepSeconds / base.IntervalSeconds - 1) <= MaxDriftShare)) return;
-    run.C.SampleTime = LoggerRecordSeconds(im, measured, LoggerOldestPlace(im, measured));
+    run.C.SampleTime = LoggerRecordSeconds(im, measured, LoggerFirstPlace(im, measured));
     base = measured;
   }
 

@@ -82,6 +82,57 @@ std::optional<std::uint32_t> LoggerSampleCount(const QByteArray& extraBytes) {
   return n;
 }
 
+LoggerFamily LoggerFamilyOfMode(std::int16_t mode) {
+  return mode == logmode::KvxLogger ? LoggerFamily::Kvx : LoggerFamily::Quillfin;
+}
+
+LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family) {
+  const HeaderBlock& h = image.LogHeader;
+  LoggerMemoryShape shape;
+  shape.Wraps = h[hdr::Wrap] != 0;
+  shape.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(h), family);
+  if (LoggerMemoryWrapped(h)) {
+    shape.Bytes = std::int64_t(image.EndAddress) + 1;
+    shape.WritePosition = image.EndBeforeWrap;
+    shape.LastDecoded = shape.Bytes - zrec::RecordSize;
+  } else {
+    // The Quillfin decoder stops one record short of the end address.
+    shape.Bytes = HeaderMemoryBytes(h);
+    shape.WritePosition = image.EndAddress;
+    shape.LastDecoded = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
+                                                         : std::int64_t(image.EndAddress);
+  }
+  return shape;
+}
+
+namespace {
+
+// Leaves out the records the logger may have written over: the first
+// `image.WrittenOver` from the write position on, in the order it writes.
+void LeaveOutWrittenOver(const MemoryImage& image, LoggerFamily family, LoggerTimeBase& b) {
+  const std::int64_t over = std::int64_t(image.WrittenOver) * zrec::RecordSize;
+  if (over <= 0) return;
+  const LoggerMemoryShape shape = LoggerWriteShape(image, family);
+  if (b.Wrapped) {
+    const std::int64_t first = shape.WritePosition + over;
+    if (first < shape.Bytes) {
+      b.FirstPass.First = first;
+      return;
+    }
+    // Over the whole older part: decoding starts in the newer part.
+    b.FirstPass = {first - shape.Bytes, shape.WritePosition - zrec::RecordSize};
+    b.SecondPass.reset();
+    return;
+  }
+  // The record at the end address is the first the logger wrote; once it
+  // reached the memory's end it went on over the first records.
+  if (b.FirstPass.Last >= shape.WritePosition) b.FirstPass.Last = shape.WritePosition - zrec::RecordSize;
+  const std::int64_t toStart = shape.Bytes - shape.WritePosition;
+  if (shape.Wraps && over > toStart) b.FirstPass.First = std::max<std::int64_t>(b.FirstPass.First, over - toStart);
+}
+
+}  // namespace
+
 LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, double nowSeconds) {
   LoggerTimeBase b;
   b.Wrapped = LoggerMemoryWrapped(image.LogHeader);
@@ -96,12 +147,13 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
     const std::int64_t last = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
                                                                : std::int64_t(image.EndAddress);
     b.FirstPass = {image.StartAddress, last};
-    return b;
+  } else {
+    // The end address is the memory's last byte: the record in its last slot
+    // is as much a part of the ring as any other.
+    b.FirstPass = {image.EndBeforeWrap, image.EndAddress};
+    b.SecondPass = LoggerPass{image.StartAddress, std::int64_t(image.EndBeforeWrap) - zrec::RecordSize};
   }
-  // The end address is the memory's last byte: the record in its last slot
-  // is as much a part of the ring as any other.
-  b.FirstPass = {image.EndBeforeWrap, image.EndAddress};
-  b.SecondPass = LoggerPass{image.StartAddress, std::int64_t(image.EndBeforeWrap) - zrec::RecordSize};
+  LeaveOutWrittenOver(image, family, b);
   return b;
 }
 
@@ -163,16 +215,32 @@ double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base) {
   return LoggerOldestPlace(image, base) + (records - 1) * base.SamplesPerRecord;
 }
 
+double LoggerFirstPlace(const MemoryImage& image, const LoggerTimeBase& base) {
+  const std::int64_t first = base.FirstPass.First;
+  if (base.Wrapped) return RingPlace(image, base, first);
+  return double(first - image.StartAddress) / zrec::RecordSize * base.SamplesPerRecord;
+}
+
+namespace {
+
+// The intervals that the records decoded cover, pass by pass; a slot whose
+// record did not come counts as one record (LoggerCountBack).
+std::int32_t CountDecoded(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base) {
+  std::int32_t c = 0;
+  for (const std::optional<LoggerPass>& pass : {std::optional<LoggerPass>(base.FirstPass), base.SecondPass})
+    if (pass && pass->Last >= pass->First)
+      c = AddLong(c, LoggerCountBack(image, memory, pass->First, pass->Last + 1, base.SamplesPerRecord));
+  return c;
+}
+
+}  // namespace
+
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
   if (base.Wrapped && LoggerFirstRecordCountsBack(image, family))
-    return CheckedClock(base.DownloadSeconds -
-                        double(LoggerCountBack(image, memory, image.StartAddress, image.EndAddress,
-                                               base.SamplesPerRecord)) *
-                            interval);
-  if (!base.Wrapped) return LoggerRecordSeconds(image, base, 0);
-  return LoggerRecordSeconds(image, base, LoggerOldestPlace(image, base));
+    return CheckedClock(base.DownloadSeconds - double(CountDecoded(image, memory, base)) * interval);
+  return LoggerRecordSeconds(image, base, LoggerFirstPlace(image, base));
 }
 
 double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
@@ -196,8 +264,12 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
   if (!base.Wrapped) {
     ranges[0] = {mark.Address, end};
   } else if (mark.Address == 0) {
-    ranges[0] = {start, end};
-    mark.Address = wrap;  // the mark sits at the first decoded record
+    // The mark sits at the first decoded record, and counts back over every
+    // record decoded: from it on, then the newer part below the write position.
+    const LoggerPass& first = base.FirstPass;
+    mark.Address = first.First;
+    ranges = {{{first.First, first.Last + 1}, {start, wrap}}};
+    n = base.SecondPass && wrap > start ? 2 : 1;
   } else if (mark.Address >= wrap) {
     // On to the memory's end, then the newer part below the write position
     // (none when the write position is the start).

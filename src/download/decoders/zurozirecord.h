@@ -8,6 +8,7 @@
 // (sessiontime.h).
 #include "download/decoders/boundedreader.h"
 #include "download/memoryimage.h"
+#include "download/writewatch.h"
 #include "logger/loggerheader.h"
 
 #include <QByteArray>
@@ -121,7 +122,21 @@ struct LoggerTimeBase {
 // The passes and the interval of an image. Header start and download time are
 // filled in; nowSeconds stands in for a download time of 0. A wrapped
 // memory's first pass runs to the memory's last record, which is decoded.
+// The records the logger may have written over during the transfer (the
+// image's WrittenOver, from the write position on) are left out: a ring's
+// first pass starts after them (in its newer part when they reach past the
+// memory's end), and a log that has not wrapped loses its record at the end
+// address and, once the logger went on over the start of its memory, its
+// first records.
 LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, double nowSeconds);
+
+// The memory as the logger writes into it and the decoder reads it: its size,
+// the write position the log ends at (a ring's oldest record), whether
+// logging goes on over the oldest records, the last record address decoded
+// and the logger's interval.
+LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family);
+// The family whose logging mode the image has.
+LoggerFamily LoggerFamilyOfMode(std::int16_t mode);
 
 // Whether a wrapped memory's first record is timed by counting its records
 // back from the download time (Quillfin with firmware 1.08 or older).
@@ -145,11 +160,15 @@ double LoggerRecordSeconds(const MemoryImage& image, const LoggerTimeBase& base,
 // position), and of its newest, the one before the write position.
 double LoggerOldestPlace(const MemoryImage& image, const LoggerTimeBase& base);
 double LoggerNewestPlace(const MemoryImage& image, const LoggerTimeBase& base);
-// The time of the first decoded record: the header start plus 10 seconds,
-// or for a wrapped memory the time the logger took the oldest record that
-// survives (LoggerRecordSeconds at its place), or (Quillfin with firmware
-// 1.08 or older) counted back from the download time so that the newest
-// record lies one interval before it (LoggerCountBack over the memory).
+// The place in the run of the first record decoded: the oldest of a ring,
+// or the first of a log, unless they were left out (LoggerPasses).
+double LoggerFirstPlace(const MemoryImage& image, const LoggerTimeBase& base);
+// The time of the first decoded record: the time the logger took it at its
+// place (LoggerFirstPlace; the header start plus 10 seconds for the first
+// record of a log, for a wrapped memory the oldest record that survives), or
+// (a wrapped memory of the Quillfin with firmware 1.08 or older) counted back
+// from the download time over the records decoded (LoggerCountBack), so that
+// the newest lies one interval before it.
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family);
 
@@ -171,8 +190,8 @@ struct LoggerBatteryMark {
 };
 // The battery mark's address and time, counted back from the download time
 // so that the newest record lies one interval before it; a wrapped memory's
-// mark at address 0 moves to the oldest record, and a mark at the oldest
-// record counts back over the whole memory.
+// mark at address 0 moves to the first record decoded (the oldest) and
+// counts back over every record decoded.
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
                                         const LoggerTimeBase& base);
 

@@ -259,7 +259,7 @@ bool LoggerLogDecoder::State::SetUp() {
   // write position places them (LoggerCountBack).
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
-  if (r.Base.Wrapped)
+  if (r.Base.Wrapped || r.Base.FirstPass.First > im.StartAddress)  // a ring, or first records left out
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
   if (LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark) {
     parts.push_back(Guard([&] {

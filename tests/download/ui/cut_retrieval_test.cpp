@@ -65,11 +65,11 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     logger_.setState(s);
   }
 
-  // The line drops instead of the reply to data block `blocks` + 1: the
-  // information reply, the extra bytes and the two header blocks come first.
+  // The line drops instead of the reply to data block `blocks` + 1.
   void DropAfterBlocks(int blocks) {
-    logger_.device().injectFault(sim::SimFault::None, 4 + blocks);
-    logger_.device().injectFault(sim::SimFault::DropLine);
+    sim::LoggerSimState s = logger_.state();
+    s.dropLineAtBlock = blocks + 1;
+    logger_.setState(s);
   }
 
   // The logger's own indices of the records that came below arrivedEnd, in

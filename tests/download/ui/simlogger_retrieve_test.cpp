@@ -6,6 +6,7 @@
 #include "download/decoders/quillfin.h"
 #include "logger/loggerstatus.h"
 #include "download/ui/retrieval_fixture.h"
+#include "download/ui/simlogger_expect.h"
 #include "sim/loggersim.h"
 #include "support/scripted_prompts.h"
 
@@ -28,8 +29,9 @@ class SimLoggerRetrieveTest : public test::PtyRetrievalTest {
 };
 
 // Retrieves the log unattended: it holds every record the logger's memory
-// holds, oldest first, each at the time the logger took it, with the readings
-// of its raw fields; the newest was taken before the download.
+// held when its header was read, oldest first, each at the time the logger
+// took it, with the readings of its raw fields (the logger logs on during the
+// transfer: simlogger_expect.h); the newest was taken before the download.
 void ExpectTheLoggersLog(const sim::SimLogger& logger) {
   {
     test::ScriptedPrompts prompts;  // any box fails the test
@@ -41,26 +43,12 @@ void ExpectTheLoggersLog(const sim::SimLogger& logger) {
   const DataLog& got = DataLogs()[1];
   EXPECT_EQ(got.SensorSerial, 66770);
   const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), 66770))];
-  const sim::LoggerSimState s = logger.state();
-  const std::int64_t capacity = std::int64_t(s.header[13]) * 65536 / 4;
-  const std::int64_t oldest = sim::OldestHeldRecord(s);
-  const auto points = std::int32_t(s.records.size());
-  for (std::int16_t pane = 1; pane <= 3; ++pane) ASSERT_EQ(got.Panes[pane].Channels[1].Series[1].PointList.Count(), points);
-  for (std::int32_t i = 1; i <= points; ++i) {
-    const std::int64_t k = oldest + i - 1;
-    const LoggerRecord record{s.records[std::size_t(k % capacity)]};
-    double level = record.QuillfinLevelRaw(), velocity = record.QuillfinVelocityRaw(),
-           temperature = record.QuillfinTemperatureRaw();
-    ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
-    const double time = toDayNumber(sim::LoggerRecordTime(s, k));
-    const double values[] = {level, velocity, temperature};
-    for (std::int16_t pane = 1; pane <= 3; ++pane) {
-      const LogPoint& p = got.Panes[pane].Channels[1].Series[1].PointList[i];
-      ASSERT_NEAR(p.Time, time, 1e-8) << "pane " << pane << " record " << k;
-      ASSERT_FLOAT_EQ(p.Value, float(values[pane - 1])) << "pane " << pane << " record " << k;
-    }
-  }
-  EXPECT_LE(sim::LoggerRecordTime(s, oldest + points - 1), downloaded);
+  const std::int32_t points = got.Panes[1].Channels[1].Series[1].PointList.Count();
+  for (std::int16_t pane = 2; pane <= 3; ++pane) ASSERT_EQ(got.Panes[pane].Channels[1].Series[1].PointList.Count(), points);
+  test::ExpectTheLoggersRecords(logger, got, site);
+  ::testing::Test::RecordProperty("RecordsTakenDuringTheTransfer",
+                                  std::to_string(logger.state().logged - logger.loggedAtHeader()));
+  EXPECT_LE(sim::LoggerRecordTime(logger.state(), test::ExpectedRecords(logger).End - 1), downloaded);
 }
 
 // A logger with its start `days` ago, wrap-around on or off, `units` x 64 KiB
