@@ -39,16 +39,7 @@ using sim::ModemSetup;
 
 const std::string kAttn = "AT &F\r", kDial = "ATDT 555-0101 \r";
 
-// Runs the events until `done` holds or `ms` have passed; false on time-out.
-bool RunUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using test::RunUntil;
 
 class CallEndTest : public test::ModemHarness {
  protected:

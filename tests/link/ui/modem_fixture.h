@@ -20,9 +20,12 @@
 #include "sim/quietclock.h"
 #include "support/test_home.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,17 @@
 namespace zurozi::test {
 
 inline constexpr int ModemPort = 5;
+
+// Runs the events until `done` holds or `ms` have passed; false on time-out.
+inline bool RunUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+  return true;
+}
 
 class ModemHarness : public ::testing::Test {
  protected:

@@ -44,15 +44,7 @@ constexpr std::int32_t Serial = 66770;
 constexpr int ReplyBytes = 128 + 5;  // a logger's block reply
 constexpr int DirectPort = 6;        // a logger on a cable
 
-bool RunUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using test::RunUntil;
 
 class CallLossTest : public test::ModemHarness {
  protected:
