@@ -303,11 +303,10 @@ class Comm : public QWidget {
   // carrier that dropped, or "NO CARRIER" said while the port is idle, ends
   // the call state.
   void watchCall();
-  // The call is over: the call state at once; the status window, the dial
-  // button and an idle port follow (at once, or posted when `later`, as from
-  // inside a read of the port).
-  void loseCall(bool later = false);
-  void followLostCall();
+  // The call is over: the call state, the status window, the dial button
+  // and the port follow (fromRead: from inside a read of the port or a wait
+  // of an exchange on it).
+  void loseCall(bool fromRead = false);
   void startCallWatch();
   void stopCallWatch();
   // Every byte the modem sends while a call is up: its "NO CARRIER" ends the

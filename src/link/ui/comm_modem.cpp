@@ -398,26 +398,13 @@ void Comm::watchCall() {
 // says so unless the command that ran over the call did. The port closes
 // also under an operation holding it (as on a lost line): nothing more goes
 // into the dead line, whatever its carrier-detect line shows.
-void Comm::loseCall(bool later) {
+void Comm::loseCall(bool fromRead) {
   if (!cfg().Connected) return;
   cfg().Connected = false;
   callLost_ = true;
   lostCallPort_ = cfg().Port;
   lostCallType_ = LinkTypeOf(cfg());
   callWatch_->stop();
-  // From inside a read (the modem's words heard) the port is not closed
-  // under the read: it takes nothing more at once, and the rest follows at
-  // the next turn of the loop.
-  if (later) {
-    comctrl_.CloseSoon();
-    QTimer::singleShot(0, this, &Comm::followLostCall);
-  } else {
-    followLostCall();
-  }
-}
-
-void Comm::followLostCall() {
-  if (cfg().Connected || dialling_) return;  // a new call since
   ShowModemStatus(QString(), QString(), QString(), statusmode::Close, this);
   // The main window's dial button shows the call: it is let up, without
   // its click (a hang-up) following.
@@ -425,7 +412,11 @@ void Comm::followLostCall() {
     const QScopedValueRollback quiet(m->IgnoreDialClick, true);
     m->srb_dial()->setValue(false);
   }
-  endModemUse(true);
+  // From inside a read (the modem's words heard) the port is not closed
+  // under the read: it takes nothing more at once and closes at the next
+  // turn of the loop.
+  if (fromRead) comctrl_.CloseSoon();
+  else endModemUse(true);
 }
 
 }  // namespace zurozi
