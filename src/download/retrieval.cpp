@@ -178,8 +178,8 @@ bool Retrieval::InfoOpenPort() {
 // request goes into the dead line, and its port error is no fault to report.
 bool Retrieval::InfoCallLost() {
   if (!host_.CallLost()) return false;
-  Stop(CallLostError, CallLostText() + QLatin1Char('.'), CallLostError);
   host_.CallLossSaid();
+  Stop(CallLostError, CallLostText() + QLatin1Char('.'), CallLostError);
   infoState_ = InfoGivenUp;
   return true;
 }

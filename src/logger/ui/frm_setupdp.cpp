@@ -382,8 +382,8 @@ class frm_setupDP::Command {
       return false;
     }
     if (PortOwner() && PortOwner()->CallEnded()) {
+      PortOwner()->CallLossSaid();  // said now; the box may outlive the program
       prompts().MsgBox(CallLostText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
-      PortOwner()->CallLossSaid();
       return false;
     }
     panel_.pausePoll();

@@ -20,10 +20,12 @@
 #include "link/ui/frm_modemstatus.h"
 #include "logger/loggermonitor.h"
 #include "logger/ui/frm_datapackrt.h"
+#include "logger/ui/frm_setupdp.h"
 #include "logger/ui/loggerinstall.h"
 #include "platform/ribbonbutton.h"
 #include "sim/linewrites.h"
 #include "sim/loggersim.h"
+#include "support/during_wait.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
 
@@ -144,7 +146,7 @@ class CallLossTest : public test::ModemHarness {
   QTemporaryDir noUsb_;
   QByteArray savedSysfs_;
   Comm::ListEditorFn editor_;
-  frm_main* main_ = nullptr;
+  QPointer<frm_main> main_;  // Exit takes it
   const QDateTime now_ = QDateTime::currentDateTime();
   sim::SimLogger logger_;  // at the far end of the call
   sim::SimLogger direct_;  // on a cable at port 6
@@ -210,6 +212,27 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     EXPECT_EQ(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList.Count(), 5 * 288);
     EXPECT_FALSE(DataLogs()[2].LogSubtitle.contains("incomplete"));
   }
+}
+
+// The far end hangs up while the logging information is asked for: the
+// retrieval ends with the words of the lost call alone (no port error is
+// reported first), and nothing more goes into the dead line.
+TEST_F(RetrievalCallLossTest, TheFarEndHangingUpDuringTheInformationRequestSaysOnlyThat) {
+  sim::ModemSetup setup;
+  setup.hangUpAfterBytes = 5;  // within the information reply
+  Dial(setup, false);
+  if (HasFatalFailure()) return;
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, CallLostText());
+    Retrieve();
+    ASSERT_EQ(prompts.shown().size(), 1u);
+    EXPECT_EQ(prompts.shown()[0].title, "Telephone Connection Lost");
+  }
+  EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
+  EXPECT_EQ(DataLogCount(), 0);
+  EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+  ExpectCallOver();
 }
 
 // The far end hangs up while the Real Time Monitor runs over the call,
@@ -284,6 +307,40 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(main_->RealTimeModeON);
     EXPECT_TRUE(none.shown().empty());
+  }
+}
+
+// Exit while the monitor runs over the call: during a poll, the program
+// waits for it, hangs up and ends; at the setup panel's box of a lost call,
+// it ends with nothing of the panel or the monitor touched after the box.
+TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
+  for (const bool lost : {false, true}) {
+    SCOPED_TRACE(lost ? "at the box of a lost call" : "during a poll");
+    Dial({}, false);
+    if (HasFatalFailure()) return;
+    int ended = 0;
+    frm_main::EndProgram = [&] { ++ended; };
+    mnu_Drtmonitor_Click(*main_);
+    QPointer<frm_DataPackRT> w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    ASSERT_NE(w, nullptr);
+    w->tmr_RTDataPack()->stop();
+    test::ScriptedPrompts prompts;
+    prompts.acceptOtherMessages();
+    if (lost) {
+      modem_->dropCall();
+      ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+      prompts.answer(mb::Ok, CallLostText()).whileShown([this] { main_->close(); });
+      w->RTCalib->cmd_ReadDPSetup()->click();
+    } else {
+      test::DuringWait during([&] { return w && w->RTUpdating; }, [this] { main_->close(); });
+      w->tmr_RTDataPack_Timer();
+      EXPECT_TRUE(during.done());
+    }
+    EXPECT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main_);
+    EXPECT_FALSE(modem_->callUp()) << "hung up, or hung up by the far end";
+    frm_main::EndProgram = [] {};
   }
 }
 
