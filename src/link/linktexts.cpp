@@ -109,14 +109,18 @@ QString PortInitErrorText(int error, const QString& errorMessage, bool heldElsew
   QString text = QStringLiteral("Error: %1 (%2) occurred while trying to initialize the comm port")
                      .arg(error)
                      .arg(errorMessage);
-  if (heldElsewhere && error == 8005)
-    text += QStringLiteral(". ") + PortHeldElsewhereText();
-  else if (error == err::FileTooLarge)
-    text += QStringLiteral(". ") + PortLockFileText();
+  if (const QString advice = PortOpenAdvice(error, heldElsewhere); !advice.isEmpty())
+    text += QStringLiteral(". ") + advice;
   else if (error == 8005)
     text += QStringLiteral(". Be sure that 'Connected to an RS485 adaptor' is checked, in the Connection Setup, "
                            "if an RS232/485 adaptor is being used");
   return text;
+}
+
+QString PortOpenAdvice(int error, bool heldElsewhere) {
+  if (heldElsewhere && error == 8005) return PortHeldElsewhereText();
+  if (error == err::FileTooLarge) return PortLockFileText();
+  return {};
 }
 
 QString PortHeldElsewhereText() {

@@ -68,6 +68,11 @@ QString PortHeldElsewhereText();
 // a sentence of its own, which the messages of such an opening end with.
 QString PortLockFileText();
 
+// The sentence a failed opening ends with, when its cause asks something of
+// the user: the port is held by another program (heldElsewhere with 8005),
+// or the file-size limit refused its lock file (27). Empty otherwise.
+QString PortOpenAdvice(int error, bool heldElsewhere);
+
 // What a command says when the modem call it would use is gone: the far end
 // hung up or the line dropped, so the modem lost its carrier. One sentence,
 // shared by a retrieval that the loss ends and by a command started on a

@@ -75,8 +75,8 @@ ModemMessage ErrorMessage(std::int16_t result, const QString& errorText, bool he
   QString text = QStringLiteral("Error: ") + QString::number(result) + QStringLiteral("(") + errorText +
                  QStringLiteral(") occured while trying to ") + QLatin1String(doing) +
                  QStringLiteral(" to the remote modem.");
-  if (heldElsewhere && result == 8005) text += QLatin1Char(' ') + PortHeldElsewhereText();
-  else if (result == err::FileTooLarge) text += QLatin1Char(' ') + PortLockFileText();
+  if (const QString advice = PortOpenAdvice(result, heldElsewhere); !advice.isEmpty())
+    text += QLatin1Char(' ') + advice;
   return {text, kCritical, QStringLiteral("System Error")};
 }
 

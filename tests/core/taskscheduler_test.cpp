@@ -1,9 +1,9 @@
 #include "core/taskscheduler.h"
 
 #include "core/waits.h"
+#include "support/run_until.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -32,15 +32,7 @@ class Owner : public QObject {
 constexpr int kGenerousMs = 20000;
 
 // Runs the event loop until done() holds; false when the bound passed first.
-bool RunUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > kGenerousMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+bool RunUntil(const std::function<bool()>& done) { return test::RunUntil(done, kGenerousMs); }
 
 // Runs the event loop until `witness` has ticked n more times: long enough for
 // any task of a shorter interval to have ticked had it been running.

@@ -117,10 +117,10 @@ std::int16_t Comm::Initialize() {
   if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
   openedOnCall_ = false;
   // A carrier that dropped since the call was last looked at.
-  if (CallUp() && !dialling_ && !hangingUp_ && !comctrl_.CDHolding()) loseCall();
-  const bool lostSaid = CallLost();
+  noticeCarrierDrop(false);
+  const bool sayLost = CallLost();
   callLost_ = false;
-  if (lostSaid) {
+  if (sayLost) {
     ErrorMessage = CallLostText();
     ClosePort();
     return initresult::CallLost;

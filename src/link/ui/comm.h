@@ -299,14 +299,17 @@ class Comm : public QWidget {
   // program began to end meanwhile; `answered`: the modem said "OK".
   bool escapeToCommand(const WaitGuard& alive, bool& answered);
   std::int16_t quickHangup(bool tell);
-  // The call as the modem lines show it, while no dialogue step runs: a
-  // carrier that dropped, or "NO CARRIER" said while the port is idle, ends
-  // the call state.
+  // The call as the modem lines show it, while a call is up: a carrier that
+  // dropped ends it (the modem's words are heard as they come, hearModem);
+  // bytes nobody reads on an idle port are kept no longer than a reply.
   void watchCall();
+  // A carrier that dropped while no dialogue step runs ends the call.
+  void noticeCarrierDrop(bool deferClose);
   // The call is over: the call state, the status window, the dial button
-  // and the port follow (fromRead: from inside a read of the port or a wait
-  // of an exchange on it).
-  void loseCall(bool fromRead = false);
+  // and the port follow. deferClose: the port is being read or waited on
+  // (inside a read, or an operation's exchange), so it takes nothing more at
+  // once and closes at the next turn of the loop.
+  void loseCall(bool deferClose = false);
   void startCallWatch();
   void stopCallWatch();
   // Every byte the modem sends while a call is up: its "NO CARRIER" ends the

@@ -372,13 +372,15 @@ void Comm::hearModem(const QByteArray& bytes) {
 
 bool Comm::CallEnded() {
   if (!openedOnCall_) return false;
-  if (cfg().Connected && !dialling_ && !hangingUp_) {
-    // The modem's words that came since the last read are heard now.
-    comctrl_.Poll();
-    // A carrier that dropped a moment ago, before the call was watched again.
-    if (cfg().Connected && !comctrl_.CDHolding()) loseCall(true);
-  }
+  // The modem's words that came since the last read are heard now, and a
+  // carrier that dropped a moment ago counts before the next look of the watch.
+  if (cfg().Connected && !dialling_ && !hangingUp_) comctrl_.Poll();
+  noticeCarrierDrop(true);
   return !CallUp();
+}
+
+void Comm::noticeCarrierDrop(bool deferClose) {
+  if (CallUp() && !dialling_ && !hangingUp_ && !comctrl_.CDHolding()) loseCall(deferClose);
 }
 
 void Comm::watchCall() {
@@ -387,10 +389,9 @@ void Comm::watchCall() {
     return;
   }
   if (dialling_ || hangingUp_) return;
-  // Bytes nobody reads while the port is idle are kept no longer than a
-  // reply can hold; the modem's words among them were heard as they came.
+  // The modem's words among the bytes nobody reads were heard as they came.
   if (!PortInUse(&comctrl_) && !PortInUse(this)) boundModemReply();
-  if (!comctrl_.CDHolding()) loseCall();
+  noticeCarrierDrop(false);
 }
 
 // The call ended without a hang-up of the program's: the call state, the
@@ -398,7 +399,7 @@ void Comm::watchCall() {
 // says so unless the command that ran over the call did. The port closes
 // also under an operation holding it (as on a lost line): nothing more goes
 // into the dead line, whatever its carrier-detect line shows.
-void Comm::loseCall(bool fromRead) {
+void Comm::loseCall(bool deferClose) {
   if (!cfg().Connected) return;
   cfg().Connected = false;
   callLost_ = true;
@@ -412,10 +413,7 @@ void Comm::loseCall(bool fromRead) {
     const QScopedValueRollback quiet(m->IgnoreDialClick, true);
     m->srb_dial()->setValue(false);
   }
-  // From inside a read (the modem's words heard) the port is not closed
-  // under the read: it takes nothing more at once and closes at the next
-  // turn of the loop.
-  if (fromRead) comctrl_.CloseSoon();
+  if (deferClose) comctrl_.CloseSoon();
   else endModemUse(true);
 }
 

@@ -79,7 +79,8 @@ std::int16_t CellModem::FindCellModem(int first) {
   const LivePort live(&port_);
   lockFileTooLarge_ = false;
   for (int p = first; p <= HighestPort; ++p) {
-    const int e = port_.setCommPort(p) != 0 ? commerr::InvalidPort : port_.setPortOpen(true);
+    int e = port_.setCommPort(p);
+    if (e == 0) e = port_.setPortOpen(true);
     if (e != 0) {
       if (e == err::FileTooLarge) lockFileTooLarge_ = true;
       ClosePort();

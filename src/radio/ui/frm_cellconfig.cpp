@@ -84,7 +84,7 @@ bool ModemConfigWrite::Open(int port) {
                      .arg(comm.DevicePath())
                      .arg(error)
                      .arg(commErrorText(error));
-  if (error == err::FileTooLarge) text += QStringLiteral(". ") + PortLockFileText();
+  if (const QString advice = PortOpenAdvice(error, false); !advice.isEmpty()) text += QStringLiteral(". ") + advice;
   prompts().MsgBox(text, mb::Critical | mb::OkOnly, QStringLiteral("Error Writing to Modem"));
   return false;
 }

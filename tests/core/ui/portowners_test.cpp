@@ -25,13 +25,13 @@
 #include "sim/simdevice.h"
 #include "support/during_wait.h"
 #include "support/main_window.h"
+#include "support/run_until.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTemporaryDir>
@@ -70,12 +70,7 @@ std::vector<frm_dwnStatus*> OpenDownloadWindows() {
 }
 
 // Runs the message loop until `done` holds (a minute at most).
-bool SpinUntil(const std::function<bool()>& done) {
-  QElapsedTimer t;
-  t.start();
-  while (!done() && t.elapsed() < 60000) QApplication::processEvents(QEventLoop::AllEvents, 5);
-  return done();
-}
+bool SpinUntil(const std::function<bool()>& done) { return test::RunUntil(done, 60000); }
 
 class PortOwnersTest : public ::testing::Test {
  protected:

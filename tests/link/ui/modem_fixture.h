@@ -18,14 +18,12 @@
 #include "platform/portmap.h"
 #include "sim/modem.h"
 #include "sim/quietclock.h"
+#include "support/run_until.h"
 #include "support/test_home.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QPointer>
 
 #include <gtest/gtest.h>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,16 +32,6 @@ namespace zurozi::test {
 
 inline constexpr int ModemPort = 5;
 
-// Runs the events until `done` holds or `ms` have passed; false on time-out.
-inline bool RunUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 class ModemHarness : public ::testing::Test {
  protected:
