@@ -149,10 +149,10 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
         const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
         double readings[] = {0, double(record.QuillfinLevelRaw()), double(record.QuillfinVelocityRaw()),
                              double(record.QuillfinTemperatureRaw())};
-        if (kvx) readings[1] = record.KvxVelocityRaw(j + 1);
-        if (kvx) {
-          double level = 0, temperature = 0;
-          ScaleLoggerReadings(site, level, readings[1], temperature, s.header[16], s.firmware100);
+        if (kvx) {  // one pane: the sample's velocity
+          double level = 0, velocity = record.KvxVelocityRaw(j + 1), temperature = 0;
+          ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
+          readings[1] = velocity;
         } else {
           ScaleLoggerReadings(site, readings[1], readings[2], readings[3], s.header[16], s.firmware100);
         }
