@@ -40,18 +40,11 @@ QString KbOf(ProgressBytes at) {
   return QStringLiteral("%1 of %2 KB").arg(at.done / 1024.0, 0, 'f', 1).arg(at.total / 1024.0, 0, 'f', 1);
 }
 
-// What a transfer cut short gave: a log of the part that came or none, and
-// the readings that came but could not be dated.
-struct CutGave {
-  bool logShown = false;
-  std::int64_t leftOut = 0;
-};
-
 // The one box of a transfer that ended short: why, how far it came, and what
 // the part that came gives. The size of the log is known once its first
 // blocks have come (they tell where it ends), and is then the same whenever
 // the transfer stops; before that, only what came is said.
-QString EndShortText(TransferCut why, int error, ProgressBytes at, bool sizeKnown, CutGave gave) {
+QString EndShortText(TransferCut why, int error, ProgressBytes at, bool sizeKnown, bool logShown) {
   QString text;
   switch (why) {
     case TransferCut::Cancelled: text = QStringLiteral("The download was cancelled"); break;
@@ -64,14 +57,8 @@ QString EndShortText(TransferCut why, int error, ProgressBytes at, bool sizeKnow
   }
   const QString came = sizeKnown ? KbOf(at) : QStringLiteral("%1 KB").arg(at.done / 1024.0, 0, 'f', 1);
   text += QStringLiteral(" after %1 of the Data Log had been retrieved.").arg(came);
-  text += gave.logShown ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
-                        : QStringLiteral(" No data can be displayed.");
-  if (gave.leftOut > 0) {
-    text += gave.leftOut == 1 ? QStringLiteral(" 1 reading that came after the logger's low-battery mark is left out:")
-                              : QStringLiteral(" %1 readings that came after the logger's low-battery mark are left "
-                                               "out:").arg(gave.leftOut);
-    text += QStringLiteral(" the mark's time is counted back from the newest record over records that did not come.");
-  }
+  text += logShown ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
+                   : QStringLiteral(" No data can be displayed.");
   return text;
 }
 
@@ -555,16 +542,15 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   // nothing can be decoded. A cancel before anything came needs no word.
   proceed_ = false;
   if (!silent_ && why != TransferCut::Cancelled)
-    host_.ShowWarning(EndShortText(why, error, cutAt_, false, {}), IncompleteTitle);
+    host_.ShowWarning(EndShortText(why, error, cutAt_, false, false), IncompleteTitle);
   return true;
 }
 
-void Retrieval::TellWhatTheCutGave(int logsShown, std::int64_t readingsLeftOut) const {
+void Retrieval::TellWhatTheCutGave(int logsShown) const {
   if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
-  const CutGave gave{logsShown > 0, readingsLeftOut};
   // After "Received Bad Data" the question was the box: a log of all that came needs no other.
-  if (cut_ == TransferCut::BadData && gave.logShown && gave.leftOut == 0) return;
-  host_.ShowWarning(EndShortText(cut_, cutError_, cutAt_, true, gave), IncompleteTitle);
+  if (cut_ == TransferCut::BadData && logsShown > 0) return;
+  host_.ShowWarning(EndShortText(cut_, cutError_, cutAt_, true, logsShown > 0), IncompleteTitle);
 }
 
 }  // namespace zurozi

@@ -136,10 +136,9 @@ class Retrieval {
   // The mark of a log decoded from this transfer: empty unless it ended short.
   QString IncompleteMark() const;
   // Once what came of a transfer that ended short is decoded: one box (none
-  // when silent) says why and how far it came, whether a log shows the part
-  // that came or nothing can be displayed, and how many readings that came
-  // could not be dated.
-  void TellWhatTheCutGave(int logsShown, std::int64_t readingsLeftOut) const;
+  // when silent) says why and how far it came, and whether a log shows the
+  // part that came or nothing can be displayed.
+  void TellWhatTheCutGave(int logsShown) const;
   // The decoder step that follows a finished transfer (2 to 7).
   std::int16_t DecoderIndex() const;
   // The decoder step that follows a chosen log file (6 or 8).

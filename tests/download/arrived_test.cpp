@@ -206,8 +206,9 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
       {"Quillfin", logmode::QuillfinLogger, 8, 8, 8, {}, {}},
       {"KVX: two samples a record", logmode::KvxLogger, 5, 10, 10, {}, {}},
       {"a marker whose next record did not come", logmode::QuillfinLogger, 6, 5, 5, {}, 5},
-      // its time is counted back over records that did not come: the log ends there
-      {"a battery mark ends the log", logmode::QuillfinLogger, 12, 10, 10, 10, {}},
+      // its time is counted back over records that did not come, each one
+      // interval: its box and the records after it follow
+      {"a battery mark that came", logmode::QuillfinLogger, 12, 10 + 9 + 2, 10 + 9 + 2, 10, {}},
       {"nothing", logmode::QuillfinLogger, 0, 0, 0, {}, {}},
   };
   for (const Case& c : cases) {

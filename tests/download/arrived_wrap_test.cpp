@@ -2,7 +2,7 @@
 // wrapped memory (its newer part comes over the link before its older part)
 // and a logger's battery mark (its time counts back from the end of the log).
 // Whatever is kept must be exactly the whole log's points, same times and
-// values; what cannot be timed is left out.
+// values.
 #include "core/daynumber.h"
 #include "core/logparts.h"
 #include "download/decoders/areavelocity.h"
@@ -28,6 +28,21 @@ const LogPointArray& Points(const DataLog& log, int pane = 1, int series = 1) {
 
 bool SamePoint(const LogPoint& a, const LogPoint& b) { return a.Time == b.Time && a.Value == b.Value; }
 
+// The points of a series, 1-based, with the tops and bottoms of its event
+// boxes taken by their times alone: a box is stretched over the range of
+// the log's readings, which a cut log holds fewer of.
+std::vector<LogPoint> BoxesByTime(const LogPointArray& p) {
+  std::vector<LogPoint> out(1);
+  for (std::int32_t i = 1; i <= p.Count(); ++i) out.push_back(p[i]);
+  for (std::size_t i = 1; i + EventBoxSamples <= out.size(); ++i) {
+    if (out[i].Value != NoValue) continue;
+    out[i + 2].Value = out[i + 5].Value = 1;  // the top at its start and end
+    out[i + 3].Value = out[i + 4].Value = 2;  // the bottom
+    i += EventBoxSamples - 1;
+  }
+  return out;
+}
+
 // Every pane and series of the cut log holds n points, each one of the whole
 // log's, in the whole log's order (a point repeated at the end of a series
 // may repeat the same point). Its subtitle names its parts: a part ends
@@ -37,16 +52,20 @@ void ExpectSubsetOfWhole(const DataLog& cut, const DataLog& whole, std::int32_t 
   std::vector<std::int32_t> passedOver;
   for (int p = 1; p <= cut.PaneCount(); ++p) {
     for (int k = 1; k <= cut.Panes[std::int16_t(p)].Channels[1].SeriesCount(); ++k) {
-      const LogPointArray& c = Points(cut, p, k);
-      const LogPointArray& w = Points(whole, p, k);
-      ASSERT_EQ(c.Count(), n) << "pane " << p << " series " << k;
+      ASSERT_EQ(Points(cut, p, k).Count(), n) << "pane " << p << " series " << k;
+      const std::vector<LogPoint> c = BoxesByTime(Points(cut, p, k));
+      const std::vector<LogPoint> w = BoxesByTime(Points(whole, p, k));
+      const auto wholeCount = std::int32_t(w.size()) - 1;
       std::int32_t j = 0;
       for (std::int32_t i = 1; i <= n; ++i) {
-        if (i > 1 && SamePoint(c[i], c[i - 1])) continue;
+        if (i > 1 && SamePoint(c[i], c[i - 1])) {  // a box's end, or the last point again
+          if (j < wholeCount && SamePoint(w[j + 1], c[i])) ++j;
+          continue;
+        }
         const std::int32_t before = j;
         do ++j;
-        while (j <= w.Count() && !SamePoint(c[i], w[j]));
-        ASSERT_LE(j, w.Count()) << "pane " << p << " series " << k << ": point " << i << " at "
+        while (j <= wholeCount && !SamePoint(c[i], w[j]));
+        ASSERT_LE(j, wholeCount) << "pane " << p << " series " << k << ": point " << i << " at "
                                 << fromDayNumber(c[i].Time).toString(Qt::ISODate).toStdString()
                                 << " is not the whole log's";
         if (p == 1 && k == 1 && i > 1 && j > before + 1) passedOver.push_back(i - 1);
@@ -62,7 +81,6 @@ struct Decoded {
   std::optional<DataLog> Whole;
   std::optional<DataLog> Cut;
   bool CutShort = false;
-  std::int64_t LeftOut = 0;  // readings that came but are in no log
 };
 
 // ---- Wrapped sessions --------------------------------------------------------
@@ -145,14 +163,16 @@ DeclaredLoggerLog MarkedLog(std::int16_t mode) {
   return log;
 }
 
-// A full one-unit ring whose oldest record lies at 400, with a battery mark
-// at 200 in the newer part (0 to 396, the first to come over the link).
-DeclaredLoggerLog MarkedRing(std::int16_t mode, int firmware) {
+// A full one-unit ring at one minute whose oldest record lies at 400, with a
+// battery mark at 200 in the newer part (0 to 396, the first to come over the
+// link) or at another address. The ring's 16384 minutes end 20 days before
+// the download: the logger paused at its mark.
+DeclaredLoggerLog MarkedRing(std::int16_t mode, int firmware, std::int32_t mark = 200) {
   DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   log.Mode = mode;
   log.Firmware = firmware;
   log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
-  log.BatteryMark = 200;
+  log.BatteryMark = mark;
   if (mode == logmode::KvxLogger)
     for (int i = 0; i < int(log.Records.size()); ++i)
       log.Records[std::size_t(i)] = sim::KvxSample(i % 4000, 8000 + i % 4000);
@@ -177,7 +197,6 @@ Decoded LoggerCut(const DeclaredLoggerLog& log, std::int32_t arrivedEnd) {
   const LoggerDecodeResult cut = decode();
   d.Cut = cut.Log;
   d.CutShort = cut.End == LoggerLogEnd::CutShort && cut.Issues.empty();
-  d.LeftOut = cut.LeftOutReadings;
   return d;
 }
 
@@ -202,7 +221,7 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
     std::function<Decoded()> run;
     std::int32_t points;  // of each series of the cut log; 0: no log
     bool mark;            // the whole log has a low-battery gap
-    std::int64_t leftOut = 0;  // readings that came but cannot be dated
+    bool cutMark = false;  // and so has the cut log
   };
   // Wrapped sessions: the whole session log holds the ring less 8 samples,
   // 8046 of them newer; the area-velocity log 23975 older and 2000 newer
@@ -219,10 +238,10 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"area-velocity: cut just past the wrap", [] { return WrappedAreaVelocityCut(-4); }, 2001, false},
       {"area-velocity: cut in the older part", [] { return WrappedAreaVelocityCut(100002); },
        23975 - (126958 - 100002) / 4 + 2000 + 1, false},
-      // The mark's time counts back over records that did not come: what
-      // came from it on is left out, and counted.
-      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10, true, 2},
-      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true, 4},
+      // The mark's time counts back over records that did not come, each one
+      // interval: what came from it on follows its box.
+      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10 + 9 + 2, true, true},
+      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20 + 9 + 4, true, true},
       {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
       // The newer part is dated from its place in the run, as the whole
       // ring dates it, after what came of the older part.
@@ -242,23 +261,37 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"Quillfin ring counted back: cut at the first record", [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 0); },
        0, false},
       // A battery mark in the newer part, whose time counts back over
-      // records that did not come: the newer part up to the mark.
-      {"Quillfin ring: cut before the wrap, the newer part up to its mark",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50, true, 25},
+      // records that did not come: what came of the newer part, the mark's
+      // box among it.
+      {"Quillfin ring: cut before the wrap, the newer part with its mark",
+       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50 + 9 + 25, true, true},
+      // A battery mark in the older part (at its 200th record) stands for a
+      // pause: the whole ring dates the records after it, the newer part
+      // among them, from the mark's time; the newer part, which came whole,
+      // is counted back from the download as the whole ring counts it.
+      {"Quillfin ring: paused at a mark in the older part that did not come",
+       [=] { return LoggerCut(MarkedRing(quillfin, 121, 400 + 4 * 200), 400 + 4 * 50 + 3); }, 50 + 100, true},
+      {"Quillfin ring: paused at a mark in the older part that came",
+       [=] { return LoggerCut(MarkedRing(quillfin, 121, 400 + 4 * 200), 400 + 4 * 300 + 3); }, 300 + 9 + 100, true,
+       true},
+      {"KVX ring: paused at a mark in the older part that did not come",
+       [=] { return LoggerCut(MarkedRing(kvx, 121, 400 + 4 * 200), 400 + 4 * 50 + 3); }, 2 * (50 + 100), true},
+      {"KVX ring: paused at a mark in the older part that came",
+       [=] { return LoggerCut(MarkedRing(kvx, 121, 400 + 4 * 200), 400 + 4 * 300 + 3); }, 2 * (300 + 100) + 9, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Decoded d = c.run();
     ASSERT_TRUE(d.Whole);
     EXPECT_EQ(HasLowBatteryBox(*d.Whole), c.mark);
-    EXPECT_EQ(d.LeftOut, c.leftOut);
     if (c.points == 0) {
       EXPECT_FALSE(d.Cut);
       continue;
     }
     ASSERT_TRUE(d.Cut);
     EXPECT_TRUE(d.CutShort);
-    EXPECT_FALSE(HasLowBatteryBox(*d.Cut));  // its start or its end was not there to place it
+    EXPECT_EQ(HasLowBatteryBox(*d.Cut), c.cutMark);
     ExpectSubsetOfWhole(*d.Cut, *d.Whole, c.points);
   }
 }

@@ -468,19 +468,11 @@ TEST(Retrieval, RepeatedPortErrorsEndTheTransferWithWhatArrived) {
     EXPECT_TRUE(host.messages.isEmpty()) << "the box waits for the decoder";
     const QString kb = came + QStringLiteral(" of %1 KB").arg(at.total / 1024.0, 0, 'f', 1);
     EXPECT_EQ(r.IncompleteMark(), " (incomplete: " + kb + " retrieved)");
-    r.TellWhatTheCutGave(1, 0);
-    r.TellWhatTheCutGave(0, 0);
-    r.TellWhatTheCutGave(1, 3);
-    r.TellWhatTheCutGave(0, 1);
+    r.TellWhatTheCutGave(1);
+    r.TellWhatTheCutGave(0);
     const QString lost = head + kb + " of the Data Log had been retrieved.";
-    const QString mark = " after the logger's low-battery mark ";
-    const QString why = " the mark's time is counted back from the newest record over records that did not come.";
     EXPECT_EQ(host.messages, QStringList({lost + " The log shows only the part that came and is marked as incomplete.",
-                                          lost + " No data can be displayed.",
-                                          lost + " The log shows only the part that came and is marked as "
-                                                 "incomplete. 3 readings that came" + mark + "are left out:" + why,
-                                          lost + " No data can be displayed. 1 reading that came" + mark +
-                                              "is left out:" + why}));
+                                          lost + " No data can be displayed."}));
   }
 }
 

@@ -286,27 +286,25 @@ TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
             zrec::NoBatteryMark);
 }
 
-// A ring dated by counting back from the download (firmware 1.08) that came
-// only in part: the write position tells how many records lie between each
-// record that came and the newest, and each that did not come counts one
-// interval. The times are the whole ring's, unless a marker is among the
-// records that did not come: its 7 intervals cannot be seen. A ring dated
-// from its start leaves a battery mark untimed when its count runs over
-// records that did not come.
+// A ring that came only in part: the write position tells how many records
+// lie between each record that came and the newest, and each that did not
+// come counts one interval. The times are the whole ring's, unless a marker
+// is among the records that did not come: its 7 intervals cannot be seen.
+// So for a ring dated by counting back from the download (firmware 1.08), and
+// so for a battery mark's time whatever the firmware.
 TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval) {
   struct Case {
     const char* what;
     int firmware;
     std::int32_t arrivedEnd;
     double firstLater;  // intervals the first record lies after the whole ring's
-    bool markTimed;
   };
   const Case cases[] = {
-      {"older part cut past its marker", 108, 400 + 4 * 10, 0, true},
-      {"older part cut before its marker", 108, 400 + 4, 6, true},
-      {"newer part cut", 108, 300, 6, true},
-      {"nothing came", 108, 0, 6, true},
-      {"dated from the start", 121, 300, 0, false},
+      {"older part cut past its marker", 108, 400 + 4 * 10, 0},
+      {"older part cut before its marker", 108, 400 + 4, 6},
+      {"newer part cut", 108, 300, 6},
+      {"nothing came", 108, 0, 6},
+      {"dated from the start", 121, 300, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -323,9 +321,7 @@ TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval)
                          c.firstLater * base.IntervalSeconds);
     EXPECT_DOUBLE_EQ(LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin),
                      LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
-    const LoggerBatteryMark m = LoggerBatteryMarkTime(cut, mem, base);
-    EXPECT_EQ(m.Timed, c.markTimed);
-    if (c.markTimed) EXPECT_DOUBLE_EQ(m.Seconds, LoggerBatteryMarkTime(whole, mem, base).Seconds);
+    EXPECT_DOUBLE_EQ(LoggerBatteryMarkTime(cut, mem, base).Seconds, LoggerBatteryMarkTime(whole, mem, base).Seconds);
   }
 }
 

@@ -84,16 +84,25 @@ std::optional<QDateTime> RealStart(const LoggerSimState& s) {
   return fromDayNumber(*startDay).addMSecs(-s.clockAheadMs);
 }
 
+// The first sample of the record at the battery mark, or -1.
+std::int64_t MarkSample(const LoggerSimState& s) {
+  return s.batteryMark < 0 ? -1 : s.batteryMark * SamplesPerRecord(s);
+}
+
+// The pause before sample k: the samples from the mark's record on are taken
+// that much later.
 std::int64_t PauseBefore(const LoggerSimState& s, std::int64_t k) {
-  return s.batteryMark >= 0 && k >= s.batteryMark ? s.pauseAtMarkMs : 0;
+  const std::int64_t mark = MarkSample(s);
+  return mark >= 0 && k >= mark ? s.pauseAtMarkMs : 0;
 }
 
 // The samples the logger has taken by `at` (computer's clock).
 std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, const QDateTime& at) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
   const std::int64_t due = LoggerSamplesTakenBy(start, interval, at, s.clockRate);
-  if (s.batteryMark < 0 || due <= s.batteryMark) return due;
-  return std::max(s.batteryMark, LoggerSamplesTakenBy(start, interval, at.addMSecs(-s.pauseAtMarkMs), s.clockRate));
+  const std::int64_t mark = MarkSample(s);
+  if (mark < 0 || due <= mark) return due;
+  return std::max(mark, LoggerSamplesTakenBy(start, interval, at.addMSecs(-s.pauseAtMarkMs), s.clockRate));
 }
 
 }  // namespace
@@ -269,8 +278,11 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       if (state_.answersStatus) a.reply = LoggerStatusReply(state_.status);
     } else if (Starts(p, {0x24, 0x21, 0x53, 0x44, 0x0D})) {
       ++infoRequests_;
-      loggedAtInfo_.push_back(loggedCount());
-      a.reply = infoReply();
+      const int answered = int(loggedAtInfo_.size());
+      if (state_.infoRequestsAnswered < 0 || answered < state_.infoRequestsAnswered) {
+        loggedAtInfo_.push_back(loggedCount());
+        a.reply = infoReply();
+      }
     }
     return a;
   }

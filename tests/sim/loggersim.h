@@ -82,6 +82,10 @@ struct LoggerSimState {
   // The line drops instead of the reply to this memory block request (from
   // 1, the header's not counted); 0: never.
   int dropLineAtBlock = 0;
+  // The logging-information requests answered; those after them get no
+  // reply (a logger that answers where it writes only before the header).
+  // -1: every one.
+  int infoRequestsAnswered = -1;
 };
 
 // Samples a record of the logger holds.
@@ -105,8 +109,8 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
 // When the logger takes sample k (from 0) of the log its header describes,
 // on the computer's clock: 10 seconds after the header's start time (local
 // wall clock, of the logger's clock: clockAheadMs), then one every interval
-// of its own clock (clockRate), the samples from a battery mark on
-// pauseAtMarkMs later. Invalid when the header holds no start time. For the
+// of its own clock (clockRate), the samples from the battery mark's record
+// on pauseAtMarkMs later. Invalid when the header holds no start time. For the
 // Quillfin, whose records hold a sample each, the time of record k.
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
 // When the logger writes record k into its memory: when it has taken the

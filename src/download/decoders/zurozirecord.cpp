@@ -102,7 +102,28 @@ LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family
     shape.LastDecoded = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
                                                          : std::int64_t(image.EndAddress);
   }
+  shape.RecordSeconds = shape.IntervalSeconds * LoggerSamplesPerRecord(family);
+  shape.NextRecordDue = LoggerNextRecordDue(image, family);
   return shape;
+}
+
+std::optional<double> LoggerNextRecordDue(const MemoryImage& image, LoggerFamily family) {
+  const bool wrapped = LoggerMemoryWrapped(image.LogHeader);
+  if (wrapped && LoggerFirstRecordCountsBack(image, family)) return std::nullopt;
+  LoggerTimeBase base;
+  base.SamplesPerRecord = LoggerSamplesPerRecord(family);
+  base.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(image.LogHeader), family);
+  base.StepSeconds = base.IntervalSeconds;
+  // The place of the next record's first sample: one record after the
+  // newest, or after the records of a log that has not wrapped.
+  const double next = wrapped ? LoggerNewestPlace(image, base) + base.SamplesPerRecord
+                              : double(image.EndAddress - image.StartAddress) / zrec::RecordSize *
+                                    base.SamplesPerRecord;
+  try {
+    return LoggerRecordSeconds(image, base, next + base.SamplesPerRecord - 1);
+  } catch (const DecodeFault&) {
+    return std::nullopt;
+  }
 }
 
 namespace {
@@ -159,13 +180,6 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
 
 bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family) {
   return family == LoggerFamily::Quillfin && image.InfoFirmware <= 108;
-}
-
-bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_t to) {
-  // The walk reads from, from + 4, ... up to the first record that reaches to.
-  const std::int64_t records = to > from ? (to - from + zrec::RecordSize - 1) / zrec::RecordSize : 1;
-  const std::int64_t last = from + (records - 1) * zrec::RecordSize;
-  return last + zrec::RecordSize <= image.ArrivedEnd;
 }
 
 std::int32_t LoggerCountBack(const MemoryImage& image, const BoundedReader& memory, std::int64_t from,
@@ -244,12 +258,16 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
 }
 
 double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
-                              LoggerFamily family) {
-  if (!LoggerFirstRecordCountsBack(image, family))
-    return LoggerRecordSeconds(image, base, RingPlace(image, base, image.StartAddress));
+                              LoggerFamily family, std::int64_t markAddress) {
+  const bool countedBack = LoggerFirstRecordCountsBack(image, family);
+  const bool markInOlderPart = markAddress != zrec::NoBatteryMark && markAddress >= image.EndBeforeWrap;
+  const double placed =
+      countedBack ? 0 : LoggerRecordSeconds(image, base, RingPlace(image, base, image.StartAddress));
+  if (!countedBack && !markInOlderPart) return placed;
   const std::int32_t c =
       LoggerCountBack(image, memory, image.StartAddress, image.EndBeforeWrap, base.SamplesPerRecord);
-  return CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
+  const double back = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
+  return countedBack ? back : std::max(placed, back);
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
@@ -278,15 +296,11 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
   } else {
     ranges[0] = {mark.Address, wrap};
   }
-  // A memory dated by counting back counts its mark as it counts its records;
-  // otherwise the mark's time needs every record it counts back over.
+  // Each slot whose record did not come counts as one record: a marker
+  // among them, which would stand for more intervals, cannot be seen.
   std::int32_t c = 0;
   for (int k = 0; k < n; ++k) {
     const auto [from, to] = ranges[std::size_t(k)];
-    if (!base.CountedBack && !LoggerCountArrived(image, from, to)) {
-      mark.Timed = false;
-      return mark;
-    }
     c = AddLong(c, LoggerCountBack(image, memory, from, to, base.SamplesPerRecord));
   }
   mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);

@@ -135,15 +135,17 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
 // logging goes on over the oldest records, the last record address decoded
 // and the logger's interval.
 LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family);
+// When the logger writes its next record (takes its last sample) as its
+// header dates it, from its logging start and the place of that record in
+// its run (LoggerRecordSeconds); none for a ring dated by counting back from
+// the download (LoggerFirstRecordCountsBack), or a header without a date.
+std::optional<double> LoggerNextRecordDue(const MemoryImage& image, LoggerFamily family);
 // The family whose logging mode the image has.
 LoggerFamily LoggerFamilyOfMode(std::int16_t mode);
 
 // Whether a wrapped memory's first record is timed by counting its records
 // back from the download time (Quillfin with firmware 1.08 or older).
 bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family);
-// Whether every record that CalcBackPoints(from, to) reads arrived (lies
-// below the image's ArrivedEnd).
-bool LoggerCountArrived(const MemoryImage& image, std::int64_t from, std::int64_t to);
 // CalcBackPoints over the records that arrived; a record that did not
 // arrive counts as samplesPerRecord intervals. The write position tells how
 // many records lie between a record and the newest, whether they came or
@@ -175,23 +177,25 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
 // The time of the first record below the write position of a wrapped memory
 // (the newer part, which comes over the link first), as the whole ring dates
 // it: from its place in the run, or counted back from the download time over
-// the newer part (LoggerCountBack) when the first record is so timed.
-// DecodeFault as above.
+// the newer part (LoggerCountBack) when the first record is so timed. A
+// battery mark in the older part (markAddress, as LoggerBatteryMarkTime
+// places it) may stand for a pause in logging, which moves every record
+// after it: the whole ring dates those from the mark's time, counted back
+// from the download. The newer part is then counted back from the download
+// over its own records, unless that count lands before its place (no pause,
+// as at the mark). DecodeFault as above.
 double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
-                              LoggerFamily family);
+                              LoggerFamily family, std::int64_t markAddress = zrec::NoBatteryMark);
 
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;
   double Seconds = 0;
-  // Every record its time counts back over arrived, or the memory is dated
-  // by counting back (base.CountedBack: the mark is counted as its records
-  // are); otherwise Seconds is 0 and the mark's time cannot be told.
-  bool Timed = true;
 };
 // The battery mark's address and time, counted back from the download time
 // so that the newest record lies one interval before it; a wrapped memory's
 // mark at address 0 moves to the first record decoded (the oldest) and
-// counts back over every record decoded.
+// counts back over every record decoded. The count runs over the records
+// that did not come as their slots place them (LoggerCountBack).
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,
                                         const LoggerTimeBase& base);
 

@@ -94,7 +94,9 @@ struct LoggerLogDecoder::State {
   bool BoxPass = true;
   LoggerLogEnd End = LoggerLogEnd::Complete;
   std::int64_t Bytes = 0;
-  std::int64_t LeftOut = 0;  // readings that came but could not be dated
+  // The battery mark as the set-up placed it; it stays when decoding has
+  // passed it.
+  std::int64_t MarkAddress = zrec::NoBatteryMark;
   std::optional<DataLog> Result;
   // The points after which records were passed over (they did not come, or
   // their time cannot be told): the log's parts end there.
@@ -150,33 +152,11 @@ struct LoggerLogDecoder::State {
     return !drawnMarker || arrived(a + zrec::RecordSize);
   }
 
-  // The sample records that came from `from` to the record `last` of one
-  // pass (what came of a pass is the stretch from its first record on): their
-  // readings are left out of the log.
-  void LeaveOut(std::int64_t from, std::int64_t last) {
-    for (std::int64_t a = from; a <= last && a + zrec::RecordSize <= Run.Image.ArrivedEnd; a += zrec::RecordSize) {
-      const auto b0 = Run.Memory.TryByte(a);
-      if (b0 && !(*b0 & zrec::MarkerBit)) LeftOut += Run.Base.SamplesPerRecord;
-    }
-  }
-
   // Whether the record at the read address is decoded next, after the read
   // address has moved to where decoding goes on.
   bool Timeable() {
     LoggerCursor& c = Run.C;
     const bool atMark = c.ReadAddress == c.BatteryMarkAddress;
-    // The mark's time counts back over records that did not come, and so
-    // would the time of every record from it on: what came of them is left
-    // out, and the log ends here or goes on with the newer part of a wrapped
-    // memory.
-    if (atMark && !c.BatteryMarkTimed) {
-      const std::int64_t from = c.ReadAddress, last = c.DataEnd;
-      const bool newer = c.WrappedPart && NewerPartPlaced();
-      LeaveOut(from, last);
-      if (newer) return Timeable();
-      if (c.WrappedPart && Run.Base.SecondPass) LeaveOut(Run.Base.SecondPass->First, Run.Base.SecondPass->Last);
-      return false;
-    }
     const bool arrived = RecordArrived();
     if (arrived && (c.ClockKnown || atMark)) return true;
     End = LoggerLogEnd::CutShort;
@@ -184,8 +164,8 @@ struct LoggerLogDecoder::State {
     c.ClockKnown = false;
     if (ResumeAtMark(false)) return true;
     // The newer part of a wrapped memory came over the line before the older
-    // part: where the older part stops, or cannot be timed, the newer part
-    // follows, dated as the whole ring dates it.
+    // part: where the older part stops, the newer part follows, dated as the
+    // whole ring dates it.
     if (c.WrappedPart && NewerPartPlaced()) return Timeable();
     return ResumeAtMark(true);
   }
@@ -198,7 +178,7 @@ struct LoggerLogDecoder::State {
     if (!next || next->Last < next->First) return false;
     double t = 0;
     try {
-      t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family());
+      t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family(), MarkAddress);
     } catch (const DecodeFault&) {
       return false;
     }
@@ -217,7 +197,7 @@ struct LoggerLogDecoder::State {
   bool ResumeAtMark(bool nextPass) {
     LoggerCursor& c = Run.C;
     const std::int64_t m = c.BatteryMarkAddress;
-    if (m == zrec::NoBatteryMark || !c.BatteryMarkTimed || m + zrec::RecordSize > Run.Image.ArrivedEnd) return false;
+    if (m == zrec::NoBatteryMark || m + zrec::RecordSize > Run.Image.ArrivedEnd) return false;
     if (!nextPass) {
       if (m < c.ReadAddress || m > c.DataEnd) return false;
       c.ReadAddress = m;
@@ -245,6 +225,7 @@ bool LoggerLogDecoder::State::SetUp() {
   LoggerCursor& c = r.C;
   const MemoryImage& im = r.Image;
   c = LoggerCursor{};
+  MarkAddress = zrec::NoBatteryMark;
   r.Boxes.clear();
   r.Log = DataLog{};
   r.Base = LoggerPasses(im, Rules->Family(), NowSeconds);
@@ -253,10 +234,8 @@ bool LoggerLogDecoder::State::SetUp() {
   c.WrappedPart = r.Base.SecondPass.has_value();
   // Each part of the set-up that fails is passed over: the start time stays
   // the header's, a battery mark is left out, the clock goes uncorrected.
-  // A battery mark whose time counts back over records that did not come
-  // ends the log where it lies (Timeable), unless the memory is dated by
-  // counting back: then the records that did not come are counted as its
-  // write position places them (LoggerCountBack).
+  // A battery mark's time that counts back over records that did not come
+  // counts them as their write position places them (LoggerCountBack).
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
   if (r.Base.Wrapped || r.Base.FirstPass.First > im.StartAddress)  // a ring, or first records left out
@@ -266,7 +245,7 @@ bool LoggerLogDecoder::State::SetUp() {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
       c.BatteryMarkAddress = m.Address;
       c.BatteryMarkSeconds = m.Seconds;
-      c.BatteryMarkTimed = m.Timed;
+      MarkAddress = m.Address;
     }));
   } else {
     parts.push_back(Guard([&] { Rules->SetUpClock(r); }));
@@ -454,7 +433,6 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
   s.Result.reset();
   r.End = s.End;
   if (!r.Log && s.End == LoggerLogEnd::Complete) r.End = LoggerLogEnd::NoSamples;
-  r.LeftOutReadings = s.LeftOut;
   r.Issues = s.All;
   r.ErrorCount = s.Policy.Count();
   if (!s.All.empty()) r.DownloadError = DecompilingErrorText(s.All.back().Number);

@@ -38,10 +38,6 @@ struct LoggerDecodeResult {
   std::vector<DecoderIssue> Issues;  // every failure of the run, in order
   int ErrorCount = 0;
   QString DownloadError;             // "Decompiling Error: n" of the last failure, or empty
-  // Readings that came over a transfer cut short but are not in the log: they
-  // follow a battery mark whose time counts back from the newest record over
-  // records that did not come.
-  std::int64_t LeftOutReadings = 0;
 };
 
 class LoggerFamilyRules;  // what a logger family adds (zurozirecord_work.h)

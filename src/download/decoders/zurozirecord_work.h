@@ -27,7 +27,6 @@ struct LoggerCursor {
   std::int64_t DriftCountdown = 0;
   std::int64_t BatteryMarkAddress = zrec::NoBatteryMark;
   double BatteryMarkSeconds = 0;
-  bool BatteryMarkTimed = true;     // its time counts back over records that all arrived
   bool ClockKnown = true;           // SampleTime dates the record at ReadAddress
   // The log is dated back from the download: once every record is decoded,
   // the newest lies one interval before it, whatever samples the clock

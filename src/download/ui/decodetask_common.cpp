@@ -24,8 +24,6 @@ DecoderOutput& Output() {
 
 const DecoderOutput& DecoderOutputShown() { return Output(); }
 
-void NoteReadingsLeftOut(std::int64_t readings) { Output().LeftOut += readings; }
-
 void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
   for (const DecoderIssue& issue : issues) {
     if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);

@@ -43,18 +43,13 @@ void ShowDecodedSession(frm_dwnStatus& window, DecodedSession& session, const De
 void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image);
 
 // What the decoder steps have given the user since the program started: the
-// logs placed with their charts, and the boxes shown (notices and errors);
-// and the readings that came over a transfer cut short but could not be
-// dated, so are in no log.
+// logs placed with their charts, and the boxes shown (notices and errors).
 struct DecoderOutput {
   int Logs = 0;
   int Boxes = 0;
-  std::int64_t LeftOut = 0;
   friend bool operator==(const DecoderOutput&, const DecoderOutput&) = default;
 };
 const DecoderOutput& DecoderOutputShown();
-// Readings a decoder left out of its log for want of what did not come.
-void NoteReadingsLeftOut(std::int64_t readings);
 
 // A notice box unless the retrieval is unattended.
 void ShowDecoderNotice(const QString& text, int icon, const QString& title);

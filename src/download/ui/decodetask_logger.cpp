@@ -42,7 +42,6 @@ class LoggerTask : public DecoderTask {
     retrieval->Image().CurrentAddress = std::int32_t(decoder_->BytesDecoded());
     if (!finished) return false;
     LoggerDecodeResult result = decoder_->TakeResult();
-    NoteReadingsLeftOut(result.LeftOutReadings);
     if (result.Log) Show(window, std::move(*result.Log));
     return true;
   }

@@ -282,7 +282,7 @@ void frm_dwnStatus::stepDecoder(std::int16_t index) {
   // decoding, or the program ending, needs no word.
   if (!cancel && !IsClosing(this)) {
     const DecoderOutput& now = DecoderOutputShown();
-    retrieval_->TellWhatTheCutGave(now.Logs - decodedBefore_.Logs, now.LeftOut - decodedBefore_.LeftOut);
+    retrieval_->TellWhatTheCutGave(now.Logs - decodedBefore_.Logs);
   }
   closeWindow();
 }

@@ -5,13 +5,15 @@
 // box says how far it came of the memory's one size, and whether the log
 // shows the part that came or nothing can be displayed; the log holds every
 // record that came, each at the time the logger took it (counted back from
-// the download for firmware 1.08), and nothing else; its subtitle says it is
-// incomplete, in the chart, the saved .Dat file and the table's outputs.
+// the download for firmware 1.08, and after a pause at the logger's battery
+// mark), and nothing else; its subtitle says it is incomplete, in the chart,
+// the saved .Dat file and the table's outputs.
 #include "core/datfile.h"
 #include "core/daynumber.h"
 #include "core/ui/filecommands.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/retrieval_fixture.h"
+#include "graph/eventbox.h"
 #include "logger/loggerstatus.h"
 #include "platform/chartcontrol.h"
 #include "sim/loggersim.h"
@@ -39,6 +41,7 @@ namespace {
 constexpr std::int32_t Serial = 66770;
 constexpr int BlockBytes = 128;
 constexpr std::int64_t Capacity = 16384;  // records in 64 KiB
+constexpr std::int64_t TwoHours = 2 * 3600 * 1000;  // ms
 
 class CutRetrievalTest : public test::PtyRetrievalTest {
  protected:
@@ -54,15 +57,24 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
 
   // A logger with wrap-around into 64 KiB at five minutes that has taken
   // `logged` records, the newest about half a minute ago; its battery mark
-  // at record `mark` unless it is negative.
-  void LoggedUntilNow(std::int64_t logged, std::uint16_t firmware = 121, std::int64_t mark = -1) {
+  // at record `mark` unless it is negative, where it paused `pauseMs`. A KVX
+  // logger (mode 113) takes two samples a record.
+  void LoggedUntilNow(std::int64_t logged, std::uint16_t firmware = 121, std::int64_t mark = -1,
+                      std::int64_t pauseMs = 0, std::int16_t mode = logmode::QuillfinLogger) {
     sim::LoggerSimState s = sim::DemoLoggerState(60, 1, firmware, 1234, now_);
     s.header[7] = 0xFF;
     s.header[8] = 30;
     s.header[13] = 1;
-    if (mark >= 0) sim::SetBatteryMark(s, mark, 0);
+    s.loggingMode = mode;
+    if (mode == logmode::KvxLogger) s.sample = KvxOwn;
+    if (mark >= 0) sim::SetBatteryMark(s, mark, pauseMs);
     sim::StartSoThatLogged(s, now_, logged);
     logger_.setState(s);
+  }
+
+  // KVX records with readings of their own.
+  static sim::LoggerRecordBytes KvxOwn(std::int64_t k, std::int32_t) {
+    return sim::KvxSample(int(k % 16000), int((k / 16000 + 100 + k % 97) % 16384));
   }
 
   // The line drops instead of the reply to data block `blocks` + 1.
@@ -94,46 +106,83 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
   }
 
   // The log holds exactly these records, each with its readings at the time
-  // the logger took it: exactly for a log dated from its start; counted back
-  // from the download (firmware 1.08), every one by the same amount, which
-  // puts the newest record one interval before the header came. Its
-  // subtitle and caption say it is incomplete.
+  // the logger took it, and a low-battery box where a battery mark came:
+  // exactly for a log dated from its start; counted back from the download
+  // (firmware 1.08), every one by the same amount, which puts the newest
+  // record one interval before the header came. After a pause at the battery
+  // mark the logger's records are known only by the download: those from the
+  // mark on are counted back from it, every one by the same amount, within
+  // an interval (a KVX record's two samples: one either way). Its subtitle and
+  // caption say it is incomplete.
   void ExpectTheRecords(const std::vector<std::int64_t>& shown, const QString& mark) {
     ASSERT_EQ(DataLogCount(), 1);
     const DataLog& got = DataLogs()[1];
     const sim::LoggerSimState s = logger_.state();
     const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), Serial))];
     const std::int32_t interval = HeaderIntervalSeconds(s.header);
+    const bool kvx = s.loggingMode == logmode::KvxLogger;
+    const int perRecord = sim::SamplesPerRecord(s);
+    const bool countedBack = !kvx && s.firmware100 <= 108;
     // How far the firmware's rule puts each reading from its record's time.
-    const double offset = s.firmware100 > 108 ? 0
+    const double offset = !countedBack ? 0
                           : logger_.headerReplyTime().toMSecsSinceEpoch() / 1000.0 - interval -
                                 sim::LoggerRecordTime(s, s.logged - 1).toMSecsSinceEpoch() / 1000.0;
-    double first = NAN;  // the offset of the first point
-    for (int pane = 1; pane <= 3; ++pane) {
+    // The offsets of the records before the battery mark and from it on.
+    double first[2] = {NAN, NAN};
+    const bool markCame = s.batteryMark >= 0 && std::find(shown.begin(), shown.end(), s.batteryMark) != shown.end();
+    const int panes = kvx ? 1 : 3;
+    ASSERT_EQ(got.PaneCount(), panes);
+    for (int pane = 1; pane <= panes; ++pane) {
       const LogPointArray& points = got.Panes[std::int16_t(pane)].Channels[1].Series[1].PointList;
-      ASSERT_EQ(points.Count(), std::int32_t(shown.size())) << "pane " << pane;
+      std::size_t n = 0;  // samples met
+      int boxes = 0;
       for (std::int32_t i = 1; i <= points.Count(); ++i) {
-        const std::int64_t k = shown[std::size_t(i - 1)];
+        if (points[i].Value == NoValue) {  // an event box: nine points
+          ++boxes;
+          i += EventBoxSamples - 1;
+          continue;
+        }
+        ASSERT_LT(n, shown.size() * std::size_t(perRecord)) << "pane " << pane << ": more points than records";
+        const std::int64_t k = shown[n / std::size_t(perRecord)];
+        const int j = int(n % std::size_t(perRecord));
+        ++n;
         const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
         double readings[] = {0, double(record.QuillfinLevelRaw()), double(record.QuillfinVelocityRaw()),
                              double(record.QuillfinTemperatureRaw())};
-        ScaleLoggerReadings(site, readings[1], readings[2], readings[3], s.header[16], s.firmware100);
-        const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k))) * 86400.0;
-        if (std::isnan(first)) first = off;
-        ASSERT_NEAR(off, first, 0.001) << "record " << k << ": not one interval apart from the others";
+        if (kvx) {  // one pane: the sample's velocity
+          double level = 0, velocity = record.KvxVelocityRaw(j + 1), temperature = 0;
+          ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
+          readings[1] = velocity;
+        } else {
+          ScaleLoggerReadings(site, readings[1], readings[2], readings[3], s.header[16], s.firmware100);
+        }
+        const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k * perRecord + j))) * 86400.0;
+        const int group = !countedBack && s.batteryMark >= 0 && k >= s.batteryMark ? 1 : 0;
+        if (std::isnan(first[group])) first[group] = off;
+        ASSERT_NEAR(off, first[group], 0.001) << "record " << k << ": not one interval apart from the others";
         ASSERT_FLOAT_EQ(points[i].Value, float(readings[pane])) << "record " << k << ", pane " << pane;
       }
+      EXPECT_EQ(n, shown.size() * std::size_t(perRecord)) << "pane " << pane;
+      EXPECT_EQ(boxes, markCame ? 1 : 0) << "pane " << pane << ": the low-battery box of a mark that came";
     }
-    if (!shown.empty()) {
-      EXPECT_NEAR(first, offset, s.firmware100 > 108 ? 0.001 : 1.5) << "seconds off the time it was taken";
-      EXPECT_LE(first, 0.001);
-      EXPECT_GE(first, -interval - 1.5);
+    if (!std::isnan(first[0])) {
+      EXPECT_NEAR(first[0], offset, countedBack ? 1.5 : 0.001) << "seconds off the time it was taken";
+      EXPECT_LE(first[0], 0.001);
+      EXPECT_GE(first[0], -interval - 1.5);
+    }
+    if (!std::isnan(first[1])) {
+      // Without a pause the mark moves no Quillfin record: a time counted
+      // back lands before its place.
+      const double within = kvx || s.pauseAtMarkMs > 0 ? interval : 0;
+      EXPECT_LE(first[1], (kvx ? within : 0) + 0.001) << "seconds off after the mark";
+      EXPECT_GE(first[1], -within - 0.001) << "seconds off after the mark";
     }
     EXPECT_TRUE(got.LogSubtitle.startsWith(QStringLiteral("From: "))) << got.LogSubtitle.toStdString();
     EXPECT_TRUE(got.LogSubtitle.contains(mark)) << got.LogSubtitle.toStdString();
     EXPECT_TRUE(got.LogSubtitle.endsWith(QStringLiteral(" retrieved)"))) << got.LogSubtitle.toStdString();
     ASSERT_EQ(test::Charts().size(), 1u);
-    EXPECT_EQ(test::Charts()[0]->windowTitle(), QStringLiteral("Quillfin Log 1 (incomplete)"));
+    EXPECT_EQ(test::Charts()[0]->windowTitle(),
+              kvx ? QStringLiteral("dKVX Log 1 (incomplete)") : QStringLiteral("Quillfin Log 1 (incomplete)"));
   }
 
   // The mark stays with the log in its .Dat file and its table's text.
@@ -160,9 +209,8 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
 
 // The line drops after `blocks` data blocks of a logger that has taken
 // `logged` records: one box (none when unattended), and the log of the
-// records that came, less those from a battery mark on whose time counts
-// back over records that did not come; no log when nothing that came can be
-// shown.
+// records that came, wherever a battery mark lies; no log when nothing that
+// came can be shown.
 struct LineLostRow {
   const char* name;
   std::uint16_t firmware;
@@ -170,6 +218,8 @@ struct LineLostRow {
   int blocks;
   std::int64_t mark = -1;
   bool silent = false;
+  std::int64_t pauseMs = 0;  // the logger's pause at its mark
+  std::int16_t mode = logmode::QuillfinLogger;
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
@@ -178,7 +228,7 @@ class LineLostTest : public CutRetrievalTest, public ::testing::WithParamInterfa
 
 TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   const LineLostRow& row = GetParam();
-  LoggedUntilNow(row.logged, row.firmware, row.mark);
+  LoggedUntilNow(row.logged, row.firmware, row.mark, row.pauseMs, row.mode);
   logger_.device().setLineRate(38400);
   DropAfterBlocks(row.blocks);
   MainForm()->DownloadError.clear();
@@ -190,15 +240,9 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
     boxes = prompts.shown();
   }
   const std::int64_t arrived = std::int64_t(row.blocks) * BlockBytes;
-  const std::vector<std::int64_t> came = RecordsThatCame(arrived);
-  std::vector<std::int64_t> shown;
-  // A ring counted back from the download dates every record that came by
-  // the records between it and the newest, whatever lies between; a log
-  // dated from its start dates the records from a battery mark on by the
-  // mark's time, counted back over records that did not come.
-  for (const std::int64_t k : came)
-    if (row.mark < 0 || row.firmware <= 108 || k < row.mark) shown.push_back(k);
-  const std::int64_t leftOut = std::int64_t(came.size() - shown.size());
+  // Every record that came: the records between it and the newest, whether
+  // they came or not, date it.
+  const std::vector<std::int64_t> shown = RecordsThatCame(arrived);
   {
     ASSERT_EQ(boxes.size(), row.silent ? 0u : 1u) << "one box, none unattended";
     if (!row.silent) {
@@ -210,12 +254,7 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
       const QString gave = shown.empty() ? QStringLiteral(" No data can be displayed.")
                                          : QStringLiteral(" The log shows only the part that came and is marked as "
                                                           "incomplete.");
-      const QString left = leftOut == 0 ? QString()
-                                        : QStringLiteral(" %1 readings that came after the logger's low-battery mark "
-                                                         "are left out: the mark's time is counted back from the "
-                                                         "newest record over records that did not come.")
-                                              .arg(leftOut);
-      EXPECT_EQ(box.text.toStdString(), (text + gave + left).toStdString());
+      EXPECT_EQ(box.text.toStdString(), (text + gave).toStdString());
     }
   }
   EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
@@ -245,12 +284,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing that can be shown came: the header, and no record.
         LineLostRow{"AtTheFirstDataBlock", 108, Capacity + 5000, 0},
         LineLostRow{"AtTheFirstDataBlockUnattended", 121, 3 * 288, 0, -1, true},
-        // The records from the mark on are dated by counting back from the
-        // newest, which did not come.
+        // The records from the mark on are dated by the mark's time, counted
+        // back from the newest, which did not come: each slot between is one
+        // interval. Without a pause, the mark moves none.
         LineLostRow{"AfterABatteryMark", 121, 3 * 288, 12, 300},
         // Counted back from the download, the mark (in the older part that
         // did not come) moves no record's time.
-        LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}),
+        LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000},
+        // The logger paused two hours at its mark. The ring's newer part
+        // (records 16384 to 21383) came first; its older part from record
+        // 5000, up to record 9599 after 300 blocks. The mark lies in the
+        // older part that did not come, in the part that came, in the newer
+        // part (cut after 78 blocks, at record 18879), or in a log that has
+        // not wrapped.
+        LineLostRow{"PausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours},
+        LineLostRow{"MarkInThePartThatDidNotComeWithoutAPause", 121, Capacity + 5000, 300, 12000},
+        LineLostRow{"PausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours},
+        LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours},
+        LineLostRow{"PausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours},
+        LineLostRow{"KvxPausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours,
+                    logmode::KvxLogger},
+        LineLostRow{"KvxPausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours,
+                    logmode::KvxLogger},
+        LineLostRow{"KvxPausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours,
+                    logmode::KvxLogger}),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
 
 // The chart is built: its build timer has ticked.

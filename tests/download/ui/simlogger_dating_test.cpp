@@ -1,6 +1,7 @@
 // Retrieve Log from the simulated logger over the pseudo-terminal on the real
 // clock: every reading is dated at the time the logger took it, and none
-// after the download. Each record carries readings of its own, so each point
+// after the download; every record it holds is shown, also by a logger that
+// answers where it writes only before the header. Each record carries readings of its own, so each point
 // is mapped back to the record it shows and compared with the time the
 // simulated logger took that record. The logger has its records logged when
 // the retrieval starts; the header's reply comes at a chosen time after the
@@ -37,6 +38,7 @@ struct DatingRow {
   // intervals (the readings before a battery mark: exactly at it).
   double within = 0;
   std::int64_t aheadAllowedMs = 0;  // and in ms, by the clocks' disagreement
+  bool answersOnce = false;   // the logging-information request is answered only before the header
 };
 
 std::ostream& operator<<(std::ostream& o, const DatingRow& r) { return o << r.name; }
@@ -68,6 +70,7 @@ class SimLoggerDatingTest : public test::PtyRetrievalTest, public ::testing::Wit
       sim::SetBatteryMark(s, row.mark, std::llround(row.pauseIntervals * HeaderIntervalSeconds(s.header) * 1000));
     sim::StartSoThatLogged(s, now, row.logged);
     if (row.afterMs >= 0) s.headerAfterNewestMs = row.afterMs;
+    if (row.answersOnce) s.infoRequestsAnswered = 1;
     return s;
   }
 
@@ -89,6 +92,7 @@ TEST_P(SimLoggerDatingTest, EveryReadingAtTheTimeTheLoggerTookIt) {
   const SensorSite& site = registry.sites[std::size_t(FindSensorSite(registry, got.SensorSerial))];
   const sim::LoggerSimState s = logger_.state();
   ASSERT_EQ(s.logged, row.logged) << "the logger took a record during the retrieval";
+  if (row.answersOnce) EXPECT_GT(logger_.infoRequests(), 1) << "the logger was asked where it writes during the transfer";
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
   // The record each pair of velocity and temperature readings stands for.
   std::map<std::pair<float, float>, std::int64_t> records;
@@ -165,6 +169,16 @@ DatingRow Row(const char* name, int code, std::int64_t logged, bool wraps, std::
   return r;
 }
 
+// A ring whose logger does not answer where it writes once the header is in,
+// and takes no record during the transfer (its next is due minutes later):
+// its oldest record too is shown.
+DatingRow AnswersOnce(const char* name, int code, std::int64_t logged, std::uint16_t firmware = 121) {
+  DatingRow r{name, code, logged, true};
+  r.firmware = firmware;
+  r.answersOnce = true;
+  return r;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, SimLoggerDatingTest,
     ::testing::Values(
@@ -179,6 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
         Row("LoggerClock3sAheadAt60Min", AnHour, 3000, false, 50, 3000),
         Row("NoDriftMidIntervalWrappedAYear", FiveMinutes, Year5, true, 150 * 1000),
         Row("FullRingTwice", FiveMinutes, 2 * 16384, true, 150 * 1000),
+        AnswersOnce("RingThatAnswersOnlyBeforeTheHeaderAt5Min", FiveMinutes, 16384 + 5000),
+        AnswersOnce("RingThatAnswersOnlyBeforeTheHeaderAt60Min", AnHour, 2 * 16384 + 9000),
         Drift("Slow100PpmAYearAt5Min", FiveMinutes, -100, 1), Drift("Slow50PpmTwoYearsAt5Min", FiveMinutes, -50, 2),
         Drift("Slow500PpmAYearAt5Min", FiveMinutes, -500, 1), Drift("Fast100PpmTwoYearsAt5Min", FiveMinutes, 100, 2),
         Drift("Slow50PpmAYearAt5Min", FiveMinutes, -50, 1),
