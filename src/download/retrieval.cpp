@@ -121,6 +121,7 @@ std::int16_t Retrieval::DecoderIndex() const {
 }
 
 bool Retrieval::Stop(const QString& downloadError, const QString& text, const QString& title) {
+  host_.Ended();
   if (!silent_ && !text.isEmpty()) host_.ShowError(text, title);
   host_.SetDownloadError(downloadError);
   proceed_ = false;
@@ -222,6 +223,7 @@ bool Retrieval::InfoRunTimeError(int error) {
     return false;
   }
   if (before < 3) return false;
+  host_.Ended();
   if (!silent_)
     host_.ShowError(RunTimeErrorText(error, QStringLiteral("initialize the download"), true),
                     QStringLiteral("Error Initializing Download"));
@@ -517,6 +519,7 @@ bool Retrieval::BlockFailed() {
   // Without the first blocks there is no header and no end of the log:
   // nothing can be decoded.
   if (failedAt == 1 || failedAt == 2) {
+    host_.Ended();
     proceed_ = false;
     return true;
   }
@@ -554,12 +557,14 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   // Without the first blocks there is no header and no end of the log:
   // nothing can be decoded. A cancel before anything came needs no word.
   proceed_ = false;
+  host_.Ended();
   if (!silent_ && why != TransferCut::Cancelled)
     host_.ShowWarning(EndShortText(why, error, cutAt_, false, {}), IncompleteTitle);
   return true;
 }
 
 void Retrieval::TellWhatTheCutGave(int logsShown, std::int64_t readingsLeftOut) const {
+  host_.Ended();
   if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
   const CutGave gave{logsShown > 0, readingsLeftOut};
   // After "Received Bad Data" the question was the box: a log of all that came needs no other.
