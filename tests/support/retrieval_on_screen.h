@@ -11,6 +11,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace zurozi::test {
 
 // Once a retrieval has ended, its box stands alone: no download or decoding
@@ -37,6 +39,7 @@ inline void ExpectNoRetrievalWindowOnScreen() {
 enum class CancelBy { Button, Escape };
 
 inline const char* CancelByName(CancelBy by) { return by == CancelBy::Button ? "Cancel button" : "Escape"; }
+inline std::ostream& operator<<(std::ostream& o, CancelBy by) { return o << CancelByName(by); }
 
 inline void CancelRetrieval(frm_dwnStatus& w, CancelBy by) {
   if (by == CancelBy::Button) {
