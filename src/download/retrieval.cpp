@@ -108,6 +108,7 @@ std::int16_t Retrieval::DecoderIndex() const {
 }
 
 bool Retrieval::Stop(const QString& downloadError, const QString& text, const QString& title) {
+  host_.Ended();
   if (!silent_ && !text.isEmpty()) host_.ShowError(text, title);
   host_.SetDownloadError(downloadError);
   proceed_ = false;
@@ -209,6 +210,7 @@ bool Retrieval::InfoRunTimeError(int error) {
     return false;
   }
   if (before < 3) return false;
+  host_.Ended();
   if (!silent_)
     host_.ShowError(RunTimeErrorText(error, QStringLiteral("initialize the download"), true),
                     QStringLiteral("Error Initializing Download"));
@@ -504,6 +506,7 @@ bool Retrieval::BlockFailed() {
   // Without the first blocks there is no header and no end of the log:
   // nothing can be decoded.
   if (failedAt == 1 || failedAt == 2) {
+    host_.Ended();
     proceed_ = false;
     return true;
   }
@@ -541,12 +544,14 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   // Without the first blocks there is no header and no end of the log:
   // nothing can be decoded. A cancel before anything came needs no word.
   proceed_ = false;
+  host_.Ended();
   if (!silent_ && why != TransferCut::Cancelled)
     host_.ShowWarning(EndShortText(why, error, cutAt_, false, false), IncompleteTitle);
   return true;
 }
 
 void Retrieval::TellWhatTheCutGave(int logsShown) const {
+  host_.Ended();
   if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
   // After "Received Bad Data" the question was the box: a log of all that came needs no other.
   if (cut_ == TransferCut::BadData && logsShown > 0) return;

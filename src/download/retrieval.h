@@ -62,6 +62,9 @@ class RetrievalHost {
   // The retrieval has said that the call was lost (its box, or the download
   // error its caller reads): no later command says it again.
   virtual void CallLossSaid() {}
+  // The retrieval has ended here, before the box that says how (if any):
+  // nothing on screen goes on counting or timing it.
+  virtual void Ended() {}
   // One logging-information request and the reply that came within timeoutMs.
   virtual PortReply RequestLoggingInfo(int timeoutMs) = 0;
   // One memory block request; the reply once it is in (ReadBlockReply: a

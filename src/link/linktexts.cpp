@@ -128,10 +128,12 @@ QString PortHeldElsewhereText() {
                         "program's use of the port, or choose another port in the Connection Setup");
 }
 
+// The command stays whole on one line wherever a box wraps the sentence: a
+// no-break space and a non-breaking hyphen join its two words.
 QString PortLockFileText() {
-  return QStringLiteral("No port opens in this session: its file-size limit (ulimit -f) is too small for the lock "
-                        "file this program writes to open a port. Start Torvik Zurozi from a session without that "
-                        "limit");
+  return QStringLiteral("No port opens in this session: its file-size limit (ulimit\u00A0\u2011f) is too small for "
+                        "the lock file this program writes to open a port. Start Torvik Zurozi from a session "
+                        "without that limit");
 }
 
 QString CallLostText() {

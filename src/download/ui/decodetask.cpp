@@ -56,6 +56,8 @@ bool RunDecoderStep(frm_dwnStatus& window, std::int16_t index, bool cancel) {
   // The box of a transfer cut short says what its part gave, and that box follows.
   const bool cut = window.retrieval() && window.retrieval()->Cut() != TransferCut::None;
   Current() = Running{};
+  // The decoding has ended: its window does not stay on screen under a box.
+  window.EndOnScreen();
   if (shownNothing && !cut && !cancel && !IsClosing(&window)) TellNoReadingFound();
   return true;
 }

@@ -23,6 +23,7 @@
 #include <QEventLoop>
 #include <QFont>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
@@ -315,6 +316,21 @@ bool frm_dwnStatus::WaitsGivenUp() const {
     if (k > 0 && (TaskSlotAt(k).Messages & CancelBit)) return true;
   }
   return false;
+}
+
+void frm_dwnStatus::EndOnScreen() {
+  tmr_simul_->stop();
+  cancel_->setEnabled(false);
+  hide();
+}
+
+void frm_dwnStatus::keyPressEvent(QKeyEvent* e) {
+  if (e->key() == Qt::Key_Escape && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (cancel_->isEnabled() && cancel_->isVisible()) cancel_->click();
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void frm_dwnStatus::RestartClock() {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -54,6 +55,10 @@ class frm_dwnStatus : public QWidget {
   // A step's caption (the request counts): shown at once, or at the next
   // refresh of the count when the last one is still being read.
   void SetStepCaption(const QString& caption);
+  // The retrieval has ended (a box saying how may follow): the window leaves
+  // the screen with its clock and count stopped and its Cancel off, so that
+  // nothing tells another measure than the box, or runs on behind it.
+  void EndOnScreen();
   // Whether a step's wait on the line is to end at once: the user cancelled
   // (the bit waits for the step's task to take it), or the window or the
   // program is closing.
@@ -83,6 +88,10 @@ class frm_dwnStatus : public QWidget {
  signals:
   // The window has closed (the retrieval ended, failed or was cancelled).
   void retrievalEnded();
+
+ protected:
+  // Escape is the Cancel button, while Cancel is live.
+  void keyPressEvent(QKeyEvent* e) override;
 
  private:
   void Form_Load();

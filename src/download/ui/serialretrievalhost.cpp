@@ -133,6 +133,10 @@ void SerialRetrievalHost::CallLossSaid() {
   if (CurrentDownloadLink().callLossSaid) CurrentDownloadLink().callLossSaid();
 }
 
+void SerialRetrievalHost::Ended() {
+  if (auto* w = qobject_cast<frm_dwnStatus*>(&window_)) w->EndOnScreen();
+}
+
 bool SerialRetrievalHost::PortHeldElsewhere() {
   CommControl* port = CurrentDownloadLink().Comctrl ? CurrentDownloadLink().Comctrl() : nullptr;
   return port && port->HeldElsewhere();

@@ -35,6 +35,7 @@ class SerialRetrievalHost : public RetrievalHost {
   bool WaitsGivenUp() override;
   bool CallLost() override;
   void CallLossSaid() override;
+  void Ended() override;
 
   // A log file chosen before the window opened (no dialog then).
   QString presetLogFile;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -204,6 +205,7 @@ void dltable::copySelectedCells() {
 }
 
 void dltable::keyPressEvent(QKeyEvent* e) {
+  if (pageByKey(e)) return;
   Form_KeyDown(e->key() == Qt::Key_C ? 67 : e->key(), shiftState(e->modifiers()));
   e->accept();
 }
@@ -241,9 +243,12 @@ void dltable::grd_table_MouseMove(int button, int, double x, double y) {
 }
 
 bool dltable::eventFilter(QObject* watched, QEvent* e) {
-  if (e->type() == QEvent::KeyPress && (watched == grid_ || watched == scroll_)) {
+  if (e->type() == QEvent::Wheel && (watched == grid_->viewport() || watched == scroll_)) {
+    if (pageByWheel(static_cast<QWheelEvent*>(e))) return true;
+  } else if (e->type() == QEvent::KeyPress && (watched == grid_ || watched == scroll_)) {
     auto* k = static_cast<QKeyEvent*>(e);
     const int shift = shiftState(k->modifiers());
+    if (pageByKey(k)) return true;
     // The window sees every key first.
     if (k->key() == Qt::Key_C && shift == 2) {
       Form_KeyDown(67, 2);

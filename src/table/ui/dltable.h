@@ -10,10 +10,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QFrame;
+class QKeyEvent;
 class QScrollBar;
+class QWheelEvent;
 
 namespace zurozi {
 
@@ -126,6 +129,19 @@ class dltable : public QWidget {
   // marked) before anything uses it; true when the table had to page.
   bool bringSelectedRangeIntoView();
   void centreScrollBar(std::int32_t n);
+  // The wheel and the paging keys move the table through its scroll bar, as
+  // the scroll bar's own moves do: the fill follows, the chart's cursor and
+  // the selected range stay. False for any other key or wheel.
+  bool pageByKey(const QKeyEvent* k);
+  bool pageByWheel(const QWheelEvent* w);
+  // The rows the grid shows wholly, as the table counts them (1 = first
+  // data row); {1, 0} when none.
+  std::pair<int, int> shownRows() const;
+  // The view moves `rows` rows down (up when negative) from the first row
+  // it shows.
+  void moveViewBy(std::int64_t rows);
+  // The scroll bar to `value`; the grid shows its fill from the first row.
+  void scrollTo(int value);
   void copySelectedCells();
   void runTransfer(SpreadsheetLink& link, const RowModel& model, std::int32_t start);
   void endTransfer();
@@ -156,6 +172,7 @@ class dltable : public QWidget {
   bool transferRunning_ = false;
   bool unloaded_ = false;
   std::vector<int> columnNeed_;  // the least width of each column (its texts whole)
+  int wheelRest_ = 0;            // wheel turn not yet a whole step, in eighths of a degree
 };
 
 // The box of an output that relies on a first pane without readings

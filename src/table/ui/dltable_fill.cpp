@@ -1,10 +1,14 @@
 // The table window: filling the grid, centring on the chart cursor, paging,
 // row clicks and the double-click range selection.
+#include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 #include "core/datalog.h"
@@ -24,6 +28,11 @@ namespace zurozi {
 namespace {
 
 constexpr int kScrollMax = 32767;
+
+// The point a fill is asked to show at the scroll bar's value, of n points.
+std::int32_t StartPointAt(int value, std::int64_t n) {
+  return std::int32_t(std::floor(double(value) / kScrollMax * double(n)));
+}
 
 // The cells of one row in the grid's columns. Texts of an event row that lie
 // beyond the last column (a log of two panes) join the last column's text.
@@ -301,10 +310,104 @@ void dltable::VScroll1_Change() {
   const LogSeries* shown = l ? l->FindSeries(PaneIdx_, ChanIdx_, SeriesIdx_) : nullptr;
   TableBusy_ = true;
   ScrollFilling_ = true;
-  if (shown) StartPoint_ = std::int32_t(std::floor(double(scroll_->value()) / kScrollMax * shown->PointCount()));
+  if (shown) StartPoint_ = StartPointAt(scroll_->value(), shown->PointCount());
   FillTable();
   TableBusy_ = false;
   ScrollFilling_ = false;
+}
+
+// ---- the wheel and the paging keys --------------------------------------------
+
+std::pair<int, int> dltable::shownRows() const {
+  int first = 1, last = 0;
+  for (int r = 1; r < grid_->Rows(); ++r) {
+    if (!grid_->RowIsVisible(r)) continue;
+    if (last == 0) first = r;
+    last = r;
+  }
+  return {first, last};
+}
+
+void dltable::scrollTo(int value) {
+  value = std::clamp(value, 0, kScrollMax);
+  if (value != scroll_->value()) scroll_->setValue(value);  // the fill follows
+  else grid_->ShowFromFirstRow();
+}
+
+namespace {
+
+// The scroll bar's value whose fill is asked to show `wanted`: down, the
+// first value that asks for it or a later point; up, the last that asks for
+// it or an earlier one.
+int ValueAsking(std::int64_t wanted, std::int64_t n, bool down) {
+  int value = int(std::clamp<std::int64_t>(wanted * kScrollMax / n, 0, kScrollMax));
+  if (down) {
+    while (value < kScrollMax && StartPointAt(value, n) < wanted) ++value;
+  } else {
+    while (value < kScrollMax && StartPointAt(value + 1, n) <= wanted) ++value;
+    while (value > 0 && StartPointAt(value, n) > wanted) --value;
+  }
+  return value;
+}
+
+}  // namespace
+
+// A fill shows from StartPoint - 10, and the scroll bar's value v asks for
+// StartPoint Int(v / 32767 x n): the view goes to the value that shows the
+// wanted row first. Where a fill aligned to an event box shows the same rows
+// again, the view goes on to the next row that moves it.
+void dltable::moveViewBy(std::int64_t rows) {
+  const DataLog* l = log();
+  const LogSeries* shown = l ? l->FindSeries(PaneIdx_, ChanIdx_, SeriesIdx_) : nullptr;
+  if (!shown || shown->PointCount() <= 0 || rows == 0) return;
+  const std::int64_t n = shown->PointCount();
+  const std::int64_t first = std::int64_t(TopPoint) + shownRows().first - 1;  // the point shown first
+  const std::int64_t target = std::clamp<std::int64_t>(first + rows, 1, n);
+  if (target == 1 && rows < 0) {  // the top, where the scroll bar stands at its start
+    scrollTo(0);
+    return;
+  }
+  const bool down = rows > 0;
+  int tried = -1;
+  for (std::int64_t wanted = target; wanted >= 1 && wanted <= n; wanted += down ? 1 : -1) {
+    const int value = ValueAsking(wanted + 10, n, down);
+    if (value == tried) continue;
+    tried = value;
+    scrollTo(value);
+    if (down ? TopPoint > first : TopPoint < first) return;
+    if (value == (down ? kScrollMax : 0)) return;
+  }
+}
+
+bool dltable::pageByKey(const QKeyEvent* k) {
+  const Qt::KeyboardModifiers mods = k->modifiers() & ~Qt::KeypadModifier;
+  const int key = k->key();
+  const bool page = (key == Qt::Key_PageDown || key == Qt::Key_PageUp) && mods == Qt::NoModifier;
+  const bool end = (key == Qt::Key_Home || key == Qt::Key_End) && mods == Qt::ControlModifier;
+  if (!page && !end) return false;
+  if (TableBusy_) return true;  // the scroll bar's own changes are ignored meanwhile too
+  if (end) {
+    scrollTo(key == Qt::Key_Home ? 0 : kScrollMax);
+    return true;
+  }
+  // A page is the rows in view less one, which stays in view.
+  const auto [top, bottom] = shownRows();
+  const std::int64_t rows = std::max(1, bottom - top);
+  moveViewBy(key == Qt::Key_PageDown ? rows : -rows);
+  return true;
+}
+
+bool dltable::pageByWheel(const QWheelEvent* w) {
+  const QPoint turn = w->angleDelta();
+  if (std::abs(turn.x()) > std::abs(turn.y())) return false;  // sideways: the grid's own
+  if (TableBusy_) return true;
+  // 120 eighths of a degree are one step of the wheel, which moves the rows
+  // the desktop says.
+  wheelRest_ += turn.y();
+  const int steps = wheelRest_ / 120;
+  wheelRest_ -= steps * 120;
+  if (steps != 0) moveViewBy(-std::int64_t(steps) * QApplication::wheelScrollLines());
+  return true;
 }
 
 void dltable::grd_table_Click() {

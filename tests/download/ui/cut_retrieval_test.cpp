@@ -17,6 +17,7 @@
 #include "logger/loggerstatus.h"
 #include "platform/chartcontrol.h"
 #include "sim/loggersim.h"
+#include "support/retrieval_on_screen.h"
 #include "support/scripted_prompts.h"
 #include "table/delimitedexport.h"
 #include "table/tablecells.h"
@@ -235,7 +236,9 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   std::vector<test::ShownPrompt> boxes;
   {
     test::ScriptedPrompts prompts;  // any other box fails the test
-    if (!row.silent) prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
+    if (!row.silent)
+      prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"))
+          .whileShown(test::ExpectNoRetrievalWindowOnScreen);
     Retrieve(row.silent);
     boxes = prompts.shown();
   }
@@ -456,18 +459,30 @@ TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
 // that came.
-class CancelTest : public CutRetrievalTest, public ::testing::WithParamInterface<std::uint16_t> {};
+// The user cancels with the Cancel button or with Escape in the download
+// window: the same.
+struct CancelRow {
+  std::uint16_t firmware;
+  test::CancelBy by;
+};
+
+std::ostream& operator<<(std::ostream& o, const CancelRow& r) {
+  return o << "firmware " << r.firmware << ", " << test::CancelByName(r.by);
+}
+
+class CancelTest : public CutRetrievalTest, public ::testing::WithParamInterface<CancelRow> {};
 
 TEST_P(CancelTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
-  LoggedUntilNow(Capacity + 9000, GetParam());
+  LoggedUntilNow(Capacity + 9000, GetParam().firmware);
   logger_.device().setLineRate(38400);
   test::ScriptedPrompts prompts;
-  prompts.answer(mb::Ok, QStringLiteral("The download was cancelled after"));
+  prompts.answer(mb::Ok, QStringLiteral("The download was cancelled after"))
+      .whileShown(test::ExpectNoRetrievalWindowOnScreen);
   bool clicked = false;
   Retrieve(false, [&](frm_dwnStatus& w) {
     if (!clicked && logger_.blockAddresses().size() >= 60) {
       clicked = true;
-      w.cmd_cancel()->click();
+      test::CancelRetrieval(w, GetParam().by);
     }
   });
   ASSERT_TRUE(clicked);
@@ -484,7 +499,14 @@ TEST_P(CancelTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
   ExpectTheRecords(RecordsThatCame(arrived), QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Firmware, CancelTest, ::testing::Values(121, 108));
+INSTANTIATE_TEST_SUITE_P(Rows, CancelTest,
+                         ::testing::Values(CancelRow{121, test::CancelBy::Button},
+                                           CancelRow{108, test::CancelBy::Button},
+                                           CancelRow{121, test::CancelBy::Escape}),
+                         [](const ::testing::TestParamInfo<CancelRow>& info) {
+                           return "Firmware" + std::to_string(info.param.firmware) +
+                                  (info.param.by == test::CancelBy::Escape ? "ByEscape" : "ByButton");
+                         });
 
 // The box of a line lost comes while the retrieval's last step is still on
 // the stack, over the log of the part that came; the user ends the program

@@ -9,6 +9,7 @@
 #include "download/decoder_test_support.h"
 #include "download/ui/retrieval_fixture.h"
 #include "sim/quietclock.h"
+#include "support/retrieval_on_screen.h"
 #include "support/scripted_prompts.h"
 
 #include <QElapsedTimer>
@@ -113,10 +114,13 @@ TEST_F(DecoderTaskTest, AttendedRetrievalBuildsAChartForEachSession) {
   ExpectNoChartOnAFreeSlot();
 }
 
-// Cancel between sessions: the sessions decoded so far are whole logs with
-// their charts; nothing half-built stays behind, and the next log takes a
-// slot that no window shows.
-TEST_F(DecoderTaskTest, CancelWhileDecodingLeavesNoHiddenChartOnAFreeSlot) {
+// Cancel between sessions (the button, or Escape in the decoding window):
+// the sessions decoded so far are whole logs with their charts; nothing
+// half-built stays behind, and the next log takes a slot that no window
+// shows.
+class DecoderCancelTest : public DecoderTaskTest, public ::testing::WithParamInterface<test::CancelBy> {};
+
+TEST_P(DecoderCancelTest, CancelWhileDecodingLeavesNoHiddenChartOnAFreeSlot) {
   SessionImageBuilder b;
   for (int k = 0; k < 6; ++k)
     b.Add(SampleSession(2000, At(2021, 4, 1 + k, 6, 0, 0), 5, [k](int i) { return std::uint16_t(k * 100 + i); }));
@@ -136,7 +140,8 @@ TEST_F(DecoderTaskTest, CancelWhileDecodingLeavesNoHiddenChartOnAFreeSlot) {
   Retrieve(false, [&](frm_dwnStatus& w) {
     if (!clicked && decodedOne) {
       clicked = true;
-      w.cmd_cancel()->click();
+      EXPECT_EQ(w.windowTitle(), "Decompiling Logged Data");
+      test::CancelRetrieval(w, GetParam());
     }
   });
   ASSERT_TRUE(clicked) << "the download ended before a log was decoded; its error: \""
@@ -149,6 +154,11 @@ TEST_F(DecoderTaskTest, CancelWhileDecodingLeavesNoHiddenChartOnAFreeSlot) {
   const SlotTaken next = DataLogs().TakeSlot();
   for (DLdata* chart : Charts()) EXPECT_NE(chart->Myidx, next.Slot);
 }
+
+INSTANTIATE_TEST_SUITE_P(By, DecoderCancelTest, ::testing::Values(test::CancelBy::Button, test::CancelBy::Escape),
+                         [](const ::testing::TestParamInfo<test::CancelBy>& info) {
+                           return info.param == test::CancelBy::Button ? "CancelButton" : "Escape";
+                         });
 
 TEST_F(DecoderTaskTest, CorruptSessionShowsTheFirstErrorOnceAndSetsTheDownloadError) {
   SessionImageBuilder b;
@@ -217,7 +227,8 @@ TEST_F(DecoderTaskTest, ALineSilentAfterTheSessionTableSaysOnceThatNoDataCanBeDi
   setMonotonicClock(&clock);
   test::ScriptedPrompts prompts;  // any other box fails the test
   prompts.answer(mb::No, "Do you wish to continue trying to download the log?");
-  prompts.answer(mb::Ok, "The download was given up on bad data from the instrument after 0.5 of ");
+  prompts.answer(mb::Ok, "The download was given up on bad data from the instrument after 0.5 of ")
+      .whileShown(test::ExpectNoRetrievalWindowOnScreen);
   Retrieve(false);
   setMonotonicClock(nullptr);
   ASSERT_EQ(prompts.shown().size(), 2u);

@@ -10,8 +10,10 @@
 #include "sim/memorycases.h"
 #include "sim/quietclock.h"
 #include "support/during_wait.h"
+#include "support/retrieval_on_screen.h"
 #include "support/scripted_prompts.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QMdiArea>
@@ -184,6 +186,32 @@ TEST_F(DownloadWindowTest, CancelMidTransferEndsItAndTheNextRetrievalStartsClean
   EXPECT_EQ(LastRetrievedImage()->At(8192), 0);  // the first retrieval's bytes are gone
   EXPECT_EQ(LastRetrievedImage()->InfoByte7, 0);
   ExpectEndedCleanly();
+}
+
+// Escape in the download window is its Cancel button, also while the
+// information request goes unanswered: the window closes with no box,
+// DownloadError as it was, nothing decoded and the port closed.
+TEST_F(DownloadWindowTest, EscapeCancelsTheUnansweredInformationRequestAsTheButtonDoes) {
+  Serve(test::DO3Case());
+  for (const test::CancelBy by : {test::CancelBy::Button, test::CancelBy::Escape}) {
+    SCOPED_TRACE(test::CancelByName(by));
+    device_.injectFault(sim::SimFault::NoReply, 1000);
+    MainForm()->DownloadError = QStringLiteral("before");
+    test::ScriptedPrompts prompts;  // any box fails the test
+    QElapsedTimer waited;
+    waited.start();
+    bool cancelled = false;
+    Retrieve(false, [&](frm_dwnStatus& w) {
+      if (cancelled || waited.elapsed() < 1500) return;  // the first request has timed out
+      cancelled = true;
+      test::CancelRetrieval(w, by);
+    });
+    ASSERT_TRUE(cancelled);
+    EXPECT_LT(waited.elapsed(), 5000) << "the request was not asked eight times";
+    EXPECT_EQ(MainForm()->DownloadError, "before");
+    EXPECT_TRUE(decoded.empty());
+    ExpectEndedCleanly();
+  }
 }
 
 // While the blocks come in, the byte counts and the shaded bar grow; the

@@ -7,6 +7,7 @@
 #include "download/ui/retrieval_fixture.h"
 #include "sim/imagebuilder.h"
 #include "sim/memorycases.h"
+#include "support/retrieval_on_screen.h"
 #include "support/scripted_prompts.h"
 
 #include <QElapsedTimer>
@@ -73,7 +74,8 @@ TEST_P(PulledCableTest, KeepsWhatArrivedWithOneBox) {
   QString box;
   {
     test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, "The instrument stopped answering (Error 8018: Operation valid only when the port is open)");
+    prompts.answer(mb::Ok, "The instrument stopped answering (Error 8018: Operation valid only when the port is open)")
+        .whileShown(test::ExpectNoRetrievalWindowOnScreen);
     Retrieve(false);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");

@@ -27,6 +27,7 @@
 #include "sim/loggersim.h"
 #include "support/during_wait.h"
 #include "support/main_window.h"
+#include "support/retrieval_on_screen.h"
 #include "support/scripted_prompts.h"
 
 #include <QAction>
@@ -170,7 +171,7 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     if (HasFatalFailure()) return;
     {
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText());
+      prompts.answer(mb::Ok, CallLostText()).whileShown(test::ExpectNoRetrievalWindowOnScreen);
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       const test::ShownPrompt& box = prompts.shown()[0];
@@ -222,7 +223,7 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpDuringTheInformationRequestSaysO
   if (HasFatalFailure()) return;
   {
     test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, CallLostText());
+    prompts.answer(mb::Ok, CallLostText()).whileShown(test::ExpectNoRetrievalWindowOnScreen);
     Retrieve();
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, "Telephone Connection Lost");

@@ -9,7 +9,9 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
+#include "platform/chartcontrol.h"
 #include "platform/ribbonbutton.h"
 #include "support/scripted_prompts.h"
 #include "table/tablecells.h"
@@ -86,6 +88,16 @@ class PagingTest : public TableWindowTest {
     QMouseEvent e(QEvent::MouseMove, at, g->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                   Qt::NoModifier);
     QApplication::sendEvent(g->viewport(), &e);
+  }
+
+  // A turn of the mouse wheel over `to` (the grid's viewport or the scroll
+  // bar) as the window system delivers it: `steps` steps, away from the user
+  // (up the table) when positive.
+  static void Wheel(QWidget* to, int steps) {
+    const QPointF at(to->width() / 2.0, to->height() / 2.0);
+    QWheelEvent e(at, to->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                  Qt::NoScrollPhase, false);
+    QApplication::sendEvent(to, &e);
   }
 
   std::vector<std::int16_t> InUse() const {
@@ -345,6 +357,149 @@ TEST_F(PagingTest, AMarkedRangeShowsWhereverTheTablePagesAndEnterTakesItOnlyWhen
     EXPECT_EQ(DateCellText(chart_->ZoomHigh(1)), D(c.lastMinute));
     CloseAll();
   }
+}
+
+// The minute of the reading in the first row in view (sample k lies at
+// minute k); -1 when that row holds none.
+int FirstShownMinute(const TableGrid* g) {
+  const std::optional<double> d = ParseDateCell(g->TextMatrix(ShownRows(g).first, 0));
+  return d ? int(std::lround((*d - kDay0) / kMinute)) : -1;
+}
+
+// In the table of a 96,128-row log the wheel (over the rows or the scroll
+// bar), PageUp/PageDown and Ctrl+Home/Ctrl+End move through the whole log:
+// through the table's scroll bar, whose fill shows the rows from the first
+// row on. The chart's cursor and the marked range stay where they are.
+TEST_F(PagingTest, TheWheelAndThePagingKeysMoveThroughTheWholeLog) {
+  constexpr int N = 96128;
+  dltable* t = OpenLong(N, 20);
+  ASSERT_NE(t, nullptr);
+  TableGrid* g = t->grd_table();
+  QScrollBar* bar = t->VScroll1();
+  ChartControl* chart = chart_->dlgraph();
+  const int lines = QApplication::wheelScrollLines();
+  QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(g->TextMatrix(1, 0), D(1));
+  // A row clicked (the chart's cursor on it), then rows 5 to 8 marked.
+  Click(g, 5);
+  Wander(g);
+  for (int k = 0; k < 3; ++k) QTest::keyClick(g, Qt::Key_Down, Qt::ShiftModifier);
+  const int top = t->TopSelectionPoint, bottom = t->BottomSelectionPoint;
+  ASSERT_EQ(top, 5);
+  ASSERT_EQ(bottom, 9);
+  const int cursorSubset = chart->cursorSubset(), cursorPoint = chart->cursorPoint();
+  const auto expectFilledByTheBar = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_EQ(ShownRows(g).first, 1);
+    EXPECT_EQ(t->StartPoint(), int(std::floor(double(bar->value()) / 32767 * N)));
+    EXPECT_EQ(t->TopSelectionPoint, top);
+    EXPECT_EQ(t->BottomSelectionPoint, bottom);
+    EXPECT_EQ(chart->cursorSubset(), cursorSubset);
+    EXPECT_EQ(chart->cursorPoint(), cursorPoint);
+  };
+  // The scroll bar stops every 32767th of the log: the view lands on the
+  // wanted row or up to one stop (2.93 rows) past it.
+  const auto expectMovedBy = [&](int from, int rows, const char* after) {
+    const int now = FirstShownMinute(g);
+    if (rows > 0) {
+      EXPECT_GE(now - from, rows) << after;
+      EXPECT_LE(now - from, rows + 2) << after;
+    } else {
+      EXPECT_LE(now - from, rows) << after;
+      EXPECT_GE(now - from, rows - 2) << after;
+    }
+  };
+  int from = FirstShownMinute(g);
+  ASSERT_EQ(from, t->TopPoint);
+  Wheel(g->viewport(), -1);
+  expectMovedBy(from, lines, "one step of the wheel down");
+  expectFilledByTheBar("one step of the wheel down");
+  from = FirstShownMinute(g);
+  Wheel(g->viewport(), -100);
+  expectMovedBy(from, 100 * lines, "a hundred steps down");
+  from = FirstShownMinute(g);
+  Wheel(bar, 50);
+  expectMovedBy(from, -50 * lines, "fifty steps up, over the scroll bar");
+  expectFilledByTheBar("the wheel over the scroll bar");
+
+  // A page: the last row in view becomes the first, and back.
+  g->setFocus();
+  from = FirstShownMinute(g);
+  const int lastShown = from + ShownRows(g).last - ShownRows(g).first;
+  ASSERT_GT(lastShown - from, 10);
+  QTest::keyClick(g, Qt::Key_PageDown);
+  expectMovedBy(from, lastShown - from, "PageDown");
+  expectFilledByTheBar("PageDown");
+  QTest::keyClick(g, Qt::Key_PageUp);
+  EXPECT_NEAR(FirstShownMinute(g), from, 2) << "PageUp";
+
+  // The end: the last reading in view; neither the wheel nor PageDown goes further.
+  QTest::keyClick(g, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(bar->value(), 32767);
+  EXPECT_TRUE(ShownRows(g).Holds(RowOf(g, N)));
+  expectFilledByTheBar("Ctrl+End");
+  const int endTop = t->TopPoint;
+  Wheel(g->viewport(), -3);
+  QTest::keyClick(g, Qt::Key_PageDown);
+  EXPECT_EQ(t->TopPoint, endTop);
+  EXPECT_EQ(bar->value(), 32767);
+  Wheel(g->viewport(), 2);
+  EXPECT_LT(t->TopPoint, endTop);
+
+  // The start: the first reading in row 1, and the marked rows shown marked.
+  QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(bar->value(), 0);
+  EXPECT_EQ(g->TextMatrix(1, 0), D(1));
+  expectFilledByTheBar("Ctrl+Home");
+  EXPECT_TRUE(g->HighLight());
+  EXPECT_EQ(g->SelTop(), top);
+  EXPECT_EQ(g->SelBottom(), bottom - 1);
+  EXPECT_TRUE(ShownRows(g).Holds(bottom - 1));
+  Wheel(g->viewport(), 1);
+  EXPECT_EQ(g->TextMatrix(1, 0), D(1));
+}
+
+// A fill that meets an event box starts before it (two rows a box): the
+// wheel and PageDown still go on, step by step, down to the end and back up.
+TEST_F(PagingTest, TheWheelGoesOnPastEventBoxes) {
+  std::vector<Sample> samples;
+  for (int m = 1; m <= 990; ++m) {
+    samples.push_back({kDay0 + m * kMinute, float(m % 50)});
+    if (m % 40 == 0) AppendBox(samples, m, m + 1, float(m % 50), 3.91f, 0.0f, 1.0f), ++m;
+  }
+  chart_ = OpenSingle(samples);
+  CursorTo(chart_, 0, kDay0 + kMinute);
+  dltable* t = OpenTable(chart_);
+  ASSERT_NE(t, nullptr);
+  QApplication::processEvents();
+  TableGrid* g = t->grd_table();
+  QScrollBar* bar = t->VScroll1();
+  QTest::keyClick(g, Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(t->TopPoint, 1);
+  for (const int step : {-1, 1}) {
+    SCOPED_TRACE(step < 0 ? "down" : "up");
+    const int end = step < 0 ? 32767 : 0;
+    int moves = 0;
+    while (bar->value() != end && moves < 5000) {
+      const int before = t->TopPoint;
+      Wheel(g->viewport(), step);
+      ++moves;
+      if (step < 0) ASSERT_GT(t->TopPoint, before) << "at point " << before;
+      else ASSERT_LT(t->TopPoint, before) << "at point " << before;
+    }
+    EXPECT_LT(moves, 5000);
+    if (step < 0) EXPECT_TRUE(ShownRows(g).Holds(RowOf(g, 990)));  // the last reading
+  }
+  EXPECT_EQ(t->TopPoint, 1);
+  // PageDown from the top to the end, never standing still.
+  int pages = 0;
+  while (bar->value() != 32767 && pages < 1000) {
+    const int before = t->TopPoint;
+    QTest::keyClick(g, Qt::Key_PageDown);
+    ++pages;
+    ASSERT_GT(t->TopPoint, before);
+  }
+  EXPECT_LT(pages, 1000);
 }
 
 // The print offers the table's selection only while a range is marked; a
