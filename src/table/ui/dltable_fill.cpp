@@ -336,16 +336,18 @@ void dltable::scrollTo(int value) {
 
 namespace {
 
-// The scroll bar's value whose fill is asked to show `wanted`: down, the
-// first value that asks for it or a later point; up, the last that asks for
-// it or an earlier one.
+// The scroll bar's value whose fill is asked to show `wanted` or the nearest
+// point before it, on the side the view comes from: down, the last value that
+// asks for it or an earlier point; up, the first that asks for it or a later
+// one. A move never passes the wanted row, so paging skips no row.
 int ValueAsking(std::int64_t wanted, std::int64_t n, bool down) {
   int value = int(std::clamp<std::int64_t>(wanted * kScrollMax / n, 0, kScrollMax));
   if (down) {
-    while (value < kScrollMax && StartPointAt(value, n) < wanted) ++value;
-  } else {
     while (value < kScrollMax && StartPointAt(value + 1, n) <= wanted) ++value;
     while (value > 0 && StartPointAt(value, n) > wanted) --value;
+  } else {
+    while (value > 0 && StartPointAt(value - 1, n) >= wanted) --value;
+    while (value < kScrollMax && StartPointAt(value, n) < wanted) ++value;
   }
   return value;
 }

@@ -398,15 +398,16 @@ TEST_F(PagingTest, TheWheelAndThePagingKeysMoveThroughTheWholeLog) {
     EXPECT_EQ(chart->cursorPoint(), cursorPoint);
   };
   // The scroll bar stops every 32767th of the log: the view lands on the
-  // wanted row or up to one stop (2.93 rows) past it.
+  // wanted row or up to one stop (2.93 rows) short of it, never past it (a
+  // page would skip rows), and it always moves.
   const auto expectMovedBy = [&](int from, int rows, const char* after) {
     const int now = FirstShownMinute(g);
     if (rows > 0) {
-      EXPECT_GE(now - from, rows) << after;
-      EXPECT_LE(now - from, rows + 2) << after;
-    } else {
       EXPECT_LE(now - from, rows) << after;
-      EXPECT_GE(now - from, rows - 2) << after;
+      EXPECT_GE(now - from, std::max(1, rows - 2)) << after;
+    } else {
+      EXPECT_GE(now - from, rows) << after;
+      EXPECT_LE(now - from, std::min(-1, rows + 2)) << after;
     }
   };
   int from = FirstShownMinute(g);
