@@ -39,6 +39,12 @@ void CheckSameLog(const DataLog& a, const DataLog& b) {
   if (!SameText(a.IntervalText, b.IntervalText)) Fail("interval text changed", b.IntervalText);
   if (!SameText(a.LogTitle, b.LogTitle)) Fail("log title changed", b.LogTitle);
   if (!SameText(a.LogSubtitle, b.LogSubtitle)) Fail("log subtitle changed", b.LogSubtitle);
+  // The facts of a log in parts: each part end to the whole second, the mark.
+  if (a.PartEnds.size() != b.PartEnds.size()) Fail("part ends changed");
+  for (std::size_t k = 0; k < a.PartEnds.size() && k < b.PartEnds.size(); ++k)
+    if (!SameDay(a.PartEnds[k].Last, b.PartEnds[k].Last) || !SameDay(a.PartEnds[k].Next, b.PartEnds[k].Next))
+      Fail("part end changed", QString::number(k));
+  if (!SameText(a.IncompleteMark, b.IncompleteMark)) Fail("incomplete mark changed", b.IncompleteMark);
   // The file keeps the logger serial of a three-pane log only.
   if (a.PaneCount() == 3 && a.SensorSerial != b.SensorSerial) Fail("logger serial changed");
   if (a.PaneCount() != b.PaneCount()) Fail("pane count changed");

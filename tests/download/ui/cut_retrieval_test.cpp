@@ -9,6 +9,7 @@
 // incomplete, in the chart, the saved .Dat file and the table's outputs.
 #include "core/datfile.h"
 #include "core/daynumber.h"
+#include "core/logparts.h"
 #include "core/ui/filecommands.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/retrieval_fixture.h"
@@ -129,9 +130,10 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
       EXPECT_LE(first, 0.001);
       EXPECT_GE(first, -interval - 1.5);
     }
-    EXPECT_TRUE(got.LogSubtitle.startsWith(QStringLiteral("From: "))) << got.LogSubtitle.toStdString();
-    EXPECT_TRUE(got.LogSubtitle.contains(mark)) << got.LogSubtitle.toStdString();
-    EXPECT_TRUE(got.LogSubtitle.endsWith(QStringLiteral(" retrieved)"))) << got.LogSubtitle.toStdString();
+    const QString shown = ShownSubtitle(got);
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("From: "))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(mark)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral(" retrieved)"))) << shown.toStdString();
     ASSERT_EQ(test::Charts().size(), 1u);
     EXPECT_EQ(test::Charts()[0]->windowTitle(), QStringLiteral("Quillfin Log 1 (incomplete)"));
   }
@@ -144,7 +146,8 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     DataLog read;
     ASSERT_TRUE(ReadDatFile(path, read));
     EXPECT_EQ(read.LogSubtitle, DataLogs()[1].LogSubtitle);
-    EXPECT_TRUE(read.LogSubtitle.contains(mark));
+    EXPECT_EQ(ShownSubtitle(read), ShownSubtitle(DataLogs()[1]));
+    EXPECT_TRUE(ShownSubtitle(read).contains(mark));
     EXPECT_EQ(read.Panes[1].Channels[1].Series[1].PointList.Count(),
               DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count());
   }
@@ -323,8 +326,8 @@ TEST_F(CutRetrievalTest, NoLineCrossesTheStretchThatDidNotCome) {
   ASSERT_GT(firstAfter - lastBefore, 30.0) << "a month that never came";
   // The subtitle says where the part that came of the older records ends.
   const QString gap = QStringLiteral(", gap after ") + LogRangeSubtitle(lastBefore, lastBefore).section(" To ", 1);
-  EXPECT_TRUE(DataLogs()[1].LogSubtitle.contains(gap + QStringLiteral(" (incomplete: ")))
-      << DataLogs()[1].LogSubtitle.toStdString();
+  EXPECT_TRUE(ShownSubtitle(DataLogs()[1]).contains(gap + QStringLiteral(" (incomplete: ")))
+      << ShownSubtitle(DataLogs()[1]).toStdString();
 
   DLdata* chart = test::Charts()[0];
   WaitForTheChart(chart);
@@ -394,7 +397,7 @@ TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
     for (int p = 0; p < g.subsetPoints(sub); ++p) ASSERT_NE(g.yData(sub, p), g.nullDataValueY()) << sub << " " << p;
   EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count(),
             std::int32_t(RecordsThatCame(4 * Capacity).size()));
-  EXPECT_FALSE(DataLogs()[1].LogSubtitle.contains(QStringLiteral("gap"))) << DataLogs()[1].LogSubtitle.toStdString();
+  EXPECT_FALSE(ShownSubtitle(DataLogs()[1]).contains(QStringLiteral("gap"))) << ShownSubtitle(DataLogs()[1]).toStdString();
 }
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
