@@ -7,159 +7,18 @@
 // record that came, each at the time the logger took it (counted back from
 // the download for firmware 1.08), and nothing else; its subtitle says it is
 // incomplete, in the chart, the saved .Dat file and the table's outputs.
-#include "core/datfile.h"
-#include "core/daynumber.h"
-#include "core/logparts.h"
-#include "core/ui/filecommands.h"
-#include "download/decoders/quillfin.h"
-#include "download/ui/retrieval_fixture.h"
-#include "logger/loggerstatus.h"
-#include "platform/chartcontrol.h"
-#include "sim/loggersim.h"
-#include "support/scripted_prompts.h"
-#include "table/delimitedexport.h"
-#include "table/tablecells.h"
-#include "table/ui/dltable.h"
-#include "table/ui/tablegrid.h"
+#include "download/ui/cut_retrieval_fixture.h"
 
-#include <QFile>
-#include <QMdiArea>
-#include <QMdiSubWindow>
-#include <QPushButton>
-#include <QRegularExpression>
-#include <QScrollBar>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <vector>
 
 namespace zurozi {
 namespace {
 
-constexpr std::int32_t Serial = 66770;
-constexpr int BlockBytes = 128;
-constexpr std::int64_t Capacity = 16384;  // records in 64 KiB
-
-class CutRetrievalTest : public test::PtyRetrievalTest {
- protected:
-  CutRetrievalTest() : PtyRetrievalTest(42) {}
-  void SetUp() override {
-    PtyRetrievalTest::SetUp();
-    ASSERT_TRUE(logger_.ok());
-    qputenv(PortMap::OverrideVariable, QByteArray("42=") + QByteArray::fromStdString(logger_.devicePath()));
-    // A site the logger already has: no name to ask for.
-    SensorRegistry& reg = CurrentSensorRegistry();
-    reg.sites[std::size_t(AddSensorSite(reg, Serial))].Name = QStringLiteral("Creek");
-  }
-
-  // A logger with wrap-around into 64 KiB at five minutes that has taken
-  // `logged` records, the newest about half a minute ago; its battery mark
-  // at record `mark` unless it is negative.
-  void LoggedUntilNow(std::int64_t logged, std::uint16_t firmware = 121, std::int64_t mark = -1) {
-    sim::LoggerSimState s = sim::DemoLoggerState(60, 1, firmware, 1234, now_);
-    s.header[7] = 0xFF;
-    s.header[8] = 30;
-    s.header[13] = 1;
-    if (mark >= 0) sim::SetBatteryMark(s, mark, 0);
-    sim::StartSoThatLogged(s, now_, logged);
-    logger_.setState(s);
-  }
-
-  // The line drops instead of the reply to data block `blocks` + 1.
-  void DropAfterBlocks(int blocks) {
-    sim::LoggerSimState s = logger_.state();
-    s.dropLineAtBlock = blocks + 1;
-    logger_.setState(s);
-  }
-
-  // The logger's own indices of the records that came below arrivedEnd, in
-  // the order of the ring from its oldest record.
-  std::vector<std::int64_t> RecordsThatCame(std::int64_t arrivedEnd) const {
-    const sim::LoggerSimState s = logger_.state();
-    const std::int64_t oldest = sim::OldestHeldRecord(s);
-    std::vector<std::int64_t> came;
-    for (std::int64_t k = oldest; k < oldest + std::int64_t(s.records.size()); ++k) {
-      const std::int64_t address = (k % Capacity) * 4;
-      if (address + 4 <= arrivedEnd) came.push_back(k);
-    }
-    return came;
-  }
-
-  // The bytes of the logger's memory the transfer reads: the whole ring once
-  // it has wrapped, else up to its write position, in whole blocks.
-  std::int64_t MemoryBytes() const {
-    const sim::LoggerSimState s = logger_.state();
-    const std::int64_t end = s.logged > Capacity ? Capacity * 4 : s.logged * 4;
-    return (end + BlockBytes - 1) / BlockBytes * BlockBytes;
-  }
-
-  // The log holds exactly these records, each with its readings at the time
-  // the logger took it: exactly for a log dated from its start; counted back
-  // from the download (firmware 1.08), every one by the same amount, which
-  // puts the newest record one interval before the header came. Its
-  // subtitle and caption say it is incomplete.
-  void ExpectTheRecords(const std::vector<std::int64_t>& shown, const QString& mark) {
-    ASSERT_EQ(DataLogCount(), 1);
-    const DataLog& got = DataLogs()[1];
-    const sim::LoggerSimState s = logger_.state();
-    const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), Serial))];
-    const std::int32_t interval = HeaderIntervalSeconds(s.header);
-    // How far the firmware's rule puts each reading from its record's time.
-    const double offset = s.firmware100 > 108 ? 0
-                          : logger_.headerReplyTime().toMSecsSinceEpoch() / 1000.0 - interval -
-                                sim::LoggerRecordTime(s, s.logged - 1).toMSecsSinceEpoch() / 1000.0;
-    double first = NAN;  // the offset of the first point
-    for (int pane = 1; pane <= 3; ++pane) {
-      const LogPointArray& points = got.Panes[std::int16_t(pane)].Channels[1].Series[1].PointList;
-      ASSERT_EQ(points.Count(), std::int32_t(shown.size())) << "pane " << pane;
-      for (std::int32_t i = 1; i <= points.Count(); ++i) {
-        const std::int64_t k = shown[std::size_t(i - 1)];
-        const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
-        double readings[] = {0, double(record.QuillfinLevelRaw()), double(record.QuillfinVelocityRaw()),
-                             double(record.QuillfinTemperatureRaw())};
-        ScaleLoggerReadings(site, readings[1], readings[2], readings[3], s.header[16], s.firmware100);
-        const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k))) * 86400.0;
-        if (std::isnan(first)) first = off;
-        ASSERT_NEAR(off, first, 0.001) << "record " << k << ": not one interval apart from the others";
-        ASSERT_FLOAT_EQ(points[i].Value, float(readings[pane])) << "record " << k << ", pane " << pane;
-      }
-    }
-    if (!shown.empty()) {
-      EXPECT_NEAR(first, offset, s.firmware100 > 108 ? 0.001 : 1.5) << "seconds off the time it was taken";
-      EXPECT_LE(first, 0.001);
-      EXPECT_GE(first, -interval - 1.5);
-    }
-    const QString shown = ShownSubtitle(got);
-    EXPECT_TRUE(shown.startsWith(QStringLiteral("From: "))) << shown.toStdString();
-    EXPECT_TRUE(shown.contains(mark)) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral(" retrieved)"))) << shown.toStdString();
-    ASSERT_EQ(test::Charts().size(), 1u);
-    EXPECT_EQ(test::Charts()[0]->windowTitle(), QStringLiteral("Quillfin Log 1 (incomplete)"));
-  }
-
-  // The mark stays with the log in its .Dat file and its table's text.
-  void ExpectTheMarkKept(const QString& mark) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("cut.Dat"));
-    ASSERT_EQ(WriteDatFile(path, DataLogs()[1]), 0);
-    DataLog read;
-    ASSERT_TRUE(ReadDatFile(path, read));
-    EXPECT_EQ(read.LogSubtitle, DataLogs()[1].LogSubtitle);
-    EXPECT_EQ(ShownSubtitle(read), ShownSubtitle(DataLogs()[1]));
-    EXPECT_TRUE(ShownSubtitle(read).contains(mark));
-    EXPECT_EQ(read.Panes[1].Channels[1].Series[1].PointList.Count(),
-              DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count());
-  }
-
-  // "x.y of z.w KB" of a log's mark.
-  static QString Kb(std::int64_t came, std::int64_t of) {
-    return QStringLiteral("%1 of %2 KB").arg(came / 1024.0, 0, 'f', 1).arg(of / 1024.0, 0, 'f', 1);
-  }
-
-  const QDateTime now_ = QDateTime::currentDateTime();
-  sim::SimLogger logger_{sim::DemoLoggerState(60, 1, 121, 1234, now_)};
-};
+using cuttest::BlockBytes;
+using cuttest::Capacity;
+using cuttest::CutRetrievalTest;
+using cuttest::ExpectNoLineAcross;
+using cuttest::WaitForTheChart;
 
 // The line drops after `blocks` data blocks of a logger that has taken
 // `logged` records: one box (none when unattended), and the log of the
@@ -255,46 +114,6 @@ INSTANTIATE_TEST_SUITE_P(
         // did not come) moves no record's time.
         LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
-
-// The chart is built: its build timer has ticked.
-void WaitForTheChart(DLdata* chart) {
-  QElapsedTimer t;
-  t.start();
-  while (chart && (chart->tmr_BuildGraph()->isActive() || chart->dlgraph()->subsetPoints(0) == 0) &&
-         t.elapsed() < 20000)
-    QApplication::processEvents(QEventLoop::AllEvents, 5);
-  ASSERT_FALSE(chart->tmr_BuildGraph()->isActive());
-}
-
-// In every subset of the chart, points up to the last reading before the
-// stretch, one gap point, and points from the first reading after it: no
-// line joins two points on both sides of it.
-void ExpectNoLineAcross(ChartControl& g, double lastBefore, double firstAfter, const char* what) {
-  ASSERT_EQ(g.subsets(), 3) << what;
-  const double gap = g.nullDataValueY();
-  for (int s = 0; s < g.subsets(); ++s) {
-    int before = 0, after = 0, gaps = 0;
-    for (int p = 0; p < g.subsetPoints(s); ++p) {
-      const double x = g.xDataII(s, p);
-      if (g.yData(s, p) == gap) {
-        ++gaps;
-        EXPECT_TRUE(p > 0 && p + 1 < g.subsetPoints(s) && g.xDataII(s, p - 1) <= lastBefore &&
-                    g.xDataII(s, p + 1) >= firstAfter)
-            << what << ", subset " << s << ": a gap point away from the stretch, point " << p;
-        continue;
-      }
-      EXPECT_TRUE(x <= lastBefore || x >= firstAfter) << what << ", subset " << s << ": a point in the stretch";
-      (x <= lastBefore ? before : after) += 1;
-      if (p + 1 < g.subsetPoints(s) && g.yData(s, p + 1) != gap) {
-        EXPECT_FALSE(x <= lastBefore && g.xDataII(s, p + 1) >= firstAfter)
-            << what << ", subset " << s << ": a line across the stretch from point " << p;
-      }
-    }
-    EXPECT_EQ(gaps, 1) << what << ", subset " << s;
-    EXPECT_GT(before, 0) << what << ", subset " << s;
-    EXPECT_GT(after, 0) << what << ", subset " << s;
-  }
-}
 
 // A ring cut in its older part: its chart has no line across the stretch
 // between what came of the older part and the newer part, in every pane, in
