@@ -458,9 +458,10 @@ void WriteDat(LineWriter& w, const DataLog& log) {
   // The subtitle as it shows, facts and all, so that a reader that knows no
   // section still shows them; the section after the last point keeps them.
   // A whole log whose words read as facts gets an empty section, so that it
-  // opens whole again.
+  // opens whole again (as the file keeps them: a line break is a blank).
   const std::vector<PartEnd> ends = FilePartEnds(log.PartEnds);
-  const bool section = !ends.empty() || !log.IncompleteMark.isEmpty() || IsLegacyPartsSubtitle(log.LogSubtitle);
+  const bool section =
+      !ends.empty() || !log.IncompleteMark.isEmpty() || IsLegacyPartsSubtitle(TextAsStored(log.LogSubtitle));
   w.writeText(log.IntervalText);
   w.writeText(log.LogTitle);
   w.writeText(log.LogSubtitle + PartsText(ends, log.IncompleteMark));

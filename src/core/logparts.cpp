@@ -40,10 +40,11 @@ std::int32_t partEndIn(std::span<const LogPoint> points, double minute) {
                                      [](const LogPoint& p, double t) { return p.Time < t; });
   std::int32_t best = 0;
   double longest = 0;
-  for (auto p = from; p + 1 < points.end() && p->Time < minute + kMinute + kSecond; ++p) {
-    const double step = (p + 1)->Time - p->Time;
+  for (std::size_t i = std::size_t(from - points.begin()); i + 1 < points.size(); ++i) {
+    if (!(points[i].Time < minute + kMinute + kSecond)) break;
+    const double step = points[i + 1].Time - points[i].Time;
     if (step > longest) {
-      best = std::int32_t(p - points.begin()) + 1;
+      best = std::int32_t(i) + 1;
       longest = step;
     }
   }

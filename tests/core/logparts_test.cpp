@@ -7,6 +7,7 @@
 
 #include "core/datfile.h"
 #include "core/daynumber.h"
+#include "core/linecodec.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -154,6 +155,8 @@ TEST(LogParts, NoWordsMakeAWholeLogAPart) {
   };
   const Case cases[] = {
       {range + gap + kMark, true, {5}},
+      // A line break, which the file keeps as a blank.
+      {range + QStringLiteral(", gap after\nMar 01 2025 0:04") + kMark, true, {5}},
       {range + kMark, true, {}},
       // A minute in which no reading but the last lies: the mark, no break.
       {range + QStringLiteral(", gap after Mar 02 2025 0:04") + kMark, true, {}},
@@ -173,7 +176,7 @@ TEST(LogParts, NoWordsMakeAWholeLogAPart) {
     const QByteArray bytes = DatBytes(typed);
     DataLog read;
     ASSERT_EQ(ReadDatBytes(bytes, read).Error, 0);
-    EXPECT_EQ(read.LogSubtitle, c.subtitle);
+    EXPECT_EQ(read.LogSubtitle, TextAsStored(c.subtitle));
     EXPECT_FALSE(IsPart(read));
     // Words that read as the last round's facts get an empty section; any
     // other whole log is written as it always was.
@@ -185,7 +188,7 @@ TEST(LogParts, NoWordsMakeAWholeLogAPart) {
     ASSERT_EQ(ReadDatBytes(LastRoundFile(whole, c.subtitle), old).Error, 0);
     EXPECT_EQ(LogPartBreaks(old), c.breaks);
     EXPECT_EQ(IsPart(old), c.lastRoundForm);
-    EXPECT_EQ(old.LogSubtitle, c.lastRoundForm ? range : c.subtitle);
+    EXPECT_EQ(old.LogSubtitle, c.lastRoundForm ? range : TextAsStored(c.subtitle));
   }
 }
 
