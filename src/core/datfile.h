@@ -41,9 +41,9 @@
 // and read back empty.
 //
 // Errors: 321 for a value outside its limits or a line that is not the item
-// it stands for (a damaged file; part ends out of order too), 62 for a file that ends, or stops inside a
-// line, before its last item (an incomplete file), 53 and the other open
-// errors for a file that cannot be read.
+// it stands for (a damaged file; part ends out of order too), 62 for a file
+// that ends, or stops inside a line, before its last item (an incomplete
+// file), 53 and the other open errors for a file that cannot be read.
 #include "core/datalog.h"
 
 #include <QByteArray>
@@ -65,9 +65,9 @@ struct DatReadResult {
 
 // Reads a whole log. On success the log's IntervalText, LogTitle,
 // LogSubtitle, SensorSerial (0 unless the file has 3 panes), pane tree,
-// PartEnds and IncompleteMark are replaced by the file's; on an error the log is left as it was. Its other
-// fields (InUse, Window, FilePath, Modified, CellSiteIndex, SeriesId) are
-// never touched.
+// PartEnds and IncompleteMark are replaced by the file's; on an error the log
+// is left as it was. Its other fields (InUse, Window, FilePath, Modified,
+// CellSiteIndex, SeriesId) are never touched.
 DatReadResult ReadDatFile(const QString& path, DataLog& log);
 DatReadResult ReadDatBytes(const QByteArray& bytes, DataLog& log);
 

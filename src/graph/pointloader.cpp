@@ -39,7 +39,7 @@ PointLoader::PointLoader(const DataLog& log, bool smoothing, const PaneSeriesTab
     const LogSeries* first = log.FindSeries(p, 1, 1);
     const int kind = first && first->SeriesKind == 3 ? 3 : 1;
     const LogChannel* channel = log.Panes[std::int16_t(p)].Channels.Find(1);
-    const std::vector<std::int32_t> breaks = channel ? ChannelPartBreaks(*channel, log.PartEnds) : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t> breaks = ChannelPartBreaks(log, std::int16_t(p));
     for (int s = 1; s <= kind; ++s) {
       Walk w;
       w.Breaks = breaks;

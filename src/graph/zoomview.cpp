@@ -75,7 +75,7 @@ void ViewLoader::setUp() {
     const LogSeries* first = log_.FindSeries(p, 1, 1);
     const LogChannel* channel = log_.Panes[std::int16_t(p)].Channels.Find(1);
     const int kind = first && first->SeriesKind == 3 ? 3 : 1;
-    const std::vector<std::int32_t> breaks = channel ? ChannelPartBreaks(*channel, log_.PartEnds) : std::vector<std::int32_t>{};
+    const std::vector<std::int32_t> breaks = ChannelPartBreaks(log_, std::int16_t(p));
     for (int s = 1; s <= kind; ++s) {
       Walk& w = walks_[walkCount_++];
       w.Breaks = breaks;

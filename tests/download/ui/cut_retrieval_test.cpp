@@ -216,7 +216,8 @@ TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
     for (int p = 0; p < g.subsetPoints(sub); ++p) ASSERT_NE(g.yData(sub, p), g.nullDataValueY()) << sub << " " << p;
   EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count(),
             std::int32_t(RecordsThatCame(4 * Capacity).size()));
-  EXPECT_FALSE(ShownSubtitle(DataLogs()[1]).contains(QStringLiteral("gap"))) << ShownSubtitle(DataLogs()[1]).toStdString();
+  const QString shown = ShownSubtitle(DataLogs()[1]);
+  EXPECT_FALSE(shown.contains(QStringLiteral("gap"))) << shown.toStdString();
 }
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
