@@ -4,6 +4,7 @@
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/logparts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -156,6 +157,9 @@ void CheckDatRoundTrip(const DataLog& log) {
   // come back is the log without them. A series left with no point at all is
   // refused.
   DataLog expected = log;
+  // The file keeps the part ends to the whole second (those it cannot tell
+  // apart are one).
+  expected.PartEnds = FilePartEnds(log.PartEnds);
   bool invalidPoints = false;
   bool emptied = false;
   for (LogPane& pane : expected.Panes)
