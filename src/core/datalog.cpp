@@ -57,6 +57,8 @@ SlotTaken DataLogList::TakeSlot() {
   log.Reserved = true;
   log.SensorSerial = 0;
   log.CellSiteIndex = 0;
+  log.PartEnds.clear();
+  log.IncompleteMark.clear();
   log.WorkingPath.clear();
   log.DiskStamp = {};
   return {slot, 0};

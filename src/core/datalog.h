@@ -44,6 +44,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace zurozi {
 
@@ -111,6 +112,16 @@ struct LogPane {
   OneBasedArray<LogChannel, std::int16_t> Channels;
 };
 
+// Where a part of a log ends: the time of the part's last reading and of the
+// first reading after the stretch that did not come (Last < Next). On the
+// rows of a channel the step from row k to row k + 1 is the break when row
+// k lies at or before Last and row k + 1 at or after Next (core/logparts.h).
+struct PartEnd {
+  double Last = 0;
+  double Next = 0;
+  friend bool operator==(const PartEnd&, const PartEnd&) = default;
+};
+
 // One open log.
 struct DataLog {
   VbBool InUse = VbFalse;       // -1: complete and shown by its window
@@ -118,13 +129,19 @@ struct DataLog {
   QString FilePath;
   QString IntervalText;
   QString LogTitle;
-  QString LogSubtitle;
+  QString LogSubtitle;          // the words only; what shows is ShownSubtitle (core/logparts.h)
   VbBool Modified = VbFalse;    // -1: differs from its file or never saved
   std::int16_t PaneCount() const noexcept { return Panes.Count(); }
   void SetPaneCount(std::int16_t n) { Panes.Resize(n); }
   std::int32_t SensorSerial = 0;   // logger serial; 0 when none
   std::int16_t CellSiteIndex = 0;  // radio-logging site; 0 for every other log
   OneBasedArray<LogPane, std::int16_t> Panes;
+  // Facts of a log that is a part of what was logged, kept beside the words
+  // and never in them: where its parts end (ascending), and the mark of a
+  // transfer that ended short (" (incomplete: ... retrieved)"). Both empty
+  // for a whole log.
+  std::vector<PartEnd> PartEnds;
+  QString IncompleteMark;
 
   // Bookkeeping of the run, not stored in the log file:
   bool Reserved = false;    // taken by a producer that has not completed or freed it
@@ -174,8 +191,9 @@ class DataLogList {
   // Takes the first free slot from 1 up, else grows the list by one slot
   // (keeping every other) and takes that. The slot is reserved; its fields keep
   // their last values except SensorSerial and CellSiteIndex (set to 0: a log
-  // has neither unless its source sets them), WorkingPath and DiskStamp
-  // (cleared).
+  // has neither unless its source sets them), PartEnds and IncompleteMark
+  // (a log is whole unless its source says otherwise), WorkingPath and
+  // DiskStamp (cleared).
   SlotTaken TakeSlot();
   // The producer has completed the log: InUse -1, reservation released.
   // False (nothing changed) for a slot outside 1..Count().

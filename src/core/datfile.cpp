@@ -3,6 +3,7 @@
 #include "core/civildate.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/logparts.h"
 #include "core/orderedwork.h"
 
 #include <QFileInfo>
@@ -25,6 +26,11 @@ constexpr std::int16_t kMaxSeries = 6;
 // Every point takes two lines of at least one byte each with their line ends,
 // so a file of n bytes holds at most n / 2 points.
 constexpr std::int64_t kMinPointBytes = 2;
+// The section after the last point of a log that is a part (logparts.h):
+// this text, the number of part ends, the two dates of each, the mark.
+const QString kPartsSection = QStringLiteral("Log parts");
+// Each part end takes two date lines of at least three bytes with line ends.
+constexpr std::int64_t kMinPartEndBytes = 6;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -166,10 +172,12 @@ class DatReader {
     log.SetPaneCount(panes);
     for (LogPane& pane : log.Panes)
       if (int e = readPane(pane)) return e;
-    return 0;
+    return readParts(log);
   }
 
   std::int64_t dropped() const { return dropped_; }
+  // The file holds the section of a log's facts.
+  bool hasParts() const { return hasParts_; }
 
  private:
   // What an item that could not be read says about the file: 62 when the
@@ -190,6 +198,26 @@ class DatReader {
     const bool positive = sign == std::string_view::npos || line[sign] != '-';
     if (e == err::Overflow && positive) return err::InputPastEnd;
     return item(e);
+  }
+
+  // After the last point: the facts of a log that is a part, when the
+  // section's text follows. Anything else there is no item of the log and is
+  // passed over, as a reader that knows no such section does.
+  int readParts(DataLog& log) {
+    LineValue head;
+    if (r_.readValue(head) != 0 || head.kind != LineValue::Kind::Text || head.text != kPartsSection) return 0;
+    hasParts_ = true;
+    std::int32_t count = 0;
+    if (int e = item(r_.readInt32(count))) return e;
+    if (count < 0) return err::InvalidFileFormat;
+    if (count > inputBytes_ / kMinPartEndBytes) return err::InputPastEnd;
+    log.PartEnds.resize(std::size_t(count));
+    for (PartEnd& end : log.PartEnds) {
+      if (int e = item(r_.readDate(end.Last))) return e;
+      if (int e = item(r_.readDate(end.Next))) return e;
+    }
+    if (int e = item(r_.readText(log.IncompleteMark))) return e;
+    return PartEndsInOrder(log.PartEnds) ? 0 : err::InvalidFileFormat;
   }
 
   int readPane(LogPane& pane) {
@@ -304,6 +332,7 @@ class DatReader {
   LineReader& r_;
   std::int64_t inputBytes_;
   std::int64_t dropped_ = 0;  // points left out for their time 0
+  bool hasParts_ = false;
   // The day text ("#yyyy-mm-dd") of the last quick point and its day number.
   char dayText_[11] = {};
   double dayWhole_ = 0;
@@ -325,11 +354,18 @@ DatReadResult readInto(LineReader& r, std::int64_t inputBytes, DataLog& log) {
   }
   result.DroppedCount = reader.dropped();
   result.DroppedPoints = result.DroppedCount > 0;
+  // The subtitle item shows the words and the facts; the words are what is
+  // left without the facts. A file without the section is a whole log, unless
+  // its subtitle is one that carried the facts alone.
+  if (reader.hasParts()) read.LogSubtitle = WordsOfShown(read, read.LogSubtitle);
+  else TakeLegacyParts(read);
   log.IntervalText = std::move(read.IntervalText);
   log.LogTitle = std::move(read.LogTitle);
   log.LogSubtitle = std::move(read.LogSubtitle);
   log.SensorSerial = read.SensorSerial;
   log.Panes = std::move(read.Panes);
+  log.PartEnds = std::move(read.PartEnds);
+  log.IncompleteMark = std::move(read.IncompleteMark);
   return result;
 }
 
@@ -419,9 +455,16 @@ DatReadResult ReadDatBytes(const QByteArray& bytes, DataLog& log) {
 }
 
 void WriteDat(LineWriter& w, const DataLog& log) {
+  // The subtitle as it shows, facts and all, so that a reader that knows no
+  // section still shows them; the section after the last point keeps them.
+  // A whole log whose words read as facts gets an empty section, so that it
+  // opens whole again (as the file keeps them: a line break is a blank).
+  const std::vector<PartEnd> ends = FilePartEnds(log.PartEnds);
+  const bool section =
+      !ends.empty() || !log.IncompleteMark.isEmpty() || IsLegacyPartsSubtitle(TextAsStored(log.LogSubtitle));
   w.writeText(log.IntervalText);
   w.writeText(log.LogTitle);
-  w.writeText(log.LogSubtitle);
+  w.writeText(log.LogSubtitle + PartsText(ends, log.IncompleteMark));
   w.writeInteger(log.PaneCount());
   if (log.PaneCount() == 3) w.writeInteger(log.SensorSerial);
   for (const LogPane& pane : log.Panes) {
@@ -440,6 +483,14 @@ void WriteDat(LineWriter& w, const DataLog& log) {
       }
     }
   }
+  if (!section) return;
+  w.writeText(kPartsSection);
+  w.writeInteger(std::int64_t(ends.size()));
+  for (const PartEnd& e : ends) {
+    w.writeDate(e.Last);
+    w.writeDate(e.Next);
+  }
+  w.writeText(log.IncompleteMark);
 }
 
 int DatWriteRefusal(const DataLog& log) {

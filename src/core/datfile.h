@@ -15,6 +15,21 @@
 //   per point:   time                       date
 //                value                      single (-9999 = no value)
 //
+// A log that is a part of what was logged (core/logparts.h) has its subtitle
+// item written as it shows (its words, then its facts) and, after the last
+// point, a section of its facts:
+//
+//   "Log parts"                             text
+//   number of part ends                     integer, 0 or more
+//   per part end: last reading, next one    date, date
+//   the mark                                text ("" for none)
+//
+// A reader that knows no section reads the items above and passes over the
+// rest. This reader takes the words from the subtitle item less the facts'
+// text. A file without the section whose subtitle carries the facts alone
+// (IsLegacyPartsSubtitle) opens with them; a whole log whose words read so is
+// written with an empty section. Every other log is written without one.
+//
 // Any other value is taken as it stands. A point whose time is 0 is invalid
 // and is left out on reading; the file itself is never changed by reading it.
 // A series whose every point has time 0 is refused (321), and so is a
@@ -26,9 +41,9 @@
 // and read back empty.
 //
 // Errors: 321 for a value outside its limits or a line that is not the item
-// it stands for (a damaged file), 62 for a file that ends, or stops inside a
-// line, before its last item (an incomplete file), 53 and the other open
-// errors for a file that cannot be read.
+// it stands for (a damaged file; part ends out of order too), 62 for a file
+// that ends, or stops inside a line, before its last item (an incomplete
+// file), 53 and the other open errors for a file that cannot be read.
 #include "core/datalog.h"
 
 #include <QByteArray>
@@ -49,10 +64,10 @@ struct DatReadResult {
 };
 
 // Reads a whole log. On success the log's IntervalText, LogTitle,
-// LogSubtitle, SensorSerial (0 unless the file has 3 panes) and pane tree are
-// replaced by the file's; on an error the log is left as it was. Its other
-// fields (InUse, Window, FilePath, Modified, CellSiteIndex, SeriesId) are
-// never touched.
+// LogSubtitle, SensorSerial (0 unless the file has 3 panes), pane tree,
+// PartEnds and IncompleteMark are replaced by the file's; on an error the log
+// is left as it was. Its other fields (InUse, Window, FilePath, Modified,
+// CellSiteIndex, SeriesId) are never touched.
 DatReadResult ReadDatFile(const QString& path, DataLog& log);
 DatReadResult ReadDatBytes(const QByteArray& bytes, DataLog& log);
 

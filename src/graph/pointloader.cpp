@@ -33,14 +33,16 @@ int secondsPerUnit(std::int16_t unitCode, double& seconds) {
 }  // namespace
 
 PointLoader::PointLoader(const DataLog& log, bool smoothing, const PaneSeriesTable<int>& subsetOf)
-    : log_(log), smoothing_(smoothing), breaks_(LogPartBreaks(log)) {
+    : log_(log), smoothing_(smoothing) {
   const int panes = std::min<int>(log.PaneCount(), ChartTableSize - 1);
   for (int p = 1; p <= panes; ++p) {
     const LogSeries* first = log.FindSeries(p, 1, 1);
     const int kind = first && first->SeriesKind == 3 ? 3 : 1;
     const LogChannel* channel = log.Panes[std::int16_t(p)].Channels.Find(1);
+    const std::vector<std::int32_t> breaks = ChannelPartBreaks(log, std::int16_t(p));
     for (int s = 1; s <= kind; ++s) {
       Walk w;
+      w.Breaks = breaks;
       w.Pane = std::int16_t(p);
       w.SeriesNo = std::int16_t(s);
       w.Series = log.FindSeries(p, 1, s);
@@ -125,8 +127,8 @@ bool PointLoader::Next(LoadStep& out) {
 }
 
 bool PointLoader::partEnds(Walk& w) {
-  while (w.NextBreak < breaks_.size() && breaks_[w.NextBreak] < i_) ++w.NextBreak;
-  return w.NextBreak < breaks_.size() && breaks_[w.NextBreak] == i_ && i_ < w.Count;
+  while (w.NextBreak < w.Breaks.size() && w.Breaks[w.NextBreak] < i_) ++w.NextBreak;
+  return w.NextBreak < w.Breaks.size() && w.Breaks[w.NextBreak] == i_ && i_ < w.Count;
 }
 
 void PointLoader::addStatistics(Walk& w, double t, float v) {

@@ -20,9 +20,9 @@
 //
 // A log whose readings came in parts (logparts.h) has no line across the
 // stretch between two parts: every series closes its block at a part's last
-// sample and writes a gap point (the null value, no cursor stop) before the
-// next part, and its volume total starts again after the gap. A log of one
-// part is loaded exactly as it always was.
+// sample, found on its channel's rows, and writes a gap point (the null
+// value, no cursor stop) before the next part, and its volume total starts
+// again after the gap. A log of one part is loaded exactly as it always was.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -118,7 +118,8 @@ class PointLoader {
     double ViewTotal = 0.0, TotalLastTime = 0.0;
     float TotalLastValue = 0.0f;
     bool TotalStarted = false;          // TotalLastTime/Value hold a sample of this series
-    std::size_t NextBreak = 0;          // the first of breaks_ not passed yet
+    std::vector<std::int32_t> Breaks;   // the samples after which a part ends (its channel's rows)
+    std::size_t NextBreak = 0;          // the first of Breaks not passed yet
   };
 
   const Walk* walk(int p, int s) const;
@@ -130,7 +131,6 @@ class PointLoader {
 
   const DataLog& log_;
   bool smoothing_;
-  std::vector<std::int32_t> breaks_;  // the samples after which a part ends
   std::vector<Walk> walks_;
   std::size_t cell_ = 0;
   const Walk* drive_ = nullptr;

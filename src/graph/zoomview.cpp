@@ -41,7 +41,8 @@ struct Walk {
   double ViewTotal = 0.0, TotalLastTime = 0.0;
   float TotalLastValue = 0.0f;
   bool TotalRestarts = false;   // a part began: the next reading starts the total
-  std::size_t NextBreak = 0;    // the first of the breaks not passed yet
+  std::vector<std::int32_t> Breaks;  // the samples after which a part ends (its channel's rows)
+  std::size_t NextBreak = 0;    // the first of Breaks not passed yet
 };
 
 class ViewLoader {
@@ -61,7 +62,6 @@ class ViewLoader {
   const DataLog& log_;
   const ZoomRequest& rq_;
   ZoomedView& out_;
-  std::vector<std::int32_t> breaks_ = LogPartBreaks(log_);  // the samples after which a part ends
   Walk walks_[(ChartTableSize - 1) * 3];
   int walkCount_ = 0;
 };
@@ -75,8 +75,10 @@ void ViewLoader::setUp() {
     const LogSeries* first = log_.FindSeries(p, 1, 1);
     const LogChannel* channel = log_.Panes[std::int16_t(p)].Channels.Find(1);
     const int kind = first && first->SeriesKind == 3 ? 3 : 1;
+    const std::vector<std::int32_t> breaks = ChannelPartBreaks(log_, std::int16_t(p));
     for (int s = 1; s <= kind; ++s) {
       Walk& w = walks_[walkCount_++];
+      w.Breaks = breaks;
       w.Pane = p;
       w.SeriesNo = s;
       w.Series = log_.FindSeries(p, 1, s);
@@ -206,8 +208,8 @@ void ViewLoader::visit(Walk& w, std::int32_t k) {
 }
 
 bool ViewLoader::partEnds(Walk& w, std::int32_t k) {
-  while (w.NextBreak < breaks_.size() && breaks_[w.NextBreak] < k) ++w.NextBreak;
-  return w.NextBreak < breaks_.size() && breaks_[w.NextBreak] == k && k < w.Stretch.Last;
+  while (w.NextBreak < w.Breaks.size() && w.Breaks[w.NextBreak] < k) ++w.NextBreak;
+  return w.NextBreak < w.Breaks.size() && w.Breaks[w.NextBreak] == k && k < w.Stretch.Last;
 }
 
 }  // namespace

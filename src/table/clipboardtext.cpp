@@ -1,6 +1,7 @@
 #include "table/clipboardtext.h"
 
 #include "core/errors.h"
+#include "core/logparts.h"
 #include "table/tablecells.h"
 
 namespace zurozi {
@@ -55,7 +56,7 @@ PointRange SelectedOrWholeRange(const DataLog& log, bool selectTop, std::int32_t
 ClipboardCopy BuildClipboardText(const RowModel& model, std::int32_t start, std::int32_t end) {
   ClipboardCopy out;
   const DataLog& log = model.log();
-  out.text = log.LogTitle + kCrLf + log.LogSubtitle + kCrLf + kCrLf + model.headers().join(kTab) + kCrLf;
+  out.text = log.LogTitle + kCrLf + ShownSubtitle(log) + kCrLf + kCrLf + model.headers().join(kTab) + kCrLf;
   double sum = 0;
   // A series without points has no rows: the text ends after its headers.
   const bool rowsToCopy = model.pointCount() > 0;

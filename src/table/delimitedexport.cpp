@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/wholesavefile.h"
 #include "core/linecodec.h"
+#include "core/logparts.h"
 #include "core/orderedwork.h"
 #include "table/rowmodel.h"
 #include "table/tablecells.h"
@@ -202,7 +203,7 @@ int AppendDelimitedExport(QByteArray& out, const DataLog& log, std::int16_t pane
     ExportWriter w(out, char(delimiter));
     w.text(log.LogTitle);
     w.endLine();
-    w.text(log.LogSubtitle);
+    w.text(ShownSubtitle(log));
     w.endLine();
     if (model.error()) return model.error();
     model.setDatesFromFirstPane(true);

@@ -51,9 +51,10 @@ bool RowModel::lacksFirstPaneReadings() const {
 }
 
 RowModel::RowModel(const DataLog& log, std::int16_t pane, std::int16_t channel, std::int16_t series)
-    : log_(log), pane_(pane), channel_(channel), series_(series), breaks_(LogPartBreaks(log)) {
+    : log_(log), pane_(pane), channel_(channel), series_(series) {
   const LogPane* p = log.Panes.Find(pane);
   chan_ = p ? p->Channels.Find(channel) : nullptr;
+  if (chan_) breaks_ = SeriesPartBreaks(*chan_, series, log.PartEnds);
   const LogSeries* found = chan_ ? chan_->Series.Find(series) : nullptr;
   if (!found) {
     error_ = err::SubscriptOutOfRange;

@@ -169,7 +169,7 @@ class RowModel {
   TableLayout layout_ = TableLayout::Single;
   bool flow_ = false;
   bool datesFromFirstPane_ = false;
-  std::vector<std::int32_t> breaks_;  // the points after which a part of the log ends
+  std::vector<std::int32_t> breaks_;  // the rows of the channel after which a part of the log ends
   QStringList headers_;
   QString volumeUnit_;
   int error_ = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/logparts.h"
 #include "table/clipboardtext.h"
 #include "table/tablecells.h"
 
@@ -195,7 +196,7 @@ std::int32_t ReportLastPage(const RowModel& model, const ReportRange& range, int
 void RunTableReport(const RowModel& m, const ReportRange& range, int H, ReportSink& sink) {
   const DataLog& log = m.log();
   sink.Text(0, 1, log.LogTitle);
-  sink.Text(0, 2, log.LogSubtitle);
+  sink.Text(0, 2, ShownSubtitle(log));
   headings(m, 4, sink);
   sink.Band(5, 6, false);
   std::int32_t page = range.page;

@@ -1,5 +1,6 @@
 #include "tools/averaging.h"
 
+#include "core/logparts.h"
 #include "tools/derivedlog.h"
 
 #include <algorithm>
@@ -12,13 +13,24 @@ std::int32_t AveragingFactor(int itemIndex, int seriesCode) {
   return std::int32_t(StepsPerPeriod(ToolItemCode(itemIndex), seriesCode));
 }
 
-bool ApplyRunningAverage(LogSeries& series, std::int32_t n) {
+namespace {
+
+// Whether a part of the log ends after row k.
+bool partEndsAfter(std::span<const std::int32_t> breaks, std::int32_t k) {
+  return std::binary_search(breaks.begin(), breaks.end(), k);
+}
+
+}  // namespace
+
+bool ApplyRunningAverage(LogSeries& series, std::int32_t n, std::span<const std::int32_t> breaks) {
   LogPointArray& p = series.PointList;
   const std::int32_t count = p.Count();
   if (n < 1) return false;
   if (count < 1) return true;
   double a = p[1].Value;
   for (std::int32_t i = 1; i <= count; ++i) {
+    // No average reaches across a stretch that did not come.
+    if (partEndsAfter(breaks, i - 1)) a = p[i].Value;
     if (IsBoxStart(p[i].Value)) {
       i += EventBoxPoints - 1;  // the loop's own step goes on after the box
       if (i + 1 <= count) a = p[i + 1].Value;
@@ -35,7 +47,8 @@ namespace {
 // The block points of `series`, walked along `rows` over its first `count`
 // points (at most as many as both series hold): the boxes and the last reading
 // are those of `rows`.
-LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::int32_t n, std::int32_t count) {
+LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::int32_t n, std::int32_t count,
+                          std::span<const std::int32_t> breaks) {
   const LogPointArray& p = series.PointList;
   const LogPointArray& r = rows.PointList;
   const std::int32_t last = std::min(LastReadingIndex(rows), count);
@@ -44,6 +57,11 @@ LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::i
     float sum = 0;
     std::int32_t c = 0;
     for (std::int32_t i = 1; i <= last;) {
+      // No block reaches across a stretch that did not come.
+      if (partEndsAfter(breaks, i - 1)) {
+        sum = 0;
+        c = 0;
+      }
       if (IsBoxStart(r[i].Value)) {
         if (!BoxFits(i, count)) break;  // a cut box is never copied
         for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.push_back(p[k]);
@@ -69,26 +87,33 @@ LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::i
 
 // The largest N for which blockPoints gives a point along `rows` over its
 // first `count` points: any N once a whole box is met (it is copied), else
-// the readings before the walk ends, at the last reading or at a cut box.
-std::int32_t mostSteps(const LogSeries& rows, std::int32_t count) {
+// the most readings within one part before the walk ends, at the last
+// reading or at a cut box.
+std::int32_t mostSteps(const LogSeries& rows, std::int32_t count, std::span<const std::int32_t> breaks) {
   const LogPointArray& r = rows.PointList;
   const std::int32_t last = std::min(LastReadingIndex(rows), count);
-  for (std::int32_t i = 1; i <= last; ++i)
-    if (IsBoxStart(r[i].Value)) return BoxFits(i, count) ? std::numeric_limits<std::int32_t>::max() : i - 1;
-  return std::max(last, 0);
+  std::int32_t most = 0, run = 0;
+  for (std::int32_t i = 1; i <= last; ++i) {
+    if (partEndsAfter(breaks, i - 1)) run = 0;
+    if (IsBoxStart(r[i].Value)) return BoxFits(i, count) ? std::numeric_limits<std::int32_t>::max() : most;
+    most = std::max(most, ++run);
+  }
+  return most;
 }
 
 }  // namespace
 
-LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n) {
-  return blockPoints(series, series, n, series.PointCount());
+LogPointArray IncreaseIntervalPoints(const LogSeries& series, std::int32_t n, std::span<const std::int32_t> breaks) {
+  return blockPoints(series, series, n, series.PointCount(), breaks);
 }
 
-LogPointArray IncreaseIntervalPoints(const LogChannel& channel, std::int16_t s, std::int32_t n) {
+LogPointArray IncreaseIntervalPoints(const LogChannel& channel, std::int16_t s, std::int32_t n,
+                                     std::span<const std::int32_t> breaks) {
   const LogSeries* series = channel.Series.Find(s);
   if (!series) return {};
-  if (!IsTriple(channel) || s > TripleSeriesCount) return blockPoints(*series, *series, n, series->PointCount());
-  return blockPoints(*series, *TripleRowSeries(channel), n, TripleRowCount(channel));
+  if (!IsTriple(channel) || s > TripleSeriesCount)
+    return blockPoints(*series, *series, n, series->PointCount(), breaks);
+  return blockPoints(*series, *TripleRowSeries(channel), n, TripleRowCount(channel), breaks);
 }
 
 std::int32_t IncreaseIntervalMostSteps(const DataLog& log) {
@@ -98,9 +123,10 @@ std::int32_t IncreaseIntervalMostSteps(const DataLog& log) {
       const bool triple = IsTriple(channel);
       for (std::int16_t s = 1; s <= channel.SeriesCount(); ++s) {
         const LogSeries& series = channel.Series[s];
+        const std::vector<std::int32_t> breaks = SeriesPartBreaks(channel, s, log.PartEnds);
         most = std::min(most, triple && s <= TripleSeriesCount
-                                  ? mostSteps(*TripleRowSeries(channel), TripleRowCount(channel))
-                                  : mostSteps(series, series.PointCount()));
+                                  ? mostSteps(*TripleRowSeries(channel), TripleRowCount(channel), breaks)
+                                  : mostSteps(series, series.PointCount(), breaks));
       }
     }
   return most;

@@ -4,6 +4,7 @@
 #include "core/intervalends.h"
 #include "tools/derivedlog.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace zurozi {
@@ -37,7 +38,8 @@ LogPointArray toArray(const std::vector<LogPoint>& v) {
 
 }  // namespace
 
-FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion) {
+FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion,
+                             std::span<const std::int32_t> breaks) {
   const LogPointArray& p = src.PointList;
   const std::int32_t count = p.Count();
   // The last reading: a closing copy of it is no reading of its own.
@@ -61,12 +63,16 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
   bool plainKept = true;
   float zeroFilled = 0;
   bool scanCut = false;
+  // A part of the log ends after row k.
+  auto partEndsAfter = [&](std::int32_t k) { return std::binary_search(breaks.begin(), breaks.end(), k); };
+  bool partBegan = false;  // this interval starts after a stretch that did not come
   while (i <= last && whole()) {
     LogPoint minP{T(i), 1e36f}, maxP{T(i), -1e36f};
     float sum = 0;
     std::int32_t n = 0;
     bool boxSeen = false;
     int boxCount = 0;
+    bool partEnded = false;  // the interval ends where its part ends
     do {
       const float v = p[i].Value;
       if (!IsBoxStart(v)) {
@@ -84,28 +90,34 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
         ++boxCount;
         for (std::int32_t k = i; k < i + EventBoxPoints; ++k) out.append(p[k], p[k], p[k]);
         i += EventBoxPoints;
+        if (partEndsAfter(i - 1)) break;
         if (i <= count && !end.Holds(T(i))) end.Next();
       }
-    } while (i <= last && end.Holds(T(i)));
+      partEnded = partEndsAfter(i - 1);
+    } while (!partEnded && i <= last && end.Holds(T(i)));
     if (scanCut) break;
+    partEnded = partEnded || partEndsAfter(i - 1);
 
     // The point of an interval followed by empty ones is dated at the last
-    // end before the next reading.
-    if (i <= last) end.SkipEmptyBefore(T(i));
+    // end before the next reading; one whose part ends, at that part's last
+    // reading.
+    if (i <= last && !partEnded) end.SkipEmptyBefore(T(i));
+    const bool alonePart = partEnded || partBegan;
+    partBegan = partEnded;
 
     // Readings after this interval, or an end within a step of the last
     // reading: the interval is whole.
     if (n > 0 && (i <= last || whole())) {
-      const double endDay = end.EndDay();
+      const double endDay = partEnded ? T(i - 1) : end.EndDay();
       if (zeroFill) zeroFilled = float(double(sum) * double(dt) / double(intervalSeconds));
       const float mean = sum / float(n);
       LogPoint meanP{endDay, mean};
-      if (!boxSeen && mean != 0 && zeroFill && plainKept && end.After(T(last)) > end.Length() &&
+      if (!boxSeen && !alonePart && mean != 0 && zeroFill && plainKept && end.After(T(last)) > end.Length() &&
           float((zeroFilled - mean) / mean) <= -0.05f) {
         plainKept = !(gapQuestion && gapQuestion());
         zeroFill = !plainKept;
       }
-      if (!boxSeen && !plainKept && zeroFilled < mean) meanP = {endDay, zeroFilled};
+      if (!boxSeen && !alonePart && !plainKept && zeroFilled < mean) meanP = {endDay, zeroFilled};
       const std::int32_t j = out.count() + 1;
       if (boxSeen) {
         for (int k = boxCount; k >= 1; --k) {
@@ -121,7 +133,13 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
       }
       out.append(minP, meanP, maxP);
     }
-    end.Next();
+    // After a part's end the next interval is the one that holds the next
+    // reading.
+    if (!partEnded) end.Next();
+    else if (i <= last && !end.Holds(T(i))) {
+      end.SkipEmptyBefore(T(i));
+      end.Next();
+    }
   }
 
   if (out.count() == 0) return {};

@@ -6,6 +6,7 @@
 #include "core/datalog.h"
 
 #include <functional>
+#include <span>
 
 namespace zurozi {
 
@@ -34,6 +35,14 @@ struct FormattedSeries {
 // before the next reading; a box that runs past the end of the series ends
 // the scan. Empty when not one interval point could
 // be written (the command then leaves no log).
-FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion);
+//
+// Where a part of the log ends (after a row in `breaks`: logparts.h) the
+// interval ends too, at the part's last reading, which dates its mean; the
+// next interval holds the readings after the stretch that did not come up to
+// its own end. No point is formed from readings on both sides of the stretch,
+// and neither such interval takes the zero-filled mean or asks the gap
+// question: the readings that never came are no zeros.
+FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::function<bool()>& gapQuestion,
+                             std::span<const std::int32_t> breaks = {});
 
 }  // namespace zurozi

@@ -1,5 +1,6 @@
 #include "tools/merge.h"
 
+#include "core/logparts.h"
 #include "tools/derivedlog.h"
 
 #include <algorithm>
@@ -130,6 +131,16 @@ void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merg
       }
     }
   }
+}
+
+void MergeParts(const std::vector<const DataLog*>& logs, DataLog& merged) {
+  std::vector<PartEnd> ends;
+  QString mark;
+  for (const DataLog* log : logs) {
+    ends.insert(ends.end(), log->PartEnds.begin(), log->PartEnds.end());
+    if (mark.isEmpty()) mark = log->IncompleteMark;
+  }
+  CarryParts(ends, mark, merged);
 }
 
 }  // namespace zurozi

@@ -44,4 +44,9 @@ QString MergedTitle(const QString& firstTitle);
 // same points after the same row, so they stay equal.
 void AppendMergedPoints(const std::vector<const DataLog*>& others, DataLog& merged);
 
+// The merged log's facts (core/logparts.h): the part ends of all the logs it
+// joins, each where its own rows still cross it (each channel on its own
+// rows), and the mark of the first log that has one.
+void MergeParts(const std::vector<const DataLog*>& logs, DataLog& merged);
+
 }  // namespace zurozi

@@ -4,6 +4,7 @@
 #include "core/daynumber.h"
 #include "core/errors.h"
 #include "core/linecodec.h"
+#include "core/logparts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,12 @@ void CheckSameLog(const DataLog& a, const DataLog& b) {
   if (!SameText(a.IntervalText, b.IntervalText)) Fail("interval text changed", b.IntervalText);
   if (!SameText(a.LogTitle, b.LogTitle)) Fail("log title changed", b.LogTitle);
   if (!SameText(a.LogSubtitle, b.LogSubtitle)) Fail("log subtitle changed", b.LogSubtitle);
+  // The facts of a log in parts: each part end to the whole second, the mark.
+  if (a.PartEnds.size() != b.PartEnds.size()) Fail("part ends changed");
+  for (std::size_t k = 0; k < a.PartEnds.size() && k < b.PartEnds.size(); ++k)
+    if (!SameDay(a.PartEnds[k].Last, b.PartEnds[k].Last) || !SameDay(a.PartEnds[k].Next, b.PartEnds[k].Next))
+      Fail("part end changed", QString::number(k));
+  if (!SameText(a.IncompleteMark, b.IncompleteMark)) Fail("incomplete mark changed", b.IncompleteMark);
   // The file keeps the logger serial of a three-pane log only.
   if (a.PaneCount() == 3 && a.SensorSerial != b.SensorSerial) Fail("logger serial changed");
   if (a.PaneCount() != b.PaneCount()) Fail("pane count changed");
@@ -150,6 +157,9 @@ void CheckDatRoundTrip(const DataLog& log) {
   // come back is the log without them. A series left with no point at all is
   // refused.
   DataLog expected = log;
+  // The file keeps the part ends to the whole second (those it cannot tell
+  // apart are one).
+  expected.PartEnds = FilePartEnds(log.PartEnds);
   bool invalidPoints = false;
   bool emptied = false;
   for (LogPane& pane : expected.Panes)

@@ -36,7 +36,7 @@ std::vector<Sample> TwoParts(float base) {
   return s;
 }
 
-// Three panes, or one triple; with or without the subtitle naming its parts.
+// Three panes, or one triple; in two parts or whole.
 DataLog Log(bool triple, bool parts) {
   DataLog log;
   if (triple)
@@ -45,7 +45,7 @@ DataLog Log(bool triple, bool parts) {
     FillLog(log, "P", {PaneSpec{"Level (ft)", 1, 0, {TwoParts(1)}}, PaneSpec{"Velocity (ft/s)", 5, 0, {TwoParts(2)}},
                        PaneSpec{"Temperature (F)", 10, 0, {TwoParts(3)}}});
   const LogPointArray& points = log.Panes[1].Channels[1].Series[1].PointList;
-  if (parts) log.LogSubtitle = LogPartsSubtitle(points, points.Count(), std::vector<std::int32_t>{kOlder});
+  if (parts) log.PartEnds = PartEndsAfter(points, points.Count(), std::vector<std::int32_t>{kOlder});
   return log;
 }
 
@@ -167,7 +167,7 @@ TEST(PartBreakTest, NoVolumeIsCountedAcrossTheStretch) {
   for (Sample& x : s) x.v = 1.0f;
   FillLog(log, "F", {PaneSpec{"Flow (cfs)", 4, 0, {s}}});
   const LogPointArray& points = log.Panes[1].Channels[1].Series[1].PointList;
-  log.LogSubtitle = LogPartsSubtitle(points, points.Count(), std::vector<std::int32_t>{kOlder});
+  log.PartEnds = PartEndsAfter(points, points.Count(), std::vector<std::int32_t>{kOlder});
   const double lastBefore = points[kOlder].Time, firstAfter = points[kOlder + 1].Time;
   double total = 0;
   FullView(log, false, false, &total);

@@ -210,7 +210,7 @@ TEST(RowModelTest, NoIntervalTotalReachesAcrossAStretchThatDidNotCome) {
     DataLog log;
     TripleLog(log, 4, kUsgPerMinute, v, v, v, 9);
     if (parts)
-      log.LogSubtitle = LogPartsSubtitle(log.Panes[1].Channels[1].Series[1].PointList, 4, std::vector<std::int32_t>{2});
+      log.PartEnds = PartEndsAfter(log.Panes[1].Channels[1].Series[1].PointList, 4, std::vector<std::int32_t>{2});
     const RowModel m(log, 1, 1, 2);
     RunState st;
     QStringList totals;
@@ -221,7 +221,7 @@ TEST(RowModelTest, NoIntervalTotalReachesAcrossAStretchThatDidNotCome) {
       totals << TotalCellText(rows[0]);
     }
     const QString across = parts ? QStringLiteral("1800.000") : ValueText((later + 30) * 60.0);
-    EXPECT_EQ(totals, QStringList({"1800.000", "1800.000", across, "1800.000"})) << log.LogSubtitle.toStdString();
+    EXPECT_EQ(totals, QStringList({"1800.000", "1800.000", across, "1800.000"})) << ShownSubtitle(log).toStdString();
   }
 }
 

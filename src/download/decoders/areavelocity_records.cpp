@@ -255,7 +255,8 @@ bool FinishLog(AvSession& av) {
       points[c.RunningPointCount + 1] = points[c.RunningPointCount];
     }
   const LogPointArray& first = av.Series(1).PointList;
-  av.S.Log.LogSubtitle = LogPartsSubtitle(first, c.RunningPointCount, c.Breaks);
+  av.S.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[c.RunningPointCount].Time);
+  av.S.Log.PartEnds = PartEndsAfter(first, c.RunningPointCount, c.Breaks);
   av.S.Log.IntervalText = c.IntervalText;
   av.S.Log.Modified = VbTrue;
   return true;

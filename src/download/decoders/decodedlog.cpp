@@ -17,6 +17,7 @@ bool PlaceDecodedLog(DataLogList& list, std::int16_t slot, DataLog&& decoded, co
   log->IntervalText = std::move(decoded.IntervalText);
   log->LogTitle = DecodedLogTitle(slot);
   log->LogSubtitle = std::move(decoded.LogSubtitle);
+  log->PartEnds = std::move(decoded.PartEnds);
   log->Modified = VbTrue;
   log->Panes = std::move(decoded.Panes);
   return true;

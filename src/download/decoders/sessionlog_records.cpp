@@ -174,7 +174,8 @@ bool FinishLog(Session& s) {
   if (c.RunningPointCount <= 0) return false;
   for (int k = 1; k <= s.SeriesCount(); ++k) s.Series(k).SetPointCount(c.RunningPointCount);
   const LogPointArray& first = s.Series(1).PointList;
-  s.Log.LogSubtitle = LogPartsSubtitle(first, c.RunningPointCount, c.Breaks);
+  s.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[c.RunningPointCount].Time);
+  s.Log.PartEnds = PartEndsAfter(first, c.RunningPointCount, c.Breaks);
   s.Log.IntervalText = c.IntervalText;
   s.Log.Modified = VbTrue;
   return true;

@@ -393,7 +393,8 @@ void LoggerLogDecoder::State::Finish() {
   for (int p = 1; p <= Run.Log.PaneCount(); ++p) Run.Points(p).Resize(n);
   DateBeforeTheDownload();
   const LogPointArray& first = Run.Points(1);
-  Run.Log.LogSubtitle = LogPartsSubtitle(first, n, Breaks);
+  Run.Log.LogSubtitle = LogRangeSubtitle(first[1].Time, first[n].Time);
+  Run.Log.PartEnds = PartEndsAfter(first, n, Breaks);
   Result = std::move(Run.Log);
 }
 

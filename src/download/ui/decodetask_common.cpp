@@ -74,14 +74,15 @@ std::int16_t ShowDecodedLog(frm_dwnStatus& window, DataLog&& log, const DecodedL
     DataLogs().FreeSlot(slot);
     return 0;
   }
-  // A log of a transfer that ended short says so wherever it goes: its
-  // subtitle (the chart, the .Dat file, every print and export) and its
-  // window's caption (the chart's and its table's).
+  // A log of a transfer that ended short says so wherever it goes: its mark
+  // (shown after its subtitle in the chart, the .Dat file, every print and
+  // export, and carried to the logs derived from it) and its window's caption
+  // (the chart's and its table's).
   const QString mark = window.retrieval() ? window.retrieval()->IncompleteMark() : QString();
   chart->setWindowTitle(names.CaptionWord + QString::number(slot) +
                         (mark.isEmpty() ? QString() : QStringLiteral(" (incomplete)")));
   DataLog& entry = DataLogs()[slot];
-  entry.LogSubtitle += mark;
+  entry.IncompleteMark = mark;
   entry.LogTitle = QString::fromLatin1(BrandWord) + names.TitleWord + QString::number(slot);
   entry.SensorSerial = 0;
   entry.Window = chart;

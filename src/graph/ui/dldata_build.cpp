@@ -8,6 +8,7 @@
 #include "core/axisrange.h"
 #include "core/datalog.h"
 #include "core/errors.h"
+#include "core/logparts.h"
 #include "core/settings.h"
 #include "core/ui/frm_main.h"
 #include "core/units.h"
@@ -96,7 +97,7 @@ void DLdata::tmr_BuildGraph_Timer() {
   if (FinishAxes(*log) == Flow::Abandoned) return;
   ZoomStack_.assign(1, {0.0, GraphMinTime, GraphMaxTime});
   Zoom = 0;
-  dlgraph_->setSubTitle(log->LogSubtitle);
+  dlgraph_->setSubTitle(ShownSubtitle(*log));
   FinishLegend();
   // The total line belongs to the picture the re-initialisation draws: the
   // whole log's total in the log's current units.

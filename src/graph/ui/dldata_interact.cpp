@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "core/datalog.h"
+#include "core/logparts.h"
 #include "core/ui/frm_main.h"
 #include "core/units.h"
 #include "graph/hotregion.h"
@@ -126,8 +127,9 @@ bool DLdata::RenameRegion(DataLog& log, std::int16_t region) {
     const QString text = askText(QStringLiteral("Please enter a new subtitle for the ") + log.LogTitle,
                                  QStringLiteral("New Subtitle"), log.LogSubtitle);
     if (text.isEmpty() || text == log.LogSubtitle) return false;
+    // The words change; the log's facts stay and show after them.
     log.LogSubtitle = text;
-    g.setSubTitle(text);
+    g.setSubTitle(ShownSubtitle(log));
   } else if (region >= hot::Series1 && region <= hot::Series1 + 2) {
     LogSeries* s = log.FindSeries(1, 1, region);
     if (!s) return true;

@@ -60,9 +60,11 @@ std::uint64_t LoadFingerprint(const DataLog& log, bool smoothing, const PaneSeri
   f.add(smoothing);
   for (const auto& row : subsetOf)
     for (int sid : row) f.add(std::uint64_t(std::int64_t(sid)));
-  const std::vector<std::int32_t> breaks = LogPartBreaks(log);
-  f.add(breaks.size());
-  for (const std::int32_t k : breaks) f.add(std::uint64_t(k));
+  for (std::int16_t p = 1; p <= log.PaneCount(); ++p) {
+    const std::vector<std::int32_t> breaks = ChannelPartBreaks(log, p);
+    f.add(breaks.size());
+    for (const std::int32_t k : breaks) f.add(std::uint64_t(k));
+  }
   f.add(std::uint64_t(log.PaneCount()));
   for (const LogPane& pane : log.Panes) {
     f.add(std::uint64_t(pane.ChannelCount()));
@@ -209,12 +211,18 @@ void DLdata::Set_Customs() {
     log->LogTitle = g.mainTitle();
     log->Modified = VbTrue;
   }
+  // The chart shows the subtitle's words and the log's facts; only the words
+  // come back, and the facts show again whatever was done to their text.
   if (g.subTitle().isEmpty()) {
-    g.setSubTitle(log->LogSubtitle);
+    g.setSubTitle(ShownSubtitle(*log));
     restored = true;
   } else {
-    log->LogSubtitle = g.subTitle();
+    log->LogSubtitle = WordsOfShown(*log, g.subTitle());
     log->Modified = VbTrue;
+    if (g.subTitle() != ShownSubtitle(*log)) {
+      g.setSubTitle(ShownSubtitle(*log));
+      restored = true;
+    }
   }
   if (restored) g.setPEactions(REINITIALIZE_RESETIMAGE);
 }

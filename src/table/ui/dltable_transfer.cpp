@@ -8,6 +8,7 @@
 
 #include "core/datalog.h"
 #include "core/errors.h"
+#include "core/logparts.h"
 #include "core/types.h"
 #include "core/waits.h"
 #include "platform/prompts.h"
@@ -205,7 +206,7 @@ void dltable::runTransfer(SpreadsheetLink& sheet, const RowModel& model, std::in
   int error = model.error();
   if (!error) error = sheet.AddWorkbook();
   if (!error) error = sheet.PutText(1, 1, l.LogTitle);
-  if (!error) error = sheet.PutText(2, 1, l.LogSubtitle);
+  if (!error) error = sheet.PutText(2, 1, ShownSubtitle(l));
   for (int c = 0; !error && c < model.columnCount(); ++c) error = sheet.PutText(4, c + 1, model.headers()[c]);
   const int bar = l.PaneCount() > 1 ? 4 : model.isTriple() ? (model.isFlow() ? 7 : 6) : 2;
   for (int c = 1; !error && c <= bar; ++c) error = sheet.FillGrey(5, c);

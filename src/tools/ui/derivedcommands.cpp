@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QMdiSubWindow>
 
+#include "core/logparts.h"
 #include "core/settings.h"
 #include "core/units.h"
 #include "core/ui/frm_main.h"
@@ -32,7 +33,8 @@ QString itemCaption(const char* array, int index) {
 bool zoomed(const DLdata* chart) { return chart && chart->Zoom > 0 && chart->dlgraph(); }
 
 // Runs a command that copies the source record and changes the cursor
-// series: `change` gets the copied series; false abandons.
+// series: `change` gets the copied series and the rows after which a part of
+// the log ends; false abandons.
 template <typename Change>
 void RecordCopyCommand(const ActiveLog& a, const QString& captionHead, const QString& itemText, Change change) {
   BusyPointer busy;
@@ -51,11 +53,14 @@ void RecordCopyCommand(const ActiveLog& a, const QString& captionHead, const QSt
                           name + QStringLiteral(") ") + QString::number(n->slot);
   SetCaption(*n, caption);
   SetDerivedHeads(*n->log, caption);
-  if (!series || !change(*series)) {
+  const std::vector<std::int32_t> breaks =
+      channel ? SeriesPartBreaks(*channel, ref.Series, source.PartEnds) : std::vector<std::int32_t>{};
+  if (!series || !change(*series, breaks)) {
     Abandon(*n);
     return;
   }
   n->log->LogSubtitle = RangeSubtitle(*n->log);
+  CarryParts(source, *n->log);
   StartBuild(*n);
 }
 
@@ -88,6 +93,7 @@ void mnu_TExtract_Click() {
   const LogSeries seriesCopy = *series;
   FillExtract(channelCopy, seriesCopy, r, *n->log);
   n->log->LogSubtitle = RangeSubtitle(*n->log);
+  CarryParts(*a->log, *n->log);
   StartBuild(*n);
 }
 
@@ -112,6 +118,7 @@ void TSnapshot() {
   // A zoomed snapshot takes one point past the view, which the subtitle
   // leaves out; a whole one ends at the log's last reading.
   n->log->LogSubtitle = z ? RangeSubtitle(*n->log, 1) : ReadingsSubtitle(*n->log);
+  CarryParts(source, *n->log);
   StartBuild(*n);
 }
 
@@ -154,6 +161,7 @@ void mnu_TMerge_Click() {
   merged.InUse = VbFalse;
   AppendMergedPoints(std::vector<const DataLog*>(list.begin() + 1, list.end()), merged);
   merged.LogSubtitle = RangeSubtitle(merged);
+  MergeParts(list, merged);
   DataLogs().SetWorkingFilePath(t.Slot, CurrentSettings().LogFolder);
   NewLog n{t.Slot, NewChartWindow(t.Slot), &merged};
   merged.Window = n.window;
@@ -175,6 +183,10 @@ void mnu_TFInterval_Click(int index) {
   BusyPointer busy;
   const LogSeries source = *series;
   const LogChannel head = *channel;
+  // The gap question may let other commands run: the source's facts are kept.
+  const std::vector<PartEnd> ends = a->log->PartEnds;
+  const QString mark = a->log->IncompleteMark;
+  const std::vector<std::int32_t> breaks = SeriesPartBreaks(head, ref.Series, ends);
   auto n = BeginNewLog();
   if (!n) return;
   const QString caption = QStringLiteral("Formatted ") + source.Name + QLatin1Char(' ') + ChannelNameOf(head) +
@@ -182,10 +194,13 @@ void mnu_TFInterval_Click(int index) {
   SetCaption(*n, caption);
   SetDerivedHeads(*n->log, caption);
   DataLogs().MarkInUse(n->slot);
-  FormattedSeries f = FormatSeries(source, index, [] {
-    return prompts().MsgBox(GapQuestionText(), mb::YesNo | mb::Question, QString::fromLatin1(GapQuestionTitle)) ==
-           mb::Yes;
-  });
+  FormattedSeries f = FormatSeries(
+      source, index,
+      [] {
+        return prompts().MsgBox(GapQuestionText(), mb::YesNo | mb::Question, QString::fromLatin1(GapQuestionTitle)) ==
+               mb::Yes;
+      },
+      breaks);
   if (f.Empty()) {
     Abandon(*n);
     return;
@@ -209,6 +224,7 @@ void mnu_TFInterval_Click(int index) {
     out.PointList = std::move(*points[s]);
   }
   log.LogSubtitle = RangeSubtitle(log);
+  CarryParts(ends, mark, log);
   StartBuild(*n);
 }
 
@@ -216,8 +232,8 @@ void mnu_TApAveTime_Click(int index) {
   auto a = ActiveLogOrBeep();
   if (!a) return;
   const QString item = itemCaption("mnu_TApAveTime", index);
-  RecordCopyCommand(*a, QStringLiteral(" Averaged "), item, [&](LogSeries& s) {
-    return ApplyRunningAverage(s, AveragingFactor(index, s.IntervalCode));
+  RecordCopyCommand(*a, QStringLiteral(" Averaged "), item, [&](LogSeries& s, const std::vector<std::int32_t>& breaks) {
+    return ApplyRunningAverage(s, AveragingFactor(index, s.IntervalCode), breaks);
   });
 }
 
@@ -225,9 +241,10 @@ void mnu_vzFilteTime_Click(int index) {
   auto a = ActiveLogOrBeep();
   if (!a) return;
   const QString item = itemCaption("mnu_vzFilteTime", index);
-  RecordCopyCommand(*a, QStringLiteral(" Zero Filtered "), item, [&](LogSeries& s) {
-    return ZeroFilterSeries(s, ZeroFilterLimit(index, s.IntervalCode));
-  });
+  RecordCopyCommand(*a, QStringLiteral(" Zero Filtered "), item,
+                    [&](LogSeries& s, const std::vector<std::int32_t>& breaks) {
+                      return ZeroFilterSeries(s, ZeroFilterLimit(index, s.IntervalCode), breaks);
+                    });
 }
 
 void mnu_TIncTime_Click(int index) {
@@ -263,7 +280,7 @@ void mnu_TIncTime_Click(int index) {
         ds.SeriesKind = sc.Series[s].SeriesKind;
         ds.Name = sc.Series[s].Name;
         ds.IntervalCode = std::int16_t(ToolItemCode(index));
-        ds.PointList = IncreaseIntervalPoints(sc, s, N);
+        ds.PointList = IncreaseIntervalPoints(sc, s, N, SeriesPartBreaks(sc, s, source.PartEnds));
         // Every series of a log needs a point.
         empty = empty || ds.PointCount() == 0;
       }
@@ -274,6 +291,7 @@ void mnu_TIncTime_Click(int index) {
     return;
   }
   log.LogSubtitle = RangeSubtitle(log);
+  CarryParts(source, log);
   StartBuild(*n);
 }
 

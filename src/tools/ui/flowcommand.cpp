@@ -2,6 +2,7 @@
 #include <QTimer>
 
 #include "core/datarout.h"
+#include "core/logparts.h"
 #include "core/sensorregistry.h"
 #include "core/waits.h"
 #include "core/ui/frm_main.h"
@@ -63,6 +64,7 @@ void mnu_TFlowLog_Click() {
       return;
     }
     n->log->LogSubtitle = ReadingsSubtitle(*n->log);
+    CarryParts(source, *n->log);
     StartBuild(*n);
     advice = ZeroFilterAdvice(runs, zeros, out.PointCount(), out.IntervalCode);
   }

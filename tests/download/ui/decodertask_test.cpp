@@ -4,6 +4,7 @@
 // one session per tick into slots and chart windows.
 #include "download/ui/decodetask.h"
 
+#include "core/logparts.h"
 #include "core/taskscheduler.h"
 #include "core/waits.h"
 #include "download/decoder_test_support.h"
@@ -210,7 +211,7 @@ TEST_F(DecoderTaskTest, ALineSilentAfterAFewBlocksShowsOnlyTheSamplesThatCame) {
   // The range of what came, and that it is only a part.
   const QString range = LogRangeSubtitle(toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], 0)),
                                          toDayNumber(SessionImageBuilder::DeclaredTime(declared[0], came - 1)));
-  EXPECT_TRUE(log.LogSubtitle.startsWith(range + " (incomplete: ")) << log.LogSubtitle.toStdString();
+  EXPECT_TRUE(ShownSubtitle(log).startsWith(range + " (incomplete: ")) << ShownSubtitle(log).toStdString();
   ExpectNoChartOnAFreeSlot();
 }
 

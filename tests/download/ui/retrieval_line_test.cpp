@@ -1,6 +1,7 @@
 // The block transfer on a real line: the simulated instrument on a
 // pseudo-terminal, its replies paced at the line rate, through the program's
 // port, download window and decoders, on the real clock.
+#include "core/logparts.h"
 #include "download/datadump.h"
 #include "download/decoder_test_support.h"
 #include "download/downloadprotocol.h"
@@ -126,7 +127,7 @@ TEST_P(PulledCableTest, KeepsWhatArrivedWithOneBox) {
   const LogSeries& series = test::SeriesOf(*log);
   ASSERT_EQ(series.PointCount(), sent);
   test::ExpectDeclaredSamples(series, 1, declared, 0, sent);
-  EXPECT_TRUE(log->LogSubtitle.endsWith(size + " KB retrieved)")) << log->LogSubtitle.toStdString();
+  EXPECT_TRUE(ShownSubtitle(*log).endsWith(size + " KB retrieved)")) << ShownSubtitle(*log).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PulledCableTest,

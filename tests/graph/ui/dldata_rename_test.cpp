@@ -6,6 +6,7 @@
 
 #include "../graph_fixtures.h"
 #include "core/datfile.h"
+#include "core/logparts.h"
 #include "core/settings.h"
 #include "core/ui/filecommands.h"
 #include "core/ui/frm_main.h"
@@ -209,6 +210,114 @@ TEST_F(ChartRenameTest, CustomizedTitlesComeBackToTheLog) {
   g->setSubTitle(QStringLiteral("Spring survey"));
   w->Set_Customs();
   EXPECT_EQ(LogOf(w).LogSubtitle, QStringLiteral("Spring survey"));
+}
+
+// A log of two parts, a year between them that never came, or the same
+// readings as a whole log; its chart built and its file path set.
+DLdata* OpenInParts(bool cut, const QString& path) {
+  std::vector<test::Sample> samples = Minutes(std::vector<float>(40, 2.0f));
+  for (const test::Sample& x : Minutes(std::vector<float>(40, 3.0f), 41 + 365 * 1440)) samples.push_back(x);
+  const std::int16_t slot = DataLogs().TakeSlot().Slot;
+  DataLog& log = DataLogs()[slot];
+  FillLog(log, QStringLiteral("Creek"), {PaneSpec{QStringLiteral("Level (ft)"), 1, 0, {samples}}});
+  const LogPointArray& p = log.Panes[1].Channels[1].Series[1].PointList;
+  log.LogSubtitle = LogRangeSubtitle(p[1].Time, p[80].Time);
+  if (cut) {
+    log.PartEnds = PartEndsAfter(p, 80, std::vector<std::int32_t>{40});
+    log.IncompleteMark = QStringLiteral(" (incomplete: 1.2 of 3.4 KB retrieved)");
+  }
+  DLdata* w = NewChartWindow(slot);
+  DataLogs().MarkInUse(slot);
+  log.Window = w;
+  log.FilePath = path;
+  w->tmr_BuildGraph()->start();
+  w->tmr_BuildGraph_Timer();
+  return w;
+}
+
+// Gap points of the chart's subset 0 in a view across the stretch.
+int GapsZoomedAcross(DLdata* w) {
+  w->extZoomIn(test::kDay0 + 30 * test::kMinute, test::kDay0 + (51 + 365 * 1440) * test::kMinute);
+  const ChartControl& g = *w->dlgraph();
+  int gaps = 0;
+  for (int p = 0; p < g.subsetPoints(0); ++p) gaps += g.yData(0, p) == g.nullDataValueY();
+  return gaps;
+}
+
+// Renaming changes the subtitle's words only: a cut log keeps its break and
+// its mark, also after a save and reopen; typed words that read as a break
+// put none into a whole log.
+TEST_F(ChartRenameTest, RenamingTheSubtitleChangesItsWordsOnly) {
+  struct Case {
+    const char* name;
+    bool cut;
+    QString typed;
+  };
+  const Case cases[] = {
+      {"a cut log renamed", true, QStringLiteral("Creek after the storm")},
+      {"a whole log given the words of a break", false,
+       QStringLiteral("From: Jan 05 2010 8:30 To Jan 06 2010 8:30, gap after Jan 05 2010 9:10")},
+      {"a whole log given the last round's words of a cut log", false,
+       QStringLiteral("From: Jan 05 2010 8:30 To Jan 06 2010 8:30, gap after Jan 05 2010 9:10 (incomplete: 1.2 of 3.4 "
+                      "KB retrieved)")},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = QDir(home.path()).filePath(QStringLiteral("renamed%1.Dat").arg(++n));
+    DLdata* w = OpenInParts(c.cut, path);
+    const std::vector<PartEnd> ends = LogOf(w).PartEnds;
+    const QString mark = LogOf(w).IncompleteMark;
+    const QString facts = PartsText(LogOf(w));
+    EXPECT_EQ(facts.isEmpty(), !c.cut);
+    EXPECT_EQ(w->dlgraph()->subTitle(), LogOf(w).LogSubtitle + facts);
+    {
+      test::ScriptedPrompts prompts;
+      prompts.input(c.typed, QStringLiteral("Please enter a new subtitle for the Creek"));
+      ClickAt(w, 0.5, 0.05);
+      // The box offers the words alone.
+      EXPECT_EQ(prompts.shown().at(0).title, QStringLiteral("New Subtitle"));
+    }
+    EXPECT_EQ(LogOf(w).LogSubtitle, c.typed);
+    EXPECT_EQ(w->dlgraph()->subTitle(), c.typed + facts);
+    EXPECT_EQ(LogOf(w).PartEnds, ends);
+    EXPECT_EQ(LogOf(w).IncompleteMark, mark);
+    EXPECT_EQ(GapsZoomedAcross(w), c.cut ? 1 : 0);
+
+    ASSERT_EQ(SaveLog(w->Myidx, saveop::Silent), VbTrue);
+    const std::int16_t before = DataLogCount();
+    LoadLog(loadmode::CommandLine, 0, path);
+    ASSERT_EQ(DataLogCount(), before + 1);
+    DLdata* reopened = qobject_cast<DLdata*>(DataLogs()[before + 1].Window.data());
+    ASSERT_NE(reopened, nullptr);
+    reopened->tmr_BuildGraph_Timer();
+    const DataLog& read = LogOf(reopened);
+    EXPECT_EQ(read.LogSubtitle, c.typed);
+    EXPECT_EQ(read.PartEnds.size(), ends.size());
+    EXPECT_EQ(read.IncompleteMark, mark);
+    EXPECT_EQ(reopened->dlgraph()->subTitle(), c.typed + facts);
+    EXPECT_EQ(GapsZoomedAcross(reopened), c.cut ? 1 : 0);
+  }
+}
+
+// The customize dialog's subtitle comes back as words: the facts shown after
+// them stay the log's, whatever was done to their text.
+TEST_F(ChartRenameTest, CustomizedSubtitleOfACutLogComesBackAsWords) {
+  DLdata* w = OpenInParts(true, QDir(home.path()).filePath(QStringLiteral("cut.Dat")));
+  ChartControl* g = w->dlgraph();
+  const QString facts = PartsText(LogOf(w));
+  g->setSubTitle(QStringLiteral("Spring survey") + facts);
+  w->Set_Customs();
+  EXPECT_EQ(LogOf(w).LogSubtitle, QStringLiteral("Spring survey"));
+  EXPECT_EQ(g->subTitle(), QStringLiteral("Spring survey") + facts);
+  g->setSubTitle(QStringLiteral("Autumn"));  // the facts' text deleted
+  w->Set_Customs();
+  EXPECT_EQ(LogOf(w).LogSubtitle, QStringLiteral("Autumn"));
+  EXPECT_EQ(g->subTitle(), QStringLiteral("Autumn") + facts);
+  EXPECT_EQ(LogOf(w).PartEnds.size(), 1u);
+  g->setSubTitle(QString());
+  w->Set_Customs();
+  EXPECT_EQ(g->subTitle(), QStringLiteral("Autumn") + facts);
 }
 
 TEST_F(ChartRenameTest, DoubleClickOnAPointAndTheCentreButtonUseTheTableWindow) {

@@ -12,6 +12,7 @@
 
 #include "core/datalog.h"
 #include "core/daynumber.h"
+#include "core/logparts.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
 #include "download/ui/frm_dwnstatus.h"
@@ -195,8 +196,8 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     ASSERT_EQ(level.Count(), arrived / 4);
     for (std::int32_t i = 1; i <= level.Count(); ++i)
       ASSERT_NEAR(level[i].Time, toDayNumber(sim::LoggerRecordTime(s, i - 1)), 1e-8) << "record " << i - 1;
-    EXPECT_TRUE(got.LogSubtitle.contains(QStringLiteral("(incomplete: %1 of ").arg(arrived / 1024.0, 0, 'f', 1)))
-        << got.LogSubtitle.toStdString();
+    EXPECT_TRUE(ShownSubtitle(got).contains(QStringLiteral("(incomplete: %1 of ").arg(arrived / 1024.0, 0, 'f', 1)))
+        << ShownSubtitle(got).toStdString();
 
     // A logger on a cable: its whole log, and no box.
     main_->comm()->cfg().Port = DirectPort;
@@ -209,7 +210,7 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     EXPECT_EQ(main_->DownloadError, "");
     ASSERT_EQ(DataLogCount(), 2);
     EXPECT_EQ(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList.Count(), 5 * 288);
-    EXPECT_FALSE(DataLogs()[2].LogSubtitle.contains("incomplete"));
+    EXPECT_FALSE(ShownSubtitle(DataLogs()[2]).contains("incomplete"));
   }
 }
 
