@@ -201,10 +201,10 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
       EXPECT_EQ(box.title, "Download Incomplete");
       EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
       // The modem's words end the block exchange when they come: nothing is
-      // written after them, and the box does not wait out a reply's time.
-      const auto hungUp = modem_->farEndHungUpAt();
-      EXPECT_LT(sent.lastWriteAt(), hungUp) << "written after the far end hung up";
-      EXPECT_LT(boxAt - hungUp, std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+      // written after them, and the box comes before the reply time of the
+      // last request could have run out.
+      EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
+      EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
     }
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
     EXPECT_FALSE(modem_->callUp());
