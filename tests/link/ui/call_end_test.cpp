@@ -355,6 +355,35 @@ TEST_F(CallEndTest, ExitAtTheConnectedBoxHangsUpBeforeTheProgramEnds) {
   frm_main::EndProgram = [] {};
 }
 
+// A modem call on the port of the Bluetooth connection type: the Bluetooth
+// button and the settings window's OK (a new baud rate, which would close a
+// Bluetooth link) leave it alone, since closing its port would leave the
+// modem on line; only Hang up ends it.
+TEST_F(CallEndTest, TheBluetoothCommandsLeaveAModemCallOnItsPortAlone) {
+  startMain({});
+  link().BTAdaptorInUse = true;
+  dial();
+  sim::LineWrites sent(modem_->device());
+  {
+    test::ScriptedPrompts none;  // a beep, and the button back up
+    main_->srb_BTConnect()->setValue(true);
+    EXPECT_TRUE(none.shown().empty());
+  }
+  EXPECT_FALSE(main_->srb_BTConnect()->Value());
+  comm_->Form_Activate();
+  link().baud = link().baud == 3 ? 4 : 3;
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Yes, "will disconnect the Bluetooth");
+    comm_->Command1_Click();
+  }
+  EXPECT_EQ(sent.bytes(), 0u);
+  EXPECT_TRUE(link().Connected);
+  EXPECT_TRUE(comm_->Comctrl().PortOpen());
+  EXPECT_TRUE(modem_->callUp());
+  EXPECT_EQ(modem_->escapesTaken(), 0);
+}
+
 // Hang Up in the status window while a retrieval runs over the call: a box
 // says that the retrieval uses the call and that Cancel ends it first; the
 // call stays up and the retrieval goes on.
