@@ -325,10 +325,9 @@ class Comm : public QWidget {
   // modem says its result codes only in command mode, once its call is gone,
   // as upper-case lines framed by CR LF, and then says nothing more: its
   // "NO CARRIER" is that line ending what came, with the line silent after
-  // it. Bytes of a reply the program asked for are data: a reply is framed
-  // and goes on after whatever its data spells (every reply of the
-  // instruments ends in a framing byte), so no silence follows data that
-  // spells the words.
+  // it. Bytes of a reply the program asked for are data: a reply goes on
+  // after whatever its data spells (the replies that can hold the words end
+  // in a framing byte), so no silence follows data that spells them.
   void hearModem(const QByteArray& bytes);
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);

@@ -462,10 +462,10 @@ TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
 
 // Exit while the monitor runs over the call: during a poll, the program
 // waits for it, hangs up and ends; at the setup panel's box of a lost call
-// (lost before the Read, or inside it), it ends with nothing of the panel or
-// the monitor touched after the box.
+// (lost before the Read or inside it, or before the Write), it ends with
+// nothing of the panel or the monitor touched after the box.
 TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
-  enum class At { Poll, LostBeforeRead, LostInsideRead };
+  enum class At { Poll, LostBeforeRead, LostInsideRead, LostBeforeWrite };
   const struct {
     const char* what;
     At at;
@@ -473,6 +473,7 @@ TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
       {"during a poll", At::Poll},
       {"at the box of a call lost before the Read", At::LostBeforeRead},
       {"at the box of a call lost inside the Read", At::LostInsideRead},
+      {"at the box of a call lost before the Write", At::LostBeforeWrite},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -491,14 +492,14 @@ TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
       w->tmr_RTDataPack_Timer();
       EXPECT_TRUE(during.done());
     } else {
-      if (c.at == At::LostBeforeRead) {
+      if (c.at == At::LostInsideRead) {
+        modem_->hangUpWithinNextReply(3);
+      } else {
         modem_->dropCall();
         ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
-      } else {
-        modem_->hangUpWithinNextReply(3);
       }
       prompts.answer(mb::Ok, CallLostText()).whileShown([this] { main_->close(); });
-      w->RTCalib->cmd_ReadDPSetup()->click();
+      (c.at == At::LostBeforeWrite ? w->RTCalib->cmd_WriteDPsetup() : w->RTCalib->cmd_ReadDPSetup())->click();
     }
     EXPECT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
