@@ -294,7 +294,7 @@ TEST_F(CallEndTest, ACallLostWhileTheConnectedBoxIsOpenIsOverWhenItCloses) {
     {
       test::ScriptedPrompts prompts;
       prompts.answer(mb::Ok, "Connection established").whileShown([&] {
-        if (c.heldOn) CommControl::SetTestCarrier(QString::fromStdString(modem_->devicePath()), [] { return true; });
+        if (c.heldOn) holdCarrierOn();
         modem_->dropCall();
         RunUntil([&] { return !link().Connected; }, 3000);
       });

@@ -117,7 +117,7 @@ class CallLossTest : public test::ModemHarness {
     ASSERT_TRUE(modem_->carrier());
     main_->MDIForm_Activate();  // the dial button shows the call
     ASSERT_TRUE(main_->srb_dial()->Value());
-    if (heldOn) CommControl::SetTestCarrier(QString::fromStdString(modem_->devicePath()), [] { return true; });
+    if (heldOn) holdCarrierOn();
   }
 
   // Retrieve Log, run until the commands are back and the retrieval has
