@@ -304,6 +304,10 @@ QByteArray CommControl::Peek() {
 }
 
 int CommControl::Output(const QByteArray& bytes) {
+  if (beforeSend_ && PortOpen()) {
+    const auto beforeSend = beforeSend_;  // it may be replaced as it runs (the port closing)
+    beforeSend();
+  }
   if (!PortOpen()) return commerr::PortNotOpen;
   if (port_.write(bytes) != bytes.size()) {
     port_.clearError();
@@ -345,11 +349,17 @@ int CommControl::SetBaudRate(qint32 rate) {
   return 0;
 }
 
+void CommControl::setHeard(HeardFn heard) {
+  heard_ = std::move(heard);
+  if (heard_) setWakeThreshold(0);
+}
+
 void CommControl::setWakeThreshold(int bytes) {
   if (!PortOpen()) {
     savedVmin_ = -1;
     return;
   }
+  if (heard_) bytes = 0;  // the listener hears each byte as it comes
   if (bytes <= 0 && savedVmin_ < 0) return;  // none set: nothing to restore
   const int fd = int(port_.handle());
   termios state{};

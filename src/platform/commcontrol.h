@@ -120,9 +120,14 @@ class CommControl : public QObject {
 
   // Shown every byte that comes in on the line once, as it is taken in from
   // the system, whoever reads it or throws it away unread (an emptied
-  // buffer). Empty: none. It must not use the port.
+  // buffer). Empty: none. It must not use the port. While it is set, no
+  // wake threshold holds bytes back: a wait is woken by the first bytes that
+  // come, so they are heard as they come, not with the rest of a reply.
   using HeardFn = std::function<void(const QByteArray& bytes)>;
-  void setHeard(HeardFn heard) { heard_ = std::move(heard); }
+  void setHeard(HeardFn heard);
+  // Asked before every write, outside any read of the port: it may close the
+  // port (CloseSoon), and then nothing is written. Empty: none.
+  void setBeforeSend(std::function<void()> beforeSend) { beforeSend_ = std::move(beforeSend); }
 
   // Test seam: the carrier of a device that has no carrier line of its own.
   // An empty probe removes it.
@@ -175,6 +180,7 @@ class CommControl : public QObject {
   int savedVmin_ = -1;  // the port's own VMIN while a wake threshold is set
   qint64 heldNoted_ = 0;  // bytes held by the port object, as last told to the line observers
   HeardFn heard_;
+  std::function<void()> beforeSend_;
 };
 
 }  // namespace zurozi

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 
 namespace zurozi::sim {
@@ -18,7 +19,9 @@ class LineWrites {
  public:
   explicit LineWrites(const SimDevice& device) : path_(QString::fromStdString(device.devicePath())) {
     CommControl::SetTestLineObserver(this, [this](const QString& path, qint64 written, qint64) {
-      if (path == path_ && written > 0) bytes_ += std::uint64_t(written);
+      if (path != path_ || written <= 0) return;
+      bytes_ += std::uint64_t(written);
+      lastWrite_ = std::chrono::steady_clock::now().time_since_epoch().count();
     });
   }
   ~LineWrites() { CommControl::SetTestLineObserver(this, {}); }
@@ -29,10 +32,15 @@ class LineWrites {
   std::uint64_t bytes() const { return bytes_.load(); }
   // The requests of `length` bytes each that make up those bytes.
   std::size_t requests(qsizetype length) const { return length > 0 ? std::size_t(bytes() / std::uint64_t(length)) : 0; }
+  // When the program last wrote to the line; the epoch before that.
+  std::chrono::steady_clock::time_point lastWriteAt() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(lastWrite_.load()));
+  }
 
  private:
   QString path_;
   std::atomic<std::uint64_t> bytes_{0};
+  std::atomic<std::chrono::steady_clock::rep> lastWrite_{0};
 };
 
 }  // namespace zurozi::sim

@@ -82,6 +82,7 @@ void SimModem::dropCall() {
     callUp_ = false;
     onLine_ = false;
     escapeGuard_ = false;
+    farEndHungUpAt_ = Clock::now();
   }
   // The device's lock is taken outside the modem's: its thread holds the
   // device's while it asks the modem.
@@ -108,6 +109,11 @@ void SimModem::stopDropTimer() {
   dropTimer_.join();
   std::lock_guard lock(mutex_);
   dropCancelled_ = false;
+}
+
+std::chrono::steady_clock::time_point SimModem::farEndHungUpAt() const {
+  std::lock_guard lock(mutex_);
+  return farEndHungUpAt_;
 }
 
 std::vector<std::string> SimModem::taken() const {
@@ -246,6 +252,7 @@ void SimModem::hangUpWithin(Bytes& reply) {
   reply.insert(reply.end(), said.begin(), said.end());
   callUp_ = false;
   onLine_ = false;
+  farEndHungUpAt_ = Clock::now();
 }
 
 Bytes SimModem::relay(std::span<const std::uint8_t> bytes) {

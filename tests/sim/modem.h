@@ -80,6 +80,9 @@ class SimModem {
   // The far end hangs up within its next reply, once `afterBytes` bytes of
   // it have come back (as hangUpAfterBytes counts from now).
   void hangUpWithinNextReply(int afterBytes);
+  // When the far end last hung up (dropCall, or within a reply); the epoch
+  // before that.
+  std::chrono::steady_clock::time_point farEndHungUpAt() const;
   // Every command line and escape code taken, as sent (CR included).
   std::vector<std::string> taken() const;
   std::string lastDialled() const;
@@ -110,6 +113,7 @@ class SimModem {
   int escapesTaken_ = 0;
   int escapesCancelled_ = 0;
   std::int64_t farEndBytes_ = 0;  // far-end bytes passed back over calls
+  Clock::time_point farEndHungUpAt_{};
   std::string lastDialled_;
   std::vector<std::string> taken_;
   std::thread dropTimer_;

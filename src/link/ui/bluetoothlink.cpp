@@ -73,9 +73,11 @@ void BluetoothLink::pressed() {
   if (!comm) return;
   CommControl& port = comm->Comctrl();
   // The tries wait on the instrument port: never while another exchange on
-  // it runs (the button pops up again with a beep).
+  // it runs (the button pops up again with a beep). A modem call on the port
+  // is no Bluetooth link: the tries would close its port and leave the
+  // modem on line.
   const PortClaim claim(&port);
-  if (!claim) {
+  if (!claim || comm->CallUp()) {
     Beep();
     if (button_ && button_->Value()) {
       const QSignalBlocker quiet(button_);
@@ -147,8 +149,9 @@ void BluetoothLink::released() {
   if (!comm) return;
   // Releasing closes the port. Released during its own tries it stops them;
   // while another command's exchange or an operation (a retrieval, the
-  // monitor) uses the port, a beep and the button stays down.
-  if (!trying_ && PortInUse(&comm->Comctrl())) {
+  // monitor) uses the port, or a modem call holds it, a beep and the button
+  // stays down.
+  if (!trying_ && (PortInUse(&comm->Comctrl()) || comm->CallUp())) {
     Beep();
     if (button_ && !button_->Value()) {
       const QSignalBlocker quiet(button_);

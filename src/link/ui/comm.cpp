@@ -71,8 +71,9 @@ Comm::Comm(QWidget* parent) : QWidget(parent) {
 }
 
 Comm::~Comm() {
-  // The port goes after the members its observer uses.
+  // The port goes after the members its observers use.
   comctrl_.setHeard({});
+  comctrl_.setBeforeSend({});
 }
 
 bool Comm::CallUp() const {
@@ -116,8 +117,9 @@ std::int16_t Comm::Initialize() {
   LinkSettings& link = cfg();
   if (comctrl_.PortOpen() && link.BTAdaptorInUse) return initresult::Ready;
   openedOnCall_ = false;
-  // A carrier that dropped since the call was last looked at.
-  noticeCarrierDrop(false);
+  // A carrier that dropped, or the modem's words, since the call was last
+  // looked at.
+  noticeCallEnd(false);
   const bool sayLost = CallLost();
   callLost_ = false;
   if (sayLost) {

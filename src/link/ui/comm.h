@@ -149,9 +149,9 @@ class Comm : public QWidget {
   // shows no message box. The port is closed afterwards, and with it the call
   // state ends, whether the modem answered or not.
   Q_INVOKABLE int Hanger(int Style);
-  // True while Connect dials and waits for the carrier: the modem status
-  // window's button may then break into the dial.
-  bool Dialling() const { return dialling_; }
+  // True while Connect runs, its "Connection established" box included: the
+  // modem status window's button may then break into the dial.
+  bool Dialling() const { return dialling_ || connectBox_; }
   // Stops a dial in progress with the hang-up command (after the escape code
   // once the modem said CONNECT: it may be on line): 0 confirmed, -1 not
   // confirmed (message boxes either way), or a port error number. The port
@@ -172,6 +172,9 @@ class Comm : public QWidget {
   // setup panel): whether the modem call it began on is over, the call
   // state following at once (the modem's "NO CARRIER" counts whatever its
   // carrier-detect line shows). False when it did not begin on a call.
+  // When the modem's words came a moment ago, it waits on the port (without
+  // the message loop) until the line has been silent long enough to tell
+  // them from data.
   bool CallEnded();
   // A command has told the user that the call was lost: no later command
   // says it again.
@@ -300,11 +303,17 @@ class Comm : public QWidget {
   bool escapeToCommand(const WaitGuard& alive, bool& answered);
   std::int16_t quickHangup(bool tell);
   // The call as the modem lines show it, while a call is up: a carrier that
-  // dropped ends it (the modem's words are heard as they come, hearModem);
-  // bytes nobody reads on an idle port are kept no longer than a reply.
+  // dropped, or the modem's "NO CARRIER", ends it; bytes nobody reads on an
+  // idle port are kept no longer than a reply.
   void watchCall();
-  // A carrier that dropped while no dialogue step runs ends the call.
-  void noticeCarrierDrop(bool deferClose);
+  // A carrier that dropped, or the modem's "NO CARRIER", while no dialogue
+  // step runs ends the call (see loseCall for deferClose).
+  void noticeCallEnd(bool deferClose, bool waitForSilence = true);
+  // Whether the modem said "NO CARRIER" (see hearModem). When its words
+  // came a moment ago: with `wait`, waits on the port alone (no message
+  // loop) until the silence after them tells, at most a little longer than
+  // that silence; without, they are not taken yet.
+  bool modemSaidNoCarrier(bool wait);
   // The call is over: the call state, the status window, the dial button
   // and the port follow. deferClose: the port is being read or waited on
   // (inside a read, or an operation's exchange), so it takes nothing more at
@@ -312,8 +321,13 @@ class Comm : public QWidget {
   void loseCall(bool deferClose = false);
   void startCallWatch();
   void stopCallWatch();
-  // Every byte the modem sends while a call is up: its "NO CARRIER" ends the
-  // call, whatever reads the bytes.
+  // Every byte that comes while a call is up, whatever reads it. A Hayes
+  // modem says its result codes only in command mode, once its call is gone,
+  // as upper-case lines framed by CR LF, and then says nothing more: its
+  // "NO CARRIER" is that line ending what came, with the line silent after
+  // it. Bytes of a reply the program asked for are data: a reply goes on
+  // after whatever its data spells (the replies that can hold the words end
+  // in a framing byte), so no silence follows data that spells them.
   void hearModem(const QByteArray& bytes);
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);
@@ -333,7 +347,8 @@ class Comm : public QWidget {
   std::int16_t chooseAfterScan(const std::optional<USBDevice>& before, std::int32_t USBsn);
 
   CommControl comctrl_;
-  bool dialling_ = false;
+  bool dialling_ = false;     // Connect waits for the dial's outcome: its own replies
+  bool connectBox_ = false;   // Connect's "Connection established" box is open
   bool hangingUp_ = false;     // a hang-up runs: the call's end is its own
   bool connectSeen_ = false;   // the dial under way brought CONNECT: the modem may be on line
   bool callLost_ = false;      // see CallLost
@@ -344,6 +359,7 @@ class Comm : public QWidget {
   // asked for it runs over that call (until the next Initialize).
   bool openedOnCall_ = false;
   QByteArray heardTail_;       // the last bytes heard, for words split between reads
+  std::int64_t lastHeardMs_ = 0;  // when bytes were last heard
   QTimer* callWatch_ = nullptr;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found
   UsbReach probeReach_ = UsbReach::Silent;  // how the last probe that found nothing met its port

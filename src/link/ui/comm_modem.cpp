@@ -17,6 +17,7 @@
 #include "core/ui/frm_main.h"
 #include "platform/waitguard.h"
 
+#include <QElapsedTimer>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -222,10 +223,16 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
     const QString shown = entry >= 0 && entry < PhoneListSize ? phoneList[std::size_t(entry)] : number;
     ShowModemStatus(QStringLiteral("Connected to ") + shown, QString(), QStringLiteral("Hang Up"), 2, this);
     link.Connected = true;
+    // The dial is over: from CONNECT on the call is watched, while its box
+    // is open too. A call lost meanwhile is over when the box closes.
+    dialling_ = false;
     startCallWatch();
     comctrl_.setInputMode(InputModes::Binary);
     if (interactive)
-      if (auto m = ConnectMessage(connectresult::Connected)) showMessage(*m);
+      if (auto m = ConnectMessage(connectresult::Connected)) {
+        const QScopedValueRollback<bool> box(connectBox_, true);
+        showMessage(*m);
+      }
     return connectresult::Connected;
   }
   link.Connected = false;
@@ -257,6 +264,9 @@ bool Comm::escapeToCommand(const WaitGuard& alive, bool& answered) {
 int Comm::Hanger(int Style) {
   const WaitGuard alive({this, MainForm()});
   const QScopedValueRollback<bool> hanging(hangingUp_, true);
+  // A call the modem said was gone has nothing to hang up, whatever its
+  // carrier-detect line shows: nothing is sent.
+  const bool lost = CallLost();
   callLost_ = false;
   const bool silent = Style == -1;
   LinkSettings& link = cfg();
@@ -264,7 +274,7 @@ int Comm::Hanger(int Style) {
   bool escapeFailed = false;
   if (int e = openForModem()) {
     result = std::int16_t(e);
-  } else if (!comctrl_.CDHolding()) {
+  } else if (lost || !comctrl_.CDHolding()) {
     link.Connected = false;
     result = hangresult::NotConnected;
   } else {
@@ -341,7 +351,13 @@ int LinkTypeOf(const LinkSettings& link) {
          (link.BTAdaptorInUse ? 8 : 0);
 }
 
-const QByteArray kNoCarrier = QByteArrayLiteral("NO CARRIER");
+// The modem's result code as it says it (verbose form).
+const QByteArray kNoCarrierLine = QByteArrayLiteral("\r\nNO CARRIER\r\n");
+// How long the line stays silent after the modem's words before they are
+// taken as its own: far longer than any pause inside a reply of the far end
+// (a few character times, an adapter's latency), far shorter than a reply's
+// time-out.
+constexpr std::int64_t kModemWordsQuietMs = 250;
 
 }  // namespace
 
@@ -351,23 +367,44 @@ bool Comm::CallLost() const {
 
 void Comm::startCallWatch() {
   heardTail_.clear();
+  lastHeardMs_ = monotonicMs();
   comctrl_.setHeard([this](const QByteArray& bytes) { hearModem(bytes); });
+  // Nothing goes into a call that is over: the modem in command mode would
+  // take it, and what it answers would hide its words.
+  comctrl_.setBeforeSend([this] { noticeCallEnd(true); });
   callWatch_->start();
 }
 
 void Comm::stopCallWatch() {
   callWatch_->stop();
   comctrl_.setHeard({});
+  comctrl_.setBeforeSend({});
   heardTail_.clear();
 }
 
-// Replies are searched without regard to case; a word may come split
-// between two reads.
+// The words may come split between two reads.
 void Comm::hearModem(const QByteArray& bytes) {
-  if (!cfg().Connected || dialling_ || hangingUp_) return;  // their own replies
-  const QByteArray seen = (heardTail_ + bytes).toUpper();
-  heardTail_ = seen.right(kNoCarrier.size() - 1);
-  if (seen.contains(kNoCarrier)) loseCall(true);
+  if (!cfg().Connected || dialling_ || hangingUp_) {  // their own replies
+    heardTail_.clear();
+    return;
+  }
+  heardTail_ = (heardTail_ + bytes).right(kNoCarrierLine.size());
+  lastHeardMs_ = monotonicMs();
+}
+
+bool Comm::modemSaidNoCarrier(bool wait) {
+  QElapsedTimer waited;
+  waited.start();
+  for (;;) {
+    comctrl_.Poll();  // what came meanwhile is heard first
+    if (!comctrl_.PortOpen() || heardTail_ != kNoCarrierLine) return false;
+    const std::int64_t silent = monotonicMs() - lastHeardMs_;
+    if (silent >= kModemWordsQuietMs) return true;
+    // Undecided after twice the silence (a clock that stands still): the
+    // next look decides.
+    if (!wait || waited.elapsed() > 2 * kModemWordsQuietMs) return false;
+    comctrl_.Poll(int(monotonicClock().realSleepMs(kModemWordsQuietMs - silent)) + 1);
+  }
 }
 
 bool Comm::CallEnded() {
@@ -375,12 +412,13 @@ bool Comm::CallEnded() {
   // The modem's words that came since the last read are heard now, and a
   // carrier that dropped a moment ago counts before the next look of the watch.
   if (cfg().Connected && !dialling_ && !hangingUp_) comctrl_.Poll();
-  noticeCarrierDrop(true);
+  noticeCallEnd(true);
   return !CallUp();
 }
 
-void Comm::noticeCarrierDrop(bool deferClose) {
-  if (CallUp() && !dialling_ && !hangingUp_ && !comctrl_.CDHolding()) loseCall(deferClose);
+void Comm::noticeCallEnd(bool deferClose, bool waitForSilence) {
+  if (!CallUp() || dialling_ || hangingUp_) return;
+  if (!comctrl_.CDHolding() || modemSaidNoCarrier(waitForSilence)) loseCall(deferClose);
 }
 
 void Comm::watchCall() {
@@ -389,9 +427,11 @@ void Comm::watchCall() {
     return;
   }
   if (dialling_ || hangingUp_) return;
-  // The modem's words among the bytes nobody reads were heard as they came.
-  if (!PortInUse(&comctrl_) && !PortInUse(this)) boundModemReply();
-  noticeCarrierDrop(false);
+  const bool inUse = PortInUse(&comctrl_) || PortInUse(this);
+  // The modem's words among the bytes nobody reads are heard as they are
+  // thrown away.
+  if (!inUse) boundModemReply();
+  noticeCallEnd(inUse, false);  // words that came a moment ago: the next look
 }
 
 // The call ended without a hang-up of the program's: the call state, the

@@ -485,7 +485,8 @@ void Comm::Command1_Click() {
       Command2_Click();
       return;
     }
-    if (comctrl_.PortOpen()) comctrl_.setPortOpen(false);
+    // A modem call on the port stays up: only Hang Up ends it.
+    if (comctrl_.PortOpen() && !CallUp()) comctrl_.setPortOpen(false);
   }
   hide();
 }

@@ -52,6 +52,17 @@ QLabel* BorderedLabel(QWidget* parent) {
 
 Comm* PortOwner() { return MainForm() ? MainForm()->comm() : nullptr; }
 
+// Over the modem call the monitor runs over, once it is gone, nothing reaches
+// the logger: the panel says that the telephone connection was lost, as the
+// retrieval and the monitor do, whatever else failed. True when it said so.
+bool TellCallLost() {
+  Comm* comm = PortOwner();
+  if (!comm || !comm->CallEnded()) return false;
+  comm->CallLossSaid();  // said now; the box may outlive the program
+  prompts().MsgBox(CallLostText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
+  return true;
+}
+
 // The question before a Write names the logger whose log it erases: the site
 // and serial number the logger on the port reported to the monitor.
 QString EraseQuestion(const SensorSite* site) {
@@ -381,11 +392,7 @@ class frm_setupDP::Command {
       Beep();
       return false;
     }
-    if (PortOwner() && PortOwner()->CallEnded()) {
-      PortOwner()->CallLossSaid();  // said now; the box may outlive the program
-      prompts().MsgBox(CallLostText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
-      return false;
-    }
+    if (TellCallLost()) return false;
     panel_.pausePoll();
     return !alive_.Gone();
   }
@@ -405,7 +412,7 @@ void frm_setupDP::cmd_ReadDPSetup_Click() {
   if (run.Gone()) return;
   if (read) {
     Form_Load();
-  } else {
+  } else if (!TellCallLost()) {
     prompts().MsgBox(QStringLiteral("Could not retrieve the current logging setup from the Quillfin. The Quillfin may "
                                     "have a poor connection, or the batteries may be low"),
                      mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Received"));
@@ -419,6 +426,8 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
     Beep();
     return;
   }
+  // Nothing is asked about a log that nothing can reach.
+  if (TellCallLost()) return;
   const WaitGuard asked(this);
   if (prompts().MsgBox(EraseQuestion(MyRTMaster ? MyRTMaster->ReportedSite() : nullptr),
                        mb::YesNo | mb::Critical | mb::DefaultButton2, QStringLiteral("Log Will Be Erased")) != mb::Yes ||
@@ -448,9 +457,10 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
   if (!acknowledged(r)) {
     // Nothing was written: the panel goes back to what the logger holds.
     showHeldSetup();
-    prompts().MsgBox(QStringLiteral("Quillfin did not receive the new Data logging setup. Quillfin may have a poor "
-                                    "connection, or the batteries may be low"),
-                     mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Acknowledged"));
+    if (!TellCallLost())
+      prompts().MsgBox(QStringLiteral("Quillfin did not receive the new Data logging setup. Quillfin may have a "
+                                      "poor connection, or the batteries may be low"),
+                       mb::OkOnly | mb::Critical, QStringLiteral("Setup Not Acknowledged"));
   } else {
     prompts().MsgBox(QStringLiteral("Quillfin has accepted the new Data logging setup"), mb::OkOnly | mb::Information,
                      QStringLiteral("Setup Acknowledged"));
@@ -481,7 +491,7 @@ void frm_setupDP::cmd_Close_Click() {
     prompts().MsgBox(QStringLiteral("Sensor has received the new Site ID. Confirm the Site ID on the Real Time "
                                     "display"),
                      mb::OkOnly | mb::Information, QStringLiteral("Site ID Acknowledged"));
-  } else {
+  } else if (!TellCallLost()) {
     prompts().MsgBox(QStringLiteral("Sensor did not receive the new Site ID"), mb::OkOnly | mb::Critical,
                      QStringLiteral("Site ID Not Acknowledged"));
   }
@@ -496,8 +506,9 @@ void frm_setupDP::cmd_TestEEP_Click() {
   if (run.Gone()) return;
   const bool answered = form_.exactTextAck ? r.reply.contains("OK") : r.acknowledged;
   if (!answered) {
-    prompts().MsgBox(QStringLiteral("Quillfin did not reply to the Test EEP command"), mb::OkOnly | mb::Critical,
-                     QStringLiteral("No EEP Test Results"));
+    if (!TellCallLost())
+      prompts().MsgBox(QStringLiteral("Quillfin did not reply to the Test EEP command"), mb::OkOnly | mb::Critical,
+                       QStringLiteral("No EEP Test Results"));
   } else {
     const auto bytes = std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(r.reply.constData()),
                                                      std::size_t(r.reply.size()));

@@ -5,7 +5,8 @@
 // sent while it is on line to the far end as data, so only the escape code,
 // the guard times and "ATH" end a call the program made. The far end may
 // hang up, and the modem may end a dial with NO ANSWER or ERROR or say
-// CONNECT without raising its carrier-detect line.
+// CONNECT without raising its carrier-detect line. A modem set to hold its
+// carrier-detect line on is played by holding the seam on.
 #include "modem_fixture.h"
 
 #include "core/sensorregistry.h"
@@ -17,6 +18,7 @@
 #include "link/ui/frm_modemstatus.h"
 #include "platform/ribbonbutton.h"
 #include "sim/instrument.h"
+#include "sim/linewrites.h"
 #include "sim/memoryserver.h"
 #include "support/during_wait.h"
 #include "support/main_window.h"
@@ -267,6 +269,119 @@ TEST_F(CallEndTest, ALostCallIsNoticedAndTheNextCommandSaysSo) {
     EXPECT_FALSE(comm_->Comctrl().PortOpen());
     test::CloseTestMainWindow();
   }
+}
+
+// The far end hangs up while the "Connection established" box of a dial
+// from the toolbar's dial button is open: the carrier drops, or the modem
+// says NO CARRIER with its carrier-detect line held on. The call is watched
+// from CONNECT on, so when the box closes the call is over: the call state,
+// the status window, the dial button and the port. The next command (Retrieve
+// Log, or Hang up) sends nothing into the modem and says the loss once.
+TEST_F(CallEndTest, ACallLostWhileTheConnectedBoxIsOpenIsOverWhenItCloses) {
+  const struct {
+    const char* what;
+    bool heldOn;
+    bool hangUpNext;
+  } cases[] = {
+      {"the carrier drops; Retrieve Log next", false, false},
+      {"the carrier-detect line held on; Retrieve Log next", true, false},
+      {"the carrier drops; Hang up next", false, true},
+      {"the carrier-detect line held on; Hang up next", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    startMain({});
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, "Connection established").whileShown([&] {
+        if (c.heldOn) holdCarrierOn();
+        modem_->dropCall();
+        RunUntil([&] { return !link().Connected; }, 3000);
+      });
+      main_->srb_dial()->setValue(true);
+      ASSERT_EQ(prompts.shown().size(), 1u);
+    }
+    EXPECT_FALSE(modem_->callUp());
+    EXPECT_FALSE(link().Connected);
+    EXPECT_EQ(ModemStatusWindow(), nullptr);
+    EXPECT_FALSE(main_->srb_dial()->Value());
+    EXPECT_FALSE(comm_->Comctrl().PortOpen());
+    EXPECT_TRUE(comm_->CallLost());
+
+    sim::LineWrites sent(modem_->device());
+    {
+      test::ScriptedPrompts prompts;
+      if (c.hangUpNext) {
+        prompts.answer(mb::Ok, "Cannot hang up becuase the Modem is currently not connected");
+        main_->menuItem(QStringLiteral("mnu_chang"))->trigger();
+      } else {
+        prompts.answer(mb::Ok, CallLostText());
+        main_->menuItem(QStringLiteral("mnu_Dretrieve"))->trigger();
+        EXPECT_TRUE(RunUntil([&] { return prompts.pending() == 0 && main_->menuItem("mnu_dlog")->isEnabled(); },
+                             20000));
+      }
+      EXPECT_EQ(prompts.shown().size(), 1u);
+    }
+    EXPECT_EQ(sent.bytes(), 0u);
+    EXPECT_EQ(modem_->escapesTaken(), 0);
+    EXPECT_FALSE(comm_->CallLost());  // said once
+    EXPECT_FALSE(comm_->Comctrl().PortOpen());
+    EXPECT_FALSE(link().Connected);
+    test::CloseTestMainWindow();
+  }
+}
+
+// File > Exit at the "Connection established" box: once the box has closed
+// the program hangs up the call it made with the escape code first (an
+// "ATH" alone would go to the far end as data and leave the modem on line),
+// then ends.
+TEST_F(CallEndTest, ExitAtTheConnectedBoxHangsUpBeforeTheProgramEnds) {
+  startMain({});
+  int ended = 0;
+  frm_main::EndProgram = [&] { ++ended; };
+  test::ScriptedPrompts prompts;
+  prompts.answer(mb::Ok, "Connection established").whileShown([&] {
+    main_->menuItem(QStringLiteral("mnu_fexit"))->trigger();
+  });
+  main_->srb_dial()->setValue(true);
+  ASSERT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(modem_->callUp());
+  const auto taken = modem_->taken();
+  ASSERT_GE(taken.size(), 2u);
+  EXPECT_EQ(taken[taken.size() - 2], "+++");
+  EXPECT_EQ(taken.back(), "ATH\r");
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  frm_main::EndProgram = [] {};
+}
+
+// A modem call on the port of the Bluetooth connection type: the Bluetooth
+// button and the settings window's OK (a new baud rate, which would close a
+// Bluetooth link) leave it alone, since closing its port would leave the
+// modem on line; only Hang up ends it.
+TEST_F(CallEndTest, TheBluetoothCommandsLeaveAModemCallOnItsPortAlone) {
+  startMain({});
+  link().BTAdaptorInUse = true;
+  dial();
+  sim::LineWrites sent(modem_->device());
+  {
+    test::ScriptedPrompts none;  // a beep, and the button back up
+    main_->srb_BTConnect()->setValue(true);
+    EXPECT_TRUE(none.shown().empty());
+  }
+  EXPECT_FALSE(main_->srb_BTConnect()->Value());
+  comm_->Form_Activate();
+  link().baud = link().baud == 3 ? 4 : 3;
+  {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Yes, "will disconnect the Bluetooth");
+    comm_->Command1_Click();
+  }
+  EXPECT_EQ(sent.bytes(), 0u);
+  EXPECT_TRUE(link().Connected);
+  EXPECT_TRUE(comm_->Comctrl().PortOpen());
+  EXPECT_TRUE(modem_->callUp());
+  EXPECT_EQ(modem_->escapesTaken(), 0);
 }
 
 // Hang Up in the status window while a retrieval runs over the call: a box

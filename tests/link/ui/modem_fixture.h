@@ -63,6 +63,12 @@ class ModemHarness : public ::testing::Test {
     CommControl::SetTestCarrier(QString::fromStdString(m->devicePath()), [m] { return m->carrier(); });
     qputenv(PortMap::OverrideVariable, QByteArray::number(ModemPort) + "=" + QByteArray::fromStdString(m->devicePath()));
   }
+  // From now on the carrier-detect line stays on whatever becomes of the
+  // call: a modem set to hold it on (AT&C0), or a line whose DCD lags. Only
+  // the modem's words then tell that the call is gone.
+  void holdCarrierOn() {
+    CommControl::SetTestCarrier(QString::fromStdString(modem_->devicePath()), [] { return true; });
+  }
   // Everything the program wrote to the modem, one string per command.
   std::vector<std::string> written() const {
     std::vector<std::string> out;

@@ -1,13 +1,15 @@
 // A modem call whose far end hangs up while a command runs over it, on the
 // real clock: the simulated modem (port 5, see modem_fixture.h; its carrier
-// handed to the port layer's test seam) relays the call to a simulated
-// logger on a pseudo-terminal of its own. When the far end hangs up the
-// modem says "NO CARRIER" and drops its carrier; a modem set to hold its
-// carrier-detect line on (or a line whose DCD lags) is played by holding the
-// seam on. Either way the call is over: the command ends with the words that
-// the telephone connection was lost, said once, nothing more goes into the
-// dead line, and the call state, the status window, the dial button and the
-// port follow.
+// handed to the port layer's test seam, as a pseudo-terminal has no carrier
+// line) relays the call to a simulated logger on a pseudo-terminal of its
+// own. When the far end hangs up the modem says "NO CARRIER" and drops its
+// carrier; a modem set to hold its carrier-detect line on (or a line whose
+// DCD lags) is played by holding the seam on. Either way the call is over:
+// the command ends with the words that the telephone connection was lost,
+// said once, nothing more goes into the dead line, and the call state, the
+// status window, the dial button and the port follow. A log whose memory
+// spells the modem's words is data, and comes whole over a call that stays
+// up.
 #include "modem_fixture.h"
 
 #include "core/datalog.h"
@@ -15,8 +17,10 @@
 #include "core/logparts.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
+#include "download/downloadprotocol.h"
 #include "download/ui/frm_dwnstatus.h"
 #include "graph/ui/dldata.h"
+#include "link/identify.h"
 #include "link/linktexts.h"
 #include "link/ui/frm_modemstatus.h"
 #include "logger/loggermonitor.h"
@@ -38,6 +42,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <chrono>
+#include <map>
+
 
 namespace zurozi {
 namespace {
@@ -45,6 +52,7 @@ namespace {
 constexpr std::int32_t Serial = 66770;
 constexpr int ReplyBytes = 128 + 5;  // a logger's block reply
 constexpr int DirectPort = 6;        // a logger on a cable
+constexpr int BaudOption = 3;        // 9600 bit/s, the line's rate
 
 using test::RunUntil;
 
@@ -104,13 +112,14 @@ class CallLossTest : public test::ModemHarness {
     main_->comm()->cfg().USBAdaptorInUse = true;
     main_->comm()->cfg().Port = test::ModemPort;
     main_->comm()->cfg().Settings = "9600,n,8,1";
+    main_->comm()->cfg().baud = BaudOption;
     test::ScriptedPrompts prompts;
     prompts.answer(mb::Ok, "Connection established");
     main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
     ASSERT_TRUE(modem_->carrier());
     main_->MDIForm_Activate();  // the dial button shows the call
     ASSERT_TRUE(main_->srb_dial()->Value());
-    if (heldOn) CommControl::SetTestCarrier(QString::fromStdString(modem_->devicePath()), [] { return true; });
+    if (heldOn) holdCarrierOn();
   }
 
   // Retrieve Log, run until the commands are back and the retrieval has
@@ -123,6 +132,19 @@ class CallLossTest : public test::ModemHarness {
       return main_->menuItem(QStringLiteral("mnu_dlog"))->isEnabled() &&
              (!main_->DownloadError.isEmpty() || DataLogCount() > logs);
     }, 60000);
+  }
+
+  // The call is up, at the program and at the modem, as the dial left it:
+  // never escaped nor hung up.
+  void ExpectCallUp() {
+    EXPECT_TRUE(link().Connected);
+    EXPECT_NE(ModemStatusWindow(), nullptr);
+    EXPECT_TRUE(main_->srb_dial()->Value());
+    EXPECT_TRUE(main_->comm()->Comctrl().PortOpen());
+    EXPECT_FALSE(main_->comm()->CallLost());
+    EXPECT_TRUE(modem_->callUp());
+    EXPECT_TRUE(modem_->onLine());
+    EXPECT_EQ(modem_->escapesTaken(), 0);
   }
 
   // The call is over everywhere: its state, the status window, the dial
@@ -171,13 +193,23 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     Dial(setup, heldOn);
     if (HasFatalFailure()) return;
     {
+      sim::LineWrites sent(modem_->device());
+      std::chrono::steady_clock::time_point boxAt{};
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText()).whileShown(test::ExpectNoRetrievalWindowOnScreen);
+      prompts.answer(mb::Ok, CallLostText()).whileShown([&] {
+        boxAt = std::chrono::steady_clock::now();
+        test::ExpectNoRetrievalWindowOnScreen();
+      });
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       const test::ShownPrompt& box = prompts.shown()[0];
       EXPECT_EQ(box.title, "Download Incomplete");
       EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
+      // The modem's words end the block exchange when they come: nothing is
+      // written after them, and the box comes before the reply time of the
+      // last request could have run out.
+      EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
+      EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
     }
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
     EXPECT_FALSE(modem_->callUp());
@@ -211,6 +243,73 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     ASSERT_EQ(DataLogCount(), 2);
     EXPECT_EQ(DataLogs()[2].Panes[1].Channels[1].Series[1].PointList.Count(), 5 * 288);
     EXPECT_FALSE(ShownSubtitle(DataLogs()[2]).contains("incomplete"));
+  }
+}
+
+// A logger whose records spell the modem's "NO CARRIER" (as the modem says
+// it, and in lower case without a line end; at the start of the first data
+// block, in the middle of a block, at the very end of a block's data and
+// across two blocks) retrieved through a call: its memory is data the
+// program asked for. The whole log comes, byte for byte and reading for
+// reading as the logger logged it, with no box; the call is up at the
+// program and at the modem afterwards. A memory that spells nothing is the
+// control.
+TEST_F(RetrievalCallLossTest, ALogThatSpellsTheModemsWordsComesWholeOverACallThatStaysUp) {
+  const std::int64_t places[] = {4, 680, 512 - 14, 1016};  // byte addresses in the memory
+  const struct {
+    const char* what;
+    QByteArray words;
+  } cases[] = {
+      {"the modem's words, upper case framed by CR LF", QByteArrayLiteral("\r\nNO CARRIER\r\n")},
+      {"lower case without a line end", QByteArrayLiteral("no carrier")},
+      {"a memory that spells nothing", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::map<std::int64_t, std::uint8_t> spelt;
+    for (const std::int64_t at : places)
+      for (qsizetype i = 0; i < c.words.size(); ++i) spelt[at + i] = std::uint8_t(c.words[i]);
+    sim::LoggerSimState s = sim::DemoLoggerState(60, 1, 121, 1234, now_);
+    s.header[7] = 0x00;
+    s.header[8] = 30;
+    s.sample = [spelt](std::int64_t index, std::int32_t interval) {
+      sim::LoggerRecordBytes r = sim::DemoLoggerSample(index, interval);
+      for (int k = 0; k < 4; ++k)
+        if (const auto it = spelt.find(4 * index + k); it != spelt.end()) r[std::size_t(k)] = it->second;
+      return r;
+    };
+    sim::StartSoThatLogged(s, now_, 5 * 288);
+    logger_.setState(s);
+    Dial({}, false);
+    if (HasFatalFailure()) return;
+    {
+      test::ScriptedPrompts none;
+      Retrieve();
+      EXPECT_TRUE(none.shown().empty());
+    }
+    EXPECT_EQ(main_->DownloadError, "");
+
+    // Byte for byte the memory the logger logged, the words where they were
+    // put, and every reading at the time the logger took it.
+    const sim::LoggerSimState logged = logger_.state();
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    const std::vector<std::uint8_t>& memory = LastRetrievedImage()->LogMemory;
+    ASSERT_GE(logged.records.size(), std::size_t(5 * 288));
+    for (std::size_t i = 0; i < logged.records.size(); ++i)
+      for (std::size_t k = 0; k < 4; ++k) ASSERT_EQ(memory[4 * i + k], logged.records[i][k]) << "record " << i;
+    for (const auto& [at, byte] : spelt) ASSERT_EQ(memory[std::size_t(at)], byte) << "address " << at;
+    ASSERT_EQ(DataLogCount(), 1);
+    const DataLog& got = DataLogs()[1];
+    const LogPointArray& level = got.Panes[1].Channels[1].Series[1].PointList;
+    ASSERT_EQ(std::size_t(level.Count()), logged.records.size());
+    for (std::int32_t i = 1; i <= level.Count(); ++i)
+      ASSERT_NEAR(level[i].Time, toDayNumber(sim::LoggerRecordTime(logged, i - 1)), 1e-8) << "record " << i - 1;
+    EXPECT_FALSE(got.LogSubtitle.contains("incomplete"));
+
+    // The call is up, and stays up: the watch takes no data for the words.
+    ExpectCallUp();
+    RunUntil([] { return false; }, 700);
+    ExpectCallUp();
   }
 }
 
@@ -310,12 +409,79 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
   }
 }
 
+// The setup panel over a call that is lost: Read with the far end hanging
+// up inside it (the carrier dropping, or held on while the modem says NO
+// CARRIER), and Write over a call already lost. The panel says that the
+// telephone connection was lost, as the retrieval and the monitor do, once:
+// no "Setup Not Received", no question about erasing the log, and nothing
+// sent once the call is gone.
+TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
+  const struct {
+    const char* what;
+    bool heldOn;
+    bool write;
+  } cases[] = {
+      {"Read, the carrier dropping inside it", false, false},
+      {"Read, the carrier-detect line held on", true, false},
+      {"Write after the carrier dropped", false, true},
+      {"Write after NO CARRIER, the carrier-detect line held on", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dial({}, c.heldOn);
+    if (HasFatalFailure()) return;
+    mnu_Drtmonitor_Click(*main_);
+    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    ASSERT_NE(w, nullptr);
+    w->tmr_RTDataPack()->stop();  // the polls are the test's
+    ASSERT_NE(w->RTCalib, nullptr);
+    if (c.write) {
+      modem_->dropCall();
+      ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+    } else {
+      modem_->hangUpWithinNextReply(3);  // the reply to the Read's first request
+    }
+    sim::LineWrites sent(modem_->device());
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, CallLostText());
+      (c.write ? w->RTCalib->cmd_WriteDPsetup() : w->RTCalib->cmd_ReadDPSetup())->click();
+      ASSERT_EQ(prompts.shown().size(), 1u);
+      EXPECT_EQ(prompts.shown()[0].title, "Call Lost");
+      EXPECT_EQ(prompts.shown()[0].text, CallLostText());
+    }
+    // Read: its first request only, the one the far end hung up in.
+    EXPECT_EQ(sent.bytes(), c.write ? 0u : std::uint64_t(IdentifyCommand().size()));
+    EXPECT_TRUE(logger_.serviceFrames().empty());
+    EXPECT_FALSE(modem_->callUp());
+    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+    ExpectCallOver();
+
+    test::ScriptedPrompts none;  // closing the monitor says nothing more
+    w->cmd_close()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main_->RealTimeModeON);
+    EXPECT_TRUE(none.shown().empty());
+  }
+}
+
 // Exit while the monitor runs over the call: during a poll, the program
-// waits for it, hangs up and ends; at the setup panel's box of a lost call,
-// it ends with nothing of the panel or the monitor touched after the box.
+// waits for it, hangs up and ends; at the setup panel's box of a lost call
+// (lost before the Read or inside it, or before the Write), it ends with
+// nothing of the panel or the monitor touched after the box.
 TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
-  for (const bool lost : {false, true}) {
-    SCOPED_TRACE(lost ? "at the box of a lost call" : "during a poll");
+  enum class At { Poll, LostBeforeRead, LostInsideRead, LostBeforeWrite };
+  const struct {
+    const char* what;
+    At at;
+  } cases[] = {
+      {"during a poll", At::Poll},
+      {"at the box of a call lost before the Read", At::LostBeforeRead},
+      {"at the box of a call lost inside the Read", At::LostInsideRead},
+      {"at the box of a call lost before the Write", At::LostBeforeWrite},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Dial({}, false);
     if (HasFatalFailure()) return;
     int ended = 0;
@@ -326,15 +492,19 @@ TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
     w->tmr_RTDataPack()->stop();
     test::ScriptedPrompts prompts;
     prompts.acceptOtherMessages();
-    if (lost) {
-      modem_->dropCall();
-      ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
-      prompts.answer(mb::Ok, CallLostText()).whileShown([this] { main_->close(); });
-      w->RTCalib->cmd_ReadDPSetup()->click();
-    } else {
+    if (c.at == At::Poll) {
       test::DuringWait during([&] { return w && w->RTUpdating; }, [this] { main_->close(); });
       w->tmr_RTDataPack_Timer();
       EXPECT_TRUE(during.done());
+    } else {
+      if (c.at == At::LostInsideRead) {
+        modem_->hangUpWithinNextReply(3);
+      } else {
+        modem_->dropCall();
+        ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+      }
+      prompts.answer(mb::Ok, CallLostText()).whileShown([this] { main_->close(); });
+      (c.at == At::LostBeforeWrite ? w->RTCalib->cmd_WriteDPsetup() : w->RTCalib->cmd_ReadDPSetup())->click();
     }
     EXPECT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
