@@ -35,11 +35,18 @@ std::int16_t axisLabelAt(double y, int panes) {
   return std::int16_t(hot::Axis1 + pane - 1);
 }
 
+// A title row: the middle half of the width, or wider where its text is
+// drawn wider, over the height of the row it is drawn in (else the band).
+bool inTitleRow(double x, double y, const HotArea& drawn, Band band) {
+  if (drawn.Empty()) return inside(x, 0.25, 0.75) && inside(y, band.from, band.to);
+  return (inside(x, 0.25, 0.75) || inside(x, drawn.Left, drawn.Right)) && inside(y, drawn.Top, drawn.Bottom);
+}
+
 }  // namespace
 
 std::int16_t HotRegionAt(double x, double y, const HotRegionLayout& l) {
-  if (inside(x, 0.25, 0.75) && inside(y, 0.0, 0.03)) return hot::Title;
-  if (inside(x, 0.25, 0.75) && inside(y, 0.04, 0.065)) return hot::Subtitle;
+  if (inTitleRow(x, y, l.TitleDrawn, {0.0, 0.03})) return hot::Title;
+  if (inTitleRow(x, y, l.SubtitleDrawn, {0.04, 0.065})) return hot::Subtitle;
   if (inside(x, 0.11, 0.9) && inside(y, 0.075, 0.125)) return seriesLabelAt(x, l);
   if (inside(x, 0.0, 0.03) && inside(y, 0.09, 0.9)) return axisLabelAt(y, l.PaneCount);
   return hot::None;

@@ -293,6 +293,11 @@ class ChartControl : public QWidget {
   void setCornerReserve(int pixels);
   int minimumTimeAxisWidth() const;
   QRect paneRect(int axis) const;  // plotting area of an axis, widget pixels
+  // Where the title and the subtitle are drawn, widget pixels: the row each
+  // takes and, across it, the width of its text (centred); empty when it is
+  // not shown.
+  QRect titleArea() const;
+  QRect subtitleArea() const;
   double visibleMinX() const;
   double visibleMaxX() const;
   double visibleMinY(int axis) const;

@@ -437,6 +437,20 @@ QRect ChartControl::paneRect(int a) const {
   return rects_[std::size_t(a)]->rect().translated(plot_->pos());
 }
 
+namespace {
+
+QRect textArea(const QCPTextElement* el, const QPoint& at) {
+  if (!el || !el->layout() || el->text().isEmpty()) return QRect();
+  const QRect row = el->outerRect();
+  const int width = std::min(row.width(), QFontMetrics(el->font()).horizontalAdvance(el->text()) + 4);
+  return QRect(row.center().x() - width / 2, row.top(), width, row.height()).translated(at);
+}
+
+}  // namespace
+
+QRect ChartControl::titleArea() const { return textArea(title_, plot_->pos()); }
+QRect ChartControl::subtitleArea() const { return textArea(subtitle_, plot_->pos()); }
+
 double ChartControl::visibleMinX() const { return rects_.front()->axis(QCPAxis::atBottom)->range().lower; }
 double ChartControl::visibleMaxX() const { return rects_.front()->axis(QCPAxis::atBottom)->range().upper; }
 double ChartControl::visibleMinY(int a) const {

@@ -109,6 +109,13 @@ void DLdata::dlgraph_MouseMove(int, int, int x, int y) {
   const LogChannel* ch = log->PaneCount() >= 1 ? log->Panes[1].Channels.Find(1) : nullptr;
   layout.Flow = ch && ch->MeasureCode == measure::Flow;
   layout.LegendLineCount = LegendLineCount_;
+  const auto share = [&g](const QRect& r) {
+    return r.isEmpty() ? HotArea{}
+                       : HotArea{double(r.left()) / g.width(), double(r.right() + 1) / g.width(),
+                                 double(r.top()) / g.height(), double(r.bottom() + 1) / g.height()};
+  };
+  layout.TitleDrawn = share(g.titleArea());
+  layout.SubtitleDrawn = share(g.subtitleArea());
   const std::int16_t region = HotRegionAt(double(x) / g.width(), double(y) / g.height(), layout);
   SetHotPointer(region != hot::None);
   HotRegion_ = region;

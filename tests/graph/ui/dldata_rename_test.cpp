@@ -110,6 +110,37 @@ TEST_F(ChartRenameTest, PointerOverHotRegionsAndUnchangedTextsChangeNothing) {
   EXPECT_EQ(LogOf(w).Panes[1].Channels[1].Series[1].Name, QStringLiteral("Level 1"));
 }
 
+// The title and the subtitle rename where the chart draws them, whatever
+// share of the chart's height their rows take: a short chart (or a large
+// font) moves them below the fixed bands.
+TEST_F(ChartRenameTest, TheTitlesAreHotWhereTheyAreDrawn) {
+  DLdata* w = Open(1);
+  ChartControl* g = w->dlgraph();
+  QWidget* frame = Forms::Host(w);
+  for (const int height : {frame->height(), 260}) {
+    SCOPED_TRACE(testing::Message() << "window height " << height);
+    frame->resize(frame->width(), height);
+    QApplication::processEvents();
+    g->setPEactions(REINITIALIZE_RESETIMAGE);
+    g->grab();  // laid out as drawn
+    for (const auto& [area, region] : {std::pair{g->titleArea(), hot::Title}, std::pair{g->subtitleArea(), hot::Subtitle}}) {
+      ASSERT_FALSE(area.isEmpty());
+      for (const int y : {area.top() + 1, area.center().y(), area.bottom() - 1}) {
+        w->dlgraph_MouseMove(0, 0, area.center().x(), y);
+        EXPECT_EQ(w->HotRegion(), region) << "y " << y << " of " << g->height();
+      }
+      w->dlgraph_MouseMove(0, 0, area.left() + 2, area.center().y());
+      EXPECT_EQ(w->HotRegion(), region) << "the start of the text";
+    }
+  }
+  test::ScriptedPrompts prompts;
+  prompts.input(QStringLiteral("Renamed"), QStringLiteral("Please enter a new subtitle for the Site 7"));
+  const QRect sub = g->subtitleArea();
+  w->dlgraph_MouseMove(0, 0, sub.center().x(), sub.center().y());
+  w->dlgraph_MouseUp(1, 0, sub.center().x(), sub.center().y());
+  EXPECT_EQ(LogOf(w).LogSubtitle, QStringLiteral("Renamed"));
+}
+
 TEST_F(ChartRenameTest, RenamesGoToTheLogAndTheChartAndMarkItModified) {
   struct Case {
     int panes;
