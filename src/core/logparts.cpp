@@ -195,6 +195,19 @@ QString WordsOfShown(const DataLog& log, const QString& shown) {
   return !facts.isEmpty() && shown.endsWith(facts) ? shown.chopped(facts.size()) : shown;
 }
 
+QString WordsOfEdited(const DataLog& log, const QString& edited) {
+  const QString facts = PartsText(log);
+  if (facts.isEmpty() || edited.endsWith(facts)) return WordsOfShown(log, edited);
+  QString words = edited;
+  const auto takeOut = [&words](const QString& piece) {
+    const qsizetype at = piece.isEmpty() ? -1 : words.lastIndexOf(piece);
+    if (at >= 0) words.remove(at, piece.size());
+  };
+  takeOut(log.IncompleteMark);
+  for (auto e = log.PartEnds.rbegin(); e != log.PartEnds.rend(); ++e) takeOut(PartsText(std::span(&*e, 1), QString()));
+  return words;
+}
+
 bool IsLegacyPartsSubtitle(const QString& subtitle) {
   return subtitle.contains(QStringLiteral(" (incomplete: ")) && legacyForm().match(subtitle).hasMatch();
 }

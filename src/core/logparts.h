@@ -77,6 +77,11 @@ QString ShownSubtitle(const DataLog& log);
 // The words of a subtitle shown for `log`: without the log's facts text when
 // it ends with it, else the text as it stands.
 QString WordsOfShown(const DataLog& log, const QString& shown);
+// The words of a subtitle the user edited with the facts' text in view: as
+// WordsOfShown, and where the edit left the facts' text elsewhere than at the
+// end (words typed after it, a piece of it deleted), every piece of it that
+// is left - each ", gap after" date and the mark - is taken out.
+QString WordsOfEdited(const DataLog& log, const QString& edited);
 
 // The subtitle that the decoders once wrote for a log in parts, the facts in
 // it alone: "From: A To B", any number of ", gap after C", and the mark

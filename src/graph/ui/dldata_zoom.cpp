@@ -217,7 +217,7 @@ void DLdata::Set_Customs() {
     g.setSubTitle(ShownSubtitle(*log));
     restored = true;
   } else {
-    log->LogSubtitle = WordsOfShown(*log, g.subTitle());
+    log->LogSubtitle = WordsOfEdited(*log, g.subTitle());
     log->Modified = VbTrue;
     if (g.subTitle() != ShownSubtitle(*log)) {
       g.setSubTitle(ShownSubtitle(*log));

@@ -319,6 +319,8 @@ class Comm : public QWidget {
   // (inside a read, or an operation's exchange), so it takes nothing more at
   // once and closes at the next turn of the loop.
   void loseCall(bool deferClose = false);
+  // The last call on the port and connection type the link names was lost.
+  bool lastCallLostHere() const;
   void startCallWatch();
   void stopCallWatch();
   // Every byte that comes while a call is up, whatever reads it. A Hayes
@@ -352,6 +354,9 @@ class Comm : public QWidget {
   bool hangingUp_ = false;     // a hang-up runs: the call's end is its own
   bool connectSeen_ = false;   // the dial under way brought CONNECT: the modem may be on line
   bool callLost_ = false;      // see CallLost
+  // The last call on lostCallPort_ ended without a hang-up of the program's,
+  // said or not: until the next dial there is nothing there to hang up.
+  bool lastCallLost_ = false;
   // The port and connection type of the call that was lost.
   std::int16_t lostCallPort_ = 0;
   int lostCallType_ = 0;

@@ -139,6 +139,7 @@ int Comm::Connect(int AutoIDX) {
     if (int e = comctrl_.setPortOpen(false)) return connectErrorBranch(e, interactive);
   if (link.HalveneUSBOn) return connectWayOut(connectresult::OwnUsbType, interactive);
   callLost_ = false;  // a new call: what became of the last one no longer counts
+  lastCallLost_ = false;
 
   comctrl_.setInputMode(InputModes::Text);
   if (int e = comctrl_.setSettings(link.Settings)) return connectErrorBranch(e, interactive);
@@ -265,11 +266,11 @@ int Comm::Hanger(int Style) {
   const WaitGuard alive({this, MainForm()});
   const QScopedValueRollback<bool> hanging(hangingUp_, true);
   // A call the modem said was gone has nothing to hang up, whatever its
-  // carrier-detect line shows: nothing is sent.
-  const bool lost = CallLost();
+  // carrier-detect line shows: nothing is sent, also once the loss was said.
+  LinkSettings& link = cfg();
+  const bool lost = CallLost() || (!link.Connected && lastCallLostHere());
   callLost_ = false;
   const bool silent = Style == -1;
-  LinkSettings& link = cfg();
   std::int16_t result = 0;
   bool escapeFailed = false;
   if (int e = openForModem()) {
@@ -365,6 +366,10 @@ bool Comm::CallLost() const {
   return callLost_ && cfg().Port == lostCallPort_ && LinkTypeOf(cfg()) == lostCallType_;
 }
 
+bool Comm::lastCallLostHere() const {
+  return lastCallLost_ && cfg().Port == lostCallPort_ && LinkTypeOf(cfg()) == lostCallType_;
+}
+
 void Comm::startCallWatch() {
   heardTail_.clear();
   lastHeardMs_ = monotonicMs();
@@ -443,6 +448,7 @@ void Comm::loseCall(bool deferClose) {
   if (!cfg().Connected) return;
   cfg().Connected = false;
   callLost_ = true;
+  lastCallLost_ = true;
   lostCallPort_ = cfg().Port;
   lostCallType_ = LinkTypeOf(cfg());
   callWatch_->stop();

@@ -346,9 +346,23 @@ TEST_F(ChartRenameTest, CustomizedSubtitleOfACutLogComesBackAsWords) {
   EXPECT_EQ(LogOf(w).LogSubtitle, QStringLiteral("Autumn"));
   EXPECT_EQ(g->subTitle(), QStringLiteral("Autumn") + facts);
   EXPECT_EQ(LogOf(w).PartEnds.size(), 1u);
+  // Words typed after the facts, or a piece of them deleted: the rest of
+  // the facts' text never joins the words.
+  const QString mark = LogOf(w).IncompleteMark;
+  ASSERT_FALSE(mark.isEmpty());
+  const QString gaps = facts.chopped(mark.size());
+  for (const auto& [edited, words] : {std::pair{QStringLiteral("Autumn") + facts + QStringLiteral(", pool"),
+                                                QStringLiteral("Autumn, pool")},
+                                      std::pair{QStringLiteral("Winter") + gaps, QStringLiteral("Winter")},
+                                      std::pair{QStringLiteral("Thaw") + mark, QStringLiteral("Thaw")}}) {
+    g->setSubTitle(edited);
+    w->Set_Customs();
+    EXPECT_EQ(LogOf(w).LogSubtitle, words) << edited.toStdString();
+    EXPECT_EQ(g->subTitle(), words + facts);
+  }
   g->setSubTitle(QString());
   w->Set_Customs();
-  EXPECT_EQ(g->subTitle(), QStringLiteral("Autumn") + facts);
+  EXPECT_EQ(g->subTitle(), QStringLiteral("Thaw") + facts);
 }
 
 TEST_F(ChartRenameTest, DoubleClickOnAPointAndTheCentreButtonUseTheTableWindow) {

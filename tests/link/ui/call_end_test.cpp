@@ -327,6 +327,15 @@ TEST_F(CallEndTest, ACallLostWhileTheConnectedBoxIsOpenIsOverWhenItCloses) {
     EXPECT_FALSE(comm_->CallLost());  // said once
     EXPECT_FALSE(comm_->Comctrl().PortOpen());
     EXPECT_FALSE(link().Connected);
+    // Hang up once the loss was said: still nothing to hang up, nothing sent.
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, "Cannot hang up becuase the Modem is currently not connected");
+      main_->menuItem(QStringLiteral("mnu_chang"))->trigger();
+      EXPECT_EQ(prompts.shown().size(), 1u);
+    }
+    EXPECT_EQ(sent.bytes(), 0u);
+    EXPECT_EQ(modem_->escapesTaken(), 0);
     test::CloseTestMainWindow();
   }
 }

@@ -304,7 +304,8 @@ TEST_F(RetrievalCallLossTest, ALogThatSpellsTheModemsWordsComesWholeOverACallTha
     ASSERT_EQ(std::size_t(level.Count()), logged.records.size());
     for (std::int32_t i = 1; i <= level.Count(); ++i)
       ASSERT_NEAR(level[i].Time, toDayNumber(sim::LoggerRecordTime(logged, i - 1)), 1e-8) << "record " << i - 1;
-    EXPECT_FALSE(got.LogSubtitle.contains("incomplete"));
+    EXPECT_TRUE(got.IncompleteMark.isEmpty());
+    EXPECT_FALSE(ShownSubtitle(got).contains("incomplete"));
 
     // The call is up, and stays up: the watch takes no data for the words.
     ExpectCallUp();
