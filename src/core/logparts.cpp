@@ -67,6 +67,15 @@ std::span<const LogPoint> rowsOf(const LogSeries& rows, std::int32_t count) {
   return all.first(std::size_t(std::clamp<std::int32_t>(count, 0, std::int32_t(all.size()))));
 }
 
+// The part ends that keep their order (each before the next, after the one
+// before it), from ends sorted by Last; the others are dropped.
+std::vector<PartEnd> inOrder(std::span<const PartEnd> ends) {
+  std::vector<PartEnd> kept;
+  for (const PartEnd& e : ends)
+    if (e.Last < e.Next && (kept.empty() || e.Last >= kept.back().Next)) kept.push_back(e);
+  return kept;
+}
+
 // The mark a transfer that ended short gives its log.
 const QString kMark = QStringLiteral(R"( \(incomplete: \d+\.\d(?: of \d+\.\d)? KB retrieved\))");
 
@@ -165,10 +174,7 @@ std::vector<PartEnd> OwnPartEnds(const DataLog& derived, std::span<const PartEnd
   std::sort(own.begin(), own.end(), [](const PartEnd& a, const PartEnd& b) {
     return a.Last < b.Last || (a.Last == b.Last && a.Next < b.Next);
   });
-  std::vector<PartEnd> kept;
-  for (const PartEnd& o : own)
-    if (o.Last < o.Next && (kept.empty() || o.Last >= kept.back().Next)) kept.push_back(o);
-  return kept;
+  return inOrder(own);
 }
 
 void CarryParts(const DataLog& source, DataLog& derived) {
@@ -241,14 +247,12 @@ bool TakeLegacyParts(DataLog& log) {
 }
 
 std::vector<PartEnd> FilePartEnds(std::span<const PartEnd> ends) {
-  std::vector<PartEnd> kept;
+  std::vector<PartEnd> whole;
   for (const PartEnd& e : ends) {
     const std::optional<double> last = FileDayNumber(e.Last), next = FileDayNumber(e.Next);
-    if (!last || !next || !(*last < *next)) continue;
-    if (!kept.empty() && !(*last >= kept.back().Next)) continue;
-    kept.push_back({*last, *next});
+    if (last && next) whole.push_back({*last, *next});
   }
-  return kept;
+  return inOrder(whole);
 }
 
 }  // namespace zurozi

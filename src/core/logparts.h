@@ -20,6 +20,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -44,6 +46,10 @@ std::int32_t ChannelRowCount(const LogChannel& channel) noexcept;
 // The rows k (1..count-1) of `rows` after which a part ends: row k lies at or
 // before a part end's Last and row k + 1 at or after its Next. Ascending.
 std::vector<std::int32_t> PartBreakRows(const LogSeries& rows, std::int32_t count, std::span<const PartEnd> ends);
+// Whether a part ends after row k, among the ascending rows of PartBreakRows.
+inline bool PartEndsAfterRow(std::span<const std::int32_t> breaks, std::int32_t k) {
+  return std::binary_search(breaks.begin(), breaks.end(), k);
+}
 // The same on a channel's rows; the same row numbers break every series of
 // the channel (a triple's minima and maxima carry their own read times and
 // are never tested on them).

@@ -13,15 +13,6 @@ std::int32_t AveragingFactor(int itemIndex, int seriesCode) {
   return std::int32_t(StepsPerPeriod(ToolItemCode(itemIndex), seriesCode));
 }
 
-namespace {
-
-// Whether a part of the log ends after row k.
-bool partEndsAfter(std::span<const std::int32_t> breaks, std::int32_t k) {
-  return std::binary_search(breaks.begin(), breaks.end(), k);
-}
-
-}  // namespace
-
 bool ApplyRunningAverage(LogSeries& series, std::int32_t n, std::span<const std::int32_t> breaks) {
   LogPointArray& p = series.PointList;
   const std::int32_t count = p.Count();
@@ -30,7 +21,7 @@ bool ApplyRunningAverage(LogSeries& series, std::int32_t n, std::span<const std:
   double a = p[1].Value;
   for (std::int32_t i = 1; i <= count; ++i) {
     // No average reaches across a stretch that did not come.
-    if (partEndsAfter(breaks, i - 1)) a = p[i].Value;
+    if (PartEndsAfterRow(breaks, i - 1)) a = p[i].Value;
     if (IsBoxStart(p[i].Value)) {
       i += EventBoxPoints - 1;  // the loop's own step goes on after the box
       if (i + 1 <= count) a = p[i + 1].Value;
@@ -58,7 +49,7 @@ LogPointArray blockPoints(const LogSeries& series, const LogSeries& rows, std::i
     std::int32_t c = 0;
     for (std::int32_t i = 1; i <= last;) {
       // No block reaches across a stretch that did not come.
-      if (partEndsAfter(breaks, i - 1)) {
+      if (PartEndsAfterRow(breaks, i - 1)) {
         sum = 0;
         c = 0;
       }
@@ -94,7 +85,7 @@ std::int32_t mostSteps(const LogSeries& rows, std::int32_t count, std::span<cons
   const std::int32_t last = std::min(LastReadingIndex(rows), count);
   std::int32_t most = 0, run = 0;
   for (std::int32_t i = 1; i <= last; ++i) {
-    if (partEndsAfter(breaks, i - 1)) run = 0;
+    if (PartEndsAfterRow(breaks, i - 1)) run = 0;
     if (IsBoxStart(r[i].Value)) return BoxFits(i, count) ? std::numeric_limits<std::int32_t>::max() : most;
     most = std::max(most, ++run);
   }

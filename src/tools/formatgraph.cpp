@@ -2,9 +2,9 @@
 
 #include "core/datarout.h"
 #include "core/intervalends.h"
+#include "core/logparts.h"
 #include "tools/derivedlog.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace zurozi {
@@ -63,8 +63,7 @@ FormattedSeries FormatSeries(const LogSeries& src, int itemIndex, const std::fun
   bool plainKept = true;
   float zeroFilled = 0;
   bool scanCut = false;
-  // A part of the log ends after row k.
-  auto partEndsAfter = [&](std::int32_t k) { return std::binary_search(breaks.begin(), breaks.end(), k); };
+  auto partEndsAfter = [&](std::int32_t k) { return PartEndsAfterRow(breaks, k); };
   bool partBegan = false;  // this interval starts after a stretch that did not come
   while (i <= last && whole()) {
     LogPoint minP{T(i), 1e36f}, maxP{T(i), -1e36f};

@@ -1,8 +1,7 @@
 #include "tools/zerofilter.h"
 
+#include "core/logparts.h"
 #include "tools/derivedlog.h"
-
-#include <algorithm>
 
 namespace zurozi {
 
@@ -15,7 +14,7 @@ bool ZeroFilterSeries(LogSeries& series, double n, std::span<const std::int32_t>
   const std::int32_t count = p.Count();
   if (count < 2 || !(n > 0)) return false;
   const std::int32_t lastButOne = count - 1;
-  auto partEndsAfter = [&](std::int32_t k) { return std::binary_search(breaks.begin(), breaks.end(), k); };
+  auto partEndsAfter = [&](std::int32_t k) { return PartEndsAfterRow(breaks, k); };
   float s = 0, e = 0;
   for (std::int32_t k = 1; k <= count - 1; ++k) {
     if (partEndsAfter(k - 1)) {

@@ -80,6 +80,18 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     logger_.setState(s);
   }
 
+  // A ring retrieved at 38400 bit/s whose line drops in its older part,
+  // after 200 data blocks: the one box that says so, answered.
+  void RetrieveRingCutInItsOlderPart() {
+    LoggedUntilNow(Capacity + 5000);
+    logger_.device().setLineRate(38400);
+    DropAfterBlocks(200);
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
+    Retrieve(false);
+    ASSERT_EQ(prompts.shown().size(), 1u);
+  }
+
   // The logger's own indices of the records that came below arrivedEnd, in
   // the order of the ring from its oldest record.
   std::vector<std::int64_t> RecordsThatCame(std::int64_t arrivedEnd) const {

@@ -133,15 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
 // saved .Dat file. The export and the table hold the records that came, one
 // row each, the stretch between two rows. A whole ring draws no gap.
 TEST_F(CutRetrievalTest, NoLineCrossesTheStretchThatDidNotCome) {
-  LoggedUntilNow(Capacity + 5000);
-  logger_.device().setLineRate(38400);
-  DropAfterBlocks(200);
-  {
-    test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
-    Retrieve(false);
-    ASSERT_EQ(prompts.shown().size(), 1u);
-  }
+  RetrieveRingCutInItsOlderPart();
+  if (HasFatalFailure()) return;
   const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
   const std::vector<std::int64_t> came = RecordsThatCame(arrived);
   const sim::LoggerSimState s = logger_.state();

@@ -64,14 +64,8 @@ double FlowVolume(const DataLog& log, double lastBefore, double firstAfter, bool
 }
 
 TEST_F(CutToolsTest, DerivedLogsAndANewSubtitleKeepTheStretchThatDidNotCome) {
-  LoggedUntilNow(Capacity + 5000);
-  logger_.device().setLineRate(38400);
-  DropAfterBlocks(200);
-  {
-    test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, QStringLiteral("The instrument stopped answering"));
-    Retrieve(false);
-  }
+  RetrieveRingCutInItsOlderPart();
+  if (HasFatalFailure()) return;
   const auto [lastBefore, firstAfter] = TheStretch(LastRetrievedImage()->ArrivedEnd);
   ASSERT_GT(firstAfter - lastBefore, 30.0) << "a month that never came";
   ASSERT_EQ(DataLogCount(), 1);

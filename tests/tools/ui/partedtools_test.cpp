@@ -144,9 +144,10 @@ class PartedToolsTest : public ::testing::TestWithParam<ToolRow> {
           ++gaps;
           continue;
         }
-        if (p + 1 < g.subsetPoints(s) && g.yData(s, p + 1) != g.nullDataValueY())
+        if (p + 1 < g.subsetPoints(s) && g.yData(s, p + 1) != g.nullDataValueY()) {
           EXPECT_FALSE(g.xDataII(s, p) <= kLastBefore && g.xDataII(s, p + 1) >= kFirstAfter)
               << "subset " << s << ": a line across the stretch at point " << p;
+        }
       }
       EXPECT_EQ(gaps, kept ? 1 : 0) << "subset " << s;
     }
