@@ -13,15 +13,7 @@ constexpr double FastestClock = 0.95;
 }  // namespace
 
 LoggerWriteWatch::LoggerWriteWatch(const LoggerMemoryShape& shape, double seconds)
-    : shape_(shape), knownAt_(seconds) {
-  if (!shape.NextRecordDue) return;
-  // A header that dates the newest record after the write position was
-  // known has a clock ahead of the computer's by more than that: it tells
-  // nothing of when the next falls due.
-  const double newest = *shape.NextRecordDue - shape.RecordSeconds;
-  if (newest > seconds + ClockAheadSeconds) return;
-  firstDue_ = *shape.NextRecordDue - (1 - FastestClock) * shape.RecordSeconds - ClockAheadSeconds;
-}
+    : shape_(shape), knownAt_(seconds) {}
 
 bool LoggerWriteWatch::Active() const {
   if (shape_.Bytes <= 0 || shape_.LastDecoded < 0) return false;
@@ -41,28 +33,20 @@ bool LoggerWriteWatch::Writable(std::int64_t distance) const {
   return distance < upTo / RecordBytes;
 }
 
-std::int64_t LoggerWriteWatch::MostWrittenBy(double seconds, bool byItsClock) const {
+// The next record may be written at once, the others one interval apart.
+std::int64_t LoggerWriteWatch::MostWrittenBy(double seconds) const {
   const double interval = std::max(shape_.IntervalSeconds, 1.0) * FastestClock;
-  double from = knownAt_;
-  if (byItsClock && firstDue_) {
-    // The records known to be written fell due one after the other.
-    from = std::max(from, *firstDue_ + double(known_) * FastestClock * shape_.RecordSeconds);
-    if (seconds < from) return known_;
-  }
-  const double elapsed = std::max(0.0, seconds - from);
+  const double elapsed = std::max(0.0, seconds - knownAt_);
   return known_ + std::int64_t(std::floor(elapsed / interval)) + 1;
 }
 
 bool LoggerWriteWatch::BlockCame(std::int64_t address, int size, double seconds) {
   if (!Active()) return false;
-  // Asked as soon as it may have written; left out, unanswered, only what it
-  // can have written by its clock.
-  const std::int64_t most = MostWrittenBy(seconds, false);
-  const std::int64_t due = MostWrittenBy(seconds, true);
+  const std::int64_t most = MostWrittenBy(seconds);
   // The records of the block the logger had not written over as last known:
   // any it has written over by the answer may have been before the block came.
   std::int64_t low = -1, high = 0;
-  bool reachable = false, overdue = false;
+  bool reachable = false;
   const std::int64_t first = (std::max<std::int64_t>(address, 0) + RecordBytes - 1) / RecordBytes * RecordBytes;
   const std::int64_t end = std::min({address + size, shape_.LastDecoded + RecordBytes, shape_.Bytes});
   for (std::int64_t a = first; a + RecordBytes <= end; a += RecordBytes) {
@@ -75,16 +59,15 @@ bool LoggerWriteWatch::BlockCame(std::int64_t address, int size, double seconds)
     low = low < 0 ? d : std::min(low, d);
     high = std::max(high, d + 1);
     reachable = reachable || d < most;
-    overdue = overdue || d < due;
   }
   if (!reachable) return false;
   if (!answers_) {  // a logger that did not answer is not asked again
-    if (overdue) leftOut_ = std::max(leftOut_, std::min(due, high));
+    leftOut_ = std::max(leftOut_, std::min(most, high));
     return false;
   }
   pendingLow_ = Asking() ? std::min(pendingLow_, low) : low;
   pendingHigh_ = std::max(pendingHigh_, high);
-  if (overdue) pendingMost_ = std::max(pendingMost_, std::min(due, high));
+  pendingMost_ = std::max(pendingMost_, std::min(most, high));
   return true;
 }
 

@@ -14,11 +14,11 @@
 // left out of the log: the logger writes in ring order, so they are the
 // oldest it held. Where it wrote over records beyond some that it reached
 // only after they came (a transfer that stood still), those are left out
-// with them. Where the logger gives no answer, only what it can have written
-// by its clock is left out: its next record falls due when its header has it
-// due (ClockAheadSeconds), the others no sooner than one interval apart.
+// with them. Where the logger gives no answer, the program cannot know which
+// slots it wrote: every record it can have written over by the time its
+// block came is left out. Its own clock cannot tell when it writes: that
+// clock may lead or lag the computer's by minutes.
 #include <cstdint>
-#include <optional>
 
 namespace zurozi {
 
@@ -27,18 +27,10 @@ struct LoggerMemoryShape {
   std::int64_t WritePosition = 0;  // where the log the header describes ends: the next record goes there
   bool Wraps = false;              // logging goes on over the oldest records once the memory is full
   std::int64_t LastDecoded = 0;    // the last record address the decoder reads
-  double IntervalSeconds = 0;      // the shortest time between two records
-  // When the logger writes its next record as its header dates it (its
-  // logging start and the records it has taken), on the computer's clock in
-  // seconds, and the time between two of its records; none where the header
-  // does not date the records.
-  std::optional<double> NextRecordDue;
-  double RecordSeconds = 0;
+  // The shortest time between two records it writes: a record that holds
+  // two samples is written every other interval.
+  double IntervalSeconds = 0;
 };
-
-// The logger's clock may run this far ahead of the computer's and still tell
-// when its next record falls due.
-inline constexpr double ClockAheadSeconds = 10;
 
 class LoggerWriteWatch {
  public:
@@ -56,7 +48,7 @@ class LoggerWriteWatch {
   // The logger's write position as it answered when asked at `seconds`. An
   // answer that cannot be the same log going on counts as no answer.
   void WritePositionAt(std::int64_t position, double seconds);
-  // The question went unanswered: every record the logger can have written
+  // The question went unanswered: every record the logger may have written
   // over by the time the block came is left out, and it is not asked again.
   void NoAnswer();
   // Whether a block waits for the answer.
@@ -70,21 +62,17 @@ class LoggerWriteWatch {
  private:
   // Records from the write position to the record at `address`.
   std::int64_t Distance(std::int64_t address) const;
-  // How many records the logger may have written by `seconds`: the next one
-  // at once, or (byItsClock) not before it falls due.
-  std::int64_t MostWrittenBy(double seconds, bool byItsClock) const;
+  // How many records the logger may have written by `seconds`.
+  std::int64_t MostWrittenBy(double seconds) const;
   bool Writable(std::int64_t distance) const;
 
   LoggerMemoryShape shape_;
   std::int64_t known_ = 0;    // records written, as last known
   double knownAt_ = 0;        // and when
   std::int64_t leftOut_ = 0;
-  // When the logger's clock has its next record after the write position
-  // due, less what that clock may be ahead; none when it cannot tell.
-  std::optional<double> firstDue_;
   // The records of the blocks awaiting an answer that the logger had not
   // written over as last known: distances from pendingLow_ to below
-  // pendingHigh_; below pendingMost_ it can have by the time they came.
+  // pendingHigh_; below pendingMost_ it may have by the time they came.
   std::int64_t pendingLow_ = 0, pendingHigh_ = 0, pendingMost_ = 0;
   bool answers_ = true;  // the logger answered every question so far
 };

@@ -250,7 +250,8 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
 // over records that did not come.
 TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
   DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
-  log.DownloadTime = At(2011, 2, 1, 0, 0, 0);
+  // It logged until the download, whose header came half a minute after its newest record.
+  log.DownloadTime = sim::DeclaredNewestRingTime(log).addSecs(30);
   constexpr std::int32_t Newer = 100;  // records below the write position, 400
   for (const int firmware : {121, 108}) {
     SCOPED_TRACE(firmware);

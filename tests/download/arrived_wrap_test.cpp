@@ -179,8 +179,11 @@ DeclaredLoggerLog MarkedRing(std::int16_t mode, int firmware, std::int32_t mark 
   return log;
 }
 
+// The ring without its mark or pause: it logged until the download, whose
+// header came half a minute after its newest record.
 DeclaredLoggerLog Unmarked(DeclaredLoggerLog log) {
   log.BatteryMark.reset();
+  log.DownloadTime = sim::DeclaredNewestRingTime(log).addSecs(30);
   return log;
 }
 
@@ -243,8 +246,9 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10 + 9 + 2, true, true},
       {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20 + 9 + 4, true, true},
       {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
-      // The newer part is dated from its place in the run, as the whole
-      // ring dates it, after what came of the older part.
+      // The newer part is dated as the whole ring dates it, after what came
+      // of the older part: at its place in the run, or counted back from the
+      // download where that is later (a marker in what did not come).
       {"Quillfin ring: cut past the wrap, the newer part follows the older",
        [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 400 + 4 * 50 + 3); }, 50 + 100, false},
       {"KVX ring: cut past the wrap, the newer part follows the older",
@@ -261,10 +265,13 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"Quillfin ring counted back: cut at the first record", [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 0); },
        0, false},
       // A battery mark in the newer part, whose time counts back over
-      // records that did not come: what came of the newer part, the mark's
-      // box among it.
+      // records that did not come: what came of the newer part from the
+      // mark on. The records before it cannot be dated: the whole ring dates
+      // them on from the older part, which did not come; counted back from
+      // the mark they would lie later by the pause there. No box: its start
+      // is not known.
       {"Quillfin ring: cut before the wrap, the newer part with its mark",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 50 + 9 + 25, true, true},
+       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 25, true, false},
       // A battery mark in the older part (at its 200th record) stands for a
       // pause: the whole ring dates the records after it, the newer part
       // among them, from the mark's time; the newer part, which came whole,

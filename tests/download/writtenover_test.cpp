@@ -25,11 +25,9 @@ using test::At;
 
 // ---- The watch ---------------------------------------------------------------
 
-// 1024 bytes (256 records, 32 to a block of 128), a record every 10 s; when
-// given, the header has the next record due at `due` s.
-LoggerMemoryShape Shape(std::int64_t writePosition, bool wraps, std::int64_t lastDecoded = 1020,
-                        std::optional<double> due = std::nullopt) {
-  return {1024, writePosition, wraps, lastDecoded, 10, due, 10};
+// 1024 bytes (256 records, 32 to a block of 128), a record every 10 s.
+LoggerMemoryShape Shape(std::int64_t writePosition, bool wraps, std::int64_t lastDecoded = 1020) {
+  return {1024, writePosition, wraps, lastDecoded, 10};
 }
 
 struct WatchStep {
@@ -57,17 +55,11 @@ TEST(LoggerWriteWatch, AsksAfterTheBlocksTheLoggerMayHaveWrittenOver) {
        {{-1, 408, 1, false, 0}, {384, {}, 2, true, 2}, {-1, 408, 2, false, 2}}},
       {"no answer: what it may have written by then, and no question more", Shape(400, true),
        {{384, {}, 30, true, 0}, {-1, -1, 30, false, 4}, {512, {}, 400, false, 43}}},
-      // Its header has the next record due at 15 s, its clock up to 10 s
-      // ahead and 5 % fast: none can be written before 4.5 s, then one every
-      // 9.5 s.
-      {"no answer, nothing due before the block came: nothing left out", Shape(400, true, 1020, 15),
-       {{384, {}, 3, true, 0}, {-1, -1, 3, false, 0}, {512, {}, 30, false, 0}, {896, {}, 60, false, 0}}},
-      {"no answer, two due before the block came", Shape(400, true, 1020, 15),
-       {{0, {}, 1, false, 0}, {384, {}, 20, true, 0}, {-1, -1, 20, false, 2}, {512, {}, 400, false, 42}}},
-      // A header that dates its newest record after the question: a clock
-      // ahead, which tells nothing of when the next falls due.
-      {"no answer, a clock ahead", Shape(400, true, 1020, 100),
-       {{384, {}, 20, true, 0}, {-1, -1, 20, false, 3}}},
+      // Unanswered, what it may have written is left out whatever its
+      // header says of when its next record is due: its clock may lead or
+      // lag the computer's by minutes. The next may be written at once.
+      {"no answer, a block soon after the question", Shape(400, true),
+       {{384, {}, 3, true, 0}, {-1, -1, 3, false, 1}, {512, {}, 30, false, 1}}},
       // The record at the memory's end comes before the one at its start.
       {"a ring at its last record", Shape(1020, true),
        {{0, {}, 1, false, 0}, {896, {}, 2, true, 0}, {-1, 4, 2, false, 2}}},

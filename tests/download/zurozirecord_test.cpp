@@ -319,8 +319,8 @@ TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval)
     EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(cut, mem, base, LoggerFamily::Quillfin),
                      LoggerFirstRecordSeconds(whole, mem, base, LoggerFamily::Quillfin) +
                          c.firstLater * base.IntervalSeconds);
-    EXPECT_DOUBLE_EQ(LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin),
-                     LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
+    EXPECT_EQ(LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin),
+              LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
     EXPECT_DOUBLE_EQ(LoggerBatteryMarkTime(cut, mem, base).Seconds, LoggerBatteryMarkTime(whole, mem, base).Seconds);
   }
 }

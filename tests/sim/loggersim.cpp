@@ -84,25 +84,46 @@ std::optional<QDateTime> RealStart(const LoggerSimState& s) {
   return fromDayNumber(*startDay).addMSecs(-s.clockAheadMs);
 }
 
-// The first sample of the record at the battery mark, or -1.
-std::int64_t MarkSample(const LoggerSimState& s) {
-  return s.batteryMark < 0 ? -1 : s.batteryMark * SamplesPerRecord(s);
+// The stretches in which the logger took no sample: from the record at its
+// battery mark on (its pause there), and after a marker (the intervals it
+// stands for beyond the samples of its slot). Each is the first sample taken
+// later and by how much, in order.
+struct Pause {
+  std::int64_t sample;
+  qint64 ms;
+};
+
+std::vector<Pause> Pauses(const LoggerSimState& s) {
+  std::vector<Pause> out;
+  const int per = SamplesPerRecord(s);
+  if (s.batteryMark >= 0 && s.pauseAtMarkMs != 0) out.push_back({s.batteryMark * per, s.pauseAtMarkMs});
+  if (s.markerAt >= 0) {
+    const double ms = double(s.markerIntervals - per) * HeaderIntervalSeconds(s.header) * 1000.0 / s.clockRate;
+    out.push_back({(s.markerAt + 1) * per, std::llround(ms)});
+  }
+  std::sort(out.begin(), out.end(), [](const Pause& a, const Pause& b) { return a.sample < b.sample; });
+  return out;
 }
 
-// The pause before sample k: the samples from the mark's record on are taken
-// that much later.
+// The pauses before sample k.
 std::int64_t PauseBefore(const LoggerSimState& s, std::int64_t k) {
-  const std::int64_t mark = MarkSample(s);
-  return mark >= 0 && k >= mark ? s.pauseAtMarkMs : 0;
+  qint64 ms = 0;
+  for (const Pause& p : Pauses(s))
+    if (k >= p.sample) ms += p.ms;
+  return ms;
 }
 
 // The samples the logger has taken by `at` (computer's clock).
 std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, const QDateTime& at) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
-  const std::int64_t due = LoggerSamplesTakenBy(start, interval, at, s.clockRate);
-  const std::int64_t mark = MarkSample(s);
-  if (mark < 0 || due <= mark) return due;
-  return std::max(mark, LoggerSamplesTakenBy(start, interval, at.addMSecs(-s.pauseAtMarkMs), s.clockRate));
+  std::int64_t due = LoggerSamplesTakenBy(start, interval, at, s.clockRate);
+  qint64 paused = 0;
+  for (const Pause& p : Pauses(s)) {
+    if (due <= p.sample) break;
+    paused += p.ms;
+    due = std::max(p.sample, LoggerSamplesTakenBy(start, interval, at.addMSecs(-paused), s.clockRate));
+  }
+  return due;
 }
 
 }  // namespace
@@ -138,6 +159,11 @@ void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_
   s.header[6] = std::uint8_t(start.date().year() - 2000);
 }
 
+void SetMarker(LoggerSimState& s, std::int64_t k, std::int32_t intervals) {
+  s.markerAt = k;
+  s.markerIntervals = intervals;
+}
+
 void SetBatteryMark(LoggerSimState& s, std::int64_t k, std::int64_t pauseMs) {
   s.batteryMark = k;
   s.pauseAtMarkMs = pauseMs;
@@ -169,6 +195,7 @@ void SimLogger::setState(const LoggerSimState& s) {
   headerTimed_ = false;
   headerReplyTime_ = {};
   loggedAtInfo_.clear();
+  infoAt_.clear();
   loggedAtHeader_ = -1;
   infoBeforeHeader_ = 0;
   served_.clear();
@@ -207,6 +234,11 @@ QDateTime SimLogger::headerReplyTime() const {
 std::vector<std::int64_t> SimLogger::loggedAtInfo() const {
   std::lock_guard lock(mutex_);
   return loggedAtInfo_;
+}
+
+std::vector<QDateTime> SimLogger::infoReplyTimes() const {
+  std::lock_guard lock(mutex_);
+  return infoAt_;
 }
 
 std::int64_t SimLogger::loggedAtHeader() const {
@@ -281,6 +313,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       const int answered = int(loggedAtInfo_.size());
       if (state_.infoRequestsAnswered < 0 || answered < state_.infoRequestsAnswered) {
         loggedAtInfo_.push_back(loggedCount());
+        infoAt_.push_back(QDateTime::currentDateTime());
         a.reply = infoReply();
       }
     }
@@ -410,7 +443,8 @@ void SimLogger::logAsTimePasses() {
   for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {
     const std::size_t at = std::size_t(i % capacity);
     if (at >= state_.records.size()) state_.records.resize(at + 1);
-    state_.records[at] = state_.sample(i, interval);
+    state_.records[at] = i == state_.markerAt ? LoggerMarker(1, state_.markerIntervals)
+                                              : state_.sample(i, interval);
   }
   state_.logged = due;
   if (wraps) state_.header[7] = WrapCounterAfter(due, capacity);

@@ -65,6 +65,11 @@ struct LoggerSimState {
   // that it takes the records from the mark on that much later.
   std::int64_t batteryMark = -1;
   std::int64_t pauseAtMarkMs = 0;
+  // The record that is a marker (SetMarker), or -1: the logger took no
+  // samples for markerIntervals intervals there, so that it takes the records
+  // after it that much later than their slots place them.
+  std::int64_t markerAt = -1;
+  std::int32_t markerIntervals = 0;
   // When set, the header is answered this long after the logger took its
   // newest record: at the first header request the log's start moves so that
   // the newest record was taken on a whole second, and the reply waits until
@@ -123,6 +128,8 @@ void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t log
 // Sets the header's start (whole seconds, rounded down) so that the logger
 // takes record logged - 1 at `newest` or up to a second before it.
 void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_t logged);
+// Makes record k a marker (event code 1) standing for `intervals` intervals.
+void SetMarker(LoggerSimState& s, std::int64_t k, std::int32_t intervals);
 // Leaves the battery mark at record k of the log (in its slot of the memory
 // the header describes), the logger pausing pauseMs there.
 void SetBatteryMark(LoggerSimState& s, std::int64_t k, std::int64_t pauseMs);
@@ -157,6 +164,8 @@ class SimLogger {
   // order; when the first reply of the header's first half was made, and how
   // many information replies came before it.
   std::vector<std::int64_t> loggedAtInfo() const;
+  // When each logging-information reply was made, in order.
+  std::vector<QDateTime> infoReplyTimes() const;
   std::int64_t loggedAtHeader() const;
   std::size_t infoRepliesBeforeHeader() const;
   // Each slot of the memory as the memory block replies last read it.
@@ -184,6 +193,7 @@ class SimLogger {
   bool headerTimed_ = false;
   QDateTime headerReplyTime_;
   std::vector<std::int64_t> loggedAtInfo_;
+  std::vector<QDateTime> infoAt_;
   std::int64_t loggedAtHeader_ = -1;
   std::size_t infoBeforeHeader_ = 0;
   std::vector<ServedRecord> served_;

@@ -65,6 +65,13 @@ QDateTime DeclaredSampleTime(const DeclaredLoggerLog& log, std::int64_t record, 
                           log.ClockRate);
 }
 
+QDateTime DeclaredNewestRingTime(const DeclaredLoggerLog& log) {
+  const int perRecord = log.Mode == logmode::KvxLogger ? 2 : 1;
+  const std::int64_t capacity = std::int64_t(log.MemoryUnits) * 65536 / 4;
+  const std::int64_t newest = std::int64_t(254 - log.WrapCounter) * capacity + log.WritePosition / 4 + capacity - 1;
+  return LoggerSampleTime(log.Start, DeclaredIntervalSeconds(log), newest * perRecord + perRecord - 1, log.ClockRate);
+}
+
 std::uint8_t WrapCounterAfter(std::int64_t logged, std::int64_t capacity) {
   if (capacity <= 0 || logged < capacity) return 255;
   return std::uint8_t(std::max<std::int64_t>(1, 255 - logged / capacity));

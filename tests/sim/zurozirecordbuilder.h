@@ -72,6 +72,10 @@ std::int32_t DeclaredIntervalSeconds(const DeclaredLoggerLog& log);
 // When the logger took the k-th sample (from 0) of Records[record]: a KVX
 // record holds two, one interval apart.
 QDateTime DeclaredSampleTime(const DeclaredLoggerLog& log, std::int64_t record, int k = 0);
+// When a wrapped log's newest record (the one before its write position) took
+// its last sample: every slot of every pass the wrap counter tells held one
+// record of the run.
+QDateTime DeclaredNewestRingTime(const DeclaredLoggerLog& log);
 // Header byte 7 of a logger with wrap-around after `logged` records into a
 // memory of `capacity`: 255 until it first fills, then one less for every
 // pass through the memory, never below 1.

@@ -194,20 +194,23 @@ class QuillfinRules : public LoggerFamilyRules {
 
  private:
   // A wrapped memory holds the newest records of a long run, each at its
-  // place in the run (LoggerFirstPlace). The newest was taken less than one
-  // of the logger's intervals before the header arrived. Where the logger's
-  // own clock dates it so (give or take the seconds by which the two clocks
-  // may disagree), that clock is right and every record keeps its timing.
+  // place in the run (LoggerFirstPlace), and each marker in it stands for
+  // the intervals it tells. The newest was taken less than one of the
+  // logger's intervals before the header arrived. Where the logger's own
+  // clock dates it so (give or take the seconds by which the two clocks may
+  // disagree), that clock is right and every record keeps its timing.
   // Otherwise the logger's clock drifted: its intervals are measured on the
   // computer's clock from the start to the download, the newest put half an
   // interval before it, and every record is dated at its place by that
   // measure, none dropped or repeated. A measure further off than a clock
-  // drifts is no drift, and the logger's timing stays.
+  // drifts is no drift, and the logger's timing stays; so does the timing of
+  // a ring that did not come whole, whose records that did not come may have
+  // been markers: the newest's place cannot be told.
   void DateRing(LoggerRun& run) {
     const MemoryImage& im = run.Image;
     LoggerTimeBase& base = run.Base;
-    if (im.DownloadTime == 0) return;
-    const double newest = LoggerNewestPlace(im, base);
+    if (im.DownloadTime == 0 || std::int64_t(im.ArrivedEnd) <= std::int64_t(im.EndAddress)) return;
+    const double newest = LoggerNewestPlace(im, base) + MarkerStretch(run);
     const double download = base.HeaderArrivedSeconds;
     const double taken = LoggerRecordSeconds(im, base, newest);
     if (taken > download - base.IntervalSeconds - ClockDisagreement && taken <= download + ClockDisagreement) return;
@@ -216,6 +219,20 @@ class QuillfinRules : public LoggerFamilyRules {
     if (!(std::abs(measured.StepSeconds / base.IntervalSeconds - 1) <= MaxDriftShare)) return;
     run.C.SampleTime = LoggerRecordSeconds(im, measured, LoggerFirstPlace(im, measured));
     base = measured;
+  }
+
+  // The intervals the markers decoded stand for beyond their slots.
+  static double MarkerStretch(const LoggerRun& run) {
+    double stretch = 0;
+    for (const std::optional<LoggerPass>& pass : {std::optional<LoggerPass>(run.Base.FirstPass), run.Base.SecondPass}) {
+      if (!pass) continue;
+      // A marker in one of the last two records of a pass is not drawn.
+      for (std::int64_t a = pass->First; a < pass->Last - zrec::RecordSize; a += zrec::RecordSize) {
+        const LoggerRecord r = ReadLoggerRecord(run.Memory, a);
+        if (r.IsMarker()) stretch += double(r.MarkerIntervals()) - 1;
+      }
+    }
+    return stretch;
   }
 
   void Read(LoggerRun& run, const LoggerRecord& record) {

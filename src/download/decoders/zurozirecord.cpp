@@ -90,7 +90,8 @@ LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family
   const HeaderBlock& h = image.LogHeader;
   LoggerMemoryShape shape;
   shape.Wraps = h[hdr::Wrap] != 0;
-  shape.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(h), family);
+  shape.IntervalSeconds = double(LoggerDecoderIntervalSeconds(LoggerIntervalCode(h), family)) *
+                          LoggerSamplesPerRecord(family);
   if (LoggerMemoryWrapped(h)) {
     shape.Bytes = std::int64_t(image.EndAddress) + 1;
     shape.WritePosition = image.EndBeforeWrap;
@@ -102,28 +103,7 @@ LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family
     shape.LastDecoded = family == LoggerFamily::Quillfin ? image.EndAddress - zrec::RecordSize
                                                          : std::int64_t(image.EndAddress);
   }
-  shape.RecordSeconds = shape.IntervalSeconds * LoggerSamplesPerRecord(family);
-  shape.NextRecordDue = LoggerNextRecordDue(image, family);
   return shape;
-}
-
-std::optional<double> LoggerNextRecordDue(const MemoryImage& image, LoggerFamily family) {
-  const bool wrapped = LoggerMemoryWrapped(image.LogHeader);
-  if (wrapped && LoggerFirstRecordCountsBack(image, family)) return std::nullopt;
-  LoggerTimeBase base;
-  base.SamplesPerRecord = LoggerSamplesPerRecord(family);
-  base.IntervalSeconds = LoggerDecoderIntervalSeconds(LoggerIntervalCode(image.LogHeader), family);
-  base.StepSeconds = base.IntervalSeconds;
-  // The place of the next record's first sample: one record after the
-  // newest, or after the records of a log that has not wrapped.
-  const double next = wrapped ? LoggerNewestPlace(image, base) + base.SamplesPerRecord
-                              : double(image.EndAddress - image.StartAddress) / zrec::RecordSize *
-                                    base.SamplesPerRecord;
-  try {
-    return LoggerRecordSeconds(image, base, next + base.SamplesPerRecord - 1);
-  } catch (const DecodeFault&) {
-    return std::nullopt;
-  }
 }
 
 namespace {
@@ -257,17 +237,29 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
   return LoggerRecordSeconds(image, base, LoggerFirstPlace(image, base));
 }
 
-double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
-                              LoggerFamily family, std::int64_t markAddress) {
-  const bool countedBack = LoggerFirstRecordCountsBack(image, family);
-  const bool markInOlderPart = markAddress != zrec::NoBatteryMark && markAddress >= image.EndBeforeWrap;
-  const double placed =
-      countedBack ? 0 : LoggerRecordSeconds(image, base, RingPlace(image, base, image.StartAddress));
-  if (!countedBack && !markInOlderPart) return placed;
-  const std::int32_t c =
-      LoggerCountBack(image, memory, image.StartAddress, image.EndBeforeWrap, base.SamplesPerRecord);
-  const double back = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
-  return countedBack ? back : std::max(placed, back);
+std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
+                                             const LoggerTimeBase& base, LoggerFamily family) {
+  const std::int64_t start = image.StartAddress, wrap = image.EndBeforeWrap;
+  // A battery mark in the newer part (one at address 0 sits at the oldest
+  // record) ends the count back: the logger may have paused there.
+  const std::int64_t mark = LoggerBatteryMarkAddress(image.LogHeader);
+  const bool markInNewerPart = mark != zrec::NoBatteryMark && mark > start && mark < wrap;
+  double back = 0;
+  if (markInNewerPart) {
+    const double markSeconds = LoggerBatteryMarkTime(image, memory, base).Seconds;
+    back = markSeconds - double(LoggerCountBack(image, memory, start, mark, base.SamplesPerRecord)) * base.StepSeconds;
+  } else {
+    back = base.DownloadSeconds -
+           double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds;
+  }
+  back = CheckedClock(back);
+  if (LoggerFirstRecordCountsBack(image, family)) return back;
+  const double placed = LoggerRecordSeconds(image, base, RingPlace(image, base, start));
+  // Counted back from a mark, the newer part lies later by any pause there:
+  // the whole ring's time lies between the two, unknown where they part by
+  // more than the count's own accuracy.
+  if (markInNewerPart && back - placed > base.StepSeconds) return std::nullopt;
+  return std::max(placed, back);
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,

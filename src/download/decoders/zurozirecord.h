@@ -133,13 +133,8 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
 // The memory as the logger writes into it and the decoder reads it: its size,
 // the write position the log ends at (a ring's oldest record), whether
 // logging goes on over the oldest records, the last record address decoded
-// and the logger's interval.
+// and the time between two of its records.
 LoggerMemoryShape LoggerWriteShape(const MemoryImage& image, LoggerFamily family);
-// When the logger writes its next record (takes its last sample) as its
-// header dates it, from its logging start and the place of that record in
-// its run (LoggerRecordSeconds); none for a ring dated by counting back from
-// the download (LoggerFirstRecordCountsBack), or a header without a date.
-std::optional<double> LoggerNextRecordDue(const MemoryImage& image, LoggerFamily family);
 // The family whose logging mode the image has.
 LoggerFamily LoggerFamilyOfMode(std::int16_t mode);
 
@@ -175,17 +170,20 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
                                 LoggerFamily family);
 
 // The time of the first record below the write position of a wrapped memory
-// (the newer part, which comes over the link first), as the whole ring dates
-// it: from its place in the run, or counted back from the download time over
-// the newer part (LoggerCountBack) when the first record is so timed. A
-// battery mark in the older part (markAddress, as LoggerBatteryMarkTime
-// places it) may stand for a pause in logging, which moves every record
-// after it: the whole ring dates those from the mark's time, counted back
-// from the download. The newer part is then counted back from the download
-// over its own records, unless that count lands before its place (no pause,
-// as at the mark). DecodeFault as above.
-double LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
-                              LoggerFamily family, std::int64_t markAddress = zrec::NoBatteryMark);
+// (the newer part, which comes over the link first) when the older part did
+// not come whole, as the whole ring dates it. Each record of the older part
+// that did not come may have been a marker, or the battery mark of a pause,
+// standing for more intervals than its slot: the whole ring dates the newer
+// part at its place in the run or later. Its records came whole, so counted
+// back from the download over them (LoggerCountBack) it lies where the logger
+// took it, up to an interval early; the later of the two is taken. A battery
+// mark in the newer part ends that count: counted back from the mark's time,
+// the newer part lies later by any pause there, so where that count and the
+// place part by more than an interval its time cannot be told (none). A ring
+// dated by counting back from the download (LoggerFirstRecordCountsBack) is
+// dated so. DecodeFault as above.
+std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
+                                             const LoggerTimeBase& base, LoggerFamily family);
 
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;

@@ -94,9 +94,6 @@ struct LoggerLogDecoder::State {
   bool BoxPass = true;
   LoggerLogEnd End = LoggerLogEnd::Complete;
   std::int64_t Bytes = 0;
-  // The battery mark as the set-up placed it; it stays when decoding has
-  // passed it.
-  std::int64_t MarkAddress = zrec::NoBatteryMark;
   std::optional<DataLog> Result;
   // The points after which records were passed over (they did not come, or
   // their time cannot be told): the log's parts end there.
@@ -176,17 +173,18 @@ struct LoggerLogDecoder::State {
     LoggerCursor& c = Run.C;
     const std::optional<LoggerPass>& next = Run.Base.SecondPass;
     if (!next || next->Last < next->First) return false;
-    double t = 0;
+    std::optional<double> t;
     try {
-      t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family(), MarkAddress);
+      t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family());
     } catch (const DecodeFault&) {
       return false;
     }
+    if (!t) return false;
     End = LoggerLogEnd::CutShort;
     c.ReadAddress = next->First;
     c.DataEnd = next->Last;
     c.WrappedPart = false;
-    c.SampleTime = t;
+    c.SampleTime = *t;
     c.ClockKnown = true;
     return true;
   }
@@ -225,7 +223,6 @@ bool LoggerLogDecoder::State::SetUp() {
   LoggerCursor& c = r.C;
   const MemoryImage& im = r.Image;
   c = LoggerCursor{};
-  MarkAddress = zrec::NoBatteryMark;
   r.Boxes.clear();
   r.Log = DataLog{};
   r.Base = LoggerPasses(im, Rules->Family(), NowSeconds);
@@ -245,7 +242,6 @@ bool LoggerLogDecoder::State::SetUp() {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
       c.BatteryMarkAddress = m.Address;
       c.BatteryMarkSeconds = m.Seconds;
-      MarkAddress = m.Address;
     }));
   } else {
     parts.push_back(Guard([&] { Rules->SetUpClock(r); }));

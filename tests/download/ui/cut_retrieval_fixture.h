@@ -53,10 +53,12 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
 
   // A logger with wrap-around into 64 KiB at five minutes that has taken
   // `logged` records, the newest about half a minute ago; its battery mark
-  // at record `mark` unless it is negative, where it paused `pauseMs`. A KVX
-  // logger (mode 113) takes two samples a record.
+  // at record `mark` unless it is negative, where it paused `pauseMs`; a
+  // marker of `markerIntervals` at record `markerAt` unless it is negative. A
+  // KVX logger (mode 113) takes two samples a record.
   void LoggedUntilNow(std::int64_t logged, std::uint16_t firmware = 121, std::int64_t mark = -1,
-                      std::int64_t pauseMs = 0, std::int16_t mode = logmode::QuillfinLogger) {
+                      std::int64_t pauseMs = 0, std::int16_t mode = logmode::QuillfinLogger,
+                      std::int64_t markerAt = -1, std::int32_t markerIntervals = 0) {
     sim::LoggerSimState s = sim::DemoLoggerState(60, 1, firmware, 1234, now_);
     s.header[7] = 0xFF;
     s.header[8] = 30;
@@ -64,6 +66,7 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     s.loggingMode = mode;
     if (mode == logmode::KvxLogger) s.sample = KvxOwn;
     if (mark >= 0) sim::SetBatteryMark(s, mark, pauseMs);
+    if (markerAt >= 0) sim::SetMarker(s, markerAt, markerIntervals);
     sim::StartSoThatLogged(s, now_, logged);
     logger_.setState(s);
   }
@@ -120,7 +123,8 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
   // record one interval before the header came. After a pause at the battery
   // mark the logger's records are known only by the download: those from the
   // mark on are counted back from it, every one by the same amount, within
-  // an interval (a KVX record's two samples: one either way). Its subtitle and
+  // an interval (a KVX record's two samples: one either way); so are those
+  // after a marker in the part that did not come. Its subtitle and
   // caption say it is incomplete.
   void ExpectTheRecords(const std::vector<std::int64_t>& shown, const QString& mark) {
     ASSERT_EQ(DataLogCount(), 1);
@@ -137,7 +141,9 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
                                 sim::LoggerRecordTime(s, s.logged - 1).toMSecsSinceEpoch() / 1000.0;
     // The offsets of the records before the battery mark and from it on.
     double first[2] = {NAN, NAN};
-    const bool markCame = s.batteryMark >= 0 && std::find(shown.begin(), shown.end(), s.batteryMark) != shown.end();
+    // The low-battery box stands between the records on either side of the mark.
+    auto isShown = [&](std::int64_t k) { return std::find(shown.begin(), shown.end(), k) != shown.end(); };
+    const bool markCame = s.batteryMark > 0 && isShown(s.batteryMark) && isShown(s.batteryMark - 1);
     const int panes = kvx ? 1 : 3;
     ASSERT_EQ(got.PaneCount(), panes);
     for (int pane = 1; pane <= panes; ++pane) {
@@ -165,7 +171,8 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
           ScaleLoggerReadings(site, readings[1], readings[2], readings[3], s.header[16], s.firmware100);
         }
         const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k * perRecord + j))) * 86400.0;
-        const int group = !countedBack && s.batteryMark >= 0 && k >= s.batteryMark ? 1 : 0;
+        const bool later = (s.batteryMark >= 0 && k >= s.batteryMark) || (s.markerAt >= 0 && k > s.markerAt);
+        const int group = !countedBack && later ? 1 : 0;
         if (std::isnan(first[group])) first[group] = off;
         ASSERT_NEAR(off, first[group], 0.001) << "record " << k << ": not one interval apart from the others";
         ASSERT_FLOAT_EQ(points[i].Value, float(readings[pane])) << "record " << k << ", pane " << pane;
@@ -181,7 +188,7 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     if (!std::isnan(first[1])) {
       // Without a pause the mark moves no Quillfin record: a time counted
       // back lands before its place.
-      const double within = kvx || s.pauseAtMarkMs > 0 ? interval : 0;
+      const double within = kvx || s.pauseAtMarkMs > 0 || s.markerAt >= 0 ? interval : 0;
       EXPECT_LE(first[1], (kvx ? within : 0) + 0.001) << "seconds off after the mark";
       EXPECT_GE(first[1], -within - 0.001) << "seconds off after the mark";
     }

@@ -35,15 +35,29 @@ struct LineLostRow {
   bool silent = false;
   std::int64_t pauseMs = 0;  // the logger's pause at its mark
   std::int16_t mode = logmode::QuillfinLogger;
+  std::int64_t markerAt = -1;  // a marker of two hours there
+  bool newerPartBeforeMarkUntold = false;
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
+
+constexpr std::int32_t TwoHoursOfIntervals = 24;  // at five minutes
+
+// A marker in the older part of a ring that did not come, no battery mark:
+// the newer part is dated as the whole ring would date it, after the
+// marker's two hours.
+LineLostRow MarkerNotCome(const char* name, std::int16_t mode) {
+  LineLostRow r{name, 121, Capacity + 5000, 300};
+  r.mode = mode;
+  r.markerAt = 12000;
+  return r;
+}
 
 class LineLostTest : public CutRetrievalTest, public ::testing::WithParamInterface<LineLostRow> {};
 
 TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   const LineLostRow& row = GetParam();
-  LoggedUntilNow(row.logged, row.firmware, row.mark, row.pauseMs, row.mode);
+  LoggedUntilNow(row.logged, row.firmware, row.mark, row.pauseMs, row.mode, row.markerAt, TwoHoursOfIntervals);
   logger_.device().setLineRate(38400);
   DropAfterBlocks(row.blocks);
   MainForm()->DownloadError.clear();
@@ -59,7 +73,13 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   const std::int64_t arrived = std::int64_t(row.blocks) * BlockBytes;
   // Every record that came: the records between it and the newest, whether
   // they came or not, date it.
-  const std::vector<std::int64_t> shown = RecordsThatCame(arrived);
+  std::vector<std::int64_t> shown = RecordsThatCame(arrived);
+  // A ring's newer part whose battery mark came, its older part cut: the
+  // records before the mark lie at their place in the run, or later by what
+  // the part that did not come stood for (a marker), or earlier than counted
+  // back from the mark by the pause there. Where the two part, they are left out.
+  if (row.newerPartBeforeMarkUntold)
+    std::erase_if(shown, [&](std::int64_t k) { return k >= Capacity && k < row.mark; });
   {
     ASSERT_EQ(boxes.size(), row.silent ? 0u : 1u) << "one box, none unattended";
     if (!row.silent) {
@@ -112,19 +132,23 @@ INSTANTIATE_TEST_SUITE_P(
         // (records 16384 to 21383) came first; its older part from record
         // 5000, up to record 9599 after 300 blocks. The mark lies in the
         // older part that did not come, in the part that came, in the newer
-        // part (cut after 78 blocks, at record 18879), or in a log that has
-        // not wrapped.
+        // part (cut after 78 blocks, at record 18879: no record of the older
+        // part came, and the newer part's records before the mark cannot be
+        // dated), or in a log that has not wrapped.
         LineLostRow{"PausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours},
         LineLostRow{"MarkInThePartThatDidNotComeWithoutAPause", 121, Capacity + 5000, 300, 12000},
         LineLostRow{"PausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours},
-        LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours},
+        LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours,
+                    logmode::QuillfinLogger, -1, true},
         LineLostRow{"PausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours},
         LineLostRow{"KvxPausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours,
                     logmode::KvxLogger},
         LineLostRow{"KvxPausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours,
                     logmode::KvxLogger},
         LineLostRow{"KvxPausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours,
-                    logmode::KvxLogger}),
+                    logmode::KvxLogger},
+        MarkerNotCome("MarkerInThePartThatDidNotCome", logmode::QuillfinLogger),
+        MarkerNotCome("KvxMarkerInThePartThatDidNotCome", logmode::KvxLogger)),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
 
 // A ring cut in its older part: its chart has no line across the stretch

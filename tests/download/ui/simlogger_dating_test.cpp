@@ -1,7 +1,9 @@
 // Retrieve Log from the simulated logger over the pseudo-terminal on the real
 // clock: every reading is dated at the time the logger took it, and none
-// after the download; every record it holds is shown, also by a logger that
-// answers where it writes only before the header. Each record carries readings of its own, so each point
+// after the download; every record it holds is shown, but for the oldest of a
+// ring whose logger answers where it writes only before the header: the
+// program cannot know whether that one was written over. Each record carries
+// readings of its own, so each point
 // is mapped back to the record it shows and compared with the time the
 // simulated logger took that record. The logger has its records logged when
 // the retrieval starts; the header's reply comes at a chosen time after the
@@ -39,6 +41,7 @@ struct DatingRow {
   double within = 0;
   std::int64_t aheadAllowedMs = 0;  // and in ms, by the clocks' disagreement
   bool answersOnce = false;   // the logging-information request is answered only before the header
+  std::int64_t leftOut = 0;   // the oldest records left out
 };
 
 std::ostream& operator<<(std::ostream& o, const DatingRow& r) { return o << r.name; }
@@ -109,7 +112,7 @@ TEST_P(SimLoggerDatingTest, EveryReadingAtTheTimeTheLoggerTookIt) {
   const LogPointArray& velocity = got.Panes[2].Channels[1].Series[1].PointList;
   const LogPointArray& temperature = got.Panes[3].Channels[1].Series[1].PointList;
   const double headerSent = toDayNumber(logger_.headerReplyTime());
-  std::int64_t next = oldest;
+  std::int64_t next = oldest + row.leftOut;
   int boxes = 0;
   double worst = 0;
   for (std::int32_t i = 1; i <= level.Count(); ++i) {
@@ -170,12 +173,14 @@ DatingRow Row(const char* name, int code, std::int64_t logged, bool wraps, std::
 }
 
 // A ring whose logger does not answer where it writes once the header is in,
-// and takes no record during the transfer (its next is due minutes later):
-// its oldest record too is shown.
+// and takes no record during the transfer (its next is due minutes later).
+// It might have written its next at once, over the oldest, whatever its
+// header says: that one is left out, the others keep their times.
 DatingRow AnswersOnce(const char* name, int code, std::int64_t logged, std::uint16_t firmware = 121) {
   DatingRow r{name, code, logged, true};
   r.firmware = firmware;
   r.answersOnce = true;
+  r.leftOut = 1;
   return r;
 }
 

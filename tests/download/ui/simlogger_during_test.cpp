@@ -6,7 +6,9 @@
 // read them, and while the user names a new logger. Every reading is
 // compared with the simulator's own record: its time and its values, the
 // records written over before they were read left out, none shown a ring
-// early, none written during the transfer shown.
+// early, none written during the transfer shown. A logger that answers where
+// it writes only before the header loses what it may have written, whatever
+// its clock says.
 #include "download/ui/retrieval_fixture.h"
 #include "download/ui/serialretrievalhost.h"
 #include "download/ui/simlogger_expect.h"
@@ -14,6 +16,8 @@
 #include "support/scripted_prompts.h"
 
 #include <QThread>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -32,7 +36,12 @@ struct DuringRow {
   std::int64_t nextMs = -1;
   // A new logger: the user takes this long to name it, while it logs on.
   std::int64_t namingMs = 0;
-  double withinSeconds = 0;   // a log counted back from the download
+  double withinSeconds = 0;   // a log counted back from the download, or the logger's clock ahead
+  int code = 1;               // the interval in 10 s
+  // The logging-information request is answered only before the header.
+  bool answersOnce = false;
+  std::int64_t aheadMs = 0;   // the logger's clock ahead of the computer's
+  double ppm = 0;             // the logger's clock fast
 };
 
 std::ostream& operator<<(std::ostream& o, const DuringRow& r) { return o << r.name; }
@@ -66,12 +75,15 @@ class SimLoggerDuringTransferTest : public test::PtyRetrievalTest, public ::test
     sim::LoggerSimState s = sim::DemoLoggerState(60, 1, row.firmware, 1234, now);
     s.loggingMode = row.mode;
     s.header[7] = row.wraps ? 0xFF : 0x00;
-    s.header[8] = 1;   // 10 s
+    s.header[8] = std::uint8_t(row.code);
     s.header[13] = 1;  // 64 KiB
     s.sample = row.mode == logmode::KvxLogger ? KvxOwn : QuillfinOwn;
-    // The newest a second ago: the next is 9 s (the KVX: 19 s) away.
+    s.clockAheadMs = row.aheadMs;
+    s.clockRate = 1 + row.ppm * 1e-6;
+    // The newest a second ago: at 10 s the next is 9 s (the KVX: 19 s) away.
     sim::StartSoThatNewestAt(s, now.addSecs(-1), row.logged);
     if (row.nextMs >= 0) s.nextAfterHeaderMs = row.nextMs;
+    if (row.answersOnce) s.infoRequestsAnswered = 1;
     return s;
   }
 
@@ -117,6 +129,15 @@ TEST_P(SimLoggerDuringTransferTest, NoRecordWrittenDuringTheTransferStandsForAnO
 // one after it lands after its slot was read.
 constexpr std::int64_t WritePositionAtAThird = Ring + 5800;
 constexpr std::int64_t SoonAfterTheHeader = 2500;
+constexpr int FiveMinutes = 30;
+
+DuringRow Unasked(const char* name, bool answersOnce, std::int64_t aheadMs, double ppm) {
+  // A year of five-minute records, the write position a third into the ring.
+  const std::int64_t logged = ppm > 0 ? 6 * Ring + 5800 : WritePositionAtAThird;
+  const double ahead = double(aheadMs) / 1000 + double(logged) * 300 * ppm * 1e-6;
+  return {name, logmode::QuillfinLogger, 121, true, logged, 5000, 0, std::ceil(ahead) + 1, FiveMinutes,
+          answersOnce, aheadMs, ppm};
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, SimLoggerDuringTransferTest,
@@ -135,7 +156,21 @@ INSTANTIATE_TEST_SUITE_P(
         // sample count, read before the naming, moves no reading: the clock
         // correction that count asks for would date the newest after the
         // download.
-        DuringRow{"LogNamedWhileItLogs", logmode::QuillfinLogger, 121, false, 3000, -1, 40000}),
+        DuringRow{"LogNamedWhileItLogs", logmode::QuillfinLogger, 121, false, 3000, -1, 40000},
+        // Every five minutes, a record written 5 s after the header into the
+        // oldest slot, which the line reaches some 7 s later, by a logger
+        // whose clock is 2 min ahead or has run 5 ppm fast for a year (some
+        // 157 s ahead): asked or not during the transfer, that record never
+        // stands in the oldest record's place.
+        Unasked("QuillfinRingClock2MinAheadAnswersOnlyBeforeTheHeader", true, 120000, 0),
+        Unasked("QuillfinRingClock2MinAheadAnswers", false, 120000, 0),
+        Unasked("QuillfinRing5PpmFastAYearAnswersOnlyBeforeTheHeader", true, 0, 5),
+        Unasked("QuillfinRing5PpmFastAYearAnswers", false, 0, 5),
+        // A KVX writes a record every other interval: unasked, it may have
+        // written one every 20 s, not every 10 s. Its write position some
+        // 13 s into the line's time.
+        DuringRow{"KvxRingAnswersOnlyBeforeTheHeader", logmode::KvxLogger, 121, true, Ring + 11000,
+                  SoonAfterTheHeader, 0, 0, 1, true}),
     [](const ::testing::TestParamInfo<DuringRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

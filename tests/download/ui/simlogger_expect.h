@@ -4,7 +4,9 @@
 // values. The logger logs on while its memory is read: a record it wrote
 // over before the block that held it was read is left out, and so may be one
 // it wrote over just after (the program learns where the logger writes only
-// by asking it); a record written during the transfer is never shown.
+// by asking it); a record written during the transfer is never shown. A
+// logger that does not answer where it writes during the transfer may have
+// written each record the program could not ask about: those are left out.
 #pragma once
 
 #include "core/datalog.h"
@@ -18,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -52,12 +55,28 @@ inline std::int64_t DescribedEnd(const sim::SimLogger& logger, std::int64_t capa
   return crossed ? (before / capacity + 1) * capacity : before;
 }
 
+// How many records a logger that gave no answer where it writes once the
+// header was in may have written by the time `at`, as far as the program can
+// tell: the next at once after the information reply it took, then one every
+// record interval of a clock up to 5 % fast. None for a logger that answered.
+inline std::int64_t MayHaveWrittenUnasked(const sim::SimLogger& logger, const QDateTime& at) {
+  const sim::LoggerSimState s = logger.state();
+  const std::vector<QDateTime> infoAt = logger.infoReplyTimes();
+  const std::size_t taken = logger.infoRepliesBeforeHeader();
+  const bool unanswered = taken > 0 && logger.infoRequests() > int(infoAt.size());
+  if (!unanswered) return 0;
+  const double record = double(HeaderIntervalSeconds(s.header)) * sim::SamplesPerRecord(s);
+  const double elapsed = std::max<qint64>(0, infoAt[taken - 1].msecsTo(at)) / 1000.0;
+  return 1 + std::int64_t(std::floor(elapsed / (0.95 * record)));
+}
+
 inline ExpectedRun ExpectedRecords(const sim::SimLogger& logger) {
   const sim::LoggerSimState s = logger.state();
   const std::int64_t capacity = std::int64_t(HeaderMemoryBytes(s.header)) / 4;
   ExpectedRun run;
   run.End = DescribedEnd(logger, capacity);
   run.First = std::max<std::int64_t>(0, run.End - capacity);
+  const std::int64_t oldest = run.First;
   const std::vector<sim::ServedRecord> served = logger.served();
   std::int64_t mustGo = run.First, mayGo = run.First;
   for (std::int64_t k = run.First; k < run.End; ++k) {
@@ -71,6 +90,7 @@ inline ExpectedRun ExpectedRecords(const sim::SimLogger& logger) {
     const bool overSoon = over < s.logged &&
                           served[slot].at.msecsTo(sim::LoggerRecordWritten(s, over)) <= AskedWithinMs;
     if (mayGo == k && overSoon) mayGo = k + 1;
+    if (k - oldest < MayHaveWrittenUnasked(logger, served[slot].at)) mayGo = std::max(mayGo, k + 1);
   }
   run.First = mustGo;
   run.LastFirst = std::max(mustGo, mayGo);
