@@ -42,6 +42,7 @@ struct DatingRow {
   std::int64_t aheadAllowedMs = 0;  // and in ms, by the clocks' disagreement
   bool answersOnce = false;   // the logging-information request is answered only before the header
   std::int64_t leftOut = 0;   // the oldest records left out
+  std::int64_t markerAt = -1; // a marker of two hours (the logger took no samples)
 };
 
 std::ostream& operator<<(std::ostream& o, const DatingRow& r) { return o << r.name; }
@@ -71,6 +72,7 @@ class SimLoggerDatingTest : public test::PtyRetrievalTest, public ::testing::Wit
     s.sample = RecordOwnReadings;
     if (row.mark >= 0)
       sim::SetBatteryMark(s, row.mark, std::llround(row.pauseIntervals * HeaderIntervalSeconds(s.header) * 1000));
+    if (row.markerAt >= 0) sim::SetMarker(s, row.markerAt, 7200 / HeaderIntervalSeconds(s.header));
     sim::StartSoThatLogged(s, now, row.logged);
     if (row.afterMs >= 0) s.headerAfterNewestMs = row.afterMs;
     if (row.answersOnce) s.infoRequestsAnswered = 1;
@@ -126,6 +128,7 @@ TEST_P(SimLoggerDatingTest, EveryReadingAtTheTimeTheLoggerTookIt) {
     // Counted back from the download, the clock correction may drop a record
     // or show one twice.
     const std::int64_t k = found->second;
+    if (next == row.markerAt) ++next;  // the marker's slot holds no sample
     const std::int64_t slack = row.firmware > 108 ? 0 : 1;
     ASSERT_TRUE(k >= next - slack && k <= next + slack) << "point " << i << " shows record " << k << " for " << next;
     next = k + 1;
@@ -136,7 +139,7 @@ TEST_P(SimLoggerDatingTest, EveryReadingAtTheTimeTheLoggerTookIt) {
     if (std::abs(off) > std::abs(worst)) worst = off;
   }
   EXPECT_EQ(next, s.logged) << "every record held, once";
-  EXPECT_EQ(boxes, row.mark >= 0 ? 1 : 0);
+  EXPECT_EQ(boxes, (row.mark >= 0 ? 1 : 0) + (row.markerAt >= 0 ? 1 : 0));
   RecordProperty("WorstSecondsOff", std::to_string(worst));
 }
 
@@ -172,6 +175,15 @@ DatingRow Row(const char* name, int code, std::int64_t logged, bool wraps, std::
   return r;
 }
 
+// A ring with a marker of two hours in its older part: it counts in the
+// newest record's place, and no clock drift is read into it.
+DatingRow Marker(const char* name, int code) {
+  DatingRow r{name, code, 16384 + 5000, true};
+  r.afterMs = 150 * 1000;
+  r.markerAt = 12000;
+  return r;
+}
+
 // A ring whose logger does not answer where it writes once the header is in,
 // and takes no record during the transfer (its next is due minutes later).
 // It might have written its next at once, over the oldest, whatever its
@@ -198,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row("LoggerClock3sAheadAt60Min", AnHour, 3000, false, 50, 3000),
         Row("NoDriftMidIntervalWrappedAYear", FiveMinutes, Year5, true, 150 * 1000),
         Row("FullRingTwice", FiveMinutes, 2 * 16384, true, 150 * 1000),
+        Marker("MarkerTwoHoursInAWrappedRingAt5Min", FiveMinutes), Marker("MarkerTwoHoursInAWrappedRingAt60Min", AnHour),
         AnswersOnce("RingThatAnswersOnlyBeforeTheHeaderAt5Min", FiveMinutes, 16384 + 5000),
         AnswersOnce("RingThatAnswersOnlyBeforeTheHeaderAt60Min", AnHour, 2 * 16384 + 9000),
         Drift("Slow100PpmAYearAt5Min", FiveMinutes, -100, 1), Drift("Slow50PpmTwoYearsAt5Min", FiveMinutes, -50, 2),
