@@ -20,9 +20,10 @@ QString BoxShownText(const QString& words);
 // (0x20) and hyphen-minus (0x2D) they stand for.
 QString BoxCopiedText(const QString& shown);
 
-// While `box` lives, text that the program puts on the clipboard or the
-// selection in the no-break forms (a copy out of the box: Ctrl+C, the text's
-// menu, a mouse selection, the box's own copy) is put back as BoxCopiedText.
+// While `box` lives, text in the no-break forms that goes on the clipboard
+// or the selection while the box is the active window (a copy out of the box:
+// Ctrl+C on its selected text, a mouse selection, the box's own copy where the
+// platform's boxes have one) is put back as BoxCopiedText.
 void KeepCopiesPlain(QWidget& box);
 
 }  // namespace zurozi
