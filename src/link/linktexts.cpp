@@ -128,10 +128,11 @@ QString PortHeldElsewhereText() {
                         "program's use of the port, or choose another port in the Connection Setup");
 }
 
-// The command stays whole on one line wherever a box wraps the sentence: a
-// no-break space and a non-breaking hyphen join its two words.
+// The command is written as a shell takes it ("ulimit -f", a plain space and
+// hyphen-minus): these words also leave the program by the clipboard. A box
+// keeps it on one line itself.
 QString PortLockFileText() {
-  return QStringLiteral("No port opens in this session: its file-size limit (ulimit\u00A0\u2011f) is too small for "
+  return QStringLiteral("No port opens in this session: its file-size limit (ulimit -f) is too small for "
                         "the lock file this program writes to open a port. Start Torvik Zurozi from a session "
                         "without that limit");
 }

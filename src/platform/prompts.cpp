@@ -1,5 +1,6 @@
 #include "platform/prompts.h"
 
+#include "platform/boxwords.h"
 #include "platform/windowplace.h"
 
 #include <QApplication>
@@ -126,8 +127,10 @@ void Prompts::rememberFolderOf(const QString& path) {
 }
 
 int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
-  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, prompt, QMessageBox::NoButton,
+  const QString shown = BoxShownText(prompt);
+  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, shown, QMessageBox::NoButton,
                   dialogParent());
+  if (shown != prompt) KeepCopiesPlain(box);
   ownedByAsker(box);
   const auto specs = buttonsFor(buttons);
   QList<QAbstractButton*> made;
