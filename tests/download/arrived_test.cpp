@@ -201,14 +201,20 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
     std::int32_t same;        // of them those of the whole log
     std::optional<int> markAt;    // a battery mark at this record
     std::optional<int> markerAt;  // a gap marker at this record
+    bool loggedToTheDownload = false;  // the header came half a minute after the newest record
   };
   const Case cases[] = {
       {"Quillfin", logmode::QuillfinLogger, 8, 8, 8, {}, {}},
       {"KVX: two samples a record", logmode::KvxLogger, 5, 10, 10, {}, {}},
       {"a marker whose next record did not come", logmode::QuillfinLogger, 6, 5, 5, {}, 5},
-      // its time is counted back over records that did not come, each one
-      // interval: its box and the records after it follow
-      {"a battery mark that came", logmode::QuillfinLogger, 12, 10 + 9 + 2, 10 + 9 + 2, 10, {}},
+      // Its time is counted back over records that did not come, each one
+      // interval: the mark lies at that time or before (a marker among
+      // them), and at the running clock or after (a pause). The two lie 4.5
+      // hours apart: the records from it on cannot be dated. Where they
+      // agree (the logger logged until the download), its box and the
+      // records after it follow.
+      {"a battery mark that came, the logger paused there", logmode::QuillfinLogger, 12, 10, 10, 10, {}},
+      {"a battery mark that came", logmode::QuillfinLogger, 12, 10 + 9 + 2, 10 + 9 + 2, 10, {}, true},
       {"nothing", logmode::QuillfinLogger, 0, 0, 0, {}, {}},
   };
   for (const Case& c : cases) {
@@ -223,6 +229,7 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
                             : c.mode == logmode::KvxLogger ? sim::KvxSample(1000 + i, 2000 + i)
                                                            : sim::QuillfinSample(1000 + i, 100 + i, 90));
     if (c.markAt) log.BatteryMark = std::int32_t(sim::LoggerRecordAddress(log, *c.markAt));
+    if (c.loggedToTheDownload) log.DownloadTime = sim::DeclaredSampleTime(log, 19).addSecs(30);
     MemoryImage image = sim::BuildLoggerImage(log);
     const double now = toDayNumber(At(2020, 1, 1, 0, 0, 0));
     auto decode = [&](const MemoryImage& im) {

@@ -162,6 +162,12 @@ bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family) 
   return family == LoggerFamily::Quillfin && image.InfoFirmware <= 108;
 }
 
+bool LoggerRecordsArrived(const MemoryImage& image, std::int64_t from, std::int64_t to) {
+  // The records at from, from + 4, ... up to the first that reaches to.
+  const std::int64_t records = to > from ? (to - from + zrec::RecordSize - 1) / zrec::RecordSize : 1;
+  return from + records * zrec::RecordSize <= image.ArrivedEnd;
+}
+
 std::int32_t LoggerCountBack(const MemoryImage& image, const BoundedReader& memory, std::int64_t from,
                              std::int64_t to, int samplesPerRecord) {
   std::int32_t sum = 0;
@@ -294,6 +300,7 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
   for (int k = 0; k < n; ++k) {
     const auto [from, to] = ranges[std::size_t(k)];
     c = AddLong(c, LoggerCountBack(image, memory, from, to, base.SamplesPerRecord));
+    mark.AtMost = mark.AtMost || !LoggerRecordsArrived(image, from, to);
   }
   mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
   return mark;

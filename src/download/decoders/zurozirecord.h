@@ -146,6 +146,8 @@ bool LoggerFirstRecordCountsBack(const MemoryImage& image, LoggerFamily family);
 // many records lie between a record and the newest, whether they came or
 // not; a marker among those that did not come (which would stand for more
 // intervals) cannot be seen.
+// Whether every record that LoggerCountBack walks from `from` to `to` came.
+bool LoggerRecordsArrived(const MemoryImage& image, std::int64_t from, std::int64_t to);
 std::int32_t LoggerCountBack(const MemoryImage& image, const BoundedReader& memory, std::int64_t from,
                              std::int64_t to, int samplesPerRecord);
 // The time the logger took the sample `place` intervals of its own after the
@@ -188,6 +190,9 @@ std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const Bou
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;
   double Seconds = 0;
+  // The count ran over records that did not come, any of which may have been
+  // a marker standing for more intervals: the mark lies at Seconds or before.
+  bool AtMost = false;
 };
 // The battery mark's address and time, counted back from the download time
 // so that the newest record lies one interval before it; a wrapped memory's

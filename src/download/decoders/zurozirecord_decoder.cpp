@@ -242,6 +242,7 @@ bool LoggerLogDecoder::State::SetUp() {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
       c.BatteryMarkAddress = m.Address;
       c.BatteryMarkSeconds = m.Seconds;
+      c.BatteryMarkAtMost = m.AtMost;
     }));
   } else {
     parts.push_back(Guard([&] { Rules->SetUpClock(r); }));
@@ -268,10 +269,22 @@ bool LoggerLogDecoder::State::SetUp() {
 // on to it; one timed before that clock is no pause: the box has no length
 // and the clock runs on, so the records before and after the mark keep the
 // timing of the start.
+//
+// A mark whose count ran over records that did not come lies at its time or
+// before (a marker among them stands for more intervals), and at the running
+// clock or after (a pause): where the two part by more than an interval, or
+// no running clock bounds it, the records from it on cannot be dated and are
+// passed over. A memory counted back from the download dates every record
+// so, and keeps the mark's time.
 void LoggerLogDecoder::State::BatteryGap() {
   LoggerCursor& c = Run.C;
   const double duration = std::max(0.0, c.BatteryMarkSeconds - c.SampleTime);
   c.BatteryMarkAddress = zrec::NoBatteryMark;  // drawn once; the record at the mark follows
+  const bool atMost = c.BatteryMarkAtMost && !Run.Base.CountedBack;
+  if (atMost && (!c.ClockKnown || duration > Run.Base.StepSeconds)) {
+    c.ClockKnown = false;
+    return;
+  }
   if (c.ClockKnown) return Rules->Gap(Run, zrec::LowBatteryCode, duration, true);
   // The records before the mark could not be timed, so neither can the gap's
   // start: no box; the mark times the records from it on.

@@ -27,6 +27,7 @@ struct LoggerCursor {
   std::int64_t DriftCountdown = 0;
   std::int64_t BatteryMarkAddress = zrec::NoBatteryMark;
   double BatteryMarkSeconds = 0;
+  bool BatteryMarkAtMost = false;   // the mark lies at BatteryMarkSeconds or before
   bool ClockKnown = true;           // SampleTime dates the record at ReadAddress
   // The log is dated back from the download: once every record is decoded,
   // the newest lies one interval before it, whatever samples the clock

@@ -36,12 +36,19 @@ struct LineLostRow {
   std::int64_t pauseMs = 0;  // the logger's pause at its mark
   std::int16_t mode = logmode::QuillfinLogger;
   std::int64_t markerAt = -1;  // a marker of two hours there
-  bool newerPartBeforeMarkUntold = false;
+  // The records that came but cannot be dated: the logger's own record
+  // numbers [first, second).
+  std::pair<std::int64_t, std::int64_t> untold{0, 0};
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
 
 constexpr std::int32_t TwoHoursOfIntervals = 24;  // at five minutes
+
+LineLostRow Untold(LineLostRow r, std::int64_t from, std::int64_t to) {
+  r.untold = {from, to};
+  return r;
+}
 
 // A marker in the older part of a ring that did not come, no battery mark:
 // the newer part is dated as the whole ring would date it, after the
@@ -74,12 +81,7 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   // Every record that came: the records between it and the newest, whether
   // they came or not, date it.
   std::vector<std::int64_t> shown = RecordsThatCame(arrived);
-  // A ring's newer part whose battery mark came, its older part cut: the
-  // records before the mark lie at their place in the run, or later by what
-  // the part that did not come stood for (a marker), or earlier than counted
-  // back from the mark by the pause there. Where the two part, they are left out.
-  if (row.newerPartBeforeMarkUntold)
-    std::erase_if(shown, [&](std::int64_t k) { return k >= Capacity && k < row.mark; });
+  std::erase_if(shown, [&](std::int64_t k) { return k >= row.untold.first && k < row.untold.second; });
   {
     ASSERT_EQ(boxes.size(), row.silent ? 0u : 1u) << "one box, none unattended";
     if (!row.silent) {
@@ -132,21 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
         // (records 16384 to 21383) came first; its older part from record
         // 5000, up to record 9599 after 300 blocks. The mark lies in the
         // older part that did not come, in the part that came, in the newer
-        // part (cut after 78 blocks, at record 18879: no record of the older
-        // part came, and the newer part's records before the mark cannot be
-        // dated), or in a log that has not wrapped.
+        // part (cut after 78 blocks, at record 18879), or in a log that has
+        // not wrapped. A mark whose time counts back over records that did
+        // not come lies at that time or before (a marker among them), and at
+        // the clock that runs on to it or after (a pause): two hours apart,
+        // the records that came from it on cannot be dated. Nor, in the newer
+        // part, can those before it: the whole ring dates them on from the
+        // older part, which did not come.
         LineLostRow{"PausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours},
         LineLostRow{"MarkInThePartThatDidNotComeWithoutAPause", 121, Capacity + 5000, 300, 12000},
-        LineLostRow{"PausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours},
-        LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours,
-                    logmode::QuillfinLogger, -1, true},
-        LineLostRow{"PausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours},
+        Untold(LineLostRow{"PausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours},
+               8000, Capacity),
+        Untold(LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours},
+               Capacity, Capacity + 5000),
+        Untold(LineLostRow{"PausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours}, 300,
+               3 * 288),
         LineLostRow{"KvxPausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours,
                     logmode::KvxLogger},
-        LineLostRow{"KvxPausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours,
-                    logmode::KvxLogger},
-        LineLostRow{"KvxPausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours,
-                    logmode::KvxLogger},
+        Untold(LineLostRow{"KvxPausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false,
+                           TwoHours, logmode::KvxLogger},
+               8000, Capacity),
+        Untold(LineLostRow{"KvxPausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours,
+                           logmode::KvxLogger},
+               300, 3 * 288),
         MarkerNotCome("MarkerInThePartThatDidNotCome", logmode::QuillfinLogger),
         MarkerNotCome("KvxMarkerInThePartThatDidNotCome", logmode::KvxLogger)),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
