@@ -253,8 +253,9 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
 // A wrapped memory is read from its oldest record, the last to come over the
 // link: what came of the older part is decoded, then the newer part (the
 // whole ring's last records), which came first, each at the whole ring's
-// times, also where they are counted back from the download (firmware 1.08)
-// over records that did not come.
+// times. Counted back from the download (firmware 1.08), what came of the
+// older part would be counted over records that did not come, any of which
+// may have been a marker: only the newer part is shown.
 TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
   DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   // It logged until the download, whose header came half a minute after its newest record.
@@ -271,10 +272,10 @@ TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
     EXPECT_TRUE(cut.Issues.empty());
     ASSERT_TRUE(cut.Log);
     EXPECT_EQ(cut.End, LoggerLogEnd::CutShort);
-    const std::int32_t older = 50;
     for (int p = 1; p <= 3; ++p) {
       const LogPointArray& c = Points(*cut.Log, p, 1);
       const LogPointArray& w = Points(*whole.Log, p, 1);
+      const std::int32_t older = firmware > 108 ? 50 : 0;
       ASSERT_EQ(c.Count(), older + Newer);
       for (std::int32_t i = 1; i <= c.Count(); ++i) {
         const std::int32_t j = i <= older ? i : w.Count() - (older + Newer) + i;

@@ -259,12 +259,13 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"Quillfin ring: cut before the wrap, what came of the newer part",
        [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 300); }, 75, false},
       // Counted back from the download: the write position tells how many
-      // records lie between each record that came and the newest, so both
-      // parts keep what came of them, dated as the whole ring dates it.
+      // records lie between each record that came and the newest, but any
+      // that did not come may have been a marker: only what is counted back
+      // over records that came is dated, the newer part that came whole.
       {"Quillfin ring counted back: what came of the older part, then the newer part",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 50 + 100, false},
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 100, false},
       {"Quillfin ring counted back: cut before the wrap, what came of the newer part",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 75, false},
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 0, false},
       {"Quillfin ring counted back: cut at the first record", [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 0); },
        0, false},
       // A battery mark in the newer part, whose time counts back over

@@ -291,20 +291,23 @@ TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
 // come counts one interval. The times are the whole ring's, unless a marker
 // is among the records that did not come: its 7 intervals cannot be seen.
 // So for a ring dated by counting back from the download (firmware 1.08), and
-// so for a battery mark's time whatever the firmware.
+// so for a battery mark's time whatever the firmware: such a time is only a
+// bound. The newer part has a time only where its count ran over records
+// that came.
 TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval) {
   struct Case {
     const char* what;
     int firmware;
     std::int32_t arrivedEnd;
     double firstLater;  // intervals the first record lies after the whole ring's
+    bool newerTold;     // the newer part's time is the whole ring's; else none (a count over what did not come)
   };
   const Case cases[] = {
-      {"older part cut past its marker", 108, 400 + 4 * 10, 0},
-      {"older part cut before its marker", 108, 400 + 4, 6},
-      {"newer part cut", 108, 300, 6},
-      {"nothing came", 108, 0, 6},
-      {"dated from the start", 121, 300, 0},
+      {"older part cut past its marker", 108, 400 + 4 * 10, 0, true},
+      {"older part cut before its marker", 108, 400 + 4, 6, true},
+      {"newer part cut", 108, 300, 6, false},
+      {"nothing came", 108, 0, 6, false},
+      {"dated from the start", 121, 300, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -319,9 +322,13 @@ TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval)
     EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(cut, mem, base, LoggerFamily::Quillfin),
                      LoggerFirstRecordSeconds(whole, mem, base, LoggerFamily::Quillfin) +
                          c.firstLater * base.IntervalSeconds);
-    EXPECT_EQ(LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin),
-              LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
+    const std::optional<double> newer = LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin);
+    if (c.newerTold) EXPECT_EQ(newer, LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
+    else EXPECT_FALSE(newer);
     EXPECT_DOUBLE_EQ(LoggerBatteryMarkTime(cut, mem, base).Seconds, LoggerBatteryMarkTime(whole, mem, base).Seconds);
+    // The mark lies at its time or before where its count ran over records that did not come.
+    EXPECT_EQ(LoggerBatteryMarkTime(cut, mem, base).AtMost, c.arrivedEnd < 400);
+    EXPECT_FALSE(LoggerBatteryMarkTime(whole, mem, base).AtMost);
   }
 }
 

@@ -250,22 +250,29 @@ std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const Bou
   // record) ends the count back: the logger may have paused there.
   const std::int64_t mark = LoggerBatteryMarkAddress(image.LogHeader);
   const bool markInNewerPart = mark != zrec::NoBatteryMark && mark > start && mark < wrap;
-  double back = 0;
+  const std::int64_t to = markInNewerPart ? mark : wrap;
+  double from = base.DownloadSeconds;
+  bool bound = !LoggerRecordsArrived(image, start, to);
   if (markInNewerPart) {
-    const double markSeconds = LoggerBatteryMarkTime(image, memory, base).Seconds;
-    back = markSeconds - double(LoggerCountBack(image, memory, start, mark, base.SamplesPerRecord)) * base.StepSeconds;
-  } else {
-    back = base.DownloadSeconds -
-           double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds;
+    const LoggerBatteryMark m = LoggerBatteryMarkTime(image, memory, base);
+    from = m.Seconds;
+    bound = bound || m.AtMost;
   }
-  back = CheckedClock(back);
-  if (LoggerFirstRecordCountsBack(image, family)) return back;
+  const double back =
+      CheckedClock(from - double(LoggerCountBack(image, memory, start, to, base.SamplesPerRecord)) * base.StepSeconds);
+  if (LoggerFirstRecordCountsBack(image, family)) {
+    if (bound) return std::nullopt;
+    return back;
+  }
   const double placed = LoggerRecordSeconds(image, base, RingPlace(image, base, start));
-  // Counted back from a mark, the newer part lies later by any pause there:
-  // the whole ring's time lies between the two, unknown where they part by
-  // more than the count's own accuracy.
-  if (markInNewerPart && back - placed > base.StepSeconds) return std::nullopt;
+  if ((bound || markInNewerPart) && back - placed > base.StepSeconds) return std::nullopt;
   return std::max(placed, back);
+}
+
+bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base) {
+  for (const std::optional<LoggerPass>& pass : {std::optional<LoggerPass>(base.FirstPass), base.SecondPass})
+    if (pass && pass->Last >= pass->First && !LoggerRecordsArrived(image, pass->First, pass->Last + 1)) return false;
+  return true;
 }
 
 LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedReader& memory,

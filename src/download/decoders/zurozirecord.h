@@ -176,16 +176,20 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
 // not come whole, as the whole ring dates it. Each record of the older part
 // that did not come may have been a marker, or the battery mark of a pause,
 // standing for more intervals than its slot: the whole ring dates the newer
-// part at its place in the run or later. Its records came whole, so counted
-// back from the download over them (LoggerCountBack) it lies where the logger
-// took it, up to an interval early; the later of the two is taken. A battery
-// mark in the newer part ends that count: counted back from the mark's time,
-// the newer part lies later by any pause there, so where that count and the
-// place part by more than an interval its time cannot be told (none). A ring
-// dated by counting back from the download (LoggerFirstRecordCountsBack) is
-// dated so. DecodeFault as above.
+// part at its place in the run or later. Counted back from the download over
+// its own records (LoggerCountBack) it lies where the logger took it, up to
+// an interval early, when they all came; the later of the two is taken. A
+// battery mark in the newer part ends that count, and it lies later by any
+// pause there. A count over records that did not come (a cut in the newer
+// part) lies later by any marker among them. Such a count is only a bound:
+// where it and the place part by more than an interval, the time cannot be
+// told (none). A ring dated by counting back from the download
+// (LoggerFirstRecordCountsBack) is dated so, and has no time where the count
+// is only a bound. DecodeFault as above.
 std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
                                              const LoggerTimeBase& base, LoggerFamily family);
+// Whether every record the passes decode came.
+bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base);
 
 struct LoggerBatteryMark {
   std::int64_t Address = zrec::NoBatteryMark;

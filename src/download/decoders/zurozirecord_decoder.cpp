@@ -237,6 +237,9 @@ bool LoggerLogDecoder::State::SetUp() {
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
   if (r.Base.Wrapped || r.Base.FirstPass.First > im.StartAddress)  // a ring, or first records left out
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
+  // Counted back over records that did not come, any of which may have been
+  // a marker, the first record lies at that time or before: it cannot be told.
+  if (r.Base.CountedBack && !LoggerDecodedArrived(im, r.Base)) c.ClockKnown = false;
   if (LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark) {
     parts.push_back(Guard([&] {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
@@ -274,14 +277,12 @@ bool LoggerLogDecoder::State::SetUp() {
 // before (a marker among them stands for more intervals), and at the running
 // clock or after (a pause): where the two part by more than an interval, or
 // no running clock bounds it, the records from it on cannot be dated and are
-// passed over. A memory counted back from the download dates every record
-// so, and keeps the mark's time.
+// passed over.
 void LoggerLogDecoder::State::BatteryGap() {
   LoggerCursor& c = Run.C;
   const double duration = std::max(0.0, c.BatteryMarkSeconds - c.SampleTime);
   c.BatteryMarkAddress = zrec::NoBatteryMark;  // drawn once; the record at the mark follows
-  const bool atMost = c.BatteryMarkAtMost && !Run.Base.CountedBack;
-  if (atMost && (!c.ClockKnown || duration > Run.Base.StepSeconds)) {
+  if (c.BatteryMarkAtMost && (!c.ClockKnown || duration > Run.Base.StepSeconds)) {
     c.ClockKnown = false;
     return;
   }

@@ -116,10 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineLostRow{"Unwrapped", 121, 3 * 288, 12}, LineLostRow{"WrappedCutInItsNewerPart", 121, Capacity + 5000, 40},
         LineLostRow{"WrappedCutInItsOlderPart", 121, Capacity + 5000, 200},
         // Counted back from the download: 5,000 newer records below the write
-        // position, 11,384 older ones above it.
-        LineLostRow{"CountedBackCutInItsOlderPart", 108, Capacity + 5000, 300},
-        LineLostRow{"CountedBackCutEarlyInItsNewerPart", 108, Capacity + 5000, 12},
-        LineLostRow{"CountedBackCutLateInItsNewerPart", 108, Capacity + 5000, 78},
+        // position, 11,384 older ones above it. A record whose count back
+        // runs over records that did not come, any of which may have been a
+        // marker, cannot be dated: only a newer part that came whole is shown.
+        Untold(LineLostRow{"CountedBackCutInItsOlderPart", 108, Capacity + 5000, 300}, 5000, Capacity),
+        Untold(LineLostRow{"CountedBackCutEarlyInItsNewerPart", 108, Capacity + 5000, 12}, Capacity, Capacity + 5000),
+        Untold(LineLostRow{"CountedBackCutLateInItsNewerPart", 108, Capacity + 5000, 78}, Capacity, Capacity + 5000),
         // Nothing that can be shown came: the header, and no record.
         LineLostRow{"AtTheFirstDataBlock", 108, Capacity + 5000, 0},
         LineLostRow{"AtTheFirstDataBlockUnattended", 121, 3 * 288, 0, -1, true},
@@ -128,8 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
         // interval. Without a pause, the mark moves none.
         LineLostRow{"AfterABatteryMark", 121, 3 * 288, 12, 300},
         // Counted back from the download, the mark (in the older part that
-        // did not come) moves no record's time.
-        LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000},
+        // did not come) moves no record's time of the newer part.
+        Untold(LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}, 5000, Capacity),
         // The logger paused two hours at its mark. The ring's newer part
         // (records 16384 to 21383) came first; its older part from record
         // 5000, up to record 9599 after 300 blocks. The mark lies in the
@@ -260,7 +262,8 @@ TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
 }
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
-// that came.
+// that came; counted back from the download (firmware 1.08) over the records
+// that did not come, none can be dated, and the box says so.
 // The user cancels with the Cancel button or with Escape in the download
 // window: the same.
 struct CancelRow {
@@ -293,11 +296,17 @@ TEST_P(CancelTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
   const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
   EXPECT_GE(arrived, 56 * BlockBytes);
   EXPECT_LT(arrived, 9000 * 4) << "the cancel fell in the newer part";
+  const bool dated = GetParam().firmware > 108;
   EXPECT_EQ(prompts.shown()[0].text.toStdString(),
-            QStringLiteral("The download was cancelled after %1 of the Data Log had been retrieved. The log shows "
-                           "only the part that came and is marked as incomplete.")
-                .arg(Kb(arrived, MemoryBytes()))
+            QStringLiteral("The download was cancelled after %1 of the Data Log had been retrieved.%2")
+                .arg(Kb(arrived, MemoryBytes()),
+                     dated ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
+                           : QStringLiteral(" No data can be displayed."))
                 .toStdString());
+  if (!dated) {
+    EXPECT_EQ(DataLogCount(), 0);
+    return;
+  }
   ExpectTheRecords(RecordsThatCame(arrived), QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes())));
 }
 
