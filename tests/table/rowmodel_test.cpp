@@ -252,7 +252,7 @@ TEST(RowModelTest, TheFirstRowAfterAStretchThatDidNotComeHasNoTotal) {
       ASSERT_EQ(m.RowsAt(i, st, rows, count, i), 0);
       for (int r = 0; r < count; ++r) totals << TotalCellText(rows[std::size_t(r)]);
     }
-    EXPECT_EQ(totals, c.totals) << ShownSubtitle(log).toStdString();
+    EXPECT_EQ(totals.join('|').toStdString(), c.totals.join('|').toStdString()) << ShownSubtitle(log).toStdString();
   }
 }
 
