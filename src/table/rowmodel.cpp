@@ -128,7 +128,8 @@ StartAlignment RowModel::AlignStart(std::int32_t wanted) const {
       s = std::max<std::int64_t>(1, s - 9);
     } while (isGap(s) && s != 1);
     if (s != 1) {
-      a.prevTime = pts[std::int32_t(s)].Time;
+      // The sample before the box dates no total when its part ends there.
+      if (!PartEndsAfterRow(breaks_, std::int32_t(s))) a.prevTime = pts[std::int32_t(s)].Time;
       ++s;
     }
   }
@@ -160,17 +161,24 @@ std::int32_t RowModel::Advance(std::int32_t i, const LogPoint& p, RunState& st) 
       const LogPointArray& pts = shown_->PointList;
       st.gap += pts[i + 8].Time - pts[i].Time;
       st.afterEvent = true;
+      // A part that ends at the box or within it: the row after the box
+      // follows a stretch that did not come.
+      if (partEndsWithin(i, i + 8)) st.prevTime = 0;
     }
     return i + 9;
   }
   if (layout_ == TableLayout::Triple) {
-    // No interval total reaches back across a stretch that did not come: the
-    // first row after it totals its own interval.
-    st.prevTime = std::binary_search(breaks_.begin(), breaks_.end(), i) ? 0 : p.Time;
+    // No interval total reaches back across a stretch that did not come.
+    st.prevTime = PartEndsAfterRow(breaks_, i) ? 0 : p.Time;
     st.afterEvent = false;
   }
   st.gap = 0;
   return i + 1;
+}
+
+bool RowModel::partEndsWithin(std::int32_t first, std::int32_t last) const {
+  const auto at = std::lower_bound(breaks_.begin(), breaks_.end(), first);
+  return at != breaks_.end() && *at <= last;
 }
 
 bool RowModel::SkipRows(std::int32_t i, RunState& st, std::int32_t& next) const {
@@ -254,6 +262,12 @@ int RowModel::IntervalTotal(std::int32_t i, double date, float avg, const RunSta
     } else {
       row.total = TotalKind::NotAvailable;
     }
+  } else if (PartEndsAfterRow(breaks_, i - 1)) {
+    // The first row after a stretch that did not come: its interval began
+    // before the stretch ended, and no fact of the log tells how much of it
+    // the readings that came cover. A whole interval would count time that
+    // never came.
+    row.total = TotalKind::NotAvailable;
   } else if (i == 1) {
     if (!log_.IntervalText.isEmpty()) {
       bool ok = false;

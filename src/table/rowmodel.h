@@ -45,7 +45,9 @@ enum class RowKind : std::uint8_t { Sample, EventStart, EventEnd };
 
 // The interval total of a flow-triple sample row: a plain number, a number
 // that the outputs mark with stars (the first row with a logged interval
-// text, or the first row after event rows), or not available.
+// text, or the first row after event rows), or not available (event rows
+// with no sample before them, or the first row after a stretch of the log
+// that did not come: its interval is cut by the stretch).
 enum class TotalKind : std::uint8_t { None, Plain, Starred, NotAvailable };
 
 struct TableRow {
@@ -153,6 +155,8 @@ class RowModel {
  private:
   // The state after the rows of point i (p); the point after them.
   std::int32_t Advance(std::int32_t i, const LogPoint& p, RunState& st) const;
+  // Whether a part of the log ends after one of the rows first..last.
+  bool partEndsWithin(std::int32_t first, std::int32_t last) const;
   int SampleRow(std::int32_t i, RunState& st, TableRow& row) const;
   int TripleCells(std::int32_t i, RunState& st, TableRow& row) const;
   int Extreme(const LogSeries& s, std::int32_t i, double avgDate, TableCell& time, TableCell& value) const;

@@ -198,30 +198,61 @@ TEST(RowModelTest, FlowIntervalTotals) {
   EXPECT_EQ(RowModel(words, 1, 1, 2).RowsAt(1, st, rows, count, next), 13);
 }
 
-// Records that came in two parts, 90 days apart: the first row after the
-// stretch that did not come totals its own interval, not the 90 days.
-TEST(RowModelTest, NoIntervalTotalReachesAcrossAStretchThatDidNotCome) {
+// Records that came in two parts, 90 days apart, a flow of 1 USG/s read
+// every 30 minutes: no interval total reaches across the stretch that did not
+// come, and the first row after it, whose interval the stretch cuts, has none
+// ("NA"): not a whole interval of time that may never have come. An event box
+// at either side of the stretch, and a run that starts after it or aligned on
+// a box, change nothing of that.
+TEST(RowModelTest, TheFirstRowAfterAStretchThatDidNotComeHasNoTotal) {
   const int later = 90 * 1440;
-  const std::vector<Sample> v = {{kDay0 + 30 * kMinute, 60.0f},
-                                 {kDay0 + 60 * kMinute, 60.0f},
-                                 {kDay0 + (later + 90) * kMinute, 60.0f},
-                                 {kDay0 + (later + 120) * kMinute, 60.0f}};
-  for (const bool parts : {false, true}) {
+  auto at = [](int minute) { return Sample{kDay0 + minute * kMinute, 60.0f}; };
+  auto withBox = [](std::vector<Sample> v, int from, int to) {
+    AppendBox(v, from, to, 60.0f, 12.0f, 0.0f, 60.0f);
+    return v;
+  };
+  const std::vector<Sample> plain = {at(30), at(60), at(later + 90), at(later + 120)};
+  std::vector<Sample> boxAfter = withBox({at(30), at(60)}, later + 60, later + 90);
+  boxAfter.push_back(at(later + 120));
+  boxAfter.push_back(at(later + 150));
+  std::vector<Sample> boxBefore = withBox({at(30), at(60)}, 60, 90);
+  boxBefore.push_back(at(later + 90));
+  boxBefore.push_back(at(later + 120));
+  const QString across = ValueText((later + 30) * 60.0);
+  const struct Case {
+    const char* what;
+    const std::vector<Sample>& v;
+    std::int32_t partEndsAfter;  // 0: a whole log
+    std::int32_t wanted;         // where the run should start (aligned)
+    QStringList totals;
+  } cases[] = {
+      {"whole log", plain, 0, 1, {"1800.000", "1800.000", across, "1800.000"}},
+      {"in parts", plain, 2, 1, {"1800.000", "1800.000", "NA", "1800.000"}},
+      {"in parts, from the first row after the stretch", plain, 2, 3, {"NA", "1800.000"}},
+      {"a box after the stretch", boxAfter, 2, 1, {"1800.000", "1800.000", "", "", "NA", "1800.000"}},
+      {"a box after the stretch, aligned on it", boxAfter, 2, 11, {"", "", "NA", "1800.000"}},
+      {"a box ends the older part", boxBefore, 11, 1, {"1800.000", "1800.000", "", "", "NA", "1800.000"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     DataLog log;
-    TripleLog(log, 4, kUsgPerMinute, v, v, v, 9);
-    if (parts)
-      log.PartEnds = PartEndsAfter(log.Panes[1].Channels[1].Series[1].PointList, 4, std::vector<std::int32_t>{2});
+    TripleLog(log, 4, kUsgPerMinute, c.v, c.v, c.v, 9);
+    const LogPointArray& points = log.Panes[1].Channels[1].Series[2].PointList;
+    if (c.partEndsAfter)
+      log.PartEnds = PartEndsAfter(points, points.Count(), std::vector<std::int32_t>{c.partEndsAfter});
+    ASSERT_EQ(log.PartEnds.size(), c.partEndsAfter ? 1u : 0u);
     const RowModel m(log, 1, 1, 2);
+    const StartAlignment a = m.AlignStart(c.wanted);
     RunState st;
+    st.prevTime = a.prevTime;
     QStringList totals;
     std::array<TableRow, 2> rows;
-    for (std::int32_t i = 1; i <= m.pointCount();) {
+    for (std::int32_t i = a.start; i <= m.pointCount();) {
       int count = 0;
       ASSERT_EQ(m.RowsAt(i, st, rows, count, i), 0);
-      totals << TotalCellText(rows[0]);
+      for (int r = 0; r < count; ++r) totals << TotalCellText(rows[std::size_t(r)]);
     }
-    const QString across = parts ? QStringLiteral("1800.000") : ValueText((later + 30) * 60.0);
-    EXPECT_EQ(totals, QStringList({"1800.000", "1800.000", across, "1800.000"})) << ShownSubtitle(log).toStdString();
+    EXPECT_EQ(totals.join('|').toStdString(), c.totals.join('|').toStdString()) << ShownSubtitle(log).toStdString();
   }
 }
 

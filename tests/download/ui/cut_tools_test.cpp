@@ -103,8 +103,8 @@ TEST_F(CutToolsTest, DerivedLogsAndANewSubtitleKeepTheStretchThatDidNotCome) {
       << ShownTotal(*ChartOf(flow)->dlgraph()).toStdString() << " against " << came << " (across: " << across << ")";
   EXPECT_GT(across - came, 0.05 * across) << "the step across the stretch would weigh";
 
-  // Its one-hour formatted graph: the first row after the stretch totals
-  // its own hour.
+  // Its one-hour formatted graph: the first row after the stretch, whose
+  // hour the stretch cuts, has no total.
   Activate(flow);
   {
     test::ScriptedPrompts none;  // no question about a gap in time: nothing came there
@@ -124,10 +124,7 @@ TEST_F(CutToolsTest, DerivedLogsAndANewSubtitleKeepTheStretchThatDidNotCome) {
     const std::int32_t at = i;
     int count = 0;
     ASSERT_EQ(rows.RowsAt(i, st, row, count, i), 0);
-    if (at == k + 1) {
-      const double perUnit = *UnitsTableFactor(unitgroup::Time, formatted.Panes[1].Channels[1].UnitCode / 8);
-      EXPECT_EQ(TotalCellText(row[0]), ValueText(double(after.Value) / perUnit * 3600.0));
-    }
+    if (at == k + 1) EXPECT_EQ(TotalCellText(row[0]), QStringLiteral("NA"));
   }
 
   // A snapshot zoomed across the stretch.
