@@ -113,6 +113,9 @@ class CommControl : public QObject {
   // gives the port its own setting back. A line that cannot take it is no
   // error: the wait is then woken more often, nothing else.
   void setWakeThreshold(int bytes);
+  // The bytes the system holds back for before it wakes a wait: the wake
+  // threshold in force (a listener's may hold it lower), 1 where none is.
+  int WakeThreshold() const { return appliedVmin_ > 0 ? appliedVmin_ : 1; }
 
   // Takes in what the system holds for the port, waiting up to waitMs for
   // the first byte, and raises the events that are due.

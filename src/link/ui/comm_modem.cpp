@@ -425,9 +425,9 @@ bool Comm::modemSaidNoCarrier(bool wait) {
 
 bool Comm::CallEnded() {
   if (!openedOnCall_) return false;
-  // The modem's words that came since the last read are heard now, and a
-  // carrier that dropped a moment ago counts before the next look of the watch.
-  if (cfg().Connected && !dialling_ && !hangingUp_) comctrl_.Poll();
+  // A carrier that dropped a moment ago counts before the next look of the
+  // watch, and the modem's words that came since the last read are heard
+  // first (modemSaidNoCarrier).
   noticeCallEnd(true);
   return !CallUp();
 }
