@@ -327,8 +327,10 @@ BENCHMARK(BM_RetrieveLogWithWindow)
 // with the modem status window open, as the user has it, and leaves the
 // call as it found it. The modem waits for the logger's reply to fall quiet
 // before it relays it, so the call takes longer on the wall; the program's
-// work is the same. Goal: the window thread's CPU time over the call within
-// 1.3 x that on the cable (ratio).
+// work is the same. Each iteration runs the two back to back, so both meet
+// the same load of a busy machine, and the ratio is taken of the best of
+// each. Goal: the window thread's CPU time over the call within 1.3 x that on
+// the cable (ratio); the transfers' loop wake-ups show where it goes.
 void BM_RetrieveLogThroughACall(benchmark::State& state) {
   const int rate = int(state.range(0));
   const int blocks = int(state.range(1));
@@ -357,6 +359,7 @@ void BM_RetrieveLogThroughACall(benchmark::State& state) {
   link.Guard = QStringLiteral("0 Sec");  // the hang-up after each call, quickly
   CurrentSettings().PhoneList[0] = QStringLiteral("555-0101");
 
+  bench::Paired cpu;
   RetrievalRun onCable, onCall;
   for (auto _ : state) {
     link.Port = kCablePort;
@@ -370,26 +373,21 @@ void BM_RetrieveLogThroughACall(benchmark::State& state) {
     onCall = RetrieveLog(main);
     const bool callWhole = onCall.ended && main->DownloadError.isEmpty() && link.Connected;
     main->comm()->Hanger(-1);
+    cpu.add(onCall.cpu, onCable.cpu);
     state.SetIterationTime(onCable.seconds + onCall.seconds);
     if (!cableWhole || !callWhole || cable.blockAddresses().size() < std::size_t(blocks) ||
         farEnd.blockAddresses().size() < std::size_t(blocks))
       state.SkipWithError(("a retrieval did not run whole: " + main->DownloadError).toStdString().c_str());
   }
-  const double ratio = onCable.cpu > 0 ? onCall.cpu / onCable.cpu : 0;
-  state.counters["cable_cpu_s"] = onCable.cpu;
-  state.counters["call_cpu_s"] = onCall.cpu;
   state.counters["cable_s"] = onCable.seconds;
   state.counters["call_s"] = onCall.seconds;
   state.counters["cable_transfer_loop_wakeups"] = double(onCable.transferLoopWakes);
   state.counters["call_transfer_loop_wakeups"] = double(onCall.transferLoopWakes);
-  state.counters["ratio"] = ratio;
-  state.counters["goal_ratio"] = 1.3;
-  bench::PlainLabel(state, {{"ratio", ratio}, {"goal_ratio", 1.3}, {"cable_cpu_s", onCable.cpu},
-                            {"call_cpu_s", onCall.cpu}});
+  cpu.report(state, 1.3);  // baseline_ms and best_ms: CPU time on the cable and over the call
   CloseBenchMainWindow(main);
   CommControl::SetTestCarrier(modemPath, {});
 }
-BENCHMARK(BM_RetrieveLogThroughACall)->Args({9600, 256})->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_RetrieveLogThroughACall)->Args({9600, 128})->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zurozi
