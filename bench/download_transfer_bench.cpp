@@ -19,6 +19,7 @@
 // The machine may be busy with other work: the shares are ratios to the line
 // time of the same transfer, not absolute times.
 #include "core/datalog.h"
+#include "core/settings.h"
 #include "core/sensorregistry.h"
 #include "core/taskscheduler.h"
 #include "core/ui/frm_main.h"
@@ -31,6 +32,7 @@
 #include "platform/portmap.h"
 #include "paired_timing.h"
 #include "sim/loggersim.h"
+#include "sim/modem.h"
 #include "sim/memorycases.h"
 #include "support/test_home.h"
 
@@ -169,6 +171,98 @@ long ThreadWakeUps() {
   return 0;
 }
 
+// The simulated Quillfin logger with the blocks given logged, every five
+// minutes (32 records a block) up to now.
+sim::LoggerSimState BenchLoggerState(int blocks, const QDateTime& now) {
+  sim::LoggerSimState logger = sim::DemoLoggerState(60, 1, 121, 1234, now);
+  const QDateTime start = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()))
+                              .addSecs(-300LL * 32 * blocks + 60);
+  logger.header[1] = 0;
+  logger.header[2] = std::uint8_t(start.time().minute());
+  logger.header[3] = std::uint8_t(start.time().hour());
+  logger.header[4] = std::uint8_t(start.date().day());
+  logger.header[5] = std::uint8_t(start.date().month());
+  logger.header[6] = std::uint8_t(start.date().year() - 2000);
+  return logger;
+}
+
+// The program's main window on the link given, the logger a site it knows
+// already (the retrieval asks for no name).
+frm_main* BenchMainWindow(int port, int baudOption) {
+  frm_main::EndProgram = [] {};
+  DataLogs().Reset();
+  frm_main* main = Main(QString());
+  LinkSettings& link = main->comm()->cfg();
+  link.HalveneUSBOn = link.RS485AdaptorInUse = link.USBAdaptorInUse = link.BTAdaptorInUse = false;
+  link.Port = port;
+  link.baud = std::int16_t(baudOption);
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  SensorRegistry& reg = CurrentSensorRegistry();
+  const std::int16_t site = AddSensorSite(reg, 1234 + 65536);
+  reg.sites[std::size_t(site)].Name = QStringLiteral("Bench Site");
+  return main;
+}
+
+void CloseBenchMainWindow(frm_main* main) {
+  for (QWidget* win : Forms::All())
+    if (win != main) delete Forms::Host(win);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete main;
+  DataLogs().Reset();
+}
+
+// One "Retrieve Log..." from the menu to the end of the retrieval, with the
+// window thread's CPU time and the event loop's wake-ups over the whole of
+// it and over its transfer (from the first block request to the last block).
+struct RetrievalRun {
+  bool ended = false;
+  double seconds = 0, cpu = 0, transferSeconds = 0, transferCpu = 0;
+  long threadWakes = 0, loopWakes = 0, transferLoopWakes = 0;
+};
+
+RetrievalRun RetrieveLog(frm_main* main) {
+  long loopWakes = 0;
+  const QMetaObject::Connection awake = QObject::connect(
+      QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++loopWakes; });
+  RetrievalRun run;
+  const auto wall0 = std::chrono::steady_clock::now();
+  const double cpu0 = ThreadCpuSeconds();
+  const long wake0 = ThreadWakeUps();
+  main->menuItem("mnu_Dretrieve")->trigger();
+  QPointer<frm_dwnStatus> w = main->findChild<frm_dwnStatus*>(QStringLiteral("frm_dwnStatus"));
+  if (!w) {
+    QObject::disconnect(awake);
+    return run;
+  }
+  QObject::connect(w, &frm_dwnStatus::retrievalEnded, w, [&] { run.ended = true; });
+  std::chrono::steady_clock::time_point from{}, to{};
+  double cpuFrom = 0, cpuTo = 0;
+  long wakesFrom = 0, wakesTo = 0;
+  while (!run.ended && std::chrono::steady_clock::now() - wall0 < std::chrono::minutes(5)) {
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const Retrieval* r = w && !w->closed() ? w->retrieval() : nullptr;
+    if (r && r->BlockCount() > 0 && cpuFrom == 0) {
+      from = std::chrono::steady_clock::now();
+      cpuFrom = ThreadCpuSeconds();
+      wakesFrom = loopWakes;
+    }
+    if (r && r->Image().Complete && cpuTo == 0) {
+      to = std::chrono::steady_clock::now();
+      cpuTo = ThreadCpuSeconds();
+      wakesTo = loopWakes;
+    }
+  }
+  run.cpu = ThreadCpuSeconds() - cpu0;
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+  run.threadWakes = ThreadWakeUps() - wake0;
+  run.loopWakes = loopWakes;
+  run.transferSeconds = std::chrono::duration<double>(to - from).count();
+  run.transferCpu = cpuTo - cpuFrom;
+  run.transferLoopWakes = wakesTo - wakesFrom;
+  QObject::disconnect(awake);
+  return run;
+}
+
 // "Retrieve Log..." as the user runs it: the program's main window, the
 // simulated Quillfin logger on a pseudo-terminal as a plain serial port (the
 // line paced at the rate chosen in the link settings), the download window
@@ -183,82 +277,26 @@ void BM_RetrieveLogWithWindow(benchmark::State& state) {
   constexpr int kSimPort = 7;
   test::TestHome home;
 
-  const QDateTime now = QDateTime::currentDateTime();
-  sim::LoggerSimState logger = sim::DemoLoggerState(60, 1, 121, 1234, now);
-  // Logging every five minutes long enough to fill the blocks (32 records each).
-  const QDateTime start = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()))
-                              .addSecs(-300LL * 32 * blocks + 60);
-  logger.header[1] = 0;
-  logger.header[2] = std::uint8_t(start.time().minute());
-  logger.header[3] = std::uint8_t(start.time().hour());
-  logger.header[4] = std::uint8_t(start.date().day());
-  logger.header[5] = std::uint8_t(start.date().month());
-  logger.header[6] = std::uint8_t(start.date().year() - 2000);
-  sim::SimLogger sim(logger);
+  sim::SimLogger sim(BenchLoggerState(blocks, QDateTime::currentDateTime()));
   sim.device().setLineRate(rate);
   qputenv(PortMap::OverrideVariable, QByteArray::number(kSimPort) + "=" + QByteArray::fromStdString(sim.devicePath()));
-
-  frm_main::EndProgram = [] {};
-  DataLogs().Reset();
-  frm_main* main = Main(QString());
-  LinkSettings& link = main->comm()->cfg();
-  link.HalveneUSBOn = link.RS485AdaptorInUse = link.USBAdaptorInUse = link.BTAdaptorInUse = false;
-  link.Port = kSimPort;
-  link.baud = std::int16_t(baudOption);
-  CurrentSensorRegistry() = DefaultSensorRegistry();
-  // A site the program knows already: the retrieval asks for no name.
-  SensorRegistry& reg = CurrentSensorRegistry();
-  const std::int16_t site = AddSensorSite(reg, 1234 + 65536);
-  reg.sites[std::size_t(site)].Name = QStringLiteral("Bench Site");
+  frm_main* main = BenchMainWindow(kSimPort, baudOption);
 
   // The event loop's wake-ups (the thread's own count also holds the
   // system's looks at the port for each piece of a reply on its way).
-  long loopWakes = 0;
-  QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] { ++loopWakes; });
   double cpuShare = 0, wakeUps = 0, loopWakeUps = 0, seconds = 0, transferCpuShare = 0, transferLoopWakeUps = 0;
   for (auto _ : state) {
-    const auto wall0 = std::chrono::steady_clock::now();
-    const double cpu0 = ThreadCpuSeconds();
-    const long wake0 = ThreadWakeUps();
-    loopWakes = 0;
-    main->menuItem("mnu_Dretrieve")->trigger();
-    QPointer<frm_dwnStatus> w = main->findChild<frm_dwnStatus*>(QStringLiteral("frm_dwnStatus"));
-    if (!w) {
-      state.SkipWithError("the download window did not open");
-      break;
-    }
-    bool ended = false;
-    QObject::connect(w, &frm_dwnStatus::retrievalEnded, w, [&] { ended = true; });
-    // The transfer: from its first block request to its last block.
-    std::chrono::steady_clock::time_point from{}, to{};
-    double cpuFrom = 0, cpuTo = 0;
-    long wakesFrom = 0, wakesTo = 0;
-    while (!ended && std::chrono::steady_clock::now() - wall0 < std::chrono::minutes(5)) {
-      QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-      const Retrieval* r = w && !w->closed() ? w->retrieval() : nullptr;
-      if (r && r->BlockCount() > 0 && cpuFrom == 0) {
-        from = std::chrono::steady_clock::now();
-        cpuFrom = ThreadCpuSeconds();
-        wakesFrom = loopWakes;
-      }
-      if (r && r->Image().Complete && cpuTo == 0) {
-        to = std::chrono::steady_clock::now();
-        cpuTo = ThreadCpuSeconds();
-        wakesTo = loopWakes;
-      }
-    }
-    const double cpu = ThreadCpuSeconds() - cpu0;
-    seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    cpuShare = cpu / seconds;
-    wakeUps = double(ThreadWakeUps() - wake0) / seconds;
-    loopWakeUps = double(loopWakes) / seconds;
-    const double transferSeconds = std::chrono::duration<double>(to - from).count();
-    if (transferSeconds > 0) {
-      transferCpuShare = (cpuTo - cpuFrom) / transferSeconds;
-      transferLoopWakeUps = double(wakesTo - wakesFrom) / transferSeconds;
+    const RetrievalRun run = RetrieveLog(main);
+    seconds = run.seconds;
+    cpuShare = run.cpu / seconds;
+    wakeUps = double(run.threadWakes) / seconds;
+    loopWakeUps = double(run.loopWakes) / seconds;
+    if (run.transferSeconds > 0) {
+      transferCpuShare = run.transferCpu / run.transferSeconds;
+      transferLoopWakeUps = double(run.transferLoopWakes) / run.transferSeconds;
     }
     state.SetIterationTime(seconds);
-    if (!ended || !main->DownloadError.isEmpty() || sim.blockAddresses().size() < std::size_t(blocks))
+    if (!run.ended || !main->DownloadError.isEmpty() || sim.blockAddresses().size() < std::size_t(blocks))
       state.SkipWithError(("the retrieval did not run whole: " + main->DownloadError).toStdString().c_str());
   }
   state.counters["cpu_percent"] = cpuShare * 100;  // goal < 5
@@ -270,12 +308,7 @@ void BM_RetrieveLogWithWindow(benchmark::State& state) {
   bench::PlainLabel(state, {{"cpu_percent", cpuShare * 100},
                             {"transfer_cpu_percent", transferCpuShare * 100},
                             {"loop_wakeups_per_s", loopWakeUps}});
-
-  for (QWidget* win : Forms::All())
-    if (win != main) delete Forms::Host(win);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  delete main;
-  DataLogs().Reset();
+  CloseBenchMainWindow(main);
 }
 BENCHMARK(BM_RetrieveLogWithWindow)
     ->Args({9600, 100})
@@ -283,6 +316,78 @@ BENCHMARK(BM_RetrieveLogWithWindow)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// "Retrieve Log..." through a telephone call against the same retrieval on a
+// cable, in the same run: two simulated loggers with the same log, one on a
+// pseudo-terminal paced at the rate given (the cable), one behind the
+// simulated Hayes modem, which relays the call to it and paces its replies
+// at the same rate. A pseudo-terminal has no carrier line: the modem's call
+// state is handed to the port layer's test carrier seam. The program dials
+// the modem (phone-list entry 0, no boxes), retrieves the log over the call
+// with the modem status window open, as the user has it, and leaves the
+// call as it found it. The modem waits for the logger's reply to fall quiet
+// before it relays it, so the call takes longer on the wall; the program's
+// work is the same. Each iteration runs the two back to back, so both meet
+// the same load of a busy machine, and the ratio is taken of the best of
+// each. Goal: the window thread's CPU time over the call within 1.3 x that on
+// the cable (ratio); the transfers' loop wake-ups show where it goes.
+void BM_RetrieveLogThroughACall(benchmark::State& state) {
+  const int rate = int(state.range(0));
+  const int blocks = int(state.range(1));
+  const int baudOption = rate == 9600 ? 3 : rate == 19200 ? 4 : 6;
+  constexpr int kCablePort = 7, kModemPort = 5;
+  test::TestHome home;
+
+  const QDateTime now = QDateTime::currentDateTime();
+  sim::SimLogger cable(BenchLoggerState(blocks, now));
+  cable.device().setLineRate(rate);
+  sim::SimLogger farEnd(BenchLoggerState(blocks, now));
+  sim::SimModem modem;
+  modem.device().setLineRate(rate);
+  if (!modem.relayTo(farEnd.devicePath())) {
+    state.SkipWithError("the modem does not reach the far logger");
+    return;
+  }
+  const QString modemPath = QString::fromStdString(modem.devicePath());
+  CommControl::SetTestCarrier(modemPath, [&modem] { return modem.carrier(); });
+  qputenv(PortMap::OverrideVariable, QByteArray::number(kCablePort) + "=" +
+                                         QByteArray::fromStdString(cable.devicePath()) + "," +
+                                         QByteArray::number(kModemPort) + "=" + modemPath.toUtf8());
+  frm_main* main = BenchMainWindow(kCablePort, baudOption);
+  LinkSettings& link = main->comm()->cfg();
+  link.Settings = QString::number(rate) + ",n,8,1";
+  link.Guard = QStringLiteral("0 Sec");  // the hang-up after each call, quickly
+  CurrentSettings().PhoneList[0] = QStringLiteral("555-0101");
+
+  bench::Paired cpu;
+  RetrievalRun onCable, onCall;
+  for (auto _ : state) {
+    link.Port = kCablePort;
+    onCable = RetrieveLog(main);
+    const bool cableWhole = onCable.ended && main->DownloadError.isEmpty();
+    link.Port = kModemPort;
+    if (main->comm()->Connect(0) != 0) {
+      state.SkipWithError("the call did not come up");
+      break;
+    }
+    onCall = RetrieveLog(main);
+    const bool callWhole = onCall.ended && main->DownloadError.isEmpty() && link.Connected;
+    main->comm()->Hanger(-1);
+    cpu.add(onCall.cpu, onCable.cpu);
+    state.SetIterationTime(onCable.seconds + onCall.seconds);
+    if (!cableWhole || !callWhole || cable.blockAddresses().size() < std::size_t(blocks) ||
+        farEnd.blockAddresses().size() < std::size_t(blocks))
+      state.SkipWithError(("a retrieval did not run whole: " + main->DownloadError).toStdString().c_str());
+  }
+  state.counters["cable_s"] = onCable.seconds;
+  state.counters["call_s"] = onCall.seconds;
+  state.counters["cable_transfer_loop_wakeups"] = double(onCable.transferLoopWakes);
+  state.counters["call_transfer_loop_wakeups"] = double(onCall.transferLoopWakes);
+  cpu.report(state, 1.3);  // baseline_ms and best_ms: CPU time on the cable and over the call
+  CloseBenchMainWindow(main);
+  CommControl::SetTestCarrier(modemPath, {});
+}
+BENCHMARK(BM_RetrieveLogThroughACall)->Args({9600, 128})->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace zurozi

@@ -6,6 +6,7 @@
 #   delimited export   ratio to one write + fdatasync of the bytes  <= 1.5
 #   transfer           % added to the line time, % CPU of the wall  < 1, < 5
 #   Retrieve Log with its window at 9600 and 38400 bit/s: % CPU     < 5
+#   Retrieve Log through a call   ratio to its CPU on a cable       <= 1.3
 #   zoom-out           median time / 15 ms                          < 1
 # Usage: bench/goals.sh [build folder]   (default: build)
 set -e

@@ -17,6 +17,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 #include <termios.h>
+#include <utility>
 
 namespace zurozi {
 namespace {
@@ -52,16 +53,15 @@ int SystemInQueue(int fd) {
 }
 
 // Reads and drops the bytes the system holds for reading on the port (the
-// port is non-blocking), showing them to `heard` when given; returns how
-// many.
-qint64 ReadOutSystemInQueue(int fd, const CommControl::HeardFn& heard) {
+// port is non-blocking), showing them to `heard`; returns how many.
+qint64 ReadOutSystemInQueue(int fd, const std::function<void(const QByteArray&)>& heard) {
   const int queued = fd < 0 ? 0 : SystemInQueue(fd);
   char buffer[4096];
   qint64 dropped = 0;
   while (dropped < queued) {
     const ssize_t n = ::read(fd, buffer, std::min<std::size_t>(sizeof buffer, std::size_t(queued - dropped)));
     if (n <= 0) break;
-    if (heard) heard(QByteArray(buffer, qsizetype(n)));
+    heard(QByteArray(buffer, qsizetype(n)));
     dropped += n;
   }
   return dropped;
@@ -110,10 +110,12 @@ int TakeDeviceLock(const QString& device) {
   return held ? -1 : -2;
 }
 
-// The most the port object takes in before it is read: far more than any
-// reply, so only a line that never falls silent while nobody reads (a box
-// open, a call held) reaches it; the system then keeps (or drops) the rest.
+// The most the port holds before it is read: far more than any reply, so
+// only a line that never falls silent while nobody reads (a box open, a call
+// held) reaches it; the system then keeps (or drops) the rest. The port
+// object passes what it takes in on at once, so it needs only a little of it.
 constexpr qint64 HeldBytesLimit = 64 * 1024;
+constexpr qint64 PortObjectBytes = 4 * 1024;
 
 // Bytes the system holds for sending on the port; 0 where it cannot tell.
 int SystemOutQueue(int fd) {
@@ -124,7 +126,7 @@ int SystemOutQueue(int fd) {
 }  // namespace
 
 CommControl::CommControl(QObject* parent) : QObject(parent) {
-  port_.setReadBufferSize(HeldBytesLimit);
+  port_.setReadBufferSize(PortObjectBytes);
   connect(&port_, &QSerialPort::readyRead, this, &CommControl::onReadyRead);
   connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64 bytes) {
     noteWritten(bytes);
@@ -175,6 +177,7 @@ bool CommControl::applySettings(const LineSettings& s) {
   ok = port_.setStopBits(StopBitsOf(s.stopBitsTimesTwo)) && ok;
   ok = port_.setFlowControl(QSerialPort::NoFlowControl) && ok;
   port_.clearError();
+  appliedVmin_ = VminUnknown;  // the port object sets the line anew
   return ok;
 }
 
@@ -206,7 +209,7 @@ int CommControl::setPortOpen(bool open) {
   if (device.isEmpty() || !QFileInfo::exists(device)) return commerr::InvalidPort;
   port_.setPortName(device);
   openDevice_ = device;
-  heldNoted_ = 0;
+  held_.clear();
   applySettings(settings_);
   const int lock = TakeDeviceLock(device);
   if (lock == -1) {
@@ -253,20 +256,23 @@ qintptr CommControl::CommID() const { return PortOpen() ? qintptr(port_.handle()
 
 int CommControl::InBufferCount() {
   Poll();
-  return PortOpen() ? int(port_.bytesAvailable()) : 0;
+  return BytesHeld();
 }
+
+int CommControl::BytesHeld() const { return PortOpen() ? int(held_.size() + port_.bytesAvailable()) : 0; }
 
 int CommControl::OutBufferCount() const { return PortOpen() ? int(port_.bytesToWrite()) : 0; }
 
 int CommControl::setInBufferCount(int) {
   if (!PortOpen()) return commerr::PortNotOpen;
   noteTakenIn();
-  port_.readAll();  // what the port object already holds
-  heldNoted_ = 0;
+  held_.clear();
+  takeFromPortObject(port_.bytesAvailable());  // what did not fit into what is held
   // The system's queue is emptied by reading out what it holds now, so what
   // is thrown away is exactly what had come: a byte arriving meanwhile stays
   // for the next read instead of vanishing uncounted in a flush.
-  ObserveLine(openDevice_, 0, ReadOutSystemInQueue(int(port_.handle()), heard_));
+  const auto hearBytes = [this](const QByteArray& bytes) { hear(bytes); };
+  ObserveLine(openDevice_, 0, ReadOutSystemInQueue(int(port_.handle()), hearBytes));
   port_.clearError();
   return 0;
 }
@@ -291,8 +297,14 @@ QByteArray CommControl::Input(int* error) {
     return {};
   }
   noteTakenIn();
-  QByteArray bytes = inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll();
-  heldNoted_ = port_.bytesAvailable();
+  QByteArray bytes;
+  if (inputLen_ > 0 && inputLen_ < held_.size()) {
+    bytes = held_.first(inputLen_);
+    held_.remove(0, inputLen_);
+  } else {
+    bytes = std::exchange(held_, QByteArray());
+  }
+  noteTakenIn();  // what did not fit into what is held
   return bytes;
 }
 
@@ -300,7 +312,7 @@ QString CommControl::InputText(int* error) { return QString::fromLatin1(Input(er
 
 QByteArray CommControl::Peek() {
   Poll();
-  return PortOpen() ? port_.peek(port_.bytesAvailable()) : QByteArray();
+  return PortOpen() ? held_ + port_.peek(port_.bytesAvailable()) : QByteArray();
 }
 
 int CommControl::Output(const QByteArray& bytes) {
@@ -342,6 +354,7 @@ int CommControl::SetBaudRate(qint32 rate) {
   if (!PortOpen()) return commerr::PortNotOpen;
   termios state{};
   if (::tcgetattr(int(port_.handle()), &state) != 0) return commerr::GetStateFailed;
+  appliedVmin_ = VminUnknown;  // the port object sets the line anew
   if (rate <= 0 || !port_.setBaudRate(rate)) {
     port_.clearError();
     return commerr::SetStateFailed;
@@ -351,29 +364,46 @@ int CommControl::SetBaudRate(qint32 rate) {
 
 void CommControl::setHeard(HeardFn heard) {
   heard_ = std::move(heard);
-  if (heard_) setWakeThreshold(0);
+  heardWakeWithin_ = 1;  // until the listener has said what it waits for
+  applyWakeThreshold();
+}
+
+void CommControl::hear(const QByteArray& bytes) {
+  if (!heard_ || bytes.isEmpty()) return;
+  const int within = std::max(heard_(bytes), 1);
+  if (within == heardWakeWithin_) return;
+  heardWakeWithin_ = within;
+  applyWakeThreshold();
 }
 
 void CommControl::setWakeThreshold(int bytes) {
+  wakeAsked_ = std::max(bytes, 0);
+  applyWakeThreshold();
+}
+
+// The line's VMIN: the threshold a wait asked for, never above the bytes the
+// listener waits for; the port's own while none is asked for. The line is
+// set only when that changes.
+void CommControl::applyWakeThreshold() {
   if (!PortOpen()) {
     savedVmin_ = -1;
+    appliedVmin_ = VminOwn;
     return;
   }
-  if (heard_) bytes = 0;  // the listener hears each byte as it comes
-  if (bytes <= 0 && savedVmin_ < 0) return;  // none set: nothing to restore
+  const int bytes = wakeAsked_ > 0 && heard_ ? std::min(wakeAsked_, heardWakeWithin_) : wakeAsked_;
+  const int wanted = bytes <= 0 ? VminOwn : std::min(bytes, 255);
+  if (wanted == appliedVmin_ || (wanted == VminOwn && savedVmin_ < 0)) return;
   const int fd = int(port_.handle());
   termios state{};
   if (::tcgetattr(fd, &state) != 0) return;
-  if (bytes <= 0) {
-    if (savedVmin_ < 0) return;
+  if (wanted == VminOwn) {
     state.c_cc[VMIN] = cc_t(savedVmin_);
     savedVmin_ = -1;
   } else {
     if (savedVmin_ < 0) savedVmin_ = state.c_cc[VMIN];
-    const auto vmin = cc_t(std::min(bytes, 255));
-    if (state.c_cc[VMIN] == vmin) return;
-    state.c_cc[VMIN] = vmin;
+    state.c_cc[VMIN] = cc_t(wanted);
   }
+  appliedVmin_ = wanted;
   ::tcsetattr(fd, TCSANOW, &state);
 }
 
@@ -406,22 +436,26 @@ void CommControl::SetTestLineObserver(const void* owner, LineObserver observer) 
 
 void CommControl::noteWritten(qint64 bytes) { ObserveLine(openDevice_, bytes, 0); }
 
+// Each byte the port object took in is passed on once, as it comes: to the
+// line observers, to the listener, and into what the port holds.
 void CommControl::noteTakenIn() {
-  const qint64 held = port_.isOpen() ? port_.bytesAvailable() : 0;
-  if (held > heldNoted_) {
-    ObserveLine(openDevice_, 0, held - heldNoted_);
-    // The bytes taken in since the last note lie at the end of what is held.
-    if (heard_) {
-      const QByteArray all = port_.peek(held);
-      if (all.size() > heldNoted_) heard_(all.sliced(heldNoted_));
-    }
-  }
-  heldNoted_ = held;
+  if (port_.isOpen()) held_ += takeFromPortObject(HeldBytesLimit - PortObjectBytes - held_.size());
+}
+
+QByteArray CommControl::takeFromPortObject(qint64 most) {
+  const qint64 count = std::min(port_.bytesAvailable(), most);
+  if (count <= 0) return {};
+  QByteArray bytes = port_.read(count);
+  ObserveLine(openDevice_, 0, bytes.size());
+  hear(bytes);
+  return bytes;
 }
 
 // What an emptied buffer or a closing port throws away counts as received.
 void CommControl::noteDiscarded() {
   noteTakenIn();
+  held_.clear();
+  takeFromPortObject(port_.bytesAvailable());
   ObserveLine(openDevice_, 0, SystemInQueue(int(port_.handle())));
 }
 
@@ -431,7 +465,7 @@ void CommControl::onReadyRead() {
   // port object's own read.
   const bool wasPolling = polling_;
   polling_ = true;
-  if (rThreshold_ > 0 && port_.bytesAvailable() >= rThreshold_) raise(comev::Receive);
+  if (rThreshold_ > 0 && BytesHeld() >= rThreshold_) raise(comev::Receive);
   polling_ = wasPolling;
 }
 

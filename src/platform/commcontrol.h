@@ -66,8 +66,8 @@ class CommControl : public QObject {
   // Bytes waiting to be read (polls the system first) / to be sent.
   int InBufferCount();
   int OutBufferCount() const;
-  // Bytes the port object has taken in already, without asking the system.
-  int BytesHeld() const { return PortOpen() ? int(port_.bytesAvailable()) : 0; }
+  // Bytes the port has taken in already, without asking the system.
+  int BytesHeld() const;
   // What was received, left in the buffer for Input (polls the system first).
   QByteArray Peek();
   // Only 0 is meaningful: it empties the buffer. 8018 while closed.
@@ -113,6 +113,9 @@ class CommControl : public QObject {
   // gives the port its own setting back. A line that cannot take it is no
   // error: the wait is then woken more often, nothing else.
   void setWakeThreshold(int bytes);
+  // The bytes the system holds back for before it wakes a wait: the wake
+  // threshold in force (a listener's may hold it lower), 1 where none is.
+  int WakeThreshold() const { return appliedVmin_ > 0 ? appliedVmin_ : 1; }
 
   // Takes in what the system holds for the port, waiting up to waitMs for
   // the first byte, and raises the events that are due.
@@ -120,10 +123,11 @@ class CommControl : public QObject {
 
   // Shown every byte that comes in on the line once, as it is taken in from
   // the system, whoever reads it or throws it away unread (an emptied
-  // buffer). Empty: none. It must not use the port. While it is set, no
-  // wake threshold holds bytes back: a wait is woken by the first bytes that
-  // come, so they are heard as they come, not with the rest of a reply.
-  using HeardFn = std::function<void(const QByteArray& bytes)>;
+  // buffer). Empty: none. It must not use the port. It answers how many
+  // bytes more could bring what it listens for (at least 1): while it is
+  // set, no wake threshold holds back more than that, so a wait is woken by
+  // the bytes it listens for as they come, not with the rest of a reply.
+  using HeardFn = std::function<int(const QByteArray& bytes)>;
   void setHeard(HeardFn heard);
   // Asked before every write, outside any read of the port: it may close the
   // port (CloseSoon), and then nothing is written. Empty: none.
@@ -157,7 +161,10 @@ class CommControl : public QObject {
   void raise(int event);
   void noteWritten(qint64 bytes);
   void noteTakenIn();
+  QByteArray takeFromPortObject(qint64 most);
   void noteDiscarded();
+  void hear(const QByteArray& bytes);
+  void applyWakeThreshold();
   bool applySettings(const LineSettings& s);
 
   QSerialPort port_;
@@ -178,7 +185,11 @@ class CommControl : public QObject {
   int deviceLock_ = -1;  // descriptor holding the device's lock while open
   bool polling_ = false;
   int savedVmin_ = -1;  // the port's own VMIN while a wake threshold is set
-  qint64 heldNoted_ = 0;  // bytes held by the port object, as last told to the line observers
+  static constexpr int VminOwn = -1, VminUnknown = -2;
+  int appliedVmin_ = VminOwn;  // the VMIN last set on the line, or one of those
+  int wakeAsked_ = 0;          // the wake threshold of the wait under way; 0: none
+  int heardWakeWithin_ = 1;    // the bytes more the listener waits for
+  QByteArray held_;  // taken in from the port object, not yet read, oldest first
   HeardFn heard_;
   std::function<void()> beforeSend_;
 };

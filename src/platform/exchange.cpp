@@ -62,9 +62,11 @@ WaitEnd AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t r
     // One millisecond past the deadline: the wait ends once it has passed.
     WaitOnPort(port, rules.yield, deadline - monotonicMs() + 1);
     // Above a few dozen bytes, a wake threshold makes the system hand over
-    // what it holds a few dozen bytes a read: once bytes came, it is lifted
-    // and the rest is taken in one read, not one turn of the wait per piece.
-    if (knownLength && port.BytesHeld() > heldBefore && port.BytesHeld() < rules.awaitBytes) {
+    // what it holds a few dozen bytes a read: once fewer bytes came than it
+    // held back for, it is lifted and the rest is taken in one read, not one
+    // turn of the wait per piece.
+    const int came = port.BytesHeld() - heldBefore;
+    if (knownLength && came > 0 && came < port.WakeThreshold() && port.BytesHeld() < rules.awaitBytes) {
       port.setWakeThreshold(0);
       port.Poll();
     }

@@ -329,8 +329,9 @@ class Comm : public QWidget {
   // "NO CARRIER" is that line ending what came, with the line silent after
   // it. Bytes of a reply the program asked for are data: a reply goes on
   // after whatever its data spells (the replies that can hold the words end
-  // in a framing byte), so no silence follows data that spells them.
-  void hearModem(const QByteArray& bytes);
+  // in a framing byte), so no silence follows data that spells them. Answers
+  // the fewest bytes more that could end what came with the words.
+  int hearModem(const QByteArray& bytes);
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);
 

@@ -360,6 +360,15 @@ const QByteArray kNoCarrierLine = QByteArrayLiteral("\r\nNO CARRIER\r\n");
 // time-out.
 constexpr std::int64_t kModemWordsQuietMs = 250;
 
+// The fewest bytes more after which the words could end what came: those
+// the words lack after the longest start of them that ends `tail`.
+int BytesToEndWithTheWords(const QByteArray& tail) {
+  const qsizetype words = kNoCarrierLine.size();
+  for (qsizetype k = std::min(tail.size(), words - 1); k > 0; --k)
+    if (tail.endsWith(QByteArrayView(kNoCarrierLine).first(k))) return int(words - k);
+  return int(words);
+}
+
 }  // namespace
 
 bool Comm::CallLost() const {
@@ -373,7 +382,7 @@ bool Comm::lastCallLostHere() const {
 void Comm::startCallWatch() {
   heardTail_.clear();
   lastHeardMs_ = monotonicMs();
-  comctrl_.setHeard([this](const QByteArray& bytes) { hearModem(bytes); });
+  comctrl_.setHeard([this](const QByteArray& bytes) { return hearModem(bytes); });
   // Nothing goes into a call that is over: the modem in command mode would
   // take it, and what it answers would hide its words.
   comctrl_.setBeforeSend([this] { noticeCallEnd(true); });
@@ -388,13 +397,15 @@ void Comm::stopCallWatch() {
 }
 
 // The words may come split between two reads.
-void Comm::hearModem(const QByteArray& bytes) {
+int Comm::hearModem(const QByteArray& bytes) {
   if (!cfg().Connected || dialling_ || hangingUp_) {  // their own replies
     heardTail_.clear();
-    return;
+  } else {
+    const qsizetype keep = kNoCarrierLine.size();
+    heardTail_ = bytes.size() >= keep ? bytes.last(keep) : (heardTail_ + bytes).right(keep);
+    lastHeardMs_ = monotonicMs();
   }
-  heardTail_ = (heardTail_ + bytes).right(kNoCarrierLine.size());
-  lastHeardMs_ = monotonicMs();
+  return BytesToEndWithTheWords(heardTail_);
 }
 
 bool Comm::modemSaidNoCarrier(bool wait) {
@@ -414,9 +425,9 @@ bool Comm::modemSaidNoCarrier(bool wait) {
 
 bool Comm::CallEnded() {
   if (!openedOnCall_) return false;
-  // The modem's words that came since the last read are heard now, and a
-  // carrier that dropped a moment ago counts before the next look of the watch.
-  if (cfg().Connected && !dialling_ && !hangingUp_) comctrl_.Poll();
+  // A carrier that dropped a moment ago counts before the next look of the
+  // watch, and the modem's words that came since the last read are heard
+  // first (modemSaidNoCarrier).
   noticeCallEnd(true);
   return !CallUp();
 }

@@ -469,6 +469,51 @@ TEST_F(CommControlTest, PacedLongReplyArrivesWhole) {
   EXPECT_LT(clock.elapsed(), 15000);  // it ended with the reply's last byte, not at the deadline
 }
 
+// A listener on the real clock, the reply paced slowly (2400 bit/s): the
+// bytes it says it waits for wake a wait held back for a whole reply (the
+// wait gives up once it has heard some, long before the 255 bytes the
+// threshold alone would hold back for), and it hears every byte once, in
+// order, whether the bytes are read whole, read a few at a time, looked at,
+// thrown away by an emptied buffer or by the closing port.
+TEST_F(CommControlTest, AListenerHearsEachByteOnceAndItsBytesWakeAWait) {
+  setMonotonicClock(nullptr);
+  Bytes reply(600);
+  for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = std::uint8_t(i * 13 + i / 256);
+  sim_.addRule({0xA5, 0x02, 0x5A}, reply);
+  sim_.setLineRate(2400);
+  Open();
+  QByteArray heard;
+  port_.setHeard([&](const QByteArray& bytes) {
+    heard += bytes;
+    return 5;
+  });
+  ExchangeSpec rules;
+  rules.waitMs = 20000;
+  rules.awaitBytes = int(reply.size());
+  rules.fullWait = false;
+  rules.giveUp = [&] { return !heard.isEmpty(); };
+  const ExchangeResult r = RunExchange(port_, QByteArray("\xA5\x02\x5A", 3), rules, nullptr);
+  EXPECT_EQ(r.status, ExchangeStatus::GivenUp);
+  EXPECT_LT(heard.size(), 255) << "woken by the listener's bytes, not the threshold";
+
+  QByteArray read = port_.Input();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() + port_.InBufferCount() >= 300; }, 20000));
+  port_.setInputLen(7);
+  read += port_.Input();
+  port_.setInputLen(0);
+  EXPECT_EQ(port_.Peek().size(), port_.BytesHeld()) << "looking hears nothing twice";
+  read += port_.Input();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() + port_.InBufferCount() >= 450; }, 20000));
+  ASSERT_EQ(port_.setInBufferCount(0), 0);  // thrown away unread
+  ASSERT_TRUE(QTest::qWaitFor([&] { return port_.InBufferCount() > 0; }, 20000));
+  QTest::qWait(100);
+  port_.setPortOpen(false);  // what comes later stays unheard in the line
+  EXPECT_GE(heard.size(), 450);
+  EXPECT_EQ(heard, ToQ(reply).first(heard.size())) << "each byte once, in order";
+  EXPECT_EQ(heard.first(read.size()), read);
+  port_.setHeard({});
+}
+
 TEST_F(CommControlTest, DroppedLineClosesThePort) {
   Open();
   int lost = 0;
