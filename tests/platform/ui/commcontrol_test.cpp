@@ -501,7 +501,9 @@ TEST_F(CommControlTest, AListenerHearsEachByteOnceAndItsBytesWakeAWait) {
   port_.setInputLen(7);
   read += port_.Input();
   port_.setInputLen(0);
-  EXPECT_EQ(port_.Peek().size(), port_.BytesHeld()) << "looking hears nothing twice";
+  // Bytes go on arriving meanwhile: a second look holds the first.
+  const QByteArray looked = port_.Peek();
+  EXPECT_TRUE(port_.Peek().startsWith(looked)) << "looking takes nothing away";
   read += port_.Input();
   ASSERT_TRUE(QTest::qWaitFor([&] { return read.size() + port_.InBufferCount() >= 450; }, 20000));
   ASSERT_EQ(port_.setInBufferCount(0), 0);  // thrown away unread
