@@ -24,6 +24,11 @@ constexpr int TransferSetUp = 0, TransferSending = 1, TransferGivenUp = 3;
 
 const QString CallLostError = QStringLiteral("Telephone Connection Lost");
 const QString IncompleteTitle = QStringLiteral("Download Incomplete");
+// A reading whose time counts back over records that did not come, each as
+// one interval, lies earlier by any stretch the logger skipped among them.
+const QString CountedOverMissingText = QStringLiteral(
+    " Some readings are dated by counting each record that did not come as one logging interval: "
+    "if logging stopped for a while among those records, those readings were taken earlier than shown.");
 
 const QString NotLoggedYet = QStringLiteral(
     "No data has been logged yet. Please wait until at least one interval has passed.");
@@ -550,12 +555,14 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   return true;
 }
 
-void Retrieval::TellWhatTheCutGave(int logsShown) const {
+void Retrieval::TellWhatTheCutGave(int logsShown, int logsCountedOverMissing) const {
   host_.Ended();
   if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
   // After "Received Bad Data" the question was the box: a log of all that came needs no other.
   if (cut_ == TransferCut::BadData && logsShown > 0) return;
-  host_.ShowWarning(EndShortText(cut_, cutError_, cutAt_, true, logsShown > 0), IncompleteTitle);
+  QString text = EndShortText(cut_, cutError_, cutAt_, true, logsShown > 0);
+  if (logsShown > 0 && logsCountedOverMissing > 0) text += CountedOverMissingText;
+  host_.ShowWarning(text, IncompleteTitle);
 }
 
 }  // namespace zurozi

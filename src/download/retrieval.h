@@ -140,8 +140,9 @@ class Retrieval {
   QString IncompleteMark() const;
   // Once what came of a transfer that ended short is decoded: one box (none
   // when silent) says why and how far it came, and whether a log shows the
-  // part that came or nothing can be displayed.
-  void TellWhatTheCutGave(int logsShown) const;
+  // part that came or nothing can be displayed, and whether the times of
+  // some of its readings count back over records that did not come.
+  void TellWhatTheCutGave(int logsShown, int logsCountedOverMissing = 0) const;
   // The decoder step that follows a finished transfer (2 to 7).
   std::int16_t DecoderIndex() const;
   // The decoder step that follows a chosen log file (6 or 8).

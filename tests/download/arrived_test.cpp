@@ -208,12 +208,11 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
       {"KVX: two samples a record", logmode::KvxLogger, 5, 10, 10, {}, {}},
       {"a marker whose next record did not come", logmode::QuillfinLogger, 6, 5, 5, {}, 5},
       // Its time is counted back over records that did not come, each one
-      // interval: the mark lies at that time or before (a marker among
-      // them), and at the running clock or after (a pause). The two lie 4.5
-      // hours apart: the records from it on cannot be dated. Where they
-      // agree (the logger logged until the download), its box and the
-      // records after it follow.
-      {"a battery mark that came, the logger paused there", logmode::QuillfinLogger, 12, 10, 10, 10, {}},
+      // interval, as the whole log counts them: its box and the records
+      // after it follow, whether the logger paused there (4.5 hours) or
+      // logged until the download.
+      {"a battery mark that came, the logger paused there", logmode::QuillfinLogger, 12, 10 + 9 + 2, 10 + 9 + 2, 10,
+       {}},
       {"a battery mark that came", logmode::QuillfinLogger, 12, 10 + 9 + 2, 10 + 9 + 2, 10, {}, true},
       {"nothing", logmode::QuillfinLogger, 0, 0, 0, {}, {}},
   };
@@ -254,8 +253,8 @@ TEST(ArrivedImage, LoggersEndAtTheLastRecordThatCame) {
 // link: what came of the older part is decoded, then the newer part (the
 // whole ring's last records), which came first, each at the whole ring's
 // times. Counted back from the download (firmware 1.08), what came of the
-// older part would be counted over records that did not come, any of which
-// may have been a marker: only the newer part is shown.
+// older part is counted over the records that did not come, each as one
+// interval, as the whole ring counts them.
 TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
   DeclaredLoggerLog log = sim::WrappedQuillfinRing(At(2011, 1, 1, 0, 0, 0));
   // It logged until the download, whose header came half a minute after its newest record.
@@ -275,7 +274,7 @@ TEST(ArrivedImage, WrappedLoggerKeepsWhatCameOfBothParts) {
     for (int p = 1; p <= 3; ++p) {
       const LogPointArray& c = Points(*cut.Log, p, 1);
       const LogPointArray& w = Points(*whole.Log, p, 1);
-      const std::int32_t older = firmware > 108 ? 50 : 0;
+      const std::int32_t older = 50;
       ASSERT_EQ(c.Count(), older + Newer);
       for (std::int32_t i = 1; i <= c.Count(); ++i) {
         const std::int32_t j = i <= older ? i : w.Count() - (older + Newer) + i;

@@ -242,12 +242,10 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"area-velocity: cut in the older part", [] { return WrappedAreaVelocityCut(100002); },
        23975 - (126958 - 100002) / 4 + 2000 + 1, false},
       // The mark's time counts back over records that did not come, each one
-      // interval: it lies at that time or before, and at the running clock
-      // or after. Those lie 4.5 hours apart (the logger paused there, or a
-      // marker stood among what did not come): what came from it on cannot
-      // be dated.
-      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 10, true},
-      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 20, true},
+      // interval, as the whole log counts them: the logger paused there 4.5
+      // hours, and the records from it on follow its box.
+      {"Quillfin: cut after the battery mark", [=] { return MarkedLogCut(quillfin, 12); }, 12 + 9, true, true},
+      {"KVX: cut after the battery mark", [=] { return MarkedLogCut(kvx, 12); }, 2 * 12 + 9, true, true},
       {"Quillfin: cut before the battery mark", [=] { return MarkedLogCut(quillfin, 8); }, 8, true},
       // The newer part is dated as the whole ring dates it, after what came
       // of the older part: at its place in the run, or counted back from the
@@ -259,36 +257,36 @@ TEST(ArrivedImage, CutLogsKeepOnlyTheWholeLogsPoints) {
       {"Quillfin ring: cut before the wrap, what came of the newer part",
        [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 121)), 300); }, 75, false},
       // Counted back from the download: the write position tells how many
-      // records lie between each record that came and the newest, but any
-      // that did not come may have been a marker: only what is counted back
-      // over records that came is dated, the newer part that came whole.
+      // records lie between each record that came and the newest, each that
+      // did not come counted as one interval, as the whole ring counts it.
       {"Quillfin ring counted back: what came of the older part, then the newer part",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 100, false},
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 400 + 4 * 50 + 3); }, 50 + 100, false},
       {"Quillfin ring counted back: cut before the wrap, what came of the newer part",
-       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 0, false},
+       [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 300); }, 75, false},
       {"Quillfin ring counted back: cut at the first record", [=] { return LoggerCut(Unmarked(MarkedRing(quillfin, 108)), 0); },
        0, false},
       // A battery mark in the newer part, whose time counts back over
-      // records that did not come: the records before it cannot be dated
-      // (the whole ring dates them on from the older part, which did not
-      // come; counted back from the mark they would lie later by the pause
-      // there), nor those from it on (its time is only a bound): no log.
+      // records that did not come: the records before it are dated on from
+      // the older part, which did not come, each of its records one
+      // interval; those from it on from the mark's time.
       {"Quillfin ring: cut before the wrap, the newer part with its mark",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 0, true},
+       [=] { return LoggerCut(MarkedRing(quillfin, 121), 300); }, 75 + 9, true, true},
       // A battery mark in the older part (at its 200th record) stands for a
       // pause: the whole ring dates the records after it, the newer part
       // among them, from the mark's time; the newer part, which came whole,
       // is counted back from the download as the whole ring counts it.
       {"Quillfin ring: paused at a mark in the older part that did not come",
        [=] { return LoggerCut(MarkedRing(quillfin, 121, 400 + 4 * 200), 400 + 4 * 50 + 3); }, 50 + 100, true},
-      // What came of the older part from the mark on cannot be dated: the
-      // mark's time counts back over records that did not come.
+      // What came of the older part from the mark on is dated by the mark's
+      // time, counted back over records that did not come.
       {"Quillfin ring: paused at a mark in the older part that came",
-       [=] { return LoggerCut(MarkedRing(quillfin, 121, 400 + 4 * 200), 400 + 4 * 300 + 3); }, 200 + 100, true},
+       [=] { return LoggerCut(MarkedRing(quillfin, 121, 400 + 4 * 200), 400 + 4 * 300 + 3); }, 300 + 100 + 9, true,
+       true},
       {"KVX ring: paused at a mark in the older part that did not come",
        [=] { return LoggerCut(MarkedRing(kvx, 121, 400 + 4 * 200), 400 + 4 * 50 + 3); }, 2 * (50 + 100), true},
       {"KVX ring: paused at a mark in the older part that came",
-       [=] { return LoggerCut(MarkedRing(kvx, 121, 400 + 4 * 200), 400 + 4 * 300 + 3); }, 2 * (200 + 100), true},
+       [=] { return LoggerCut(MarkedRing(kvx, 121, 400 + 4 * 200), 400 + 4 * 300 + 3); }, 2 * (300 + 100) + 9, true,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -290,41 +290,45 @@ TEST(LoggerTimeBase, BatteryMarkCountsBackFromTheDownload) {
 // lie between each record that came and the newest, and each that did not
 // come counts one interval. The times are the whole ring's, unless a marker
 // is among the records that did not come: its 7 intervals cannot be seen.
-// So for a ring dated by counting back from the download (firmware 1.08), and
-// so for a battery mark's time whatever the firmware: such a time is only a
-// bound. The newer part has a time only where its count ran over records
-// that came.
+// So for a ring dated by counting back from the download (firmware 1.08), for
+// a battery mark's time whatever the firmware, and for the count back over
+// the newer part, which is whole only where every record it counts came; a
+// battery mark in the newer part leaves it no count back.
 TEST(LoggerTimeBase, ACountBackOverRecordsThatDidNotComeCountsEachAsOneInterval) {
   struct Case {
     const char* what;
     int firmware;
     std::int32_t arrivedEnd;
     double firstLater;  // intervals the first record lies after the whole ring's
-    bool newerTold;     // the newer part's time is the whole ring's; else none (a count over what did not come)
   };
   const Case cases[] = {
-      {"older part cut past its marker", 108, 400 + 4 * 10, 0, true},
-      {"older part cut before its marker", 108, 400 + 4, 6, true},
-      {"newer part cut", 108, 300, 6, false},
-      {"nothing came", 108, 0, 6, false},
-      {"dated from the start", 121, 300, 0, false},
+      {"older part cut past its marker", 108, 400 + 4 * 10, 0},
+      {"older part cut before its marker", 108, 400 + 4, 6},
+      {"newer part cut", 108, 300, 6},
+      {"nothing came", 108, 0, 6},
+      {"dated from the start", 121, 300, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     DeclaredLoggerLog log = FullRing(c.firmware);
+    const MemoryImage plain = sim::BuildLoggerImage(log);
     log.BatteryMark = 200;  // in the newer part
     const MemoryImage whole = sim::BuildLoggerImage(log);
-    MemoryImage cut = whole;
-    cut.ArrivedEnd = c.arrivedEnd;
+    MemoryImage cut = whole, plainCut = plain;
+    cut.ArrivedEnd = plainCut.ArrivedEnd = c.arrivedEnd;
     const BoundedReader mem(whole.LogMemory);
     const LoggerTimeBase base = LoggerPasses(whole, LoggerFamily::Quillfin, 0);
     EXPECT_EQ(base.CountedBack, c.firmware <= 108);
     EXPECT_DOUBLE_EQ(LoggerFirstRecordSeconds(cut, mem, base, LoggerFamily::Quillfin),
                      LoggerFirstRecordSeconds(whole, mem, base, LoggerFamily::Quillfin) +
                          c.firstLater * base.IntervalSeconds);
-    const std::optional<double> newer = LoggerNewerPartSeconds(cut, mem, base, LoggerFamily::Quillfin);
-    if (c.newerTold) EXPECT_EQ(newer, LoggerNewerPartSeconds(whole, mem, base, LoggerFamily::Quillfin));
-    else EXPECT_FALSE(newer);
+    const std::optional<LoggerCountedTime> back = LoggerNewerPartBack(plainCut, mem, base);
+    const std::optional<LoggerCountedTime> wholeBack = LoggerNewerPartBack(plain, mem, base);
+    ASSERT_TRUE(back && wholeBack);
+    EXPECT_DOUBLE_EQ(back->Seconds, wholeBack->Seconds);  // the marker lies in the older part
+    EXPECT_EQ(back->Whole, c.arrivedEnd >= plain.EndBeforeWrap);
+    EXPECT_TRUE(wholeBack->Whole);
+    EXPECT_FALSE(LoggerNewerPartBack(cut, mem, base)) << "a battery mark in the newer part";
     EXPECT_DOUBLE_EQ(LoggerBatteryMarkTime(cut, mem, base).Seconds, LoggerBatteryMarkTime(whole, mem, base).Seconds);
     // The mark lies at its time or before where its count ran over records that did not come.
     EXPECT_EQ(LoggerBatteryMarkTime(cut, mem, base).AtMost, c.arrivedEnd < 400);

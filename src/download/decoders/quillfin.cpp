@@ -119,33 +119,8 @@ class QuillfinRules : public LoggerFamilyRules {
     c.DriftCountdown = std::abs(c.DriftPeriod);
   }
 
-  void Sample(LoggerRun& run, const LoggerRecord& record) override {
-    LoggerCursor& c = run.C;
-    if (c.DriftPeriod > 0 && --c.DriftCountdown <= 0) {
-      c.DriftCountdown = c.DriftPeriod;
-      c.ReadAddress += zrec::RecordSize;
-      return;
-    }
-    for (;;) {
-      Read(run, record);
-      ++c.RunningPointCount;
-      for (int p = 1; p <= Panes; ++p) {
-        run.PutSample(p, c.Readings[std::size_t(p)]);
-        run.NoteRange(p, c.Readings[std::size_t(p)]);
-      }
-      run.NextInterval();
-      if (c.DriftPeriod < 0 && --c.DriftCountdown <= 0) {
-        c.DriftCountdown = -c.DriftPeriod + 1;
-        // The same readings once more, one interval later, unless that would
-        // date the last record at or after the download (a log dated back
-        // from the download ends before it whatever is repeated).
-        const double last = c.SampleTime + double(RecordsLeft(run)) * run.Base.IntervalSeconds;
-        if (c.NewestAtDownload || last < run.Base.DownloadSeconds) continue;
-      }
-      break;
-    }
-    c.ReadAddress += zrec::RecordSize;
-  }
+  void Sample(LoggerRun& run, const LoggerRecord& record) override { Take(run, &record); }
+  void PassOver(LoggerRun& run) override { Take(run, nullptr); }
 
   void MarkerCounted(LoggerRun& run, const LoggerRecord& record) override {
     if (record.B[1] <= zrec::MarkerCountLimit) run.C.DriftCountdown -= record.Count24();
@@ -193,6 +168,38 @@ class QuillfinRules : public LoggerFamilyRules {
   }
 
  private:
+  // A sample record, or (none) one that did not come, which moves the clock
+  // as a sample record does, without points; the clock correction counts both.
+  void Take(LoggerRun& run, const LoggerRecord* record) {
+    LoggerCursor& c = run.C;
+    if (c.DriftPeriod > 0 && --c.DriftCountdown <= 0) {
+      c.DriftCountdown = c.DriftPeriod;
+      c.ReadAddress += zrec::RecordSize;
+      return;
+    }
+    for (;;) {
+      if (record) {
+        Read(run, *record);
+        ++c.RunningPointCount;
+        for (int p = 1; p <= Panes; ++p) {
+          run.PutSample(p, c.Readings[std::size_t(p)]);
+          run.NoteRange(p, c.Readings[std::size_t(p)]);
+        }
+      }
+      run.NextInterval();
+      if (c.DriftPeriod < 0 && --c.DriftCountdown <= 0) {
+        c.DriftCountdown = -c.DriftPeriod + 1;
+        // The same readings once more, one interval later, unless that would
+        // date the last record at or after the download (a log dated back
+        // from the download ends before it whatever is repeated).
+        const double last = c.SampleTime + double(RecordsLeft(run)) * run.Base.IntervalSeconds;
+        if (c.NewestAtDownload || last < run.Base.DownloadSeconds) continue;
+      }
+      break;
+    }
+    c.ReadAddress += zrec::RecordSize;
+  }
+
   // A wrapped memory holds the newest records of a long run, each at its
   // place in the run (LoggerFirstPlace), and each marker in it stands for
   // the intervals it tells. The newest was taken less than one of the
@@ -203,13 +210,14 @@ class QuillfinRules : public LoggerFamilyRules {
   // computer's clock from the start to the download, the newest put half an
   // interval before it, and every record is dated at its place by that
   // measure, none dropped or repeated. A measure further off than a clock
-  // drifts is no drift, and the logger's timing stays; so does the timing of
-  // a ring that did not come whole, whose records that did not come may have
-  // been markers: the newest's place cannot be told.
+  // drifts is no drift, and the logger's timing stays. In a ring that did
+  // not come whole each record that did not come counts as one sample: a
+  // marker among them would put the newest later in the run, and every
+  // record so measured earlier.
   void DateRing(LoggerRun& run) {
     const MemoryImage& im = run.Image;
     LoggerTimeBase& base = run.Base;
-    if (im.DownloadTime == 0 || std::int64_t(im.ArrivedEnd) <= std::int64_t(im.EndAddress)) return;
+    if (im.DownloadTime == 0) return;
     const double newest = LoggerNewestPlace(im, base) + MarkerStretch(run);
     const double download = base.HeaderArrivedSeconds;
     const double taken = LoggerRecordSeconds(im, base, newest);
@@ -218,16 +226,19 @@ class QuillfinRules : public LoggerFamilyRules {
     measured.StepSeconds = (download - LoggerRecordSeconds(im, base, 0)) / (newest + 0.5);
     if (!(std::abs(measured.StepSeconds / base.IntervalSeconds - 1) <= MaxDriftShare)) return;
     run.C.SampleTime = LoggerRecordSeconds(im, measured, LoggerFirstPlace(im, measured));
+    run.C.CountedOverMissing = std::int64_t(im.ArrivedEnd) <= std::int64_t(im.EndAddress);
     base = measured;
   }
 
-  // The intervals the markers decoded stand for beyond their slots.
+  // The intervals the markers decoded stand for beyond their slots; those
+  // that did not come are not known.
   static double MarkerStretch(const LoggerRun& run) {
     double stretch = 0;
     for (const std::optional<LoggerPass>& pass : {std::optional<LoggerPass>(run.Base.FirstPass), run.Base.SecondPass}) {
       if (!pass) continue;
       // A marker in one of the last two records of a pass is not drawn.
       for (std::int64_t a = pass->First; a < pass->Last - zrec::RecordSize; a += zrec::RecordSize) {
+        if (a + zrec::RecordSize > run.Image.ArrivedEnd) break;
         const LoggerRecord r = ReadLoggerRecord(run.Memory, a);
         if (r.IsMarker()) stretch += double(r.MarkerIntervals()) - 1;
       }

@@ -243,30 +243,18 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
   return LoggerRecordSeconds(image, base, LoggerFirstPlace(image, base));
 }
 
-std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
-                                             const LoggerTimeBase& base, LoggerFamily family) {
+std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, const BoundedReader& memory,
+                                                     const LoggerTimeBase& base) {
   const std::int64_t start = image.StartAddress, wrap = image.EndBeforeWrap;
-  // A battery mark in the newer part (one at address 0 sits at the oldest
-  // record) ends the count back: the logger may have paused there.
+  if (wrap <= start) return std::nullopt;
+  // A battery mark at address 0 sits at the oldest record, not here.
   const std::int64_t mark = LoggerBatteryMarkAddress(image.LogHeader);
-  const bool markInNewerPart = mark != zrec::NoBatteryMark && mark > start && mark < wrap;
-  const std::int64_t to = markInNewerPart ? mark : wrap;
-  double from = base.DownloadSeconds;
-  bool bound = !LoggerRecordsArrived(image, start, to);
-  if (markInNewerPart) {
-    const LoggerBatteryMark m = LoggerBatteryMarkTime(image, memory, base);
-    from = m.Seconds;
-    bound = bound || m.AtMost;
-  }
-  const double back =
-      CheckedClock(from - double(LoggerCountBack(image, memory, start, to, base.SamplesPerRecord)) * base.StepSeconds);
-  if (LoggerFirstRecordCountsBack(image, family)) {
-    if (bound) return std::nullopt;
-    return back;
-  }
-  const double placed = LoggerRecordSeconds(image, base, RingPlace(image, base, start));
-  if ((bound || markInNewerPart) && back - placed > base.StepSeconds) return std::nullopt;
-  return std::max(placed, back);
+  if (mark != zrec::NoBatteryMark && mark > start && mark < wrap) return std::nullopt;
+  LoggerCountedTime t;
+  t.Whole = LoggerRecordsArrived(image, start, wrap);
+  t.Seconds = CheckedClock(base.DownloadSeconds -
+                           double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds);
+  return t;
 }
 
 bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base) {

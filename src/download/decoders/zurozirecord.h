@@ -171,23 +171,21 @@ double LoggerFirstPlace(const MemoryImage& image, const LoggerTimeBase& base);
 double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& memory, const LoggerTimeBase& base,
                                 LoggerFamily family);
 
-// The time of the first record below the write position of a wrapped memory
-// (the newer part, which comes over the link first) when the older part did
-// not come whole, as the whole ring dates it. Each record of the older part
-// that did not come may have been a marker, or the battery mark of a pause,
-// standing for more intervals than its slot: the whole ring dates the newer
-// part at its place in the run or later. Counted back from the download over
-// its own records (LoggerCountBack) it lies where the logger took it, up to
-// an interval early, when they all came; the later of the two is taken. A
-// battery mark in the newer part ends that count, and it lies later by any
-// pause there. A count over records that did not come (a cut in the newer
-// part) lies later by any marker among them. Such a count is only a bound:
-// where it and the place part by more than an interval, the time cannot be
-// told (none). A ring dated by counting back from the download
-// (LoggerFirstRecordCountsBack) is dated so, and has no time where the count
-// is only a bound. DecodeFault as above.
-std::optional<double> LoggerNewerPartSeconds(const MemoryImage& image, const BoundedReader& memory,
-                                             const LoggerTimeBase& base, LoggerFamily family);
+// The count back from the download over the newer part of a wrapped memory
+// (the records below the write position, which come over the link first),
+// as LoggerCountBack counts it: the time of its first record when the newest
+// was taken up to an interval before the download. Whole: every record it
+// counts came, so it lies where the logger took that record, up to an
+// interval early, whatever the records that did not come held; otherwise a
+// marker among those that did not come would make it earlier. None when a
+// battery mark lies in the newer part: a pause there would make it late.
+// DecodeFault as above.
+struct LoggerCountedTime {
+  double Seconds = 0;
+  bool Whole = false;
+};
+std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, const BoundedReader& memory,
+                                                     const LoggerTimeBase& base);
 // Whether every record the passes decode came.
 bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base);
 

@@ -24,6 +24,7 @@ double LoggerRun::Day(double seconds) {
 
 // A point lies on the whole second (a measured interval need not be whole).
 void LoggerRun::PutSample(int pane, float value) {
+  if (C.CountedOverMissing) C.ShownOverMissing = true;
   PutPoint(Points(pane), C.RunningPointCount, {Day(std::round(C.SampleTime)), value});
 }
 
@@ -98,6 +99,8 @@ struct LoggerLogDecoder::State {
   // The points after which records were passed over (they did not come, or
   // their time cannot be told): the log's parts end there.
   std::vector<std::int32_t> Breaks;
+  // Records that did not come have been passed over.
+  bool PassedOver = false;
 
   // Runs op; a failure rolls the cursor and the points back and is counted.
   template <class Op>
@@ -149,64 +152,108 @@ struct LoggerLogDecoder::State {
     return !drawnMarker || arrived(a + zrec::RecordSize);
   }
 
-  // Whether the record at the read address is decoded next, after the read
-  // address has moved to where decoding goes on.
+  // Whether a record is decoded next at the read address. The records that
+  // did not come are passed over first (PassOverMissing); false when none
+  // that came is left.
   bool Timeable() {
-    LoggerCursor& c = Run.C;
-    const bool atMark = c.ReadAddress == c.BatteryMarkAddress;
-    const bool arrived = RecordArrived();
-    if (arrived && (c.ClockKnown || atMark)) return true;
+    if (RecordArrived()) return true;
     End = LoggerLogEnd::CutShort;
-    if (!arrived && !c.WrappedPart) return false;
-    c.ClockKnown = false;
-    if (ResumeAtMark(false)) return true;
-    // The newer part of a wrapped memory came over the line before the older
-    // part: where the older part stops, the newer part follows, dated as the
-    // whole ring dates it.
-    if (c.WrappedPart && NewerPartPlaced()) return Timeable();
-    return ResumeAtMark(true);
+    PassOverMissing();
+    return Run.C.ReadAddress <= Run.C.DataEnd;
   }
 
-  // Moves decoding on to the newer part with the time of its first record;
-  // false when there is none or its time cannot be told.
-  bool NewerPartPlaced() {
+  // The records that did not come are passed over as the whole memory would
+  // date them: each as one ordinary record of its slot, a battery mark among
+  // them moving the clock on to its time where it lies later (a pause), a
+  // marker that came (but not the record after it) for the intervals it
+  // stands for. Decoding goes on at the next record that came, in this pass
+  // or the next; where none is left, the clock has passed over the last slot.
+  void PassOverMissing() {
     LoggerCursor& c = Run.C;
-    const std::optional<LoggerPass>& next = Run.Base.SecondPass;
-    if (!next || next->Last < next->First) return false;
-    std::optional<double> t;
-    try {
-      t = LoggerNewerPartSeconds(Run.Image, Run.Memory, Run.Base, Rules->Family());
-    } catch (const DecodeFault&) {
-      return false;
+    for (;;) {
+      if (c.ReadAddress > c.DataEnd) {
+        if (!NextPass()) return;
+        continue;
+      }
+      if (RecordArrived()) return;
+      // A log that has not wrapped ends before its end address: a slot
+      // there holds no record the logger took.
+      if (!Run.Base.Wrapped && c.ReadAddress >= Run.Image.EndAddress) {
+        c.ReadAddress = c.DataEnd + zrec::RecordSize;
+        continue;
+      }
+      PassOverRecord();
+      Bytes += zrec::RecordSize;
     }
-    if (!t) return false;
-    End = LoggerLogEnd::CutShort;
-    c.ReadAddress = next->First;
-    c.DataEnd = next->Last;
-    c.WrappedPart = false;
-    c.SampleTime = *t;
-    c.ClockKnown = true;
-    return true;
   }
 
-  // With the clock unknown, decoding goes on at a battery mark ahead whose
-  // time can be told: in this pass, or (nextPass) in the newer part of a
-  // wrapped memory; false when there is none.
-  bool ResumeAtMark(bool nextPass) {
+  void PassOverRecord() {
     LoggerCursor& c = Run.C;
-    const std::int64_t m = c.BatteryMarkAddress;
-    if (m == zrec::NoBatteryMark || m + zrec::RecordSize > Run.Image.ArrivedEnd) return false;
-    if (!nextPass) {
-      if (m < c.ReadAddress || m > c.DataEnd) return false;
-      c.ReadAddress = m;
+    PassedOver = true;
+    if (c.ReadAddress == c.BatteryMarkAddress) {
+      c.SampleTime += MarkGap();  // the record at the mark follows
+      return;
+    }
+    const std::int64_t a = c.ReadAddress;
+    if (a + zrec::RecordSize <= Run.Image.ArrivedEnd) {
+      const LoggerRecord r = ReadLoggerRecord(Run.Memory, a);
+      if (r.IsMarker()) {
+        c.ReadAddress += zrec::RecordSize;
+        // A marker in one of the last two records of a pass is not drawn.
+        if (a >= c.DataEnd - zrec::RecordSize) return;
+        Rules->MarkerCounted(Run, r);
+        c.SampleTime += double(r.MarkerIntervals()) * Run.Base.StepSeconds;
+        return;
+      }
+    }
+    Rules->PassOver(Run);
+  }
+
+  // The newer part of a wrapped memory follows its older part. Where records
+  // of the older part did not come, the clock has counted each as one record;
+  // the count back from the download over the newer part tells more where it
+  // lies later (a marker among the records that did not come, a logger's
+  // clock that lags), and the later of the two is taken. Counted over records
+  // that all came, the time lies within an interval of the time the logger
+  // took the record, whichever is taken. A ring counted back from the
+  // download has that count as its clock already.
+  bool NextPass() {
+    LoggerCursor& c = Run.C;
+    if (!c.WrappedPart) return false;
+    const LoggerPass& next = *Run.Base.SecondPass;
+    c.ReadAddress = next.First;
+    c.DataEnd = next.Last;
+    c.WrappedPart = false;
+    if (!PassedOver) return true;
+    std::optional<LoggerCountedTime> back;
+    try {
+      back = LoggerNewerPartBack(Run.Image, Run.Memory, Run.Base);
+    } catch (const DecodeFault&) {
       return true;
     }
-    const std::optional<LoggerPass>& next = Run.Base.SecondPass;
-    if (!c.WrappedPart || !next || m < next->First || m > next->Last) return false;
-    c.ReadAddress = m;
-    c.DataEnd = next->Last;
-    c.WrappedPart = false;
+    if (!back) return true;
+    if (!Run.Base.CountedBack && back->Seconds > c.SampleTime) {
+      c.SampleTime = back->Seconds;
+      c.CountedOverMissing = !back->Whole;
+    } else if (back->Whole) {
+      c.CountedOverMissing = false;
+    }
     return true;
+  }
+
+  // The gap at the battery mark, which is then cleared: its time is counted
+  // back from the download, the newest record one interval before it, so it
+  // lies up to an interval before the time the logger took the record at the
+  // mark. A mark timed after the running clock is a pause in logging, and the
+  // clock moves on to it; one timed before that clock is no pause: the gap
+  // has no length and the clock runs on, so the records before and after the
+  // mark keep the timing of the start.
+  double MarkGap() {
+    LoggerCursor& c = Run.C;
+    const double duration = std::max(0.0, c.BatteryMarkSeconds - c.SampleTime);
+    c.BatteryMarkAddress = zrec::NoBatteryMark;
+    if (duration > 0) c.CountedOverMissing = c.BatteryMarkAtMost;
+    return duration;
   }
 
   bool SetUp();
@@ -233,13 +280,14 @@ bool LoggerLogDecoder::State::SetUp() {
   // the header's, a battery mark is left out, the clock goes uncorrected.
   // A battery mark's time that counts back over records that did not come
   // counts them as their write position places them (LoggerCountBack).
+  PassedOver = false;
   std::vector<Outcome> parts;
   parts.push_back(Guard([&] { c.SampleTime = LoggerHeaderStartSeconds(im.LogHeader) + zrec::FirstRecordDelaySeconds; }));
   if (r.Base.Wrapped || r.Base.FirstPass.First > im.StartAddress)  // a ring, or first records left out
     parts.push_back(Guard([&] { c.SampleTime = LoggerFirstRecordSeconds(im, r.Memory, r.Base, Rules->Family()); }));
   // Counted back over records that did not come, any of which may have been
-  // a marker, the first record lies at that time or before: it cannot be told.
-  if (r.Base.CountedBack && !LoggerDecodedArrived(im, r.Base)) c.ClockKnown = false;
+  // a marker, the first record lies at that time or before.
+  if (r.Base.CountedBack && !LoggerDecodedArrived(im, r.Base)) c.CountedOverMissing = true;
   if (LoggerBatteryMarkAddress(im.LogHeader) != zrec::NoBatteryMark) {
     parts.push_back(Guard([&] {
       const LoggerBatteryMark m = LoggerBatteryMarkTime(im, r.Memory, r.Base);
@@ -265,34 +313,9 @@ bool LoggerLogDecoder::State::SetUp() {
   return true;
 }
 
-// The mark's time is counted back from the download, the newest record one
-// interval before it, so it lies up to an interval before the time the
-// logger took the record at the mark. A mark timed after the clock that runs
-// on from the records before it is a pause in logging, and the clock moves
-// on to it; one timed before that clock is no pause: the box has no length
-// and the clock runs on, so the records before and after the mark keep the
-// timing of the start.
-//
-// A mark whose count ran over records that did not come lies at its time or
-// before (a marker among them stands for more intervals), and at the running
-// clock or after (a pause): where the two part by more than an interval, or
-// no running clock bounds it, the records from it on cannot be dated and are
-// passed over.
-void LoggerLogDecoder::State::BatteryGap() {
-  LoggerCursor& c = Run.C;
-  const double duration = std::max(0.0, c.BatteryMarkSeconds - c.SampleTime);
-  c.BatteryMarkAddress = zrec::NoBatteryMark;  // drawn once; the record at the mark follows
-  if (c.BatteryMarkAtMost && (!c.ClockKnown || duration > Run.Base.StepSeconds)) {
-    c.ClockKnown = false;
-    return;
-  }
-  if (c.ClockKnown) return Rules->Gap(Run, zrec::LowBatteryCode, duration, true);
-  // The records before the mark could not be timed, so neither can the gap's
-  // start: no box; the mark times the records from it on.
-  Rules->ReadingsAfterGap(Run, ReadLoggerRecord(Run.Memory, c.ReadAddress));
-  c.SampleTime = c.BatteryMarkSeconds;
-  c.ClockKnown = true;
-}
+// The low-battery box of a mark that came, drawn once; the record at the
+// mark follows.
+void LoggerLogDecoder::State::BatteryGap() { Rules->Gap(Run, zrec::LowBatteryCode, MarkGap(), true); }
 
 void LoggerLogDecoder::State::HandleRecord() {
   LoggerCursor& c = Run.C;
@@ -317,13 +340,7 @@ void LoggerLogDecoder::State::HandleRecord() {
 bool LoggerLogDecoder::State::Records() {
   LoggerCursor& c = Run.C;
   if (c.ReadAddress > c.DataEnd) {
-    if (c.WrappedPart) {
-      c.ReadAddress = Run.Base.SecondPass->First;
-      c.DataEnd = Run.Base.SecondPass->Last;
-      c.WrappedPart = false;
-    } else {
-      At = Phase::Finish;
-    }
+    if (!NextPass()) At = Phase::Finish;
     return true;
   }
   for (int n = 0; n < RecordsPerStep && c.ReadAddress <= c.DataEnd; ++n) {
@@ -356,9 +373,15 @@ void LoggerLogDecoder::State::DateBeforeTheDownload() {
   const LoggerCursor& c = Run.C;
   const std::int32_t n = c.RunningPointCount;
   double shift = 0;  // seconds
-  if (c.NewestAtDownload && End == LoggerLogEnd::Complete) shift = Run.Base.DownloadSeconds - c.SampleTime;
+  // A log cut short has its clock passed over the records that did not
+  // come, to the newest slot: it is dated as the whole memory would be.
+  if (c.NewestAtDownload && (End == LoggerLogEnd::Complete || End == LoggerLogEnd::CutShort)) shift = Run.Base.DownloadSeconds - c.SampleTime;
   if (Run.Image.DownloadTime != 0) {
-    const double newestSeconds = std::round(NewestPointDay() * SecondsPerDay * 1000.0) / 1000.0 + shift;
+    double newestSeconds = std::round(NewestPointDay() * SecondsPerDay * 1000.0) / 1000.0;
+    // Cut short, the newest record did not come: the clock has passed over
+    // its slot, and it lies one interval before that clock.
+    if (End == LoggerLogEnd::CutShort) newestSeconds = std::max(newestSeconds, c.SampleTime - Run.Base.StepSeconds);
+    newestSeconds += shift;
     const double ahead = newestSeconds - Run.Base.HeaderArrivedSeconds;
     if (ahead > 0) shift -= std::ceil(ahead);
   }
@@ -443,6 +466,7 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
   r.Log = std::move(s.Result);
   s.Result.reset();
   r.End = s.End;
+  r.TimesCountedOverMissing = r.Log.has_value() && s.Run.C.ShownOverMissing;
   if (!r.Log && s.End == LoggerLogEnd::Complete) r.End = LoggerLogEnd::NoSamples;
   r.Issues = s.All;
   r.ErrorCount = s.Policy.Count();

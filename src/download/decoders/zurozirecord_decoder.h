@@ -35,6 +35,9 @@ struct LoggerDecodeResult {
   // slot it goes to; SensorSerial is the logger's.
   std::optional<DataLog> Log;
   LoggerLogEnd End = LoggerLogEnd::Complete;
+  // Some reading's time counts back over records that did not come, each as
+  // one record: a marker among them would make it earlier.
+  bool TimesCountedOverMissing = false;
   std::vector<DecoderIssue> Issues;  // every failure of the run, in order
   int ErrorCount = 0;
   QString DownloadError;             // "Decompiling Error: n" of the last failure, or empty

@@ -28,7 +28,11 @@ struct LoggerCursor {
   std::int64_t BatteryMarkAddress = zrec::NoBatteryMark;
   double BatteryMarkSeconds = 0;
   bool BatteryMarkAtMost = false;   // the mark lies at BatteryMarkSeconds or before
-  bool ClockKnown = true;           // SampleTime dates the record at ReadAddress
+  // SampleTime was counted back over records that did not come (each as one
+  // record): a marker among them would make it earlier.
+  bool CountedOverMissing = false;
+  // A point was dated so.
+  bool ShownOverMissing = false;
   // The log is dated back from the download: once every record is decoded,
   // the newest lies one interval before it, whatever samples the clock
   // correction dropped or repeated on the way.
@@ -68,6 +72,12 @@ class LoggerFamilyRules {
   virtual void SetUpClock(LoggerRun&) {}
   // A sample record at ReadAddress: its points; moves ReadAddress on.
   virtual void Sample(LoggerRun& run, const LoggerRecord& record) = 0;
+  // A record that did not come, at ReadAddress: SampleTime moves on as over
+  // an ordinary sample record, without points; moves ReadAddress on.
+  virtual void PassOver(LoggerRun& run) {
+    for (int k = 0; k < run.Base.SamplesPerRecord; ++k) run.NextInterval();
+    run.C.ReadAddress += zrec::RecordSize;
+  }
   // A marker has been read (ReadAddress already past it).
   virtual void MarkerCounted(LoggerRun&, const LoggerRecord&) {}
   // The readings after a gap: the record given, read as a sample whatever its kind.

@@ -24,6 +24,8 @@ DecoderOutput& Output() {
 
 const DecoderOutput& DecoderOutputShown() { return Output(); }
 
+void NoteLogCountedOverMissing() { ++Output().LogsCountedOverMissing; }
+
 void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
   for (const DecoderIssue& issue : issues) {
     if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);

@@ -47,9 +47,15 @@ void StartSessionProgress(frm_dwnStatus& window, MemoryImage& image);
 struct DecoderOutput {
   int Logs = 0;
   int Boxes = 0;
+  // Logs placed some of whose readings' times count back over records that
+  // did not come.
+  int LogsCountedOverMissing = 0;
   friend bool operator==(const DecoderOutput&, const DecoderOutput&) = default;
 };
 const DecoderOutput& DecoderOutputShown();
+// The log just placed has readings whose times count back over records that
+// did not come.
+void NoteLogCountedOverMissing();
 
 // A notice box unless the retrieval is unattended.
 void ShowDecoderNotice(const QString& text, int icon, const QString& title);

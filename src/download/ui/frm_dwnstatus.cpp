@@ -283,7 +283,8 @@ void frm_dwnStatus::stepDecoder(std::int16_t index) {
   // decoding, or the program ending, needs no word.
   if (!cancel && !IsClosing(this)) {
     const DecoderOutput& now = DecoderOutputShown();
-    retrieval_->TellWhatTheCutGave(now.Logs - decodedBefore_.Logs);
+    retrieval_->TellWhatTheCutGave(now.Logs - decodedBefore_.Logs,
+                                   now.LogsCountedOverMissing - decodedBefore_.LogsCountedOverMissing);
   }
   closeWindow();
 }

@@ -39,6 +39,12 @@ constexpr int BlockBytes = 128;
 constexpr std::int64_t Capacity = 16384;  // records in 64 KiB
 constexpr std::int64_t TwoHours = 2 * 3600 * 1000;  // ms
 
+// The box's sentence where some reading's time counts back over records that
+// did not come.
+inline const QString CountedOverWords = QStringLiteral(
+    " Some readings are dated by counting each record that did not come as one logging interval: "
+    "if logging stopped for a while among those records, those readings were taken earlier than shown.");
+
 class CutRetrievalTest : public test::PtyRetrievalTest {
  protected:
   CutRetrievalTest() : PtyRetrievalTest(42) {}

@@ -6,8 +6,9 @@
 // shows the part that came or nothing can be displayed; the log holds every
 // record that came, each at the time the logger took it (counted back from
 // the download for firmware 1.08, and after a pause at the logger's battery
-// mark), and nothing else; its subtitle says it is incomplete, in the chart,
-// the saved .Dat file and the table's outputs.
+// mark), and nothing else; where some reading's time counts back over
+// records that did not come, the box says so. Its subtitle says it is
+// incomplete, in the chart, the saved .Dat file and the table's outputs.
 #include "download/ui/cut_retrieval_fixture.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,15 @@ namespace {
 
 using cuttest::BlockBytes;
 using cuttest::Capacity;
+using cuttest::CountedOverWords;
 using cuttest::CutRetrievalTest;
 using cuttest::ExpectNoLineAcross;
 using cuttest::TwoHours;
 using cuttest::WaitForTheChart;
 
 // The line drops after `blocks` data blocks of a logger that has taken
-// `logged` records: one box (none when unattended), and the log of the
-// records that came, wherever a battery mark lies; no log when nothing that
-// came can be shown.
+// `logged` records: one box (none when unattended), and the log of every
+// record that came, wherever a battery mark lies; no log when nothing came.
 struct LineLostRow {
   const char* name;
   std::uint16_t firmware;
@@ -36,17 +37,16 @@ struct LineLostRow {
   std::int64_t pauseMs = 0;  // the logger's pause at its mark
   std::int16_t mode = logmode::QuillfinLogger;
   std::int64_t markerAt = -1;  // a marker of two hours there
-  // The records that came but cannot be dated: the logger's own record
-  // numbers [first, second).
-  std::pair<std::int64_t, std::int64_t> untold{0, 0};
+  // Some reading's time counts back over records that did not come.
+  bool countedOver = false;
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
 
 constexpr std::int32_t TwoHoursOfIntervals = 24;  // at five minutes
 
-LineLostRow Untold(LineLostRow r, std::int64_t from, std::int64_t to) {
-  r.untold = {from, to};
+LineLostRow CountedOver(LineLostRow r) {
+  r.countedOver = true;
   return r;
 }
 
@@ -80,8 +80,7 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   const std::int64_t arrived = std::int64_t(row.blocks) * BlockBytes;
   // Every record that came: the records between it and the newest, whether
   // they came or not, date it.
-  std::vector<std::int64_t> shown = RecordsThatCame(arrived);
-  std::erase_if(shown, [&](std::int64_t k) { return k >= row.untold.first && k < row.untold.second; });
+  const std::vector<std::int64_t> shown = RecordsThatCame(arrived);
   {
     ASSERT_EQ(boxes.size(), row.silent ? 0u : 1u) << "one box, none unattended";
     if (!row.silent) {
@@ -93,7 +92,8 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
       const QString gave = shown.empty() ? QStringLiteral(" No data can be displayed.")
                                          : QStringLiteral(" The log shows only the part that came and is marked as "
                                                           "incomplete.");
-      EXPECT_EQ(box.text.toStdString(), (text + gave).toStdString());
+      const QString counted = row.countedOver ? CountedOverWords : QString();
+      EXPECT_EQ(box.text.toStdString(), (text + gave + counted).toStdString());
     }
   }
   EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
@@ -116,12 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineLostRow{"Unwrapped", 121, 3 * 288, 12}, LineLostRow{"WrappedCutInItsNewerPart", 121, Capacity + 5000, 40},
         LineLostRow{"WrappedCutInItsOlderPart", 121, Capacity + 5000, 200},
         // Counted back from the download: 5,000 newer records below the write
-        // position, 11,384 older ones above it. A record whose count back
-        // runs over records that did not come, any of which may have been a
-        // marker, cannot be dated: only a newer part that came whole is shown.
-        Untold(LineLostRow{"CountedBackCutInItsOlderPart", 108, Capacity + 5000, 300}, 5000, Capacity),
-        Untold(LineLostRow{"CountedBackCutEarlyInItsNewerPart", 108, Capacity + 5000, 12}, Capacity, Capacity + 5000),
-        Untold(LineLostRow{"CountedBackCutLateInItsNewerPart", 108, Capacity + 5000, 78}, Capacity, Capacity + 5000),
+        // position, 11,384 older ones above it. Every record that came is
+        // shown, each slot that did not come counted as one interval, as the
+        // whole ring counts it; the box says so.
+        CountedOver(LineLostRow{"CountedBackCutInItsOlderPart", 108, Capacity + 5000, 300}),
+        CountedOver(LineLostRow{"CountedBackCutEarlyInItsNewerPart", 108, Capacity + 5000, 12}),
+        CountedOver(LineLostRow{"CountedBackCutLateInItsNewerPart", 108, Capacity + 5000, 78}),
         // Nothing that can be shown came: the header, and no record.
         LineLostRow{"AtTheFirstDataBlock", 108, Capacity + 5000, 0},
         LineLostRow{"AtTheFirstDataBlockUnattended", 121, 3 * 288, 0, -1, true},
@@ -130,35 +130,28 @@ INSTANTIATE_TEST_SUITE_P(
         // interval. Without a pause, the mark moves none.
         LineLostRow{"AfterABatteryMark", 121, 3 * 288, 12, 300},
         // Counted back from the download, the mark (in the older part that
-        // did not come) moves no record's time of the newer part.
-        Untold(LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}, 5000, Capacity),
+        // did not come) moves no record's time.
+        CountedOver(LineLostRow{"CountedBackMarkInThePartThatDidNotCome", 108, Capacity + 5000, 300, 12000}),
         // The logger paused two hours at its mark. The ring's newer part
         // (records 16384 to 21383) came first; its older part from record
         // 5000, up to record 9599 after 300 blocks. The mark lies in the
         // older part that did not come, in the part that came, in the newer
         // part (cut after 78 blocks, at record 18879), or in a log that has
-        // not wrapped. A mark whose time counts back over records that did
-        // not come lies at that time or before (a marker among them), and at
-        // the clock that runs on to it or after (a pause): two hours apart,
-        // the records that came from it on cannot be dated. Nor, in the newer
-        // part, can those before it: the whole ring dates them on from the
-        // older part, which did not come.
+        // not wrapped. The records from the mark on are dated by its time,
+        // counted back from the download, each slot that did not come as one
+        // interval (the box says so where such a count dates them); the
+        // newer part after a stretch that did not come, by its own records.
         LineLostRow{"PausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours},
         LineLostRow{"MarkInThePartThatDidNotComeWithoutAPause", 121, Capacity + 5000, 300, 12000},
-        Untold(LineLostRow{"PausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours},
-               8000, Capacity),
-        Untold(LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours},
-               Capacity, Capacity + 5000),
-        Untold(LineLostRow{"PausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours}, 300,
-               3 * 288),
+        CountedOver(LineLostRow{"PausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false, TwoHours}),
+        CountedOver(LineLostRow{"PausedAtAMarkInTheNewerPart", 121, Capacity + 5000, 78, Capacity + 1000, false, TwoHours}),
+        CountedOver(LineLostRow{"PausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours}),
         LineLostRow{"KvxPausedAtAMarkInThePartThatDidNotCome", 121, Capacity + 5000, 300, 12000, false, TwoHours,
                     logmode::KvxLogger},
-        Untold(LineLostRow{"KvxPausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false,
-                           TwoHours, logmode::KvxLogger},
-               8000, Capacity),
-        Untold(LineLostRow{"KvxPausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours,
-                           logmode::KvxLogger},
-               300, 3 * 288),
+        CountedOver(LineLostRow{"KvxPausedAtAMarkInTheOlderPartThatCame", 121, Capacity + 5000, 300, 8000, false,
+                           TwoHours, logmode::KvxLogger}),
+        CountedOver(LineLostRow{"KvxPausedAtAMarkInALogThatHasNotWrapped", 121, 3 * 288, 12, 300, false, TwoHours,
+                           logmode::KvxLogger}),
         MarkerNotCome("MarkerInThePartThatDidNotCome", logmode::QuillfinLogger),
         MarkerNotCome("KvxMarkerInThePartThatDidNotCome", logmode::KvxLogger)),
     [](const ::testing::TestParamInfo<LineLostRow>& info) { return std::string(info.param.name); });
@@ -263,7 +256,7 @@ TEST_F(CutRetrievalTest, AWholeRingDrawsNoGap) {
 
 // A cancel in the newer part of a wrapped memory: one box, and every record
 // that came; counted back from the download (firmware 1.08) over the records
-// that did not come, none can be dated, and the box says so.
+// that did not come, each as one interval, and the box says so.
 // The user cancels with the Cancel button or with Escape in the download
 // window: the same.
 struct CancelRow {
@@ -296,17 +289,13 @@ TEST_P(CancelTest, ACancelKeepsEveryRecordThatCameWithOneBox) {
   const std::int64_t arrived = LastRetrievedImage()->ArrivedEnd;
   EXPECT_GE(arrived, 56 * BlockBytes);
   EXPECT_LT(arrived, 9000 * 4) << "the cancel fell in the newer part";
-  const bool dated = GetParam().firmware > 108;
+  const bool countedBack = GetParam().firmware <= 108;
   EXPECT_EQ(prompts.shown()[0].text.toStdString(),
-            QStringLiteral("The download was cancelled after %1 of the Data Log had been retrieved.%2")
+            QStringLiteral("The download was cancelled after %1 of the Data Log had been retrieved.%2%3")
                 .arg(Kb(arrived, MemoryBytes()),
-                     dated ? QStringLiteral(" The log shows only the part that came and is marked as incomplete.")
-                           : QStringLiteral(" No data can be displayed."))
+                     QStringLiteral(" The log shows only the part that came and is marked as incomplete."),
+                     countedBack ? CountedOverWords : QString())
                 .toStdString());
-  if (!dated) {
-    EXPECT_EQ(DataLogCount(), 0);
-    return;
-  }
   ExpectTheRecords(RecordsThatCame(arrived), QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes())));
 }
 
