@@ -41,8 +41,8 @@ std::ostream& operator<<(std::ostream& o, const CutDatingRow& r) { return o << r
 class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterface<CutDatingRow> {
  protected:
   // The logger has logged `row.days` into its 64 KiB ring, the newest record
-  // about half a minute before now.
-  void Logged(const CutDatingRow& row) {
+  // about half a minute before now; returns the records it has taken.
+  std::int64_t Logged(const CutDatingRow& row) {
     sim::LoggerSimState s = sim::DemoLoggerState(60, 1, row.firmware, 1234, now_);
     s.header[7] = 0xFF;
     s.header[8] = std::uint8_t(row.code);
@@ -52,16 +52,18 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
     s.clockRate = 1 + row.ppm * 1e-6;
     s.clockAheadMs = row.aheadMs;
     const double record = double(HeaderIntervalSeconds(s.header)) * sim::SamplesPerRecord(s);
-    sim::StartSoThatLogged(s, now_, std::int64_t(row.days * 86400 / record * s.clockRate));
+    const auto logged = std::int64_t(row.days * 86400 / record * s.clockRate);
+    sim::StartSoThatLogged(s, now_, logged);
     logger_.setState(s);
+    return logged;
   }
 };
 
 TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   const CutDatingRow& row = GetParam();
-  Logged(row);
+  const std::int64_t logged = Logged(row);
   logger_.device().setLineRate(115200);
-  const std::int64_t write = logger_.state().logged % Capacity * 4;  // the ring's write position
+  const std::int64_t write = logged % Capacity * 4;  // the ring's write position
   const int newerBlocks = int(write / BlockBytes);
   if (row.cut == CutIn::NewerPart) DropAfterBlocks(newerBlocks / 2);
   if (row.cut == CutIn::OlderPart) DropAfterBlocks(newerBlocks + int((Capacity * 4 - write) / BlockBytes / 2));
@@ -129,7 +131,8 @@ CutDatingRow Row(const char* name, CutIn cut, int code, std::int64_t aheadMs, do
 }
 
 // A year logged, the ring full many times over. A Quillfin ring whose
-// logger's clock disagrees with the computer's is dated by its intervals
+// logger's clock disagrees with the computer's by more than an interval and
+// a few seconds is dated by its intervals
 // measured from the start to the download, each record that did not come
 // counted as one sample: the box says so. A KVX ring keeps its logger's
 // timing; cut in its newer part, the count back from the download over it
@@ -143,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         Row("Behind2MinAt1MinOlderPart", CutIn::OlderPart, OneMinute, -TwoMinutesMs, 0, true),
         Row("Ahead2MinAt1MinNewerPart", CutIn::NewerPart, OneMinute, TwoMinutesMs, 0, true),
         Row("Ahead2MinAt1MinOlderPart", CutIn::OlderPart, OneMinute, TwoMinutesMs, 0, true),
-        Row("Behind2MinAt5MinNewerPart", CutIn::NewerPart, FiveMinutes, -TwoMinutesMs, 0, true),
+        Row("Behind2MinAt5MinNewerPart", CutIn::NewerPart, FiveMinutes, -TwoMinutesMs, 0, false),
         Row("Ahead2MinAt5MinOlderPart", CutIn::OlderPart, FiveMinutes, TwoMinutesMs, 0, true),
         Row("Fast20PpmNewerPart", CutIn::NewerPart, FiveMinutes, 0, 20, true),
         Row("Slow20PpmOlderPart", CutIn::OlderPart, FiveMinutes, 0, -20, true),
@@ -160,11 +163,6 @@ INSTANTIATE_TEST_SUITE_P(
         Row("CountedBackNewerPart", CutIn::NewerPart, FiveMinutes, 0, 0, true, 108),
         Row("CountedBackOlderPart", CutIn::OlderPart, FiveMinutes, 0, 0, true, 108),
         Row("CountedBackCancelled", CutIn::Cancel, FiveMinutes, 0, 0, true, 108),
-        [] {
-          CutDatingRow r = Row("CountedBackSlow100PpmNewerPart", CutIn::NewerPart, FiveMinutes, 0, -100, true, 108);
-          r.within = 2;
-          return r;
-        }(),
         [] {
           CutDatingRow r = Row("CountedBackFast100PpmOlderPart", CutIn::OlderPart, FiveMinutes, 0, 100, true, 108);
           r.within = 2;

@@ -207,6 +207,30 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
               kvx ? QStringLiteral("dKVX Log 1 (incomplete)") : QStringLiteral("Quillfin Log 1 (incomplete)"));
   }
 
+  // The log holds exactly these records, each with its readings, from
+  // `early` to `late` seconds off the time the logger took it.
+  void ExpectTheRecordsWithin(const std::vector<std::int64_t>& shown, double early, double late) {
+    ASSERT_EQ(DataLogCount(), 1);
+    const sim::LoggerSimState s = logger_.state();
+    const LogPointArray& points = DataLogs()[1].Panes[1].Channels[1].Series[1].PointList;
+    const int perRecord = sim::SamplesPerRecord(s);
+    std::size_t n = 0;
+    for (std::int32_t i = 1; i <= points.Count(); ++i) {
+      if (points[i].Value == NoValue) {
+        i += EventBoxSamples - 1;
+        continue;
+      }
+      ASSERT_LT(n, shown.size() * std::size_t(perRecord)) << "more points than records";
+      const std::int64_t k = shown[n / std::size_t(perRecord)];
+      const int j = int(n % std::size_t(perRecord));
+      ++n;
+      const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k * perRecord + j))) * 86400.0;
+      ASSERT_GE(off, early - 0.001) << "record " << k;
+      ASSERT_LE(off, late + 0.001) << "record " << k;
+    }
+    EXPECT_EQ(n, shown.size() * std::size_t(perRecord));
+  }
+
   // The mark stays with the log in its .Dat file and its table's text.
   void ExpectTheMarkKept(const QString& mark) {
     QTemporaryDir dir;

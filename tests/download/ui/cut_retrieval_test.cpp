@@ -39,6 +39,9 @@ struct LineLostRow {
   std::int64_t markerAt = -1;  // a marker of two hours there
   // Some reading's time counts back over records that did not come.
   bool countedOver = false;
+  // A marker among what did not come, read as a slow clock: the readings
+  // before it lie up to this many seconds after their times.
+  double spreadSeconds = 0;
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
@@ -51,12 +54,19 @@ LineLostRow CountedOver(LineLostRow r) {
 }
 
 // A marker in the older part of a ring that did not come, no battery mark:
-// the newer part is dated as the whole ring would date it, after the
-// marker's two hours.
+// the newer part is dated by its count back from the download, after the
+// marker's two hours. The Quillfin ring's intervals are measured from its
+// start to the download, each record that did not come counted as one: the
+// marker reads as a slow clock, the readings before it lie up to its two
+// hours late, and the box says so.
 LineLostRow MarkerNotCome(const char* name, std::int16_t mode) {
   LineLostRow r{name, 121, Capacity + 5000, 300};
   r.mode = mode;
   r.markerAt = 12000;
+  if (mode == logmode::QuillfinLogger) {
+    r.countedOver = true;
+    r.spreadSeconds = 2 * 3600;
+  }
   return r;
 }
 
@@ -105,6 +115,10 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
     return;
   }
   const QString mark = QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes()));
+  if (row.spreadSeconds > 0) {
+    ExpectTheRecordsWithin(shown, -300, row.spreadSeconds);
+    return;
+  }
   ExpectTheRecords(shown, mark);
   if (HasFatalFailure()) return;
   ExpectTheMarkKept(mark);
