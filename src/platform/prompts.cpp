@@ -127,10 +127,10 @@ void Prompts::rememberFolderOf(const QString& path) {
 }
 
 int QtPrompts::MsgBox(const QString& prompt, int buttons, const QString& title) {
-  const QString shown = BoxShownText(prompt);
-  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, shown, QMessageBox::NoButton,
+  const BoxText text(prompt);
+  QMessageBox box(iconFor(buttons), title.isEmpty() ? AppTitle() : title, text.shown(), QMessageBox::NoButton,
                   dialogParent());
-  if (shown != prompt) KeepCopiesPlain(box);
+  if (text.joins()) KeepCopiesAsGiven(box, text);
   ownedByAsker(box);
   const auto specs = buttonsFor(buttons);
   QList<QAbstractButton*> made;
