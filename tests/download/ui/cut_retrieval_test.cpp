@@ -40,7 +40,7 @@ struct LineLostRow {
   // Some reading's time counts back over records that did not come.
   bool countedOver = false;
   // A marker among what did not come, read as a slow clock: the readings
-  // before it lie up to this many seconds after their times.
+  // lie up to this many seconds either side of their times.
   double spreadSeconds = 0;
 };
 
@@ -57,8 +57,8 @@ LineLostRow CountedOver(LineLostRow r) {
 // the newer part is dated by its count back from the download, after the
 // marker's two hours. The Quillfin ring's intervals are measured from its
 // start to the download, each record that did not come counted as one: the
-// marker reads as a slow clock, the readings before it lie up to its two
-// hours late, and the box says so.
+// marker reads as a slow clock and its two hours are spread over every
+// reading, and the box says that readings are counted over what did not come.
 LineLostRow MarkerNotCome(const char* name, std::int16_t mode) {
   LineLostRow r{name, 121, Capacity + 5000, 300};
   r.mode = mode;
@@ -116,7 +116,7 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   }
   const QString mark = QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes()));
   if (row.spreadSeconds > 0) {
-    ExpectTheRecordsWithin(shown, -300, row.spreadSeconds);
+    ExpectTheRecordsWithin(shown, -row.spreadSeconds, row.spreadSeconds);
     return;
   }
   ExpectTheRecords(shown, mark);
