@@ -121,6 +121,11 @@ std::vector<std::string> SimModem::taken() const {
   return taken_;
 }
 
+std::string SimModem::commandModeInput() const {
+  std::lock_guard lock(mutex_);
+  return commandModeInput_;
+}
+
 int SimModem::escapesTaken() const {
   std::lock_guard lock(mutex_);
   return escapesTaken_;
@@ -140,6 +145,20 @@ std::string SimModem::lastDialled() const {
 SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
   if (pending.empty()) return {};
   std::lock_guard lock(mutex_);
+  const SimAnswer a = answerLocked(pending);
+  pendingNoted_ -= std::min(pendingNoted_, a.consumed);
+  return a;
+}
+
+// Notes the pending bytes that came since the last look: those before them
+// were noted then.
+void SimModem::noteCommandModeInput(std::span<const std::uint8_t> pending) {
+  if (pendingNoted_ < pending.size())
+    commandModeInput_.append(pending.begin() + std::ptrdiff_t(pendingNoted_), pending.end());
+  pendingNoted_ = pending.size();
+}
+
+SimAnswer SimModem::answerLocked(std::span<const std::uint8_t> pending) {
   const auto now = Clock::now();
   const bool quietBefore = now - lastByte_ >= std::chrono::milliseconds(setup_.guardMs);
   if (onLine_ && callUp_) {
@@ -171,6 +190,7 @@ SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
   }
   escapeGuard_ = false;
   lastByte_ = now;
+  noteCommandModeInput(pending);
   const auto cr = std::find(pending.begin(), pending.end(), std::uint8_t('\r'));
   if (cr == pending.end()) {
     // The escape code sent in command mode is taken alone, unanswered but OK.

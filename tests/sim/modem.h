@@ -85,6 +85,9 @@ class SimModem {
   std::chrono::steady_clock::time_point farEndHungUpAt() const;
   // Every command line and escape code taken, as sent (CR included).
   std::vector<std::string> taken() const;
+  // Every byte that came while the modem was in command mode, in order, those
+  // still waiting for the CR that ends their line included.
+  std::string commandModeInput() const;
   std::string lastDialled() const;
   // Escape codes that took the modem to command mode / that a byte within the
   // guard time after them cancelled.
@@ -93,6 +96,8 @@ class SimModem {
 
  private:
   SimAnswer answer(std::span<const std::uint8_t> pending);
+  SimAnswer answerLocked(std::span<const std::uint8_t> pending);
+  void noteCommandModeInput(std::span<const std::uint8_t> pending);
   SimAnswer command(const std::string& line, std::size_t consumed);
   SimAnswer dataMode(std::span<const std::uint8_t> pending);
   Bytes relay(std::span<const std::uint8_t> bytes);
@@ -116,6 +121,8 @@ class SimModem {
   Clock::time_point farEndHungUpAt_{};
   std::string lastDialled_;
   std::vector<std::string> taken_;
+  std::string commandModeInput_;
+  std::size_t pendingNoted_ = 0;  // pending bytes, from the first, already in commandModeInput_
   std::thread dropTimer_;
   std::condition_variable dropWake_;
   bool dropCancelled_ = false;

@@ -78,7 +78,7 @@ Comm::~Comm() {
 
 bool Comm::CallUp() const {
   // A line lost a moment ago reads closed before its port is closed.
-  if (cfg().Connected && !comctrl_.PortOpen()) cfg().Connected = false;
+  if (cfg().Connected && (!comctrl_.PortOpen() || lastCallLostHere())) cfg().Connected = false;
   return cfg().Connected;
 }
 

@@ -132,7 +132,8 @@ class Comm : public QWidget {
   void Comctrl_OnComm();
 
   // Whether a modem call is up: Connected, on an open port. A closed port
-  // carries no call; its flag is cleared.
+  // carries no call, nor does the port whose last call was lost until the
+  // modem says CONNECT there again; the flag is then cleared.
   bool CallUp() const;
 
   // Whether a modem call or a Bluetooth link holds the open port; the scans
@@ -144,6 +145,8 @@ class Comm : public QWidget {
   // with -1, the number the user picks or types in the list editor, with
   // message boxes. 0 connected (the port stays open, Connected set); else the
   // failure (the port closed unless the call or an earlier state holds it).
+  // A carrier found on the port is a call already up, except where the last
+  // call was lost: the modem is then hung up first and dialled.
   Q_INVOKABLE int Connect(int AutoIDX);
   // Ends the call with the escape code and the hang-up command; Style -1
   // shows no message box. The port is closed afterwards, and with it the call
@@ -301,6 +304,10 @@ class Comm : public QWidget {
   // of silence, the escape code, the guard time again. False when the
   // program began to end meanwhile; `answered`: the modem said "OK".
   bool escapeToCommand(const WaitGuard& alive, bool& answered);
+  // The hang-up: the escape code, then the hang-up command, the status window
+  // saying so. A hang-up result; none when the program began to end
+  // meanwhile. `silent`: no box for an escape code the modem did not answer.
+  std::optional<std::int16_t> hangUpSequence(const WaitGuard& alive, bool silent);
   std::int16_t quickHangup(bool tell);
   // The call as the modem lines show it, while a call is up: a carrier that
   // dropped, or the modem's "NO CARRIER", ends it; bytes nobody reads on an
@@ -319,8 +326,13 @@ class Comm : public QWidget {
   // (inside a read, or an operation's exchange), so it takes nothing more at
   // once and closes at the next turn of the loop.
   void loseCall(bool deferClose = false);
-  // The last call on the port and connection type the link names was lost.
+  // The last call on the port and connection type the link names was lost,
+  // and the modem has not said CONNECT since.
   bool lastCallLostHere() const;
+  // Whether the carrier-detect line stands for a call: not on the port whose
+  // last call was lost, until the next CONNECT (a modem may hold the line on
+  // after its call).
+  bool carrierIsCall() const;
   void startCallWatch();
   void stopCallWatch();
   // Every byte that comes while a call is up, whatever reads it. A Hayes
@@ -356,7 +368,8 @@ class Comm : public QWidget {
   bool connectSeen_ = false;   // the dial under way brought CONNECT: the modem may be on line
   bool callLost_ = false;      // see CallLost
   // The last call on lostCallPort_ ended without a hang-up of the program's,
-  // said or not: until the next dial there is nothing there to hang up.
+  // said or not: until the modem says CONNECT again there is no call there,
+  // whatever its carrier-detect line shows, and nothing to hang up.
   bool lastCallLost_ = false;
   // The port and connection type of the call that was lost.
   std::int16_t lostCallPort_ = 0;

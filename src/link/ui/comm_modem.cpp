@@ -139,7 +139,6 @@ int Comm::Connect(int AutoIDX) {
     if (int e = comctrl_.setPortOpen(false)) return connectErrorBranch(e, interactive);
   if (link.HalveneUSBOn) return connectWayOut(connectresult::OwnUsbType, interactive);
   callLost_ = false;  // a new call: what became of the last one no longer counts
-  lastCallLost_ = false;
 
   comctrl_.setInputMode(InputModes::Text);
   if (int e = comctrl_.setSettings(link.Settings)) return connectErrorBranch(e, interactive);
@@ -148,11 +147,15 @@ int Comm::Connect(int AutoIDX) {
   const double rate = LeadingNumber(link.Settings);
   if (rate > std::numeric_limits<std::int32_t>::max()) return connectErrorBranch(err::Overflow, interactive);
   if (int e = SetPortBaudRate(comctrl_, std::int32_t(rate))) return connectErrorBranch(e, interactive);
-  if (comctrl_.CDHolding()) {
+  if (carrierIsCall()) {
     link.Connected = true;
     startCallWatch();
     return connectWayOut(connectresult::AlreadyConnected, interactive);
   }
+  // A modem that said its call was gone and holds its carrier-detect line on
+  // anyway is hung up first; whatever it answers, the dial goes on (a deaf
+  // modem fails the initialisation string).
+  if (comctrl_.CDHolding() && !hangUpSequence(alive, true)) return connectresult::Cancelled;
 
   auto& phoneList = CurrentSettings().PhoneList;
   QString number;
@@ -215,11 +218,12 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
     }
     if (!connectSeen_ && ReplyHas(text, QStringLiteral("CONNECT"))) {
       connectSeen_ = true;
+      lastCallLost_ = false;  // a call again: its carrier stands for it
       carrierDue = monotonicMs() + kCarrierFollowMs;
     }
-    if (comctrl_.CDHolding() || monotonicMs() > deadline || monotonicMs() > carrierDue) break;
+    if (carrierIsCall() || monotonicMs() > deadline || monotonicMs() > carrierDue) break;
   }
-  if (comctrl_.CDHolding()) {
+  if (carrierIsCall()) {
     const auto& phoneList = CurrentSettings().PhoneList;
     const QString shown = entry >= 0 && entry < PhoneListSize ? phoneList[std::size_t(entry)] : number;
     ShowModemStatus(QStringLiteral("Connected to ") + shown, QString(), QStringLiteral("Hang Up"), 2, this);
@@ -272,37 +276,40 @@ int Comm::Hanger(int Style) {
   callLost_ = false;
   const bool silent = Style == -1;
   std::int16_t result = 0;
-  bool escapeFailed = false;
   if (int e = openForModem()) {
     result = std::int16_t(e);
   } else if (lost || !comctrl_.CDHolding()) {
     link.Connected = false;
     result = hangresult::NotConnected;
   } else {
-    ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Hang Up"), statusmode::Show,
-                    this);
-    bool escaped = false;
-    if (!escapeToCommand(alive, escaped)) return hangresult::HangupFailed;
-    escapeFailed = !escaped;
-    if (escapeFailed && !silent) showMessage(EscapeFailedMessage());
-    if (alive.Gone()) return hangresult::HangupFailed;
-    sendLine(link.Hangup + CR);
-    if (!waitYielding(kHangupWaitMs) || alive.Gone()) return hangresult::HangupFailed;
-    if (ReplyHas(readReply(), QStringLiteral("OK"))) {
-      link.Connected = false;
-      ShowModemStatus(QString(), QString(), QStringLiteral("Cancel"), statusmode::Close, this);
-      result = hangresult::Disconnected;
-    } else {
-      result = escapeFailed ? hangresult::EscapeAndHangupFailed : hangresult::HangupFailed;
-      ShowModemStatus(QStringLiteral("Failed Hang up"), QStringLiteral("Unknown Status"), QStringLiteral("Hang Up"),
-                      statusmode::Show, this);
-    }
+    const std::optional<std::int16_t> hungUp = hangUpSequence(alive, silent);
+    if (!hungUp) return hangresult::HangupFailed;
+    result = *hungUp;
   }
   endModemUse(true);
   if (!silent)
     if (auto m = HangerMessage(result, result > 0 ? commErrorText(result) : QString(), comctrl_.HeldElsewhere()))
       showMessage(*m);
   return result;
+}
+
+std::optional<std::int16_t> Comm::hangUpSequence(const WaitGuard& alive, bool silent) {
+  const QScopedValueRollback<bool> hanging(hangingUp_, true);
+  ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Hang Up"), statusmode::Show, this);
+  bool escaped = false;
+  if (!escapeToCommand(alive, escaped)) return std::nullopt;
+  if (!escaped && !silent) showMessage(EscapeFailedMessage());
+  if (alive.Gone()) return std::nullopt;
+  sendLine(cfg().Hangup + CR);
+  if (!waitYielding(kHangupWaitMs) || alive.Gone()) return std::nullopt;
+  if (ReplyHas(readReply(), QStringLiteral("OK"))) {
+    cfg().Connected = false;
+    ShowModemStatus(QString(), QString(), QStringLiteral("Cancel"), statusmode::Close, this);
+    return hangresult::Disconnected;
+  }
+  ShowModemStatus(QStringLiteral("Failed Hang up"), QStringLiteral("Unknown Status"), QStringLiteral("Hang Up"),
+                  statusmode::Show, this);
+  return escaped ? hangresult::HangupFailed : hangresult::EscapeAndHangupFailed;
 }
 
 std::int16_t Comm::Quickhangup() { return quickHangup(true); }
@@ -378,6 +385,8 @@ bool Comm::CallLost() const {
 bool Comm::lastCallLostHere() const {
   return lastCallLost_ && cfg().Port == lostCallPort_ && LinkTypeOf(cfg()) == lostCallType_;
 }
+
+bool Comm::carrierIsCall() const { return comctrl_.CDHolding() && !lastCallLostHere(); }
 
 void Comm::startCallWatch() {
   heardTail_.clear();

@@ -176,6 +176,7 @@ class CallLossTest : public test::ModemHarness {
 
 class RetrievalCallLossTest : public CallLossTest {};
 class MonitorCallLossTest : public CallLossTest {};
+class DialAfterCallLossTest : public CallLossTest {};
 
 // The far end hangs up in the middle of the transfer. The retrieval ends at
 // once with one box, no question and no request into the dead line, and
@@ -333,6 +334,66 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpDuringTheInformationRequestSaysO
   EXPECT_EQ(DataLogCount(), 0);
   EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
   ExpectCallOver();
+}
+
+// The far end hangs up: the modem says NO CARRIER and goes to command mode
+// but holds its carrier-detect line on. That line is no call until the next
+// CONNECT: Dial hangs the modem up first (escape code, hang-up command) and
+// dials, with no "Modem Already Connected", and a dial nobody answers is the
+// time-out, not a call. Over a call that did come, Retrieve Log brings the
+// whole log. Into the modem in command mode go its own commands alone.
+TEST_F(DialAfterCallLossTest, ACarrierLineHeldAfterNoCarrierIsNoCallUntilTheNextConnect) {
+  const std::string redial = "+++ATH\rAT &F\rATDT 555-9876\r";
+  const struct {
+    const char* what;
+    sim::DialOutcome outcome;
+    const char* box;  // of the dial
+    std::string commands;
+  } cases[] = {
+      {"the far end answers", sim::DialOutcome::Connect, "Connection established", redial},
+      {"nobody answers", sim::DialOutcome::Silence, "Timeout trying to establish a connection with the remote modem",
+       redial + "ATH\r"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Dial({}, true);
+    if (HasFatalFailure()) return;
+    modem_->dropCall();
+    ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+    ASSERT_FALSE(main_->comm()->Comctrl().PortOpen());
+    const std::size_t heard = modem_->commandModeInput().size();
+    sim::ModemSetup next;
+    next.outcome = c.outcome;
+    modem_->setSetup(next);
+    link().Timeouts = "3 Sec";
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, c.box);
+      main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
+      ASSERT_EQ(prompts.shown().size(), 1u);
+    }
+    const bool answered = c.outcome == sim::DialOutcome::Connect;
+    EXPECT_EQ(link().Connected, answered);
+    EXPECT_EQ(modem_->callUp(), answered);
+    main_->MDIForm_Activate();
+    EXPECT_EQ(main_->srb_dial()->Value(), answered);
+    if (answered) {
+      test::ScriptedPrompts none;
+      Retrieve();
+      EXPECT_TRUE(none.shown().empty());
+      EXPECT_EQ(main_->DownloadError, "");
+      ASSERT_EQ(DataLogCount(), 1);
+      EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count(), 5 * 288);
+      ExpectCallUp();
+    } else {
+      EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
+      EXPECT_EQ(ModemStatusWindow(), nullptr);
+    }
+    // The last command may still be on its way to the modem.
+    RunUntil([&] { return modem_->commandModeInput().size() >= heard + c.commands.size(); }, 5000);
+    EXPECT_EQ(modem_->commandModeInput().substr(heard), c.commands);
+    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+  }
 }
 
 // The far end hangs up while the Real Time Monitor runs over the call,
