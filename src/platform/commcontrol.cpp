@@ -407,7 +407,18 @@ void CommControl::applyWakeThreshold() {
   ::tcsetattr(fd, TCSANOW, &state);
 }
 
+// A wake threshold keeps the bytes below it from a look: one that waits, or
+// that finds bytes the system holds, lifts it first. One that finds none
+// leaves it (nothing is hidden), so the line is not set again at every look.
 void CommControl::Poll(int waitMs) {
+  if (!polling_ && wakeAsked_ > 0 && PortOpen() && (waitMs > 0 || SystemInQueue(int(port_.handle())) > 0))
+    setWakeThreshold(0);
+  takeIn(waitMs);
+}
+
+void CommControl::AwaitWake(int waitMs) { takeIn(waitMs); }
+
+void CommControl::takeIn(int waitMs) {
   if (polling_ || !PortOpen()) {
     closeLostLine();
     return;

@@ -111,15 +111,23 @@ class CommControl : public QObject {
   // readable only once it holds `bytes` bytes (at most 255; VMIN of the line
   // discipline), so the wait is not woken for every piece of the reply. 0
   // gives the port its own setting back. A line that cannot take it is no
-  // error: the wait is then woken more often, nothing else.
+  // error: the wait is then woken more often, nothing else. It holds for the
+  // wait it was set for only: a look at the line (Poll, and so InBufferCount,
+  // Peek and Input) that waits, or that finds bytes the system holds, lifts
+  // it first, so nothing that looks waits behind it or misses bytes it held
+  // back.
   void setWakeThreshold(int bytes);
   // The bytes the system holds back for before it wakes a wait: the wake
   // threshold in force (a listener's may hold it lower), 1 where none is.
   int WakeThreshold() const { return appliedVmin_ > 0 ? appliedVmin_ : 1; }
 
-  // Takes in what the system holds for the port, waiting up to waitMs for
-  // the first byte, and raises the events that are due.
+  // A look at the line: takes in what the system holds for the port (a wake
+  // threshold hides none of it), waiting up to waitMs for the first byte,
+  // and raises the events that are due.
   void Poll(int waitMs = 0);
+  // The wait a wake threshold was set for, where the message loop does not
+  // run: as Poll, but under the threshold, which it leaves in force.
+  void AwaitWake(int waitMs);
 
   // Shown every byte that comes in on the line once, as it is taken in from
   // the system, whoever reads it or throws it away unread (an emptied
@@ -165,6 +173,7 @@ class CommControl : public QObject {
   void noteDiscarded();
   void hear(const QByteArray& bytes);
   void applyWakeThreshold();
+  void takeIn(int waitMs);
   bool applySettings(const LineSettings& s);
 
   QSerialPort port_;

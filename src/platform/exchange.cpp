@@ -63,13 +63,12 @@ WaitEnd AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t r
     WaitOnPort(port, rules.yield, deadline - monotonicMs() + 1);
     // Above a few dozen bytes, a wake threshold makes the system hand over
     // what it holds a few dozen bytes a read: once fewer bytes came than it
-    // held back for, it is lifted and the rest is taken in one read, not one
-    // turn of the wait per piece.
+    // held back for, the rest is taken in one look (which lifts it), not one
+    // turn of the wait per piece. Whatever looks at the line next lifts it
+    // too (the look at a call among them).
     const int came = port.BytesHeld() - heldBefore;
-    if (knownLength && came > 0 && came < port.WakeThreshold() && port.BytesHeld() < rules.awaitBytes) {
-      port.setWakeThreshold(0);
+    if (knownLength && came > 0 && came < port.WakeThreshold() && port.BytesHeld() < rules.awaitBytes)
       port.Poll();
-    }
     if (!port.PortOpen()) {
       port.Poll();  // a lost line is closed, and its loss announced, now
       end = WaitEnd::LineLost;
@@ -108,7 +107,7 @@ WaitEnd AwaitReply(CommControl& port, const ExchangeSpec& rules, std::uint64_t r
 void WaitOnPort(CommControl& port, YieldKind kind, std::int64_t ms) {
   if (kind == YieldKind::Plain) YieldWaiting(ms);
   else if (!SafeYieldWaiting(ms))
-    port.Poll(int(std::min<std::int64_t>(monotonicClock().realSleepMs(ms), std::numeric_limits<int>::max())));
+    port.AwaitWake(int(std::min<std::int64_t>(monotonicClock().realSleepMs(ms), std::numeric_limits<int>::max())));
 }
 
 bool FramedBy(std::span<const std::uint8_t> reply, std::initializer_list<std::uint8_t> head,

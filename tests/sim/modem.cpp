@@ -254,7 +254,19 @@ SimAnswer SimModem::dataMode(std::span<const std::uint8_t> pending) {
   if (relayFd_ >= 0) a.reply = relay(pending);
   else if (farEnd_) a = farEnd_(pending);
   hangUpWithin(a.reply);
+  pauseWithin(a);
   return a;
+}
+
+void SimModem::pauseWithin(SimAnswer& answer) const {
+  const Bytes& words = setup_.pauseAfter;
+  if (words.empty()) return;
+  const auto at = std::search(answer.reply.begin(), answer.reply.end(), words.begin(), words.end());
+  if (at == answer.reply.end()) return;
+  const auto rest = at + std::ptrdiff_t(words.size());
+  answer.late.insert(answer.late.begin(), rest, answer.reply.end());
+  answer.lateMs = setup_.pauseMs;
+  answer.reply.erase(rest, answer.reply.end());
 }
 
 void SimModem::hangUpWithinNextReply(int afterBytes) {

@@ -45,6 +45,10 @@ struct ModemSetup {
   // false: CONNECT and a call up, but the carrier-detect line stays off (a
   // three-wire cable, a modem that does not raise it).
   bool raisesCarrier = true;
+  // A far end that pauses within its replies: what follows the first
+  // `pauseAfter` in a reply comes pauseMs after it (none when empty).
+  Bytes pauseAfter;
+  int pauseMs = 0;
 };
 
 class SimModem {
@@ -102,6 +106,7 @@ class SimModem {
   SimAnswer dataMode(std::span<const std::uint8_t> pending);
   Bytes relay(std::span<const std::uint8_t> bytes);
   void hangUpWithin(Bytes& reply);
+  void pauseWithin(SimAnswer& answer) const;
   void stopDropTimer();
   static Bytes Text(const std::string& s);
 

@@ -253,17 +253,23 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
 // across two blocks) retrieved through a call: its memory is data the
 // program asked for. The whole log comes, byte for byte and reading for
 // reading as the logger logged it, with no box; the call is up at the
-// program and at the modem afterwards. A memory that spells nothing is the
-// control.
+// program and at the modem afterwards. So it does where a reply's data
+// comes at once and what follows the words in it 50 ms later: a block's
+// closing bytes after the words that end its data, the look at the call
+// (taken after every wake of a reply's wait) falling in between. A memory
+// that spells nothing is the control.
 TEST_F(RetrievalCallLossTest, ALogThatSpellsTheModemsWordsComesWholeOverACallThatStaysUp) {
   const std::int64_t places[] = {4, 680, 512 - 14, 1016};  // byte addresses in the memory
+  const QByteArray framedWords = QByteArrayLiteral("\r\nNO CARRIER\r\n");
   const struct {
     const char* what;
     QByteArray words;
+    bool restLater;  // what follows the words in a reply comes 50 ms after them
   } cases[] = {
-      {"the modem's words, upper case framed by CR LF", QByteArrayLiteral("\r\nNO CARRIER\r\n")},
-      {"lower case without a line end", QByteArrayLiteral("no carrier")},
-      {"a memory that spells nothing", {}},
+      {"the modem's words, upper case framed by CR LF", framedWords, false},
+      {"the modem's words, the rest of their reply 50 ms later", framedWords, true},
+      {"lower case without a line end", QByteArrayLiteral("no carrier"), false},
+      {"a memory that spells nothing", {}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -281,8 +287,14 @@ TEST_F(RetrievalCallLossTest, ALogThatSpellsTheModemsWordsComesWholeOverACallTha
     };
     sim::StartSoThatLogged(s, now_, 5 * 288);
     logger_.setState(s);
-    Dial({}, false);
+    sim::ModemSetup setup;
+    if (c.restLater) {
+      setup.pauseAfter.assign(c.words.begin(), c.words.end());
+      setup.pauseMs = 50;
+    }
+    Dial(setup, false);
     if (HasFatalFailure()) return;
+    if (c.restLater) modem_->device().setLineRate(0);  // the data before the pause in one piece
     {
       test::ScriptedPrompts none;
       Retrieve();

@@ -516,6 +516,38 @@ TEST_F(CommControlTest, AListenerHearsEachByteOnceAndItsBytesWakeAWait) {
   port_.setHeard({});
 }
 
+// A wait held back for a whole reply, woken by all but its closing bytes,
+// which come 50 ms later: the threshold set for the wait is lifted before
+// anything looks at the line again, so a look that waits (as the look at a
+// call does) is woken by those bytes, fewer than the wait held back for, and
+// a look taken once they came takes them in.
+TEST_F(CommControlTest, ALookAfterAWaitSeesFewerBytesThanTheWaitHeldBackFor) {
+  setMonotonicClock(nullptr);
+  const Bytes request{0xA5, 0x03, 0x5A};
+  sim_.setResponder([request](std::span<const std::uint8_t> pending) {
+    if (pending.size() < request.size()) return sim::SimAnswer{};
+    sim::SimAnswer a{request.size(), Bytes(10, 0x41)};
+    a.late = Bytes(3, 0x5A);
+    a.lateMs = 50;
+    return a;
+  });
+  Open();
+  for (const bool waits : {true, false}) {
+    SCOPED_TRACE(waits ? "a look that waits" : "a look once the bytes came");
+    ASSERT_EQ(port_.setInBufferCount(0), 0);
+    ASSERT_EQ(port_.Output(ToQ(request)), 0);
+    port_.setWakeThreshold(10);
+    port_.AwaitWake(5000);
+    ASSERT_EQ(port_.BytesHeld(), 10);
+    QElapsedTimer looked;
+    looked.start();
+    if (!waits) QTest::qSleep(300);
+    port_.Poll(waits ? 2000 : 0);
+    EXPECT_EQ(port_.BytesHeld(), 13);
+    EXPECT_LT(looked.elapsed(), 1000) << "woken by the closing bytes";
+  }
+}
+
 TEST_F(CommControlTest, DroppedLineClosesThePort) {
   Open();
   int lost = 0;
