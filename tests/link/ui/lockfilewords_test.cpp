@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "link/linktexts.h"
 #include "platform/prompts.h"
+#include "support/shown_box.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -32,22 +33,9 @@ QString LockFileMessage() {
   return ChosenUsbUnreachedMessage(QStringLiteral("Quillfin SN 66770"), UsbReach::LockFileTooLarge, true);
 }
 
-// Shows `words` in the real box of the Prompts service and hands `look` the
-// box and its text, as shown; the box is then closed.
+// Shows `words` in the real box, titled as the test's own box.
 void WithShownBox(const QString& words, const std::function<void(QMessageBox&, QLabel&)>& look) {
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-      seen = true;
-      look(*box, *label);
-    }
-    box->reject();
-  });
-  QtPrompts real;
-  real.MsgBox(words, mb::OkOnly | mb::Exclamation, QString::fromLatin1(ChosenUsbUnopenedTitle));
-  EXPECT_TRUE(seen) << "no box with a text was shown";
+  test::WithShownBox(words, QString::fromLatin1(ChosenUsbUnopenedTitle), look);
 }
 
 // The lines the label's own document breaks its text into at `width`

@@ -4,6 +4,7 @@
 // joined space and hyphen plain and the words' own no-break forms kept.
 #include "platform/boxwords.h"
 #include "platform/prompts.h"
+#include "support/shown_box.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -100,22 +101,9 @@ TEST(BoxWords, APartCopiedGivesBackTheWordsOfThatPart) {
   EXPECT_EQ(Utf8(text.Copied(around.arg(text.shown()))), Utf8(around.arg(kWords)));
 }
 
-// Shows `words` in the real box of the Prompts service and hands `look` the
-// box and its text; the box is then closed.
+// Shows `words` in the real box, titled as the test's own box.
 void WithShownBox(const QString& words, const std::function<void(QMessageBox&, QLabel&)>& look) {
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box) return;
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-      seen = true;
-      look(*box, *label);
-    }
-    box->reject();
-  });
-  QtPrompts real;
-  real.MsgBox(words, mb::OkOnly | mb::Exclamation, QStringLiteral("Port"));
-  EXPECT_TRUE(seen) << "no box with a text was shown";
+  test::WithShownBox(words, QStringLiteral("Port"), look);
 }
 
 TEST(BoxWords, ACopyOutOfARealBoxGivesTheWordsBack) {
