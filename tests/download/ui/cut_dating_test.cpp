@@ -34,6 +34,9 @@ struct CutDatingRow {
   std::int16_t mode = logmode::QuillfinLogger;
   bool countedOver = false;     // the box says readings are counted over records that did not come
   double within = 1;            // intervals a reading may lie from its time
+  // A slow clock's correction may show a record's readings once more, an
+  // interval later.
+  bool repeats = false;
 };
 
 std::ostream& operator<<(std::ostream& o, const CutDatingRow& r) { return o << r.name; }
@@ -100,16 +103,29 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   const LogPointArray& points = DataLogs()[1].Panes[kvx ? 1 : 2].Channels[1].Series[1].PointList;
   std::size_t n = 0;
   double worst = 0;
+  const auto velocityOf = [&](std::size_t at) {
+    const LoggerRecord record{s.records[std::size_t(came[at / std::size_t(perRecord)] % Capacity)]};
+    const int j = int(at % std::size_t(perRecord));
+    double level = 0, velocity = kvx ? record.KvxVelocityRaw(j + 1) : record.QuillfinVelocityRaw(), temperature = 0;
+    ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
+    return float(velocity);
+  };
+  std::size_t repeated = 0;
   for (std::int32_t i = 1; i <= points.Count(); ++i) {
     ASSERT_NE(points[i].Value, NoValue) << "no box: no mark, no marker";
-    ASSERT_LT(n, came.size() * std::size_t(perRecord)) << "more points than records that came";
+    const bool more = n < came.size() * std::size_t(perRecord);
+    if (row.repeats && n > 0 && points[i].Value == points[i - 1].Value &&
+        (!more || points[i].Value != velocityOf(n))) {
+      ASSERT_GT(points[i].Time, points[i - 1].Time) << "a repeat lies after what it repeats";
+      ++repeated;
+      --n;  // dated against the record it repeats
+    } else {
+      ASSERT_TRUE(more) << "more points than records that came";
+      ASSERT_FLOAT_EQ(points[i].Value, velocityOf(n)) << "record " << came[n / std::size_t(perRecord)];
+    }
     const std::int64_t k = came[n / std::size_t(perRecord)];
     const int j = int(n % std::size_t(perRecord));
     ++n;
-    const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
-    double level = 0, velocity = kvx ? record.KvxVelocityRaw(j + 1) : record.QuillfinVelocityRaw(), temperature = 0;
-    ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
-    ASSERT_FLOAT_EQ(points[i].Value, float(velocity)) << "record " << k;
     const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k * perRecord + j))) * 86400.0;
     ASSERT_LE(std::abs(off), row.within * interval + 1.0) << "record " << k << " sample " << j << ": seconds off";
     ASSERT_LE(points[i].Time, headerCame) << "record " << k << " dated after the download";
@@ -117,6 +133,7 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   }
   EXPECT_EQ(n, came.size() * std::size_t(perRecord)) << "every record that came";
   RecordProperty("WorstSecondsOff", std::to_string(worst));
+  RecordProperty("Repeated", std::to_string(repeated));
 }
 
 CutDatingRow Row(const char* name, CutIn cut, int code, std::int64_t aheadMs, double ppm, bool countedOver,
@@ -166,6 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
         [] {
           CutDatingRow r = Row("CountedBackFast100PpmOlderPart", CutIn::OlderPart, FiveMinutes, 0, 100, true, 108);
           r.within = 2;
+          return r;
+        }(),
+        [] {
+          CutDatingRow r = Row("CountedBackSlow100PpmNewerPart", CutIn::NewerPart, FiveMinutes, 0, -100, true, 108);
+          r.within = 2;
+          r.repeats = true;
           return r;
         }()),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
