@@ -391,7 +391,7 @@ void SimLogger::noteServed(std::uint32_t address, int size) {
     if (std::size_t(slot) >= served_.size()) served_.resize(std::size_t(slot) + 1);
     // The newest record written to that slot.
     const std::int64_t k = slot < held ? logged - 1 - (logged - 1 - slot) % capacity : -1;
-    served_[std::size_t(slot)] = {k, now};
+    served_[std::size_t(slot)] = {k, now, slot < held ? state_.records[std::size_t(slot)] : LoggerRecordBytes{}};
   }
 }
 

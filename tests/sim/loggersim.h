@@ -96,10 +96,12 @@ struct LoggerSimState {
 // Samples a record of the logger holds.
 int SamplesPerRecord(const LoggerSimState& s);
 
-// The slot of a memory reply: the record it held when it was read, and when.
+// The slot of a memory reply: the record it held when it was read, and when,
+// and its bytes as they went out.
 struct ServedRecord {
   std::int64_t record = -1;  // -1: never read
   QDateTime at;
+  LoggerRecordBytes bytes{};
 };
 
 // A header of a logger that logs every minute into 512 KiB, started

@@ -103,8 +103,9 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   const LogPointArray& points = DataLogs()[1].Panes[kvx ? 1 : 2].Channels[1].Series[1].PointList;
   std::size_t n = 0;
   double worst = 0;
+  const std::vector<sim::ServedRecord> served = logger_.served();
   const auto velocityOf = [&](std::size_t at) {
-    const LoggerRecord record{s.records[std::size_t(came[at / std::size_t(perRecord)] % Capacity)]};
+    const LoggerRecord record = RecordThatCame(served, came[at / std::size_t(perRecord)]);
     const int j = int(at % std::size_t(perRecord));
     double level = 0, velocity = kvx ? record.KvxVelocityRaw(j + 1) : record.QuillfinVelocityRaw(), temperature = 0;
     ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);

@@ -8,6 +8,7 @@
 #include "core/ui/filecommands.h"
 #include "download/decoders/quillfin.h"
 #include "download/ui/retrieval_fixture.h"
+#include "download/ui/simlogger_expect.h"
 #include "graph/eventbox.h"
 #include "graph/ui/dldata.h"
 #include "logger/loggerstatus.h"
@@ -29,6 +30,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -101,24 +103,33 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     ASSERT_EQ(prompts.shown().size(), 1u);
   }
 
-  // The logger's own indices of the records that came below arrivedEnd, in
-  // the order of the ring from its oldest record.
+  // The logger's own indices of the records that came below arrivedEnd, of
+  // the log the header described, oldest first. The logger logs on while its
+  // memory is read: a record written during the transfer is not of that log,
+  // and the one it wrote over in a slot not read yet did not come.
   std::vector<std::int64_t> RecordsThatCame(std::int64_t arrivedEnd) const {
-    const sim::LoggerSimState s = logger_.state();
-    const std::int64_t oldest = sim::OldestHeldRecord(s);
+    const std::int64_t end = test::DescribedEnd(logger_, Capacity);
+    const std::vector<sim::ServedRecord> served = logger_.served();
     std::vector<std::int64_t> came;
-    for (std::int64_t k = oldest; k < oldest + std::int64_t(s.records.size()); ++k) {
-      const std::int64_t address = (k % Capacity) * 4;
-      if (address + 4 <= arrivedEnd) came.push_back(k);
-    }
+    for (std::size_t slot = 0; slot < served.size() && std::int64_t(slot + 1) * 4 <= arrivedEnd; ++slot)
+      if (served[slot].record >= 0 && served[slot].record < end) came.push_back(served[slot].record);
+    std::sort(came.begin(), came.end());
     return came;
+  }
+
+  // Record k as its block brought it, of what the logger served.
+  static LoggerRecord RecordThatCame(const std::vector<sim::ServedRecord>& served, std::int64_t k) {
+    const auto slot = std::size_t(k % Capacity);
+    EXPECT_TRUE(slot < served.size() && served[slot].record == k) << "record " << k << " did not come";
+    return slot < served.size() ? LoggerRecord{served[slot].bytes} : LoggerRecord{};
   }
 
   // The bytes of the logger's memory the transfer reads: the whole ring once
   // it has wrapped, else up to its write position, in whole blocks.
   std::int64_t MemoryBytes() const {
     const sim::LoggerSimState s = logger_.state();
-    const std::int64_t end = s.logged > Capacity ? Capacity * 4 : s.logged * 4;
+    const std::int64_t logged = logger_.loggedAtHeader() >= 0 ? logger_.loggedAtHeader() : s.logged;
+    const std::int64_t end = logged > Capacity ? Capacity * 4 : logged * 4;
     return (end + BlockBytes - 1) / BlockBytes * BlockBytes;
   }
 
@@ -149,6 +160,7 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     double first[2] = {NAN, NAN};
     // The low-battery box stands between the records on either side of the mark.
     auto isShown = [&](std::int64_t k) { return std::find(shown.begin(), shown.end(), k) != shown.end(); };
+    const std::vector<sim::ServedRecord> served = logger_.served();
     const bool markCame = s.batteryMark > 0 && isShown(s.batteryMark) && isShown(s.batteryMark - 1);
     const int panes = kvx ? 1 : 3;
     ASSERT_EQ(got.PaneCount(), panes);
@@ -166,7 +178,7 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
         const std::int64_t k = shown[n / std::size_t(perRecord)];
         const int j = int(n % std::size_t(perRecord));
         ++n;
-        const LoggerRecord record{s.records[std::size_t(k % Capacity)]};
+        const LoggerRecord record = RecordThatCame(served, k);
         double readings[] = {0, double(record.QuillfinLevelRaw()), double(record.QuillfinVelocityRaw()),
                              double(record.QuillfinTemperatureRaw())};
         if (kvx) {  // one pane: the sample's velocity

@@ -42,6 +42,8 @@ struct LineLostRow {
   // A marker among what did not come, read as a slow clock: the readings
   // lie up to this many seconds either side of their times.
   double spreadSeconds = 0;
+  // The logger stops logging when its memory is full (no ring).
+  bool stopsWhenFull = false;
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
@@ -50,6 +52,12 @@ constexpr std::int32_t TwoHoursOfIntervals = 24;  // at five minutes
 
 LineLostRow CountedOver(LineLostRow r) {
   r.countedOver = true;
+  return r;
+}
+
+// A memory filled long ago by a logger that stops when full.
+LineLostRow StopsWhenFull(LineLostRow r) {
+  r.stopsWhenFull = true;
   return r;
 }
 
@@ -75,6 +83,11 @@ class LineLostTest : public CutRetrievalTest, public ::testing::WithParamInterfa
 TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   const LineLostRow& row = GetParam();
   LoggedUntilNow(row.logged, row.firmware, row.mark, row.pauseMs, row.mode, row.markerAt, TwoHoursOfIntervals);
+  if (row.stopsWhenFull) {
+    sim::LoggerSimState s = logger_.state();
+    s.header[7] = 0;
+    logger_.setState(s);
+  }
   logger_.device().setLineRate(38400);
   DropAfterBlocks(row.blocks);
   MainForm()->DownloadError.clear();
@@ -129,6 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineLostRow{"Unwrapped", 121, 3 * 288, 12}, LineLostRow{"WrappedCutInItsNewerPart", 121, Capacity + 5000, 40},
         LineLostRow{"WrappedCutInItsOlderPart", 121, Capacity + 5000, 200},
+        StopsWhenFull(LineLostRow{"FullAndStopped", 121, Capacity + 5000, 200}),
+        StopsWhenFull(LineLostRow{"KvxFullAndStopped", 121, Capacity + 5000, 200, -1, false, 0, logmode::KvxLogger}),
         // Counted back from the download: 5,000 newer records below the write
         // position, 11,384 older ones above it. Every record that came is
         // shown, each slot that did not come counted as one interval, as the
