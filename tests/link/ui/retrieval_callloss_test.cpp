@@ -408,6 +408,35 @@ TEST_F(DialAfterCallLossTest, ACarrierLineHeldAfterNoCarrierIsNoCallUntilTheNext
   }
 }
 
+// Exit while Dial hangs up a modem that held its carrier-detect line on
+// after NO CARRIER: the program ends once the hang-up's wait gives way, and
+// nothing is dialled.
+TEST_F(DialAfterCallLossTest, ExitWhileDialHangsUpAHeldCarrierEndsTheProgramWithoutADial) {
+  Dial({}, true);
+  if (HasFatalFailure()) return;
+  modem_->dropCall();
+  ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+  const std::size_t heard = modem_->commandModeInput().size();
+  int ended = 0;
+  frm_main::EndProgram = [&] { ++ended; };
+  test::ScriptedPrompts prompts;
+  prompts.acceptOtherMessages();
+  test::DuringWait during(
+      [&] {
+        frm_modemstatus* w = ModemStatusWindow();
+        return w && w->Label1()->text() == "Hanging up modem";
+      },
+      [this] { main_->close(); });
+  main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
+  EXPECT_TRUE(during.done());
+  EXPECT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(main_);
+  EXPECT_EQ(modem_->commandModeInput().substr(heard).find("ATDT"), std::string::npos) << "nothing dialled";
+  EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+  frm_main::EndProgram = [] {};
+}
+
 // The far end hangs up while the Real Time Monitor runs over the call,
 // between two polls or within a poll's reply, with the carrier-detect line
 // dropping or held on. The poll that follows (or the one it happened in)
