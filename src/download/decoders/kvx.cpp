@@ -52,16 +52,15 @@ class KvxRules : public LoggerFamilyRules {
     c.ReadAddress += zrec::RecordSize;
   }
 
-  void ReadingsAfterGap(LoggerRun& run, const LoggerRecord& record) override {
-    run.C.Readings[1] = Velocity(run, record, 1);
-    run.C.Readings[2] = Velocity(run, record, 2);
-  }
-
   // The box keeps its event code as its bottom until the box pass.
   void Gap(LoggerRun& run, int code, double duration, bool batteryMark) override {
     LoggerCursor& c = run.C;
     if (!batteryMark && duration > std::numeric_limits<std::int32_t>::max()) throw DecodeFault{err::Overflow};
-    ReadingsAfterGap(run, ReadLoggerRecord(run.Memory, c.ReadAddress));
+    // The readings after the gap: the record now at the read address, read
+    // as a sample whatever its kind.
+    const LoggerRecord after = ReadLoggerRecord(run.Memory, c.ReadAddress);
+    c.Readings[1] = Velocity(run, after, 1);
+    c.Readings[2] = Velocity(run, after, 2);
     const double start = c.SampleTime - run.Base.IntervalSeconds / 2.0;
     if (c.ReadAddress == zrec::RecordSize) c.Previous[2] = c.Readings[2];
     DrawPObox(run.Points(1), c.RunningPointCount, LoggerRun::Day(start), LoggerRun::Day(start + duration),

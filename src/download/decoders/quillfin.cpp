@@ -126,12 +126,11 @@ class QuillfinRules : public LoggerFamilyRules {
     if (record.B[1] <= zrec::MarkerCountLimit) run.C.DriftCountdown -= record.Count24();
   }
 
-  void ReadingsAfterGap(LoggerRun& run, const LoggerRecord& record) override { Read(run, record); }
-
   void Gap(LoggerRun& run, int code, double duration, bool) override {
     LoggerCursor& c = run.C;
-    // The readings after the gap: the record now at the read address.
-    ReadingsAfterGap(run, ReadLoggerRecord(run.Memory, c.ReadAddress));
+    // The readings after the gap: the record now at the read address, read
+    // as a sample whatever its kind.
+    Read(run, ReadLoggerRecord(run.Memory, c.ReadAddress));
     const double start = c.SampleTime - run.Base.IntervalSeconds / 2.0;
     const double d1 = LoggerRun::Day(start), d2 = LoggerRun::Day(start + duration);
     for (int p = 1; p <= Panes; ++p) {

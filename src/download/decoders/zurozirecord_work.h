@@ -80,8 +80,6 @@ class LoggerFamilyRules {
   }
   // A marker has been read (ReadAddress already past it).
   virtual void MarkerCounted(LoggerRun&, const LoggerRecord&) {}
-  // The readings after a gap: the record given, read as a sample whatever its kind.
-  virtual void ReadingsAfterGap(LoggerRun& run, const LoggerRecord& record) = 0;
   // The gap before the record at ReadAddress: its boxes; SampleTime moves on.
   virtual void Gap(LoggerRun& run, int code, double durationSeconds, bool batteryMark) = 0;
   // The boxes are fitted to the log's range and carry their codes.
