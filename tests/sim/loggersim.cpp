@@ -325,7 +325,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       if (p.size() < kExtraRequest) return a;
       a.consumed = kExtraRequest;
       if (p[2] == 0x5A) {
-        const QByteArray extra = ExtraBytesWithCount(std::uint32_t(loggedCount()) + 1);
+        const QByteArray extra = ExtraBytesWithCount(std::uint32_t(intervalCount()) + 1);
         a.reply.assign(extra.begin(), extra.end());
       }
       return a;
@@ -464,6 +464,14 @@ std::uint32_t SimLogger::writePosition() const {
 // A log given as records alone counts them.
 std::int64_t SimLogger::loggedCount() const {
   return std::max<std::int64_t>(state_.logged, std::int64_t(state_.records.size()));
+}
+
+// The logger's own count of its intervals: one a record, and for a marker it
+// has written every interval it stands for.
+std::int64_t SimLogger::intervalCount() const {
+  const std::int64_t logged = loggedCount();
+  if (state_.markerAt < 0 || state_.markerAt >= logged) return logged;
+  return logged + std::max<std::int64_t>(0, state_.markerIntervals - 1);
 }
 
 // The status and the header tell where the log ends.

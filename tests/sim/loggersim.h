@@ -67,7 +67,8 @@ struct LoggerSimState {
   std::int64_t pauseAtMarkMs = 0;
   // The record that is a marker (SetMarker), or -1: the logger took no
   // samples for markerIntervals intervals there, so that it takes the records
-  // after it that much later than their slots place them.
+  // after it that much later than their slots place them. Its own interval
+  // count (the extra-bytes reply, less 1) holds every one of them.
   std::int64_t markerAt = -1;
   std::int32_t markerIntervals = 0;
   // When set, the header is answered this long after the logger took its
@@ -189,6 +190,7 @@ class SimLogger {
   void noteLogEnd();
   std::uint32_t writePosition() const;
   std::int64_t loggedCount() const;
+  std::int64_t intervalCount() const;
 
   mutable std::mutex mutex_;
   LoggerSimState state_;
