@@ -24,11 +24,14 @@ constexpr int TransferSetUp = 0, TransferSending = 1, TransferGivenUp = 3;
 
 const QString CallLostError = QStringLiteral("Telephone Connection Lost");
 const QString IncompleteTitle = QStringLiteral("Download Incomplete");
-// A reading whose time counts back over records that did not come, each as
-// one interval, lies earlier by any stretch the logger skipped among them.
+// A reading whose time counts over records that did not come, each as one
+// interval, is off by any stretch the logger skipped among them: earlier than
+// shown where it was counted back from the download over the stretch, later
+// where it was counted on from before it.
 const QString CountedOverMissingText = QStringLiteral(
     " Some readings are dated by counting each record that did not come as one logging interval: "
-    "if logging stopped for a while among those records, those readings were taken earlier than shown.");
+    "if logging stopped for a while among those records, those readings may be shown up to that long "
+    "earlier or later than they were taken.");
 
 const QString NotLoggedYet = QStringLiteral(
     "No data has been logged yet. Please wait until at least one interval has passed.");
@@ -558,8 +561,10 @@ bool Retrieval::EndShort(TransferCut why, int error) {
 void Retrieval::TellWhatTheCutGave(int logsShown, int logsCountedOverMissing) const {
   host_.Ended();
   if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
-  // After "Received Bad Data" the question was the box: a log of all that came needs no other.
-  if (cut_ == TransferCut::BadData && logsShown > 0) return;
+  // After "Received Bad Data" the question was the box: a log of all that
+  // came needs no other, unless some of its readings are dated over records
+  // that did not come.
+  if (cut_ == TransferCut::BadData && (logsShown == 0 || logsCountedOverMissing == 0)) return;
   QString text = EndShortText(cut_, cutError_, cutAt_, true, logsShown > 0);
   if (logsShown > 0 && logsCountedOverMissing > 0) text += CountedOverMissingText;
   host_.ShowWarning(text, IncompleteTitle);

@@ -254,6 +254,40 @@ TEST(Retrieval, SilentTransferStopsAfterSeventeenFailuresAndKeepsWhatCame) {
   EXPECT_EQ(r.Image().CurrentAddress, c.start + 19 * 128);
 }
 
+// Bad data in the memory, and the user stops trying: the question was the
+// box, and the log of what came needs no other, unless some of its readings
+// are dated over records that did not come; then one box says so.
+TEST(Retrieval, BadDataAnsweredNoSaysOnlyWhereReadingsAreCountedOverWhatDidNotCome) {
+  CurrentSensorRegistry() = DefaultSensorRegistry();
+  const ModeCase c = test::QuillfinCase();
+  for (const int counted : {0, 1}) {
+    SCOPED_TRACE(counted);
+    sim::MemoryServer server(c.info, c.image);
+    Configure(server, c);
+    server.injectBlockFaults(5, 17, sim::BlockFault::BadChecksum);
+    ServerHost host(server);
+    host.answers = {false};
+    Retrieval r(host, false, false, 6);
+    test::RunRetrieval(r);
+    ASSERT_TRUE(r.Proceed());
+    EXPECT_EQ(r.Cut(), TransferCut::BadData);
+    ASSERT_EQ(host.messages.size(), 1);  // the question
+    r.TellWhatTheCutGave(1, counted);
+    if (!counted) {
+      EXPECT_EQ(host.messages.size(), 1);
+      continue;
+    }
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_TRUE(host.messages[1].startsWith("Download Incomplete: The download was given up on bad data from the "
+                                            "instrument after "));
+    EXPECT_TRUE(host.messages[1].endsWith(
+        " The log shows only the part that came and is marked as incomplete. Some readings are dated by counting "
+        "each record that did not come as one logging interval: if logging stopped for a while among those "
+        "records, those readings may be shown up to that long earlier or later than they were taken."))
+        << host.messages[1].toStdString();
+  }
+}
+
 TEST(Retrieval, HeaderFailuresAskAndYesStartsAgain) {
   const ModeCase c = test::QuillfinCase();
   sim::MemoryServer server(c.info, c.image);

@@ -201,32 +201,67 @@ class QuillfinRules : public LoggerFamilyRules {
 
   // A wrapped memory holds the newest records of a long run, each at its
   // place in the run (LoggerFirstPlace), and each marker in it stands for
-  // the intervals it tells. The newest was taken less than one of the
-  // logger's intervals before the header arrived. Where the logger's own
-  // clock dates it so (give or take the seconds by which the two clocks may
-  // disagree), that clock is right and every record keeps its timing.
-  // Otherwise the logger's clock drifted: its intervals are measured on the
-  // computer's clock from the start to the download, the newest put half an
-  // interval before it, and every record is dated at its place by that
-  // measure, none dropped or repeated. A measure further off than a clock
-  // drifts is no drift, and the logger's timing stays. In a ring that did
-  // not come whole each record that did not come counts as one sample: a
-  // marker among them would put the newest later in the run, and every
-  // record so measured earlier.
+  // the intervals it tells. The logger's own interval count places the
+  // newest further on by any stop in logging that the places cannot show (a
+  // marker among the records that did not come, or written over before the
+  // oldest). The newest was taken less than one of the logger's intervals
+  // before the header arrived. Where the logger's own clock dates it so (give
+  // or take the seconds by which the two clocks may disagree), that clock is
+  // right and every record keeps its timing, a stop before the oldest of a
+  // ring that came whole moving every one on. Otherwise the two clocks part
+  // by more: a crystal that runs off its rate, or a clock set off the
+  // computer's by hand, which nothing read here tells apart. The newest is
+  // put half an interval before the download and the rest dated at their
+  // places back from it: at the rate measured over the run where the clocks
+  // part by more than a clock set by hand is off, else halfway between that
+  // rate and the logger's own, so that either cause is met within half of
+  // what it makes of the oldest record. A measure over records that did not
+  // come takes no rate beyond a crystal's (a stop hidden among them that the
+  // count does not size would read as one); one over a whole ring, none
+  // beyond what a drifting clock shows. Past that the logger's timing stays.
   void DateRing(LoggerRun& run) {
     const MemoryImage& im = run.Image;
     LoggerTimeBase& base = run.Base;
     if (im.DownloadTime == 0) return;
-    const double newest = LoggerNewestPlace(im, base) + MarkerStretch(run);
+    const double counted = LoggerNewestPlace(im, base) + MarkerStretch(run);
+    base.HiddenIntervals = HiddenIntervals(run, counted);
+    const bool whole = std::int64_t(im.ArrivedEnd) > std::int64_t(im.EndAddress);
+    const double hidden = base.HiddenIntervals.value_or(0);
+    const double newest = counted + hidden;
     const double download = base.HeaderArrivedSeconds;
+    const double interval = base.IntervalSeconds;
     const double taken = LoggerRecordSeconds(im, base, newest);
-    if (taken > download - base.IntervalSeconds - ClockDisagreement && taken <= download + ClockDisagreement) return;
-    LoggerTimeBase measured = base;
-    measured.StepSeconds = (download - LoggerRecordSeconds(im, base, 0)) / (newest + 0.5);
-    if (!(std::abs(measured.StepSeconds / base.IntervalSeconds - 1) <= MaxDriftShare)) return;
-    run.C.SampleTime = LoggerRecordSeconds(im, measured, LoggerFirstPlace(im, measured));
-    run.C.CountedOverMissing = std::int64_t(im.ArrivedEnd) <= std::int64_t(im.EndAddress);
-    base = measured;
+    LoggerTimeBase dated = base;
+    if (taken > download - interval - ClockDisagreement && taken <= download + ClockDisagreement) {
+      if (!whole || hidden == 0) return;
+      dated.ClockShiftSeconds = hidden * interval;  // every record lies after the stop
+    } else {
+      const double first = LoggerRecordSeconds(im, base, 0);
+      const double apart = taken - (download - interval / 2);
+      const double measured = (download - first) / (newest + 0.5);
+      // Over records that did not come, no more than a crystal's rate; over
+      // a whole ring, what a clock running off may show.
+      const double share = whole ? MaxDriftShare : zrec::CrystalRateShare;
+      if (!(std::abs(apart) <= share * (download - first))) return;
+      dated.StepSeconds = std::abs(apart) > zrec::HandSetClockSeconds ? measured : (measured + interval) / 2;
+      dated.ClockShiftSeconds = download - first - dated.StepSeconds * (newest + 0.5);
+      run.C.CountedOverMissing = !whole;
+    }
+    run.C.SampleTime = LoggerRecordSeconds(im, dated, LoggerFirstPlace(im, dated));
+    base = dated;
+  }
+
+  // The intervals the logger's own count (the extra-bytes reply, less 1)
+  // holds beyond the newest record's place: the count is taken with the
+  // logging information, as the places are; one more is a record logged in
+  // between. None without a count or with one below the places.
+  static std::optional<double> HiddenIntervals(const LoggerRun& run, double newestPlace) {
+    if (run.Image.ExtraBytes.size() <= 1) return std::nullopt;
+    const std::optional<std::uint32_t> count = LoggerSampleCount(run.Image.ExtraBytes);
+    if (!count || *count < 2) return std::nullopt;
+    const double beyond = double(*count) - 2 - newestPlace;
+    if (beyond < -1) return std::nullopt;
+    return beyond <= 1 ? 0 : beyond;
   }
 
   // The intervals the markers decoded stand for beyond their slots; those

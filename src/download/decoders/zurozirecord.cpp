@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "download/decoders/sessiontime.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -203,7 +204,7 @@ double RingPlace(const MemoryImage& image, const LoggerTimeBase& base, std::int6
 
 double LoggerRecordSeconds(const MemoryImage& image, const LoggerTimeBase& base, double place) {
   const double first = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
-  return CheckedClock(first + place * base.StepSeconds);
+  return CheckedClock(first + place * base.StepSeconds + base.ClockShiftSeconds);
 }
 
 double LoggerOldestPlace(const MemoryImage& image, const LoggerTimeBase& base) {
@@ -255,6 +256,11 @@ std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, c
   t.Seconds = CheckedClock(base.DownloadSeconds -
                            double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds);
   return t;
+}
+
+double LoggerClockLagLimit(const MemoryImage& image, const LoggerTimeBase& base) {
+  const double first = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
+  return zrec::HandSetClockSeconds + zrec::CrystalRateShare * std::max(0.0, base.DownloadSeconds - first);
 }
 
 bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base) {

@@ -32,6 +32,13 @@ inline constexpr int LowBatteryCode = 91;
 inline constexpr int RecordsPerMemoryUnit = 16384;  // records in 65536 bytes
 // The first record of an unwrapped log lies this long after the logging start.
 inline constexpr double FirstRecordDelaySeconds = 10;
+// The most a logger's crystal runs off its rate, as a share: a watch crystal
+// keeps within 20 ppm at room temperature and slows by about 0.034 ppm per
+// degree squared away from it (some 150 ppm at -40 or +85 degrees C); with
+// its ageing, 200 ppm bounds a logger's clock in the field.
+inline constexpr double CrystalRateShare = 200e-6;
+// The most a logger's clock set by hand is off the computer's, in seconds.
+inline constexpr double HandSetClockSeconds = 300;
 
 // Header bytes beyond those of logger/loggerheader.h.
 inline constexpr int BatteryMarkFlags = 21;   // bit 7: a mark; bits 0-3: address bits 16-19
@@ -112,6 +119,13 @@ struct LoggerTimeBase {
   // One of the logger's intervals on the computer's clock: IntervalSeconds,
   // unless the rate of a drifting logger's clock was measured (Quillfin).
   double StepSeconds = 0;
+  // How far the computer's clock puts a record from where the logger's own
+  // clock does (a clock set off the computer's; Quillfin).
+  double ClockShiftSeconds = 0;
+  // The intervals the logger's own interval count holds beyond the places of
+  // its records: a stop in logging among records that did not come, or
+  // before the oldest; none where the count is not known (Quillfin).
+  std::optional<double> HiddenIntervals;
   LoggerPass FirstPass;            // unwrapped: the only pass
   std::optional<LoggerPass> SecondPass;  // wrapped: from the start up to the oldest record
   // A wrapped memory whose every record is dated by counting back from the
@@ -152,7 +166,8 @@ std::int32_t LoggerCountBack(const MemoryImage& image, const BoundedReader& memo
                              std::int64_t to, int samplesPerRecord);
 // The time the logger took the sample `place` intervals of its own after the
 // first of its run (the header start plus 10 seconds), each interval lasting
-// base.StepSeconds on the computer's clock. DecodeFault outside the dates.
+// base.StepSeconds on the computer's clock, moved by base.ClockShiftSeconds.
+// DecodeFault outside the dates.
 double LoggerRecordSeconds(const MemoryImage& image, const LoggerTimeBase& base, double place);
 // A wrapped memory's place in the run of its oldest record (the samples
 // written before it: the passes the wrap counter tells and the write
@@ -186,6 +201,9 @@ struct LoggerCountedTime {
 };
 std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, const BoundedReader& memory,
                                                      const LoggerTimeBase& base);
+// The most that a logger's clock may lag the computer's by the download:
+// set by hand, then its crystal's rate over the run.
+double LoggerClockLagLimit(const MemoryImage& image, const LoggerTimeBase& base);
 // Whether every record the passes decode came.
 bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base);
 

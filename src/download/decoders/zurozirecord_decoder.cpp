@@ -187,9 +187,12 @@ struct LoggerLogDecoder::State {
     }
   }
 
+  // The clock counts each record that did not come as one record: a stop in
+  // logging among them would put the readings after it later than it does.
   void PassOverRecord() {
     LoggerCursor& c = Run.C;
     PassedOver = true;
+    c.CountedOverMissing = true;
     if (c.ReadAddress == c.BatteryMarkAddress) {
       c.SampleTime += MarkGap();  // the record at the mark follows
       return;
@@ -210,13 +213,19 @@ struct LoggerLogDecoder::State {
   }
 
   // The newer part of a wrapped memory follows its older part. Where records
-  // of the older part did not come, the clock has counted each as one record;
-  // the count back from the download over the newer part tells more where it
-  // lies later (a marker among the records that did not come, a logger's
-  // clock that lags), and the later of the two is taken. Counted over records
-  // that all came, the time lies within an interval of the time the logger
-  // took the record, whichever is taken. A ring counted back from the
-  // download has that count as its clock already.
+  // of the older part did not come, the clock has counted each as one record.
+  // A newer part that came whole is dated by its count back from the
+  // download where that lies later: every record it counts came, so it lies
+  // within an interval of the time the logger took it, whatever did not come
+  // before it, and so does the clock where it lies later still. A newer
+  // part cut short is counted back over records that did not come too; where
+  // that count lies later than the clock it tells a logger's clock that lags,
+  // up to what such a clock can lag (LoggerClockLagLimit), or a stop among
+  // the records that did not come, after the part that came or before it.
+  // The logger's own count tells a stop where it holds more intervals than
+  // the places; there, and past what a clock can lag, the clock stays, and
+  // the stop moves readings either way by at most its length. A ring counted
+  // back from the download has that count as its clock already.
   bool NextPass() {
     LoggerCursor& c = Run.C;
     if (!c.WrappedPart) return false;
@@ -232,12 +241,16 @@ struct LoggerLogDecoder::State {
       return true;
     }
     if (!back) return true;
-    if (!Run.Base.CountedBack && back->Seconds > c.SampleTime) {
-      c.SampleTime = back->Seconds;
-      c.CountedOverMissing = !back->Whole;
-    } else if (back->Whole) {
+    if (back->Whole) {
+      if (!Run.Base.CountedBack && back->Seconds > c.SampleTime) c.SampleTime = back->Seconds;
       c.CountedOverMissing = false;
+      return true;
     }
+    if (Run.Base.CountedBack || back->Seconds <= c.SampleTime) return true;
+    const bool stop = Run.Base.HiddenIntervals.value_or(0) > 0;
+    if (stop || back->Seconds - c.SampleTime > LoggerClockLagLimit(Run.Image, Run.Base)) return true;
+    c.SampleTime = back->Seconds;
+    c.CountedOverMissing = true;
     return true;
   }
 
@@ -466,7 +479,10 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
   r.Log = std::move(s.Result);
   s.Result.reset();
   r.End = s.End;
-  r.TimesCountedOverMissing = r.Log.has_value() && s.Run.C.ShownOverMissing;
+  // Where the logger's own interval count holds no interval that the places
+  // do not, no stop hides among the records that did not come.
+  const bool noStop = s.Run.Base.HiddenIntervals == 0.0;
+  r.TimesCountedOverMissing = r.Log.has_value() && s.Run.C.ShownOverMissing && !noStop;
   if (!r.Log && s.End == LoggerLogEnd::Complete) r.End = LoggerLogEnd::NoSamples;
   r.Issues = s.All;
   r.ErrorCount = s.Policy.Count();

@@ -35,8 +35,9 @@ struct LoggerDecodeResult {
   // slot it goes to; SensorSerial is the logger's.
   std::optional<DataLog> Log;
   LoggerLogEnd End = LoggerLogEnd::Complete;
-  // Some reading's time counts back over records that did not come, each as
-  // one record: a marker among them would make it earlier.
+  // Some reading's time counts over records that did not come, each as one
+  // record, and the logger's own interval count does not show that no stop
+  // in logging hides among them: such a stop would move it, either way.
   bool TimesCountedOverMissing = false;
   std::vector<DecoderIssue> Issues;  // every failure of the run, in order
   int ErrorCount = 0;

@@ -28,8 +28,9 @@ struct LoggerCursor {
   std::int64_t BatteryMarkAddress = zrec::NoBatteryMark;
   double BatteryMarkSeconds = 0;
   bool BatteryMarkAtMost = false;   // the mark lies at BatteryMarkSeconds or before
-  // SampleTime was counted back over records that did not come (each as one
-  // record): a marker among them would make it earlier.
+  // SampleTime was counted over records that did not come (each as one
+  // record), forward or back from the download: a stop in logging among them
+  // would move it, either way.
   bool CountedOverMissing = false;
   // A point was dated so.
   bool ShownOverMissing = false;

@@ -45,7 +45,8 @@ constexpr std::int64_t TwoHours = 2 * 3600 * 1000;  // ms
 // did not come.
 inline const QString CountedOverWords = QStringLiteral(
     " Some readings are dated by counting each record that did not come as one logging interval: "
-    "if logging stopped for a while among those records, those readings were taken earlier than shown.");
+    "if logging stopped for a while among those records, those readings may be shown up to that long "
+    "earlier or later than they were taken.");
 
 class CutRetrievalTest : public test::PtyRetrievalTest {
  protected:
@@ -107,8 +108,8 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
   // the log the header described, oldest first. The logger logs on while its
   // memory is read: a record written during the transfer is not of that log,
   // and the one it wrote over in a slot not read yet did not come.
-  std::vector<std::int64_t> RecordsThatCame(std::int64_t arrivedEnd) const {
-    const std::int64_t end = test::DescribedEnd(logger_, Capacity);
+  std::vector<std::int64_t> RecordsThatCame(std::int64_t arrivedEnd, std::int64_t capacity = Capacity) const {
+    const std::int64_t end = test::DescribedEnd(logger_, capacity);
     const std::vector<sim::ServedRecord> served = logger_.served();
     std::vector<std::int64_t> came;
     for (std::size_t slot = 0; slot < served.size() && std::int64_t(slot + 1) * 4 <= arrivedEnd; ++slot)
@@ -118,8 +119,9 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
   }
 
   // Record k as its block brought it, of what the logger served.
-  static LoggerRecord RecordThatCame(const std::vector<sim::ServedRecord>& served, std::int64_t k) {
-    const auto slot = std::size_t(k % Capacity);
+  static LoggerRecord RecordThatCame(const std::vector<sim::ServedRecord>& served, std::int64_t k,
+                                     std::int64_t capacity = Capacity) {
+    const auto slot = std::size_t(k % capacity);
     EXPECT_TRUE(slot < served.size() && served[slot].record == k) << "record " << k << " did not come";
     return slot < served.size() ? LoggerRecord{served[slot].bytes} : LoggerRecord{};
   }
@@ -217,30 +219,6 @@ class CutRetrievalTest : public test::PtyRetrievalTest {
     ASSERT_EQ(test::Charts().size(), 1u);
     EXPECT_EQ(test::Charts()[0]->windowTitle(),
               kvx ? QStringLiteral("dKVX Log 1 (incomplete)") : QStringLiteral("Quillfin Log 1 (incomplete)"));
-  }
-
-  // The log holds exactly these records, each with its readings, from
-  // `early` to `late` seconds off the time the logger took it.
-  void ExpectTheRecordsWithin(const std::vector<std::int64_t>& shown, double early, double late) {
-    ASSERT_EQ(DataLogCount(), 1);
-    const sim::LoggerSimState s = logger_.state();
-    const LogPointArray& points = DataLogs()[1].Panes[1].Channels[1].Series[1].PointList;
-    const int perRecord = sim::SamplesPerRecord(s);
-    std::size_t n = 0;
-    for (std::int32_t i = 1; i <= points.Count(); ++i) {
-      if (points[i].Value == NoValue) {
-        i += EventBoxSamples - 1;
-        continue;
-      }
-      ASSERT_LT(n, shown.size() * std::size_t(perRecord)) << "more points than records";
-      const std::int64_t k = shown[n / std::size_t(perRecord)];
-      const int j = int(n % std::size_t(perRecord));
-      ++n;
-      const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k * perRecord + j))) * 86400.0;
-      ASSERT_GE(off, early - 0.001) << "record " << k;
-      ASSERT_LE(off, late + 0.001) << "record " << k;
-    }
-    EXPECT_EQ(n, shown.size() * std::size_t(perRecord));
   }
 
   // The mark stays with the log in its .Dat file and its table's text.

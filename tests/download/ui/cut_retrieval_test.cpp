@@ -37,11 +37,8 @@ struct LineLostRow {
   std::int64_t pauseMs = 0;  // the logger's pause at its mark
   std::int16_t mode = logmode::QuillfinLogger;
   std::int64_t markerAt = -1;  // a marker of two hours there
-  // Some reading's time counts back over records that did not come.
+  // Some reading's time counts over records that did not come.
   bool countedOver = false;
-  // A marker among what did not come, read as a slow clock: the readings
-  // lie up to this many seconds either side of their times.
-  double spreadSeconds = 0;
   // The logger stops logging when its memory is full (no ring).
   bool stopsWhenFull = false;
 };
@@ -62,19 +59,14 @@ LineLostRow StopsWhenFull(LineLostRow r) {
 }
 
 // A marker in the older part of a ring that did not come, no battery mark:
-// the newer part is dated by its count back from the download, after the
-// marker's two hours. The Quillfin ring's intervals are measured from its
-// start to the download, each record that did not come counted as one: the
-// marker reads as a slow clock and its two hours are spread over every
-// reading, and the box says that readings are counted over what did not come.
+// the older records that came keep the logger's clock, and the newer part,
+// which came whole, is dated by its count back from the download, after the
+// marker's two hours. The Quillfin logger's own interval count holds those
+// two hours: no drift is read into them.
 LineLostRow MarkerNotCome(const char* name, std::int16_t mode) {
   LineLostRow r{name, 121, Capacity + 5000, 300};
   r.mode = mode;
   r.markerAt = 12000;
-  if (mode == logmode::QuillfinLogger) {
-    r.countedOver = true;
-    r.spreadSeconds = 2 * 3600;
-  }
   return r;
 }
 
@@ -128,10 +120,6 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
     return;
   }
   const QString mark = QStringLiteral("(incomplete: %1 retrieved)").arg(Kb(arrived, MemoryBytes()));
-  if (row.spreadSeconds > 0) {
-    ExpectTheRecordsWithin(shown, -row.spreadSeconds, row.spreadSeconds);
-    return;
-  }
   ExpectTheRecords(shown, mark);
   if (HasFatalFailure()) return;
   ExpectTheMarkKept(mark);
