@@ -564,7 +564,7 @@ void Retrieval::TellWhatTheCutGave(int logsShown, int logsCountedOverMissing) co
   // After "Received Bad Data" the question was the box: a log of all that
   // came needs no other, unless some of its readings are dated over records
   // that did not come.
-  if (cut_ == TransferCut::BadData && (logsShown == 0 || logsCountedOverMissing == 0)) return;
+  if (cut_ == TransferCut::BadData && logsShown > 0 && logsCountedOverMissing == 0) return;
   QString text = EndShortText(cut_, cutError_, cutAt_, true, logsShown > 0);
   if (logsShown > 0 && logsCountedOverMissing > 0) text += CountedOverMissingText;
   host_.ShowWarning(text, IncompleteTitle);

@@ -47,6 +47,7 @@ struct CutDatingRow {
   // interval later.
   bool repeats = false;
   double rings = 0;             // logged so many rings instead of `days`
+  int units = 1;                // the ring's size in 64 KiB
   StopAt stopAt = StopAt::None;
   double stopSeconds = 0;       // how long the logger took no sample there
   // Seconds a reading before the stop and one after it may lie from its time
@@ -58,21 +59,22 @@ std::ostream& operator<<(std::ostream& o, const CutDatingRow& r) { return o << r
 
 class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterface<CutDatingRow> {
  protected:
-  // The logger has logged into its 64 KiB ring, the newest record about half
-  // a minute before now, with a stop where the row puts it; returns the
+  // The logger has logged into its ring, the newest record about half a
+  // minute before now, with a stop where the row puts it; returns the
   // records it has taken and sets stopAt_ to the stop's record (or -1).
   std::int64_t Logged(const CutDatingRow& row) {
     sim::LoggerSimState s = sim::DemoLoggerState(60, 1, row.firmware, 1234, now_);
+    capacity_ = Capacity * row.units;
     s.header[7] = 0xFF;
     s.header[8] = std::uint8_t(row.code);
-    s.header[13] = 1;
+    s.header[13] = std::uint8_t(row.units);
     s.loggingMode = row.mode;
     if (row.mode == logmode::KvxLogger) s.sample = KvxOwn;
     s.clockRate = 1 + row.ppm * 1e-6;
     s.clockAheadMs = row.aheadMs;
     const int per = sim::SamplesPerRecord(s);
     const double interval = HeaderIntervalSeconds(s.header);
-    const auto logged = row.rings > 0 ? std::int64_t(row.rings * Capacity)
+    const auto logged = row.rings > 0 ? std::int64_t(row.rings * double(capacity_))
                                       : std::int64_t(row.days * 86400 / (interval * per) * s.clockRate);
     stopAt_ = StopRecord(row.stopAt, logged);
     if (stopAt_ >= 0) sim::SetMarker(s, stopAt_, std::int32_t(std::lround(row.stopSeconds / interval)) + per);
@@ -82,24 +84,24 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
   }
 
   // The blocks that come before the line drops.
-  static int BlocksBeforeTheCut(CutIn cut, std::int64_t logged) {
-    const std::int64_t write = logged % Capacity * 4;  // the ring's write position
+  int BlocksBeforeTheCut(CutIn cut, std::int64_t logged) const {
+    const std::int64_t write = logged % capacity_ * 4;  // the ring's write position
     const int newerBlocks = int(write / BlockBytes);
     if (cut == CutIn::NewerPart || cut == CutIn::Cancel) return newerBlocks / 2;
-    return newerBlocks + int((Capacity * 4 - write) / BlockBytes / 2);
+    return newerBlocks + int((capacity_ * 4 - write) / BlockBytes / 2);
   }
 
   // The record that stops the logger: halfway through the stretch the row names.
-  static std::int64_t StopRecord(StopAt at, std::int64_t logged) {
-    const std::int64_t write = logged % Capacity, oldest = logged - Capacity;
+  std::int64_t StopRecord(StopAt at, std::int64_t logged) const {
+    const std::int64_t write = logged % capacity_, oldest = logged - capacity_;
     const std::int64_t recordsPerBlock = BlockBytes / 4;
     switch (at) {
       case StopAt::None: return -1;
       case StopAt::AmongTheOlderNotCome: {
         const std::int64_t cut = BlocksBeforeTheCut(CutIn::OlderPart, logged) * recordsPerBlock;  // slot
-        return oldest + (cut - write) + (Capacity - cut) / 2;
+        return oldest + (cut - write) + (capacity_ - cut) / 2;
       }
-      case StopAt::InTheOlderPart: return oldest + (Capacity - write) / 2;
+      case StopAt::InTheOlderPart: return oldest + (capacity_ - write) / 2;
       case StopAt::AfterTheCut: {
         const std::int64_t cut = BlocksBeforeTheCut(CutIn::NewerPart, logged) * recordsPerBlock;
         return logged - write + cut + (write - cut) / 2;
@@ -109,13 +111,14 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
   }
 
   std::int64_t stopAt_ = -1;
+  std::int64_t capacity_ = Capacity;  // records the ring holds
 };
 
 TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   const CutDatingRow& row = GetParam();
   const std::int64_t logged = Logged(row);
   logger_.device().setLineRate(115200);
-  const std::int64_t write = logged % Capacity * 4;  // the ring's write position
+  const std::int64_t write = logged % capacity_ * 4;  // the ring's write position
   const int cutAfter = BlocksBeforeTheCut(row.cut, logged);
   if (row.cut == CutIn::NewerPart || row.cut == CutIn::OlderPart) DropAfterBlocks(cutAfter);
   const QString why = row.cut == CutIn::Cancel ? QStringLiteral("The download was cancelled after")
@@ -131,9 +134,9 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   });
   ASSERT_EQ(prompts.shown().size(), row.cut == CutIn::Whole ? 0u : 1u);
   ASSERT_NE(LastRetrievedImage(), nullptr);
-  const std::int64_t arrived = std::min<std::int64_t>(LastRetrievedImage()->ArrivedEnd, Capacity * 4);
+  const std::int64_t arrived = std::min<std::int64_t>(LastRetrievedImage()->ArrivedEnd, capacity_ * 4);
   if (row.cut == CutIn::Whole) {
-    ASSERT_EQ(arrived, Capacity * 4) << "the whole ring came";
+    ASSERT_EQ(arrived, capacity_ * 4) << "the whole ring came";
   } else {
     ASSERT_EQ(arrived < write, row.cut != CutIn::OlderPart) << "cut in the part the row names";
     const QString text = prompts.shown()[0].text;
@@ -146,7 +149,7 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   // row's bounds of the time the logger took it, none after the download.
   ASSERT_EQ(DataLogCount(), 1);
   const sim::LoggerSimState s = logger_.state();
-  const std::vector<std::int64_t> came = RecordsThatCame(arrived);
+  const std::vector<std::int64_t> came = RecordsThatCame(arrived, capacity_);
   if (stopAt_ >= 0)
     ASSERT_EQ(std::find(came.begin(), came.end(), stopAt_), came.end()) << "the stop lies where nothing came";
   const int perRecord = sim::SamplesPerRecord(s);
@@ -161,7 +164,7 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   double worst[2] = {0, 0};  // before the stop and after it
   const std::vector<sim::ServedRecord> served = logger_.served();
   const auto velocityOf = [&](std::size_t at) {
-    const LoggerRecord record = RecordThatCame(served, came[at / std::size_t(perRecord)]);
+    const LoggerRecord record = RecordThatCame(served, came[at / std::size_t(perRecord)], capacity_);
     const int j = int(at % std::size_t(perRecord));
     double level = 0, velocity = kvx ? record.KvxVelocityRaw(j + 1) : record.QuillfinVelocityRaw(), temperature = 0;
     ScaleLoggerReadings(site, level, velocity, temperature, s.header[16], s.firmware100);
@@ -305,6 +308,12 @@ CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std
   return r;
 }
 
+// A 512 KiB ring.
+CutDatingRow Large(CutDatingRow r) {
+  r.units = 8;
+  return r;
+}
+
 constexpr double Hour = 3600, Day = 86400;
 constexpr int SixtyMinutes = 122;
 
@@ -341,7 +350,11 @@ INSTANTIATE_TEST_SUITE_P(
         Stop("KvxTwoHoursAfterTheCut", StopAt::AfterTheCut, 2 * Hour, FiveMinutes, 121, logmode::KvxLogger),
         Stop("KvxDayAfterTheCutAt1Min", StopAt::AfterTheCut, Day, OneMinute, 121, logmode::KvxLogger),
         Stop("KvxThreeIntervalsInTheOlderPartAt1Min", StopAt::InTheOlderPart, 180, OneMinute, 121,
-             logmode::KvxLogger)),
+             logmode::KvxLogger),
+        Large(Stop("TwoHoursInTheOlderPartOf512KiB", StopAt::InTheOlderPart, 2 * Hour, FiveMinutes, 121)),
+        Large(Stop("ThreeIntervalsAfterTheCutOf512KiB", StopAt::AfterTheCut, 900, FiveMinutes, 121)),
+        Large(Stop("KvxHourAmongTheOlderOf512KiB", StopAt::AmongTheOlderNotCome, Hour, FiveMinutes, 121,
+                   logmode::KvxLogger))),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
