@@ -324,7 +324,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
     if (p[1] == 0x01) {
       if (p.size() < kExtraRequest) return a;
       a.consumed = kExtraRequest;
-      if (p[2] == 0x5A) {
+      if (p[2] == 0x5A && state_.answersExtraBytes) {
         const QByteArray extra = ExtraBytesWithCount(std::uint32_t(intervalCount()) + 1);
         a.reply.assign(extra.begin(), extra.end());
       }

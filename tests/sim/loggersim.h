@@ -80,6 +80,8 @@ struct LoggerSimState {
   // logger takes the last sample of its next record this long after it, or
   // up to a second sooner; the reply is not held back.
   std::optional<std::int64_t> nextAfterHeaderMs;
+  // Whether it answers the extra-bytes request (with its own interval count).
+  bool answersExtraBytes = true;
   // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
   // whose records hold two samples one interval apart: it writes a record
   // when it has taken its second sample (`sample` gives record k, `logged`

@@ -53,6 +53,7 @@ struct CutDatingRow {
   // Seconds a reading before the stop and one after it may lie from its time
   // (negative: `within` intervals).
   double beforeWithin = -1, afterWithin = -1;
+  bool counts = true;           // the logger answers with its own interval count
 };
 
 std::ostream& operator<<(std::ostream& o, const CutDatingRow& r) { return o << r.name; }
@@ -72,6 +73,7 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
     if (row.mode == logmode::KvxLogger) s.sample = KvxOwn;
     s.clockRate = 1 + row.ppm * 1e-6;
     s.clockAheadMs = row.aheadMs;
+    s.answersExtraBytes = row.counts;
     const int per = sim::SamplesPerRecord(s);
     const double interval = HeaderIntervalSeconds(s.header);
     const auto logged = row.rings > 0 ? std::int64_t(row.rings * double(capacity_))
@@ -308,6 +310,20 @@ CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std
   return r;
 }
 
+// A logger that gives no count of its intervals: a stop so short that a
+// crystal's rate could explain it is read as one, its length spread over the
+// readings, none off by more than the stop (the box says so); a longer one
+// leaves the logger's timing, the readings after it early by its length
+// unless they came whole.
+CutDatingRow NoCount(CutDatingRow r, bool spread) {
+  r.counts = false;
+  r.countedOver = r.countedOver || spread;
+  const double upToTheStop = r.stopSeconds + 300;
+  if (spread) r.beforeWithin = upToTheStop;
+  r.afterWithin = upToTheStop;
+  return r;
+}
+
 // A 512 KiB ring.
 CutDatingRow Large(CutDatingRow r) {
   r.units = 8;
@@ -351,6 +367,9 @@ INSTANTIATE_TEST_SUITE_P(
         Stop("KvxDayAfterTheCutAt1Min", StopAt::AfterTheCut, Day, OneMinute, 121, logmode::KvxLogger),
         Stop("KvxThreeIntervalsInTheOlderPartAt1Min", StopAt::InTheOlderPart, 180, OneMinute, 121,
              logmode::KvxLogger),
+        NoCount(Stop("NoCountThreeIntervalsAmongTheOlder", StopAt::AmongTheOlderNotCome, 900, FiveMinutes, 121), true),
+        NoCount(Stop("NoCountTwoHoursAmongTheOlder", StopAt::AmongTheOlderNotCome, 2 * Hour, FiveMinutes, 121), false),
+        NoCount(Stop("NoCountTwoHoursInTheOlderPart", StopAt::InTheOlderPart, 2 * Hour, FiveMinutes, 121), false),
         Large(Stop("TwoHoursInTheOlderPartOf512KiB", StopAt::InTheOlderPart, 2 * Hour, FiveMinutes, 121)),
         Large(Stop("ThreeIntervalsAfterTheCutOf512KiB", StopAt::AfterTheCut, 900, FiveMinutes, 121)),
         Large(Stop("KvxHourAmongTheOlderOf512KiB", StopAt::AmongTheOlderNotCome, Hour, FiveMinutes, 121,
