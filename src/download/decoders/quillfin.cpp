@@ -253,15 +253,16 @@ class QuillfinRules : public LoggerFamilyRules {
 
   // The intervals the logger's own count (the extra-bytes reply, less 1)
   // holds beyond the newest record's place: the count is taken with the
-  // logging information, as the places are; one more is a record logged in
-  // between. None without a count or with one below the places.
+  // logging information, as the places are (a record logged in between
+  // gives one more, or one less, and its newest is still dated before the
+  // download). None without a count or with one below the places.
   static std::optional<double> HiddenIntervals(const LoggerRun& run, double newestPlace) {
     if (run.Image.ExtraBytes.size() <= 1) return std::nullopt;
     const std::optional<std::uint32_t> count = LoggerSampleCount(run.Image.ExtraBytes);
     if (!count || *count < 2) return std::nullopt;
     const double beyond = double(*count) - 2 - newestPlace;
     if (beyond < -1) return std::nullopt;
-    return beyond <= 1 ? 0 : beyond;
+    return std::max(0.0, beyond);
   }
 
   // The intervals the markers decoded stand for beyond their slots; those

@@ -353,6 +353,7 @@ INSTANTIATE_TEST_SUITE_P(
         Stop("TwoHoursAfterTheCutAt1Min", StopAt::AfterTheCut, 2 * Hour, OneMinute, 121),
         Stop("ThreeIntervalsInTheOlderPartAt60Min", StopAt::InTheOlderPart, 3 * Hour, SixtyMinutes, 121),
         Stop("DayAmongTheOlderAt60Min", StopAt::AmongTheOlderNotCome, Day, SixtyMinutes, 121),
+        Stop("IntervalAmongTheOlderAt60Min", StopAt::AmongTheOlderNotCome, Hour, SixtyMinutes, 121),
         Stop("TwoHoursAfterTheCutAt60Min", StopAt::AfterTheCut, 2 * Hour, SixtyMinutes, 121),
         Stop("CountedBackThreeIntervalsAmongTheOlder", StopAt::AmongTheOlderNotCome, 900, FiveMinutes, 108),
         Stop("CountedBackTwoHoursInTheOlderPart", StopAt::InTheOlderPart, 2 * Hour, FiveMinutes, 108),
