@@ -167,8 +167,9 @@ TEST_F(CallEndTest, ExitWhileConnectedHangsUpBeforeTheProgramEnds) {
 
 // The dial's final results end it at once with their own words; a CONNECT
 // whose carrier-detect line does not follow, within the time-out or at its
-// very end, is told with what to check and hung up with the escape code
-// first (an "ATH" alone would go to the far end as data and keep the call).
+// very end (the carrier then has its while to follow past the time-out), is
+// told with what to check and hung up with the escape code first (an "ATH"
+// alone would go to the far end as data and keep the call).
 TEST_F(CallEndTest, DialResultsEndTheDialWithTheirOwnWords) {
   ModemSetup noAnswer, refused, noDcd, noDcdLate;
   noAnswer.outcome = DialOutcome::NoAnswer;
@@ -203,7 +204,9 @@ TEST_F(CallEndTest, DialResultsEndTheDialWithTheirOwnWords) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(comm_->Connect(-1), c.result);
-    EXPECT_LT(t.elapsed(), 12000);
+    // At most the initialisation's second, the time-out, once CONNECT came
+    // the carrier's 3 s to follow, two guard times and the hang-up's 2 s.
+    EXPECT_LT(t.elapsed(), 15000);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, c.title);
     modem_->device().waitForRequests(c.written.size(), 10000);
