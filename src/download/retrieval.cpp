@@ -174,7 +174,6 @@ bool Retrieval::InfoOpenPort() {
 // request goes into the dead line, and its port error is no fault to report.
 bool Retrieval::InfoCallLost() {
   if (!host_.CallLost()) return false;
-  host_.CallLossSaid();
   Stop(CallLostError, CallLostText() + QLatin1Char('.'), CallLostError);
   infoState_ = InfoGivenUp;
   return true;
@@ -543,10 +542,7 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   cutError_ = error;
   cutAt_ = TransferProgress();
   transferState_ = TransferGivenUp;
-  if (why == TransferCut::CallLost) {
-    host_.SetDownloadError(CallLostError);
-    host_.CallLossSaid();  // this retrieval says it, in its box or its error
-  }
+  if (why == TransferCut::CallLost) host_.SetDownloadError(CallLostError);
   // What came is decoded first; TellWhatTheCutGave then says what it gave.
   if (firstBlocksIn_) return true;
   // Without the first blocks there is no header and no end of the log:

@@ -59,9 +59,6 @@ class RetrievalHost {
   // True when the retrieval runs over a modem call that is gone: the modem
   // lost its carrier or said "NO CARRIER".
   virtual bool CallLost() { return false; }
-  // The retrieval has said that the call was lost (its box, or the download
-  // error its caller reads): no later command says it again.
-  virtual void CallLossSaid() {}
   // The retrieval has ended here, before the box that says how (if any):
   // nothing on screen goes on counting or timing it.
   virtual void Ended() {}

@@ -141,6 +141,46 @@ std::int16_t DialCycleResult(const QString& cycleText) {
   return 0;
 }
 
+namespace {
+
+// The dial's result code in the number form: the first line of one to three
+// digits alone, ended by CR (or LF), other than 0 (OK) and 2 (RING), which
+// say nothing of the dial; none when the modem said none.
+std::optional<int> DialNumberCode(const QString& sinceDial) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < sinceDial.size(); ++i) {
+    const QChar c = sinceDial[i];
+    if (c != QLatin1Char('\r') && c != QLatin1Char('\n')) continue;
+    const QStringView line = QStringView(sinceDial).sliced(start, i - start);
+    start = i + 1;
+    if (line.isEmpty() || line.size() > 3) continue;
+    const auto digit = [](QChar d) { return d >= QLatin1Char('0') && d <= QLatin1Char('9'); };
+    if (!std::all_of(line.begin(), line.end(), digit)) continue;
+    if (const int code = line.toInt(); code != 0 && code != 2) return code;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::int16_t DialFailure(const QString& sinceDial) {
+  if (const std::int16_t r = DialCycleResult(sinceDial)) return r;
+  switch (DialNumberCode(sinceDial).value_or(-1)) {
+    case 3: return connectresult::NoCarrier;
+    case 4: return connectresult::DialRefused;
+    case 6: return connectresult::NoDialtone;
+    case 7: return connectresult::Busy;
+    case 8: return connectresult::NoAnswer;
+    default: return 0;
+  }
+}
+
+bool DialConnect(const QString& sinceDial) {
+  if (ReplyHas(sinceDial, QStringLiteral("CONNECT"))) return true;
+  const int code = DialNumberCode(sinceDial).value_or(-1);
+  return code == 1 || code == 5 || (code >= 9 && code != 24 && code != 32);
+}
+
 std::int64_t GuardWaitMs(const QString& guard) { return SecondsToMs(LeadingNumber(guard)) + 500; }
 
 std::int64_t TimeoutMs(const QString& timeouts) { return SecondsToMs(LeadingNumber(timeouts)); }

@@ -77,6 +77,22 @@ bool ReplyHas(const QString& reply, const QString& word);
 // of the dial command: the modem has given up the call.
 std::int16_t DialCycleResult(const QString& cycleText);
 
+// The dial's outcome as the modem said it, read from everything it sent
+// since the dial command (so a result code split between two reads is
+// whole): a modem says its result codes as words (CONNECT 28800, BUSY) or,
+// set to numbers (ATV0), as a number alone on a line ending in CR, after the
+// echo of the command (0, OK, and 2, RING, say nothing of the dial).
+// Digits within the echo, or a line not yet ended, are no result code.
+// DialFailure: the words as DialCycleResult reads them, else the numbers 7
+// (BUSY), 6 (NO DIALTONE), 3 (NO CARRIER), 8 (NO ANSWER) and 4 (ERROR); 0
+// while the modem has given up nothing. DialConnect: the word CONNECT, or a
+// connect number: 1, 5, and from 9 up (CONNECT at a rate; past 19 the
+// makers' tables differ, and number the reports on the way to a connection
+// too), except 24 and 32 (DELAYED and BLACKLISTED: the modem refused the
+// dial).
+std::int16_t DialFailure(const QString& sinceDial);
+bool DialConnect(const QString& sinceDial);
+
 // Milliseconds of a guard wait: the guard text's leading number in seconds,
 // plus half a second.
 std::int64_t GuardWaitMs(const QString& guard);

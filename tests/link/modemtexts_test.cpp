@@ -33,6 +33,54 @@ TEST(ModemDialogue, DialCycleWordsCountFromTheSecondCharacter) {
   for (const Case& c : cases) EXPECT_EQ(DialCycleResult(QString::fromLatin1(c.text)), c.result) << c.text;
 }
 
+// The dial's outcome, read after each of the dial's reads from everything
+// the modem said since the dial command: a result code split between two
+// reads counts once its second part is in, and the number form counts as a
+// number alone on its line, never digits of the echo or a line not yet
+// ended.
+TEST(ModemDialogue, TheDialsResultIsReadFromAllTheModemSaidSinceTheDial) {
+  const std::int16_t none = 0, connect = 1;
+  const struct {
+    const char* what;
+    std::vector<const char*> reads;
+    std::int16_t before;  // after every read but the last
+    std::int16_t after;   // after the last: connect, a failure or none
+  } cases[] = {
+      {"CONNECT whole", {"ATDT 555-9876\r\r\nCONNECT 28800\r\n"}, none, connect},
+      {"CONNECT split in the word", {"ATDT 555-9876\r\r\nCONN", "ECT 28800\r\n"}, none, connect},
+      {"CONNECT split after its first letter", {"ATDT 555-9876\r\r\nC", "", "ONNECT\r\n"}, none, connect},
+      {"NO CARRIER split", {"ATDT 555\r\r\nNO CAR", "RIER\r\n"}, none, connectresult::NoCarrier},
+      {"number form: 1", {"ATDT 555-9876\r", "1\r"}, none, connect},
+      {"number form: 12 split between reads", {"ATDT 555-9876\r1", "2\r"}, none, connect},
+      {"number form without echo: 5", {"5\r"}, none, connect},
+      {"number form: 64, a maker's CONNECT 28800", {"ATDT 555-9876\r64\r"}, none, connect},
+      {"number form: OK and RING say nothing", {"0\r2\r", "10\r"}, none, connect},
+      {"number form: 7 is BUSY", {"ATDT 555-9876\r7\r"}, none, connectresult::Busy},
+      {"number form: 3 is NO CARRIER", {"ATDT 555-9876\r3\r"}, none, connectresult::NoCarrier},
+      {"number form: 6", {"6\r"}, none, connectresult::NoDialtone},
+      {"number form: 8", {"8\r"}, none, connectresult::NoAnswer},
+      {"number form: 4", {"4\r"}, none, connectresult::DialRefused},
+      {"number form: 24 DELAYED", {"ATDT 555\r24\r"}, none, none},
+      {"number form: 32 BLACKLISTED", {"ATDT 555\r32\r"}, none, none},
+      {"digits of the echo", {"ATDT 1\r"}, none, none},
+      {"a number typed alone", {"ATDT\r5551\r"}, none, none},
+      {"a number line not ended yet", {"ATDT 555-9876\r1"}, none, none},
+      {"the echo alone", {"ATDT 555-9876\r"}, none, none},
+  };
+  const auto outcome = [](const QString& text) -> std::int16_t {
+    if (const std::int16_t f = DialFailure(text)) return f;
+    return DialConnect(text) ? 1 : 0;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QString since;
+    for (std::size_t i = 0; i < c.reads.size(); ++i) {
+      since += QString::fromLatin1(c.reads[i]);
+      EXPECT_EQ(outcome(since), i + 1 < c.reads.size() ? c.before : c.after) << "after read " << i + 1;
+    }
+  }
+}
+
 TEST(ModemDialogue, NumbersWaitsAndSeconds) {
   EXPECT_EQ(DialNumber("555-9876   ~$dial this site$~ at ++23:30"), "555-9876   ");
   EXPECT_EQ(DialNumber("9,555-1234"), "9,555-1234");

@@ -15,6 +15,11 @@ constexpr int kRelayQuietMs = 30;
 constexpr int kRelayMaxMs = 3000;
 const std::string kEscape = "+++";
 
+Bytes concat(Bytes a, const Bytes& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 std::string Upper(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::toupper(c)); });
   return s;
@@ -25,6 +30,7 @@ std::string Upper(std::string s) {
 Bytes SimModem::Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 SimModem::SimModem(ModemSetup setup) : setup_(std::move(setup)) {
+  numeric_ = setup_.numericCodes;
   lastByte_ = Clock::now();
   device_.setResponder([this](std::span<const std::uint8_t> pending) { return answer(pending); });
 }
@@ -39,6 +45,11 @@ SimModem::~SimModem() {
 void SimModem::setSetup(const ModemSetup& setup) {
   std::lock_guard lock(mutex_);
   setup_ = setup;
+  numeric_ = setup_.numericCodes;
+}
+
+Bytes SimModem::result(const std::string& words, int number) const {
+  return Text(numeric_ ? std::to_string(number) + "\r" : "\r\n" + words + "\r\n");
 }
 
 void SimModem::setFarEnd(SimResponder responder) {
@@ -76,6 +87,7 @@ bool SimModem::onLine() const {
 }
 
 void SimModem::dropCall() {
+  Bytes said;
   {
     std::lock_guard lock(mutex_);
     if (!callUp_) return;
@@ -83,10 +95,11 @@ void SimModem::dropCall() {
     onLine_ = false;
     escapeGuard_ = false;
     farEndHungUpAt_ = Clock::now();
+    said = result("NO CARRIER", 3);
   }
   // The device's lock is taken outside the modem's: its thread holds the
   // device's while it asks the modem.
-  device_.sendUnasked(Text("\r\nNO CARRIER\r\n"));
+  device_.sendUnasked(said);
 }
 
 void SimModem::dropCallAfter(int ms) {
@@ -170,7 +183,7 @@ SimAnswer SimModem::answerLocked(std::span<const std::uint8_t> pending) {
       ++escapesTaken_;
       taken_.push_back(text);
       if (setup_.silent || !setup_.escapeOk) return {pending.size(), {}, 0};
-      return {pending.size(), Text("\r\nOK\r\n"), setup_.guardMs};
+      return {pending.size(), result("OK", 0), setup_.guardMs};
     }
     if (text.size() < kEscape.size() && kEscape.compare(0, text.size(), text) == 0 && quietBefore)
       return {};  // perhaps the start of an escape: wait for the rest
@@ -198,7 +211,7 @@ SimAnswer SimModem::answerLocked(std::span<const std::uint8_t> pending) {
     if (text == kEscape) {
       taken_.push_back(text);
       if (setup_.silent || !setup_.escapeOk) return {pending.size(), {}, 0};
-      return {pending.size(), Text("\r\nOK\r\n"), setup_.guardMs};
+      return {pending.size(), result("OK", 0), setup_.guardMs};
     }
     return {};
   }
@@ -215,28 +228,20 @@ SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {
   const std::string upper = Upper(trimmed);
   const std::string echo = line + "\r";
   if (upper.rfind("AT", 0) != 0) return {consumed, Text(echo), 0};
-  if (!setup_.errorOn.empty() && line.find(setup_.errorOn) != std::string::npos)
-    return {consumed, Text(echo + "\r\nERROR\r\n"), 0};
-  if (upper.rfind("ATD", 0) == 0) {
-    std::size_t at = 3;
-    if (at < upper.size() && (upper[at] == 'T' || upper[at] == 'P')) ++at;
-    std::string number = trimmed.substr(std::min(at, trimmed.size()));
-    number.erase(0, number.find_first_not_of(' '));
-    lastDialled_ = number;
-    switch (setup_.outcome) {
-      case DialOutcome::Connect:
-        callUp_ = true;
-        onLine_ = true;
-        carrierFrom_ = Clock::now() + std::chrono::milliseconds(setup_.dialDelayMs);
-        return {consumed, Text(echo + "\r\n" + setup_.connectText + "\r\n"), setup_.dialDelayMs};
-      case DialOutcome::Busy: return {consumed, Text(echo + "\r\nBUSY\r\n"), setup_.dialDelayMs};
-      case DialOutcome::NoDialtone: return {consumed, Text(echo + "\r\nNO DIALTONE\r\n"), setup_.dialDelayMs};
-      case DialOutcome::NoCarrier: return {consumed, Text(echo + "\r\nNO CARRIER\r\n"), setup_.dialDelayMs};
-      case DialOutcome::NoAnswer: return {consumed, Text(echo + "\r\nNO ANSWER\r\n"), setup_.dialDelayMs};
-      case DialOutcome::Error: return {consumed, Text(echo + "\r\nERROR\r\n"), 0};
-      case DialOutcome::Silence: return {consumed, Text(echo), 0};
+  // The commands before a dial command set the result-code form.
+  std::size_t dialAt = std::string::npos;
+  for (std::size_t i = 2; i < upper.size(); ++i) {
+    if (upper[i] == 'D' && upper[i - 1] != '&') {
+      dialAt = i;
+      break;
     }
+    if (upper.compare(i, 2, "&F") == 0) numeric_ = setup_.numericCodes;
+    if (upper.compare(i, 2, "V0") == 0) numeric_ = true;
+    if (upper.compare(i, 2, "V1") == 0) numeric_ = false;
   }
+  if (!setup_.errorOn.empty() && line.find(setup_.errorOn) != std::string::npos)
+    return {consumed, concat(Text(echo), result("ERROR", 4)), 0};
+  if (dialAt != std::string::npos) return dial(trimmed, dialAt, consumed);
   if (upper.rfind("ATH", 0) == 0) {
     callUp_ = false;
     onLine_ = false;
@@ -244,9 +249,41 @@ SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {
   }
   if (upper.rfind("ATO", 0) == 0 && callUp_) {
     onLine_ = true;
-    return {consumed, Text(echo + "\r\n" + setup_.connectText + "\r\n"), 0};
+    return {consumed, concat(Text(echo), result(setup_.connectText, setup_.connectCode)), 0};
   }
-  return {consumed, Text(echo + "\r\nOK\r\n"), 0};
+  return {consumed, concat(Text(echo), result("OK", 0)), 0};
+}
+
+SimAnswer SimModem::dial(const std::string& line, std::size_t dialAt, std::size_t consumed) {
+  const Bytes echo = Text(line + "\r");
+  const std::string upper = Upper(line);
+  std::size_t at = dialAt + 1;
+  if (at < upper.size() && (upper[at] == 'T' || upper[at] == 'P')) ++at;
+  std::string number = line.substr(std::min(at, line.size()));
+  number.erase(0, number.find_first_not_of(' '));
+  lastDialled_ = number;
+  const int delay = setup_.dialDelayMs;
+  switch (setup_.outcome) {
+    case DialOutcome::Connect: {
+      callUp_ = true;
+      onLine_ = true;
+      const Bytes said = result(setup_.connectText, setup_.connectCode);
+      const bool split = setup_.connectSplitAt >= 0 && std::size_t(setup_.connectSplitAt) < said.size();
+      carrierFrom_ = Clock::now() + std::chrono::milliseconds(delay + (split ? setup_.connectRestMs : 0));
+      if (!split) return {consumed, concat(echo, said), delay};
+      SimAnswer a{consumed, concat(echo, Bytes(said.begin(), said.begin() + setup_.connectSplitAt)), delay};
+      a.late.assign(said.begin() + setup_.connectSplitAt, said.end());
+      a.lateMs = setup_.connectRestMs;
+      return a;
+    }
+    case DialOutcome::Busy: return {consumed, concat(echo, result("BUSY", 7)), delay};
+    case DialOutcome::NoDialtone: return {consumed, concat(echo, result("NO DIALTONE", 6)), delay};
+    case DialOutcome::NoCarrier: return {consumed, concat(echo, result("NO CARRIER", 3)), delay};
+    case DialOutcome::NoAnswer: return {consumed, concat(echo, result("NO ANSWER", 8)), delay};
+    case DialOutcome::Error: return {consumed, concat(echo, result("ERROR", 4)), 0};
+    case DialOutcome::Silence: return {consumed, echo, 0};
+  }
+  return {consumed, echo, 0};
 }
 
 SimAnswer SimModem::dataMode(std::span<const std::uint8_t> pending) {
@@ -280,7 +317,7 @@ void SimModem::hangUpWithin(Bytes& reply) {
   farEndBytes_ += std::int64_t(reply.size());
   if (std::int64_t(reply.size()) < room) return;
   reply.resize(std::size_t(room));
-  const Bytes said = Text("\r\nNO CARRIER\r\n");
+  const Bytes said = result("NO CARRIER", 3);
   reply.insert(reply.end(), said.begin(), said.end());
   callUp_ = false;
   onLine_ = false;

@@ -1,7 +1,10 @@
 #pragma once
 // A simulated Hayes modem on a pseudo-terminal. In command mode it answers
 // command lines ending in CR: it echoes each line, answers "OK" (or "ERROR"
-// where the setup says so), dials on "ATD..." with the outcome of its setup
+// where the setup says so), says its result codes as words framed by CR LF
+// or, set to numbers (V0 on a command line; &F goes back to the setup's
+// form), as the number alone ended by CR, dials on a "D" command ("ATDT...",
+// "ATV0DT...") with the outcome of its setup
 // (CONNECT, BUSY, NO DIALTONE, NO CARRIER, or silence) and hangs up on "ATH".
 // Once connected it is on line: bytes go to the far end (a responder, or a
 // device relayed by path, such as a simulated instrument's pseudo-terminal)
@@ -38,6 +41,13 @@ struct ModemSetup {
   bool escapeOk = true;     // false: the escape code is not answered
   bool hangupOk = true;     // false: "ATH" is not answered
   std::string connectText = "CONNECT 28800";
+  int connectCode = 1;        // CONNECT in the number form
+  bool numericCodes = false;  // the form &F sets: numbers, not words
+  // CONNECT comes in two parts: the echo and the first `connectSplitAt`
+  // characters of the framed result code after dialDelayMs, the rest
+  // connectRestMs later (-1: whole). The carrier rises with the rest.
+  int connectSplitAt = -1;
+  int connectRestMs = 0;
   // The far end hangs up once this many bytes of its replies have come back
   // over a call (-1: never): the modem passes on what fits, says
   // "NO CARRIER" and drops its carrier.
@@ -103,6 +113,9 @@ class SimModem {
   SimAnswer answerLocked(std::span<const std::uint8_t> pending);
   void noteCommandModeInput(std::span<const std::uint8_t> pending);
   SimAnswer command(const std::string& line, std::size_t consumed);
+  SimAnswer dial(const std::string& line, std::size_t dialAt, std::size_t consumed);
+  // A result code in the form the modem is set to.
+  Bytes result(const std::string& words, int number) const;
   SimAnswer dataMode(std::span<const std::uint8_t> pending);
   Bytes relay(std::span<const std::uint8_t> bytes);
   void hangUpWithin(Bytes& reply);
@@ -117,6 +130,7 @@ class SimModem {
   int relayFd_ = -1;
   bool callUp_ = false;
   bool onLine_ = false;
+  bool numeric_ = false;  // result codes as numbers
   Clock::time_point carrierFrom_{};
   Clock::time_point lastByte_{};
   bool escapeGuard_ = false;  // an escape code's trailing guard time is running

@@ -30,9 +30,6 @@ DownloadLink CommDownloadLink() {
     Comm* comm = MainForm() ? MainForm()->comm() : nullptr;
     return !comm || comm->CallEnded();
   };
-  link.callLossSaid = [] {
-    if (Comm* comm = MainForm() ? MainForm()->comm() : nullptr) comm->CallLossSaid();
-  };
   return link;
 }
 

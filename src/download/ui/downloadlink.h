@@ -23,8 +23,6 @@ struct DownloadLink {
   // After Initialize answered -1: whether the modem call is over, the link's
   // call state following. Empty: the port alone tells.
   std::function<bool()> callEnded;
-  // The user was told that the call was lost.
-  std::function<void()> callLossSaid;
 };
 
 // The link the download window uses; replaceable (tests).

@@ -129,10 +129,6 @@ bool SerialRetrievalHost::CallLost() {
   return !port || !port->PortOpen() || (link.callEnded && link.callEnded());
 }
 
-void SerialRetrievalHost::CallLossSaid() {
-  if (CurrentDownloadLink().callLossSaid) CurrentDownloadLink().callLossSaid();
-}
-
 void SerialRetrievalHost::Ended() {
   if (auto* w = qobject_cast<frm_dwnStatus*>(&window_)) w->EndOnScreen();
 }

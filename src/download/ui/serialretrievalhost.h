@@ -34,7 +34,6 @@ class SerialRetrievalHost : public RetrievalHost {
   double Now() override;
   bool WaitsGivenUp() override;
   bool CallLost() override;
-  void CallLossSaid() override;
   void Ended() override;
 
   // A log file chosen before the window opened (no dialog then).

@@ -78,7 +78,7 @@ Comm::~Comm() {
 
 bool Comm::CallUp() const {
   // A line lost a moment ago reads closed before its port is closed.
-  if (cfg().Connected && (!comctrl_.PortOpen() || lastCallLostHere())) cfg().Connected = false;
+  if (cfg().Connected && (!comctrl_.PortOpen() || CallLost())) cfg().Connected = false;
   return cfg().Connected;
 }
 
@@ -120,9 +120,10 @@ std::int16_t Comm::Initialize() {
   // A carrier that dropped, or the modem's words, since the call was last
   // looked at.
   noticeCallEnd(false);
-  const bool sayLost = CallLost();
-  callLost_ = false;
-  if (sayLost) {
+  // Over a call that is gone nothing reaches the instrument: the modem in
+  // command mode would take the requests. A carrier-detect line it holds on
+  // keeps the port open no longer.
+  if (CallLost()) {
     ErrorMessage = CallLostText();
     ClosePort();
     return initresult::CallLost;

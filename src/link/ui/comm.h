@@ -74,8 +74,9 @@ class Comm : public QWidget {
   // kept open by its carrier is used as it is while it is the port the link
   // names, and reopened as the named one when not; -3 an own
   // USB instrument is chosen but USBInUseIdx is 0 or less (port closed);
-  // -4 the modem call the link used was lost since the last command
-  // (ErrorMessage CallLostText(), port closed; said once);
+  // -4 the last modem call on the port and connection type the link names
+  // was lost, and the modem has not said CONNECT there since (ErrorMessage
+  // CallLostText(), port closed; said at every opening until then);
   // otherwise the error number of the failed opening (port closed,
   // ErrorMessage its text).
   std::int16_t Initialize();
@@ -132,8 +133,8 @@ class Comm : public QWidget {
   void Comctrl_OnComm();
 
   // Whether a modem call is up: Connected, on an open port. A closed port
-  // carries no call, nor does the port whose last call was lost until the
-  // modem says CONNECT there again; the flag is then cleared.
+  // carries no call, nor does a port whose last call was lost (CallLost);
+  // the flag is then cleared.
   bool CallUp() const;
 
   // Whether a modem call or a Bluetooth link holds the open port; the scans
@@ -167,9 +168,15 @@ class Comm : public QWidget {
   // boxes, as the program ends: a hang-up result (Disconnected also when
   // there was nothing to end). The modem status window says so meanwhile.
   std::int16_t EndCallForExit();
-  // Whether the modem call lost its carrier (the far end hung up, the line
-  // dropped, the modem said "NO CARRIER") and no command has said so yet.
-  // A change of port or connection type since makes it moot.
+  // The one record of a lost call, which Dial, Hang up, every opening of the
+  // port (Retrieve Log, the monitor) and the setup panel ask: the last modem
+  // call on the port and connection type the link names ended without a
+  // hang-up of the program's (the far end hung up, the line dropped, the
+  // modem said "NO CARRIER"). Until the modem says CONNECT there again, or
+  // the user confirms the Connection Setup (OK), there is no call on that
+  // port, whatever its carrier-detect line shows, and nothing to hang up; a
+  // command meant for the instrument would go into the modem's command mode.
+  // Another port or connection type is not the call's.
   bool CallLost() const;
   // For the operation running on the port (a retrieval, the monitor and its
   // setup panel): whether the modem call it began on is over, the call
@@ -179,9 +186,6 @@ class Comm : public QWidget {
   // the message loop) until the line has been silent long enough to tell
   // them from data.
   bool CallEnded();
-  // A command has told the user that the call was lost: no later command
-  // says it again.
-  void CallLossSaid() { callLost_ = false; }
 
   // The list editor the dialogue and "Edit Phone Numbers" use (the modal list
   // editor dialog unless replaced, as tests do).
@@ -326,12 +330,9 @@ class Comm : public QWidget {
   // (inside a read, or an operation's exchange), so it takes nothing more at
   // once and closes at the next turn of the loop.
   void loseCall(bool deferClose = false);
-  // The last call on the port and connection type the link names was lost,
-  // and the modem has not said CONNECT since.
-  bool lastCallLostHere() const;
   // Whether the carrier-detect line stands for a call: not on the port whose
-  // last call was lost, until the next CONNECT (a modem may hold the line on
-  // after its call).
+  // last call was lost (CallLost; a modem may hold the line on after its
+  // call).
   bool carrierIsCall() const;
   void startCallWatch();
   void stopCallWatch();
@@ -366,10 +367,8 @@ class Comm : public QWidget {
   bool connectBox_ = false;   // Connect's "Connection established" box is open
   bool hangingUp_ = false;     // a hang-up runs: the call's end is its own
   bool connectSeen_ = false;   // the dial under way brought CONNECT: the modem may be on line
-  bool callLost_ = false;      // see CallLost
-  // The last call on lostCallPort_ ended without a hang-up of the program's,
-  // said or not: until the modem says CONNECT again there is no call there,
-  // whatever its carrier-detect line shows, and nothing to hang up.
+  // The record of a lost call (CallLost): the last call on lostCallPort_
+  // ended without a hang-up of the program's.
   bool lastCallLost_ = false;
   // The port and connection type of the call that was lost.
   std::int16_t lostCallPort_ = 0;

@@ -138,7 +138,6 @@ int Comm::Connect(int AutoIDX) {
   if (comctrl_.PortOpen())
     if (int e = comctrl_.setPortOpen(false)) return connectErrorBranch(e, interactive);
   if (link.HalveneUSBOn) return connectWayOut(connectresult::OwnUsbType, interactive);
-  callLost_ = false;  // a new call: what became of the last one no longer counts
 
   comctrl_.setInputMode(InputModes::Text);
   if (int e = comctrl_.setSettings(link.Settings)) return connectErrorBranch(e, interactive);
@@ -197,6 +196,17 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
   sendLine(link.Dial + QLatin1Char(' ') + number + CR);
   const std::int64_t deadline = monotonicMs() + TimeoutMs(link.Timeouts);
   std::int64_t carrierDue = std::numeric_limits<std::int64_t>::max();  // once CONNECT came
+  QString sinceDial;  // all the modem said since the dial command
+  // On a port whose last call was lost the carrier-detect line stands for
+  // the new call once it has been seen off during the dial: it follows the
+  // modem's calls. A line held on throughout says nothing; CONNECT tells.
+  bool carrierSeenOff = !comctrl_.CDHolding();
+  const auto callUp = [&] {
+    const bool carrier = comctrl_.CDHolding();
+    carrierSeenOff = carrierSeenOff || !carrier;
+    return carrier && (carrierIsCall() || carrierSeenOff);
+  };
+  bool up = false;
   for (;;) {
     const std::int64_t cycleEnd = monotonicMs() + kCycleMs;
     while (monotonicMs() <= cycleEnd) {
@@ -210,20 +220,23 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
     ShowModemStatus(dialling, QStringLiteral("Timeout: ") + SecondsText(seconds) + QStringLiteral(" Sec"),
                     QStringLiteral("Cancel"), 0, this);
     int error = 0;
-    const QString text = readReply(&error);
+    sinceDial = (sinceDial + readReply(&error)).right(kLongestModemReply);
     if (error != 0) return std::int16_t(connectErrorBranch(error, interactive));
-    if (const std::int16_t r = DialCycleResult(text)) {
+    if (const std::int16_t r = DialFailure(sinceDial)) {
       link.Connected = false;
       return connectWayOut(r, interactive);
     }
-    if (!connectSeen_ && ReplyHas(text, QStringLiteral("CONNECT"))) {
+    if (!connectSeen_ && DialConnect(sinceDial)) {
       connectSeen_ = true;
       lastCallLost_ = false;  // a call again: its carrier stands for it
       carrierDue = monotonicMs() + kCarrierFollowMs;
     }
-    if (carrierIsCall() || monotonicMs() > deadline || monotonicMs() > carrierDue) break;
+    // Once the modem said CONNECT the time-out is over: its carrier is due.
+    up = callUp();
+    if (up || monotonicMs() > (connectSeen_ ? carrierDue : deadline)) break;
   }
-  if (carrierIsCall()) {
+  if (up) {
+    lastCallLost_ = false;  // a new call on the port
     const auto& phoneList = CurrentSettings().PhoneList;
     const QString shown = entry >= 0 && entry < PhoneListSize ? phoneList[std::size_t(entry)] : number;
     ShowModemStatus(QStringLiteral("Connected to ") + shown, QString(), QStringLiteral("Hang Up"), 2, this);
@@ -241,20 +254,22 @@ std::int16_t Comm::dialCycles(const QString& number, std::int16_t entry, bool in
     return connectresult::Connected;
   }
   link.Connected = false;
-  if (!connectSeen_) {
+  // A modem that said CONNECT is on line, and so may be one that holds its
+  // carrier-detect line on where nothing it said could be read: a hang-up
+  // command alone would go to the far end as data.
+  if (!connectSeen_ && !comctrl_.CDHolding()) {
     sendLine(link.Hangup + CR);
     return connectWayOut(connectresult::Timeout, interactive);
   }
-  // The modem said CONNECT: it is on line, and a hang-up command alone would
-  // go to the far end as data. The status window's button no longer breaks
-  // in: this is the dial's own hang-up.
+  // The status window's button no longer breaks in: this is the dial's own
+  // hang-up.
   dialling_ = false;
   ShowModemStatus(QStringLiteral("Hanging up modem"), QString(), QStringLiteral("Cancel"), 0, this);
   bool answered = false;
   if (!escapeToCommand(alive, answered)) return connectresult::Cancelled;
   sendLine(link.Hangup + CR);
   if (!waitYielding(kQuickHangupWaitMs) || alive.Gone()) return connectresult::Cancelled;
-  return connectWayOut(connectresult::NoCarrierDetect, interactive);
+  return connectWayOut(connectSeen_ ? connectresult::NoCarrierDetect : connectresult::Timeout, interactive);
 }
 
 bool Comm::escapeToCommand(const WaitGuard& alive, bool& answered) {
@@ -270,10 +285,9 @@ int Comm::Hanger(int Style) {
   const WaitGuard alive({this, MainForm()});
   const QScopedValueRollback<bool> hanging(hangingUp_, true);
   // A call the modem said was gone has nothing to hang up, whatever its
-  // carrier-detect line shows: nothing is sent, also once the loss was said.
+  // carrier-detect line shows: nothing is sent.
   LinkSettings& link = cfg();
-  const bool lost = CallLost() || (!link.Connected && lastCallLostHere());
-  callLost_ = false;
+  const bool lost = CallLost();
   const bool silent = Style == -1;
   std::int16_t result = 0;
   if (int e = openForModem()) {
@@ -379,14 +393,10 @@ int BytesToEndWithTheWords(const QByteArray& tail) {
 }  // namespace
 
 bool Comm::CallLost() const {
-  return callLost_ && cfg().Port == lostCallPort_ && LinkTypeOf(cfg()) == lostCallType_;
-}
-
-bool Comm::lastCallLostHere() const {
   return lastCallLost_ && cfg().Port == lostCallPort_ && LinkTypeOf(cfg()) == lostCallType_;
 }
 
-bool Comm::carrierIsCall() const { return comctrl_.CDHolding() && !lastCallLostHere(); }
+bool Comm::carrierIsCall() const { return comctrl_.CDHolding() && !CallLost(); }
 
 void Comm::startCallWatch() {
   heardTail_.clear();
@@ -467,7 +477,6 @@ void Comm::watchCall() {
 void Comm::loseCall(bool deferClose) {
   if (!cfg().Connected) return;
   cfg().Connected = false;
-  callLost_ = true;
   lastCallLost_ = true;
   lostCallPort_ = cfg().Port;
   lostCallType_ = LinkTypeOf(cfg());

@@ -488,6 +488,9 @@ void Comm::Command1_Click() {
     // A modem call on the port stays up: only Hang Up ends it.
     if (comctrl_.PortOpen() && !CallUp()) comctrl_.setPortOpen(false);
   }
+  // The user has said what is on the port now: a call lost there no longer
+  // stands in the way, and whatever is on the line is read at once.
+  lastCallLost_ = false;
   hide();
 }
 

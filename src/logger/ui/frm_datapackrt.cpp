@@ -498,7 +498,6 @@ void frm_DataPackRT::tmr_RTDataPack_Timer() {
     const bool lineLost = comm() && !comm()->Comctrl().PortOpen();
     if (callGone()) {
       showBanner(LostCallBanner(), 14, 0);
-      comm()->CallLossSaid();
     } else if (lineLost) {
       showBanner(LostLineBanner(), 14, 0);
     } else if (!quietFirstMiss) {

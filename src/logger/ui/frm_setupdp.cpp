@@ -58,7 +58,6 @@ Comm* PortOwner() { return MainForm() ? MainForm()->comm() : nullptr; }
 bool TellCallLost() {
   Comm* comm = PortOwner();
   if (!comm || !comm->CallEnded()) return false;
-  comm->CallLossSaid();  // said now; the box may outlive the program
   prompts().MsgBox(CallLostText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
   return true;
 }

@@ -167,8 +167,9 @@ TEST_F(CallEndTest, ExitWhileConnectedHangsUpBeforeTheProgramEnds) {
 
 // The dial's final results end it at once with their own words; a CONNECT
 // whose carrier-detect line does not follow, within the time-out or at its
-// very end, is told with what to check and hung up with the escape code
-// first (an "ATH" alone would go to the far end as data and keep the call).
+// very end (the carrier then has its while to follow past the time-out), is
+// told with what to check and hung up with the escape code first (an "ATH"
+// alone would go to the far end as data and keep the call).
 TEST_F(CallEndTest, DialResultsEndTheDialWithTheirOwnWords) {
   ModemSetup noAnswer, refused, noDcd, noDcdLate;
   noAnswer.outcome = DialOutcome::NoAnswer;
@@ -203,7 +204,9 @@ TEST_F(CallEndTest, DialResultsEndTheDialWithTheirOwnWords) {
     QElapsedTimer t;
     t.start();
     EXPECT_EQ(comm_->Connect(-1), c.result);
-    EXPECT_LT(t.elapsed(), 12000);
+    // At most the initialisation's second, the time-out, once CONNECT came
+    // the carrier's 3 s to follow, two guard times and the hang-up's 2 s.
+    EXPECT_LT(t.elapsed(), 15000);
     ASSERT_EQ(prompts.shown().size(), 1u);
     EXPECT_EQ(prompts.shown()[0].title, c.title);
     modem_->device().waitForRequests(c.written.size(), 10000);
@@ -219,7 +222,8 @@ TEST_F(CallEndTest, DialResultsEndTheDialWithTheirOwnWords) {
 // A call lost while idle (the far end hangs up: NO CARRIER and the carrier
 // gone; or the modem says NO CARRIER alone): the call state and the status
 // window follow at once, the port is freed, and the next Retrieve Log says
-// that the telephone connection was lost, once; it asks nothing of the line.
+// that the telephone connection was lost; it asks nothing of the line, and
+// the record of the lost call stands.
 TEST_F(CallEndTest, ALostCallIsNoticedAndTheNextCommandSaysSo) {
   const struct {
     const char* what;
@@ -265,7 +269,7 @@ TEST_F(CallEndTest, ALostCallIsNoticedAndTheNextCommandSaysSo) {
       EXPECT_EQ(prompts.shown()[0].text, CallLostText());
     }
     EXPECT_EQ(written().size(), before);
-    EXPECT_FALSE(comm_->CallLost());  // said once
+    EXPECT_TRUE(comm_->CallLost());
     EXPECT_FALSE(comm_->Comctrl().PortOpen());
     test::CloseTestMainWindow();
   }
@@ -276,7 +280,7 @@ TEST_F(CallEndTest, ALostCallIsNoticedAndTheNextCommandSaysSo) {
 // says NO CARRIER with its carrier-detect line held on. The call is watched
 // from CONNECT on, so when the box closes the call is over: the call state,
 // the status window, the dial button and the port. The next command (Retrieve
-// Log, or Hang up) sends nothing into the modem and says the loss once.
+// Log, or Hang up) sends nothing into the modem and says so.
 TEST_F(CallEndTest, ACallLostWhileTheConnectedBoxIsOpenIsOverWhenItCloses) {
   const struct {
     const char* what;
@@ -324,10 +328,10 @@ TEST_F(CallEndTest, ACallLostWhileTheConnectedBoxIsOpenIsOverWhenItCloses) {
     }
     EXPECT_EQ(sent.bytes(), 0u);
     EXPECT_EQ(modem_->escapesTaken(), 0);
-    EXPECT_FALSE(comm_->CallLost());  // said once
+    EXPECT_TRUE(comm_->CallLost());
     EXPECT_FALSE(comm_->Comctrl().PortOpen());
     EXPECT_FALSE(link().Connected);
-    // Hang up once the loss was said: still nothing to hang up, nothing sent.
+    // Hang up again: still nothing to hang up, nothing sent.
     {
       test::ScriptedPrompts prompts;
       prompts.answer(mb::Ok, "Cannot hang up becuase the Modem is currently not connected");

@@ -1,16 +1,12 @@
 // A modem call whose far end hangs up while a command runs over it, on the
-// real clock: the simulated modem (port 5, see modem_fixture.h; its carrier
-// handed to the port layer's test seam, as a pseudo-terminal has no carrier
-// line) relays the call to a simulated logger on a pseudo-terminal of its
-// own. When the far end hangs up the modem says "NO CARRIER" and drops its
-// carrier; a modem set to hold its carrier-detect line on (or a line whose
-// DCD lags) is played by holding the seam on. Either way the call is over:
-// the command ends with the words that the telephone connection was lost,
-// said once, nothing more goes into the dead line, and the call state, the
+// real clock (see callloss_fixture.h), the modem's carrier-detect line
+// dropping or held on. Either way the call is over: the command ends with
+// the words that the telephone connection was lost, said once by that
+// command, nothing more goes into the dead line, and the call state, the
 // status window, the dial button and the port follow. A log whose memory
 // spells the modem's words is data, and comes whole over a call that stays
 // up.
-#include "modem_fixture.h"
+#include "callloss_fixture.h"
 
 #include "core/datalog.h"
 #include "core/daynumber.h"
@@ -45,138 +41,18 @@
 #include <chrono>
 #include <map>
 
-
 namespace zurozi {
 namespace {
 
-constexpr std::int32_t Serial = 66770;
-constexpr int ReplyBytes = 128 + 5;  // a logger's block reply
-constexpr int DirectPort = 6;        // a logger on a cable
-constexpr int BaudOption = 3;        // 9600 bit/s, the line's rate
-
+using test::BaudOption;
+using test::CallLossTest;
+using test::DirectPort;
+using test::ReplyBytes;
 using test::RunUntil;
-
-class CallLossTest : public test::ModemHarness {
- protected:
-  void SetUp() override {
-    ModemHarness::SetUp();
-    setMonotonicClock(nullptr);  // the real clock
-    savedSysfs_ = qgetenv("TORVIK_ZUROZI_SYSFS");
-    qputenv("TORVIK_ZUROZI_SYSFS", noUsb_.path().toUtf8());  // no USB-serial driver
-    editor_ = Comm::ListEditor;
-    Comm::ListEditor = [](QString& text, std::int16_t& index, std::int16_t&, std::span<QString>, const QString&,
-                          const QString&, bool) {
-      text = "555-9876";
-      index = 0;
-    };
-    ASSERT_TRUE(logger_.ok());
-    ASSERT_TRUE(direct_.ok());
-    for (sim::SimLogger* l : {&logger_, &direct_}) {
-      sim::LoggerSimState s = sim::DemoLoggerState(60, 1, 121, 1234, now_);
-      s.header[7] = 0x00;
-      s.header[8] = 30;
-      sim::StartSoThatLogged(s, now_, 5 * 288);
-      l->setState(s);
-    }
-  }
-  void TearDown() override {
-    Comm::ListEditor = editor_;
-    closeMain();
-    ShowModemStatus({}, {}, {}, statusmode::Close);
-    qputenv("TORVIK_ZUROZI_SYSFS", savedSysfs_);
-    ModemHarness::TearDown();
-  }
-  void closeMain() {
-    if (!main_) return;
-    main_->comm()->ClosePort();
-    test::CloseTestMainWindow();
-    main_ = nullptr;
-  }
-
-  // The program's main window dials the modem, whose call reaches the logger;
-  // `heldOn`: the carrier-detect line stays on whatever becomes of the call.
-  void Dial(const sim::ModemSetup& setup, bool heldOn) {
-    closeMain();
-    startModem(setup);
-    modem_->device().setLineRate(9600);
-    ASSERT_TRUE(modem_->relayTo(logger_.devicePath()));
-    qputenv(PortMap::OverrideVariable, QByteArray::number(test::ModemPort) + "=" +
-                                           QByteArray::fromStdString(modem_->devicePath()) + "," +
-                                           QByteArray::number(DirectPort) + "=" +
-                                           QByteArray::fromStdString(direct_.devicePath()));
-    main_ = test::StartTestMainWindow();
-    ASSERT_NE(main_, nullptr);
-    SensorRegistry& reg = CurrentSensorRegistry();
-    reg.sites[std::size_t(AddSensorSite(reg, Serial))].Name = QStringLiteral("Creek");
-    DataLogs().ResetForTests();
-    main_->comm()->cfg().USBAdaptorInUse = true;
-    main_->comm()->cfg().Port = test::ModemPort;
-    main_->comm()->cfg().Settings = "9600,n,8,1";
-    main_->comm()->cfg().baud = BaudOption;
-    test::ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, "Connection established");
-    main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
-    ASSERT_TRUE(modem_->carrier());
-    main_->MDIForm_Activate();  // the dial button shows the call
-    ASSERT_TRUE(main_->srb_dial()->Value());
-    if (heldOn) holdCarrierOn();
-  }
-
-  // Retrieve Log, run until the commands are back and the retrieval has
-  // ended one way or the other.
-  void Retrieve() {
-    main_->DownloadError.clear();
-    const int logs = DataLogCount();
-    main_->menuItem(QStringLiteral("mnu_Dretrieve"))->trigger();
-    RunUntil([&] {
-      return main_->menuItem(QStringLiteral("mnu_dlog"))->isEnabled() &&
-             (!main_->DownloadError.isEmpty() || DataLogCount() > logs);
-    }, 60000);
-  }
-
-  // The call is up, at the program and at the modem, as the dial left it:
-  // never escaped nor hung up.
-  void ExpectCallUp() {
-    EXPECT_TRUE(link().Connected);
-    EXPECT_NE(ModemStatusWindow(), nullptr);
-    EXPECT_TRUE(main_->srb_dial()->Value());
-    EXPECT_TRUE(main_->comm()->Comctrl().PortOpen());
-    EXPECT_FALSE(main_->comm()->CallLost());
-    EXPECT_TRUE(modem_->callUp());
-    EXPECT_TRUE(modem_->onLine());
-    EXPECT_EQ(modem_->escapesTaken(), 0);
-  }
-
-  // The call is over everywhere: its state, the status window, the dial
-  // button and the port; and the loss is not said again.
-  void ExpectCallOver() {
-    EXPECT_FALSE(link().Connected);
-    EXPECT_EQ(ModemStatusWindow(), nullptr);
-    EXPECT_FALSE(main_->srb_dial()->Value());
-    EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
-    EXPECT_FALSE(main_->comm()->CallLost()) << "said once";
-  }
-
-  // Block requests that reached the modem once the call was gone: it takes
-  // them as command lines.
-  int RequestsIntoTheDeadLine() const {
-    int n = 0;
-    for (const std::string& line : modem_->taken()) n += line.find("$!") != std::string::npos;
-    return n;
-  }
-
-  QTemporaryDir noUsb_;
-  QByteArray savedSysfs_;
-  Comm::ListEditorFn editor_;
-  QPointer<frm_main> main_;  // Exit takes it
-  const QDateTime now_ = QDateTime::currentDateTime();
-  sim::SimLogger logger_;  // at the far end of the call
-  sim::SimLogger direct_;  // on a cable at port 6
-};
+using test::Serial;
 
 class RetrievalCallLossTest : public CallLossTest {};
 class MonitorCallLossTest : public CallLossTest {};
-class DialAfterCallLossTest : public CallLossTest {};
 
 // The far end hangs up in the middle of the transfer. The retrieval ends at
 // once with one box, no question and no request into the dead line, and
@@ -348,94 +224,6 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpDuringTheInformationRequestSaysO
   ExpectCallOver();
 }
 
-// The far end hangs up: the modem says NO CARRIER and goes to command mode
-// but holds its carrier-detect line on. That line is no call until the next
-// CONNECT: Dial hangs the modem up first (escape code, hang-up command) and
-// dials, with no "Modem Already Connected", and a dial nobody answers is the
-// time-out, not a call. Over a call that did come, Retrieve Log brings the
-// whole log. Into the modem in command mode go its own commands alone.
-TEST_F(DialAfterCallLossTest, ACarrierLineHeldAfterNoCarrierIsNoCallUntilTheNextConnect) {
-  const std::string redial = "+++ATH\rAT &F\rATDT 555-9876\r";
-  const struct {
-    const char* what;
-    sim::DialOutcome outcome;
-    const char* box;  // of the dial
-    std::string commands;
-  } cases[] = {
-      {"the far end answers", sim::DialOutcome::Connect, "Connection established", redial},
-      {"nobody answers", sim::DialOutcome::Silence, "Timeout trying to establish a connection with the remote modem",
-       redial + "ATH\r"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Dial({}, true);
-    if (HasFatalFailure()) return;
-    modem_->dropCall();
-    ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
-    ASSERT_FALSE(main_->comm()->Comctrl().PortOpen());
-    const std::size_t heard = modem_->commandModeInput().size();
-    sim::ModemSetup next;
-    next.outcome = c.outcome;
-    modem_->setSetup(next);
-    link().Timeouts = "3 Sec";
-    {
-      test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, c.box);
-      main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
-      ASSERT_EQ(prompts.shown().size(), 1u);
-    }
-    const bool answered = c.outcome == sim::DialOutcome::Connect;
-    EXPECT_EQ(link().Connected, answered);
-    EXPECT_EQ(modem_->callUp(), answered);
-    main_->MDIForm_Activate();
-    EXPECT_EQ(main_->srb_dial()->Value(), answered);
-    if (answered) {
-      test::ScriptedPrompts none;
-      Retrieve();
-      EXPECT_TRUE(none.shown().empty());
-      EXPECT_EQ(main_->DownloadError, "");
-      ASSERT_EQ(DataLogCount(), 1);
-      EXPECT_EQ(DataLogs()[1].Panes[1].Channels[1].Series[1].PointList.Count(), 5 * 288);
-      ExpectCallUp();
-    } else {
-      EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
-      EXPECT_EQ(ModemStatusWindow(), nullptr);
-    }
-    // The last command may still be on its way to the modem.
-    RunUntil([&] { return modem_->commandModeInput().size() >= heard + c.commands.size(); }, 5000);
-    EXPECT_EQ(modem_->commandModeInput().substr(heard), c.commands);
-    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
-  }
-}
-
-// Exit while Dial hangs up a modem that held its carrier-detect line on
-// after NO CARRIER: the program ends once the hang-up's wait gives way, and
-// nothing is dialled.
-TEST_F(DialAfterCallLossTest, ExitWhileDialHangsUpAHeldCarrierEndsTheProgramWithoutADial) {
-  Dial({}, true);
-  if (HasFatalFailure()) return;
-  modem_->dropCall();
-  ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
-  const std::size_t heard = modem_->commandModeInput().size();
-  int ended = 0;
-  frm_main::EndProgram = [&] { ++ended; };
-  test::ScriptedPrompts prompts;
-  prompts.acceptOtherMessages();
-  test::DuringWait during(
-      [&] {
-        frm_modemstatus* w = ModemStatusWindow();
-        return w && w->Label1()->text() == "Hanging up modem";
-      },
-      [this] { main_->close(); });
-  main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
-  EXPECT_TRUE(during.done());
-  EXPECT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_FALSE(main_);
-  EXPECT_EQ(modem_->commandModeInput().substr(heard).find("ATDT"), std::string::npos) << "nothing dialled";
-  EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
-  frm_main::EndProgram = [] {};
-}
 
 // The far end hangs up while the Real Time Monitor runs over the call,
 // between two polls or within a poll's reply, with the carrier-detect line
