@@ -321,9 +321,10 @@ class Comm : public QWidget {
   // step runs ends the call (see loseCall for deferClose).
   void noticeCallEnd(bool deferClose, bool waitForSilence = true);
   // Whether the modem said "NO CARRIER" (see hearModem). When its words
-  // came a moment ago: with `wait`, waits on the port alone (no message
-  // loop) until the silence after them tells, at most a little longer than
-  // that silence; without, they are not taken yet.
+  // came a moment ago, or what came ends with a start of them: with `wait`,
+  // waits on the port alone (no message loop) for the rest of them and the
+  // silence after them, at most a little longer than that silence; without,
+  // they are not taken yet.
   bool modemSaidNoCarrier(bool wait);
   // The call is over: the call state, the status window, the dial button
   // and the port follow. deferClose: the port is being read or waited on

@@ -432,9 +432,15 @@ bool Comm::modemSaidNoCarrier(bool wait) {
   waited.start();
   for (;;) {
     comctrl_.Poll();  // what came meanwhile is heard first
-    if (!comctrl_.PortOpen() || heardTail_ != kNoCarrierLine) return false;
+    if (!comctrl_.PortOpen()) return false;
+    const bool said = heardTail_ == kNoCarrierLine;
+    // What came ends with a start of the words: their rest may be on its way
+    // (a reply's awaited count can end inside them). A look that waits takes
+    // it before it decides, so nothing is sent into a call that is over.
+    const bool begun = BytesToEndWithTheWords(heardTail_) < kNoCarrierLine.size();
+    if (!said && !(wait && begun)) return false;
     const std::int64_t silent = monotonicMs() - lastHeardMs_;
-    if (silent >= kModemWordsQuietMs) return true;
+    if (silent >= kModemWordsQuietMs) return said;
     // Undecided after twice the silence (a clock that stands still): the
     // next look decides.
     if (!wait || waited.elapsed() > 2 * kModemWordsQuietMs) return false;

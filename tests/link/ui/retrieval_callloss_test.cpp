@@ -123,6 +123,43 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
   }
 }
 
+// The far end hangs up as a block reply ends, the carrier-detect line held
+// on: the modem's words complete the bytes the reply awaits and their rest
+// comes after (a word may arrive in two reads), as when a slow turn of the
+// line makes a request go twice and moves the hang-up. The look at the call
+// takes their rest before the next request: the retrieval ends on the words
+// as in the middle of a reply, with one box and nothing more into the line.
+TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetrieval) {
+  constexpr int BeforeTheBlocks = 12 + 16;  // the information reply and the extra bytes
+  const struct {
+    const char* what;
+    int wordBytesInTheReply;  // of the 14 of CR LF "NO CARRIER" CR LF
+  } cases[] = {{"their first byte in the reply", 1}, {"their first eight bytes in the reply", 8}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::ModemSetup setup;
+    setup.hangUpAfterBytes = BeforeTheBlocks + 23 * ReplyBytes - c.wordBytesInTheReply;
+    Dial(setup, true);
+    if (HasFatalFailure()) return;
+    sim::LineWrites sent(modem_->device());
+    std::chrono::steady_clock::time_point boxAt{};
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, CallLostText()).whileShown([&] { boxAt = std::chrono::steady_clock::now(); });
+      Retrieve();
+      ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
+      EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
+    }
+    EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
+    EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+    EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
+    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+    ExpectCallOver();
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, 20 * 128) << "the blocks before the cut one";
+  }
+}
+
 // A logger whose records spell the modem's "NO CARRIER" (as the modem says
 // it, and in lower case without a line end; at the start of the first data
 // block, in the middle of a block, at the very end of a block's data and
