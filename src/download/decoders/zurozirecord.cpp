@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "download/decoders/sessiontime.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -256,11 +255,6 @@ std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, c
   t.Seconds = CheckedClock(base.DownloadSeconds -
                            double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds);
   return t;
-}
-
-double LoggerClockLagLimit(const MemoryImage& image, const LoggerTimeBase& base) {
-  const double first = LoggerHeaderStartSeconds(image.LogHeader) + zrec::FirstRecordDelaySeconds;
-  return zrec::HandSetClockSeconds + zrec::CrystalRateShare * std::max(0.0, base.DownloadSeconds - first);
 }
 
 bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base) {

@@ -201,9 +201,6 @@ struct LoggerCountedTime {
 };
 std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, const BoundedReader& memory,
                                                      const LoggerTimeBase& base);
-// The most that a logger's clock may lag the computer's by the download:
-// set by hand, then its crystal's rate over the run.
-double LoggerClockLagLimit(const MemoryImage& image, const LoggerTimeBase& base);
 // Whether every record the passes decode came.
 bool LoggerDecodedArrived(const MemoryImage& image, const LoggerTimeBase& base);
 

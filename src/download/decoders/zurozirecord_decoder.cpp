@@ -213,18 +213,15 @@ struct LoggerLogDecoder::State {
   }
 
   // The newer part of a wrapped memory follows its older part. Where records
-  // of the older part did not come, the clock has counted each as one record.
-  // A newer part that came whole is dated by its count back from the
-  // download where that lies later: every record it counts came, so it lies
-  // within an interval of the time the logger took it, whatever did not come
-  // before it, and so does the clock where it lies later still. A newer
-  // part cut short is counted back over records that did not come too; where
-  // that count lies later than the clock it tells a logger's clock that lags,
-  // up to what such a clock can lag (LoggerClockLagLimit), or a stop among
-  // the records that did not come, after the part that came or before it.
-  // The logger's own count tells a stop where it holds more intervals than
-  // the places; there, and past what a clock can lag, the clock stays, and
-  // the stop moves readings either way by at most its length. A ring counted
+  // of the older part did not come, the clock has counted each as one record;
+  // the count back from the download over the newer part tells more where it
+  // lies later (a stop in logging among the older records, or before the
+  // oldest, or a logger's clock that lags), and the later of the two is
+  // taken. A newer part that came whole is so dated within an interval of the
+  // time the logger took each record, whatever did not come before it. One
+  // cut short is counted back over its records that did not come too: a stop
+  // among those (which nothing read here tells from one among the older
+  // records, the many) puts its readings late by the stop. A ring counted
   // back from the download has that count as its clock already.
   bool NextPass() {
     LoggerCursor& c = Run.C;
@@ -241,16 +238,8 @@ struct LoggerLogDecoder::State {
       return true;
     }
     if (!back) return true;
-    if (back->Whole) {
-      if (!Run.Base.CountedBack && back->Seconds > c.SampleTime) c.SampleTime = back->Seconds;
-      c.CountedOverMissing = false;
-      return true;
-    }
-    if (Run.Base.CountedBack || back->Seconds <= c.SampleTime) return true;
-    const bool stop = Run.Base.HiddenIntervals.value_or(0) > 0;
-    if (stop || back->Seconds - c.SampleTime > LoggerClockLagLimit(Run.Image, Run.Base)) return true;
-    c.SampleTime = back->Seconds;
-    c.CountedOverMissing = true;
+    if (!Run.Base.CountedBack && back->Seconds > c.SampleTime) c.SampleTime = back->Seconds;
+    if (back->Whole) c.CountedOverMissing = false;
     return true;
   }
 

@@ -281,17 +281,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
 // A stop in logging hidden among the records that did not come, 1.3 rings
-// logged. The readings before the stop lie within an interval of their
-// times, and so does a part that came whole after it; none lies further off
-// than the stop (and an interval). The Quillfin's own interval count sizes
-// the stop: a cut in the older part dates the older records by the logger's
-// clock and the newer part by its count back; a cut in the newer part keeps
-// the clock, the stop lying before the part that came or after it. The KVX
-// gives no count: its count back over a newer part cut short is taken where
-// a lagging clock could explain it. Firmware 1.08 counts its ring back from
-// the download over the records that did not come, so the readings before
-// the stop lie late by it. The box says so wherever a reading is counted over
-// records that did not come.
+// logged. The readings before the records that did not come lie within an
+// interval of their times, and so does a part that came after the stop; none
+// lies further off than the stop (and an interval). A newer part cut short is
+// counted back from the download over its records that did not come: nothing
+// read tells a stop among those from one among the older records (the many),
+// so its readings lie late by a stop between the cut and the newest. The
+// Quillfin's own interval count sizes the stop, so that it is not read as a
+// drifting clock. Firmware 1.08 counts its ring back from the download over
+// the records that did not come, so the readings before the stop lie late by
+// it. The box says so wherever a reading is counted over records that did
+// not come and no count shows that no stop hides there.
 CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std::uint16_t firmware,
                   std::int16_t mode = logmode::QuillfinLogger) {
   const double interval = code == 122 ? 3600 : code == 121 && mode == logmode::QuillfinLogger ? 1800 : code * 10.0;
@@ -303,10 +303,8 @@ CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std
   r.stopSeconds = stopSeconds;
   const bool kvx = mode == logmode::KvxLogger, countedBack = !kvx && firmware <= 108;
   r.countedOver = countedBack || at != StopAt::AmongTheOlderNotCome;
-  const double upToTheStop = stopSeconds + interval;
-  if (at == StopAt::InTheOlderPart && !countedBack) r.afterWithin = upToTheStop;
-  if ((at == StopAt::AfterTheCut && (kvx || countedBack)) || (at == StopAt::AmongTheOlderNotCome && countedBack))
-    r.beforeWithin = upToTheStop;
+  if (at == StopAt::AfterTheCut || (at == StopAt::AmongTheOlderNotCome && countedBack))
+    r.beforeWithin = stopSeconds + interval;
   return r;
 }
 
