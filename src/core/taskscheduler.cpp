@@ -103,7 +103,8 @@ const TaskSlot& TaskSlotAt(int k) {
 std::int16_t NewTaskId() {
   for (;;) {
     const int id = int(QRandomGenerator::global()->bounded(65535)) - 32768;  // -32768..32766
-    if (id != 0 && FindTaskSlot(std::int16_t(id)) < 0) return std::int16_t(id);
+    // -1 is CreateTask's "no free slot": a task given it would look never made.
+    if (id != 0 && id != -1 && FindTaskSlot(std::int16_t(id)) < 0) return std::int16_t(id);
   }
 }
 

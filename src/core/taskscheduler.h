@@ -90,7 +90,7 @@ std::int32_t TaskTakeMessages(std::int16_t id);
 int FindTaskSlot(std::int16_t id);            // 1 to 10, or -1
 const TaskSlot& TaskSlotAt(int k);            // k 1 to 10
 frm_MultiTask& MultiTaskForm();               // created on first use
-// A fresh id: not 0, from -32768 to 32766, unused by any task.
+// A fresh id: not 0 nor -1, from -32768 to 32766, unused by any task.
 std::int16_t NewTaskId();
 
 }  // namespace zurozi

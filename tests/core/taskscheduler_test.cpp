@@ -218,11 +218,15 @@ TEST_F(TaskSchedulerTest, AnOwnerThatGoesAwayIsNoLongerNotified) {
   EXPECT_EQ(DeleteTask(id), 0);
 }
 
-TEST_F(TaskSchedulerTest, IdsLieInTheSixteenBitRangeAndAreNeverZero) {
-  for (int i = 0; i < 2000; ++i) {
+// Never -1 either, which CreateTask answers when no slot is free: a task
+// given it would look never made (about one retrieval in 20,000 failed to
+// start so); 700,000 draws would meet it all but once in 40,000 runs.
+TEST_F(TaskSchedulerTest, IdsLieInTheSixteenBitRangeAndAreNeverZeroNorMinusOne) {
+  for (int i = 0; i < 700000; ++i) {
     const auto id = NewTaskId();
-    EXPECT_NE(id, 0);
-    EXPECT_LE(id, 32766);
+    ASSERT_NE(id, 0);
+    ASSERT_NE(id, -1);
+    ASSERT_LE(id, 32766);
   }
 }
 
