@@ -119,7 +119,8 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
 TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
   const CutDatingRow& row = GetParam();
   const std::int64_t logged = Logged(row);
-  logger_.device().setLineRate(115200);
+  // A 512 KiB ring comes at a faster line, well within the retrieval's minute.
+  logger_.device().setLineRate(row.units > 1 ? 460800 : 115200);
   const std::int64_t write = logged % capacity_ * 4;  // the ring's write position
   const int cutAfter = BlocksBeforeTheCut(row.cut, logged);
   if (row.cut == CutIn::NewerPart || row.cut == CutIn::OlderPart) DropAfterBlocks(cutAfter);
