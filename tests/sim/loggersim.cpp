@@ -113,6 +113,16 @@ std::int64_t PauseBefore(const LoggerSimState& s, std::int64_t k) {
   return ms;
 }
 
+// How long after its slot's last sample time the logger writes the marker:
+// once the stop it stands for is over, when it knows how many intervals it
+// missed (the intervals of its stretch beyond its slot's own).
+qint64 MarkerWrittenAfterMs(const LoggerSimState& s) {
+  if (s.markerAt < 0) return 0;
+  const double ms = double(s.markerIntervals - SamplesPerRecord(s)) * HeaderIntervalSeconds(s.header) * 1000.0 /
+                    s.clockRate;
+  return std::max<qint64>(0, std::llround(ms));
+}
+
 // The samples the logger has taken by `at` (computer's clock).
 std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, const QDateTime& at) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
@@ -131,7 +141,8 @@ std::int64_t SamplesTakenBy(const LoggerSimState& s, const QDateTime& start, con
 int SamplesPerRecord(const LoggerSimState& s) { return s.loggingMode == logmode::KvxLogger ? 2 : 1; }
 
 QDateTime LoggerRecordWritten(const LoggerSimState& s, std::int64_t k) {
-  return LoggerRecordTime(s, (k + 1) * SamplesPerRecord(s) - 1);
+  const QDateTime last = LoggerRecordTime(s, (k + 1) * SamplesPerRecord(s) - 1);
+  return k == s.markerAt ? last.addMSecs(MarkerWrittenAfterMs(s)) : last;
 }
 
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k) {
@@ -147,7 +158,9 @@ void StartSoThatLogged(LoggerSimState& s, const QDateTime& now, std::int64_t log
 void StartSoThatNewestAt(LoggerSimState& s, const QDateTime& newest, std::int64_t logged) {
   const std::int32_t interval = HeaderIntervalSeconds(s.header);
   const std::int64_t k = std::max<std::int64_t>(logged * SamplesPerRecord(s) - 1, 0);
-  const qint64 sinceFirst = std::llround(double(k) * interval * 1000.0 / s.clockRate) + PauseBefore(s, k);
+  // A marker as the newest record was written once its stop was over.
+  const qint64 written = logged - 1 == s.markerAt ? MarkerWrittenAfterMs(s) : 0;
+  const qint64 sinceFirst = std::llround(double(k) * interval * 1000.0 / s.clockRate) + PauseBefore(s, k) + written;
   const QDateTime exact = newest.addMSecs(s.clockAheadMs - (10000 + sinceFirst));
   const QTime t = exact.time();
   const QDateTime start(exact.date(), QTime(t.hour(), t.minute(), t.second()));
@@ -193,6 +206,7 @@ void SimLogger::setState(const LoggerSimState& s) {
   std::lock_guard lock(mutex_);
   state_ = s;
   headerTimed_ = false;
+  recordBeforeExtraBytesTaken_ = false;
   headerReplyTime_ = {};
   loggedAtInfo_.clear();
   infoAt_.clear();
@@ -324,6 +338,13 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
     if (p[1] == 0x01) {
       if (p.size() < kExtraRequest) return a;
       a.consumed = kExtraRequest;
+      if (p[2] == 0x5A && state_.recordBeforeExtraBytes && !recordBeforeExtraBytesTaken_) {
+        // The logger takes its next record now, after the information reply
+        // that told where it writes: the log's start moves so that it is due.
+        recordBeforeExtraBytesTaken_ = true;
+        StartSoThatNewestAt(state_, QDateTime::currentDateTime(), loggedCount() + 1);
+        logAsTimePasses();
+      }
       if (p[2] == 0x5A && state_.answersExtraBytes) {
         const QByteArray extra = ExtraBytesWithCount(std::uint32_t(intervalCount()) + 1);
         a.reply.assign(extra.begin(), extra.end());
@@ -437,7 +458,10 @@ void SimLogger::logAsTimePasses() {
   // its samples.
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const bool wraps = state_.header[7] != 0;
-  std::int64_t due = SamplesTakenBy(state_, *start, QDateTime::currentDateTime()) / SamplesPerRecord(state_);
+  const QDateTime now = QDateTime::currentDateTime();
+  std::int64_t due = SamplesTakenBy(state_, *start, now) / SamplesPerRecord(state_);
+  // The marker is written once the stop it stands for is over.
+  if (due - 1 == state_.markerAt && now < LoggerRecordWritten(state_, state_.markerAt)) --due;
   if (!wraps) due = std::min(due, capacity);
   if (due <= state_.logged || capacity == 0) return;
   for (std::int64_t i = std::max(state_.logged, due - capacity); i < due; ++i) {

@@ -67,8 +67,10 @@ struct LoggerSimState {
   std::int64_t pauseAtMarkMs = 0;
   // The record that is a marker (SetMarker), or -1: the logger took no
   // samples for markerIntervals intervals there, so that it takes the records
-  // after it that much later than their slots place them. Its own interval
-  // count (the extra-bytes reply, less 1) holds every one of them.
+  // after it that much later than their slots place them. It writes the
+  // marker once that stop is over (when it knows its length), and its own
+  // interval count (the extra-bytes reply, less 1) then holds every one of
+  // those intervals.
   std::int64_t markerAt = -1;
   std::int32_t markerIntervals = 0;
   // When set, the header is answered this long after the logger took its
@@ -82,6 +84,11 @@ struct LoggerSimState {
   std::optional<std::int64_t> nextAfterHeaderMs;
   // Whether it answers the extra-bytes request (with its own interval count).
   bool answersExtraBytes = true;
+  // When set, the logger takes a record between the logging-information reply
+  // and its first answer to the extra-bytes request: at that request its
+  // start moves so that its next record is due then, and it is written
+  // before the answer, whose count holds it.
+  bool recordBeforeExtraBytes = false;
   // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
   // whose records hold two samples one interval apart: it writes a record
   // when it has taken its second sample (`sample` gives record k, `logged`
@@ -124,7 +131,7 @@ LoggerSimState DemoLoggerState(std::uint16_t model, std::uint16_t tag, std::uint
 // Quillfin, whose records hold a sample each, the time of record k.
 QDateTime LoggerRecordTime(const LoggerSimState& s, std::int64_t k);
 // When the logger writes record k into its memory: when it has taken the
-// record's last sample.
+// record's last sample; a marker once the stop it stands for is over.
 QDateTime LoggerRecordWritten(const LoggerSimState& s, std::int64_t k);
 // Sets the header's start (whole seconds) so that by `now` the logger has
 // taken `logged` records on its own clock (s.clockRate), the newest about
@@ -197,6 +204,7 @@ class SimLogger {
   mutable std::mutex mutex_;
   LoggerSimState state_;
   bool headerTimed_ = false;
+  bool recordBeforeExtraBytesTaken_ = false;
   QDateTime headerReplyTime_;
   std::vector<std::int64_t> loggedAtInfo_;
   std::vector<QDateTime> infoAt_;
