@@ -306,7 +306,9 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
         a.reply = headerReply(address);
       } else {
         blockAddresses_.push_back(address);
-        a.dropLine = std::ssize(blockAddresses_) == state_.dropLineAtBlock;
+        // A block asked again (its reply came after its time-out) is the same block.
+        const bool first = blocksAsked_.insert(address).second;
+        a.dropLine = first && std::ssize(blocksAsked_) == state_.dropLineAtBlock;
         if (!a.dropLine) a.reply = memoryReply(address, p[7]);
       }
       return a;

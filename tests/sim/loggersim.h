@@ -19,6 +19,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 
 namespace zurozi::sim {
 
@@ -94,8 +95,9 @@ struct LoggerSimState {
   // when it has taken its second sample (`sample` gives record k, `logged`
   // and the times below count records).
   std::int16_t loggingMode = logmode::QuillfinLogger;
-  // The line drops instead of the reply to this memory block request (from
-  // 1, the header's not counted); 0: never.
+  // The line drops instead of the reply to the first request for the n-th
+  // memory block asked (from 1, the header's not counted, a block asked
+  // again counted once); 0: never.
   int dropLineAtBlock = 0;
   // The logging-information requests answered; those after them get no
   // reply (a logger that answers where it writes only before the header).
@@ -213,6 +215,7 @@ class SimLogger {
   std::vector<ServedRecord> served_;
   int identifyRequests_ = 0, statusRequests_ = 0, headerRequests_ = 0, infoRequests_ = 0;
   std::vector<std::uint32_t> blockAddresses_;
+  std::set<std::uint32_t> blocksAsked_;
   std::vector<Bytes> service_;
   SimDevice device_;  // last: its thread stops before the state goes
 };

@@ -97,8 +97,8 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
   // Each block the logger answered before the line dropped, once: under
   // load a reply can come after its time-out, and the block is asked again.
   const std::vector<std::uint32_t> asked = logger_.blockAddresses();
-  const std::set<std::uint32_t> answered(asked.begin(), asked.begin() + std::min<std::ptrdiff_t>(row.blocks, std::ptrdiff_t(asked.size())));
-  const std::int64_t arrived = std::int64_t(answered.size()) * BlockBytes;
+  const std::set<std::uint32_t> answered(asked.begin(), asked.end());
+  const std::int64_t arrived = std::int64_t(std::min<std::size_t>(answered.size(), std::size_t(row.blocks))) * BlockBytes;
   // Every record that came: the records between it and the newest, whether
   // they came or not, date it.
   const std::vector<std::int64_t> shown = RecordsThatCame(arrived);
