@@ -60,6 +60,11 @@ struct MemoryImage {
   // wrapped, then its first ones) that it may have written over before they
   // came. The decoders leave them out.
   std::int32_t WrittenOver = 0;
+  // The records a logger wrote between its logging-information reply (the
+  // write position its records' places count from) and the write position
+  // it gave when asked again after the header: its extra-bytes reply, asked
+  // for in between, may count up to that many intervals beyond the places.
+  std::int32_t WrittenAfterInfo = 0;
 
   // The big-endian word at address; 0 where the word leaves the image.
   std::uint16_t GetWord(std::int32_t address) const {

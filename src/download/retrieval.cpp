@@ -11,8 +11,10 @@
 #include "link/linktexts.h"
 
 #include <QFileInfo>
+#include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zurozi {
 namespace {
@@ -32,6 +34,45 @@ const QString CountedOverMissingText = QStringLiteral(
     " Some readings are dated by counting each record that did not come as one logging interval: "
     "if logging stopped for a while among those records, those readings may be shown up to that long "
     "earlier or later than they were taken.");
+
+// "2 hours", "1 day 3 hours", "15 minutes": a stop's length in words.
+QString StopLengthWords(double seconds) {
+  const auto s = std::int64_t(std::llround(std::max(0.0, seconds)));
+  const std::pair<std::int64_t, const char*> units[] = {
+      {s / 86400, "day"}, {s % 86400 / 3600, "hour"}, {s % 3600 / 60, "minute"}, {s % 60, "second"}};
+  QStringList words;
+  for (const auto& [n, unit] : units)
+    if (n > 0) words << QStringLiteral("%1 %2%3").arg(n).arg(QLatin1String(unit)).arg(n == 1 ? "" : "s");
+  return words.isEmpty() ? QStringLiteral("0 seconds") : words.join(u' ');
+}
+
+// Where the logger's own count shows a stop that no record that came places:
+// where the readings were dated as if it lay, and which of them it would
+// move, and which way, had it lain elsewhere.
+QString StopGuessText(const LoggerStopGuess& g) {
+  const QString length = StopLengthWords(g.Seconds);
+  QString text = QStringLiteral(
+                     " The logger's own count shows that it stopped logging for %1 where no record that came "
+                     "shows when.")
+                     .arg(length);
+  if (!g.OlderReadings)
+    return text + QStringLiteral(
+                      " The readings are dated as if it stopped before the records that came; had it stopped among "
+                      "the newest records, which did not come, the readings are shown up to %1 later than they "
+                      "were taken.")
+                      .arg(length);
+  if (g.ShownLate)
+    return text + QStringLiteral(
+                      " The readings are dated as if it stopped before the oldest record that came; had it stopped "
+                      "among the records that did not come, the readings before those are shown up to %1 later "
+                      "than they were taken.")
+                      .arg(length);
+  return text + QStringLiteral(
+                    " The readings are dated as if it stopped among the records that did not come; had it stopped "
+                    "before the oldest record that came, the readings before those records are shown up to %1 "
+                    "earlier than they were taken.")
+                    .arg(length);
+}
 
 const QString NotLoggedYet = QStringLiteral(
     "No data has been logged yet. Please wait until at least one interval has passed.");
@@ -437,6 +478,7 @@ void Retrieval::TakeHeaderWritePosition(std::int32_t position, double at) {
     watch_ = LoggerWriteWatch(LoggerWriteShape(image_, LoggerFamilyOfMode(image_.LoggingMode)), infoAskedAt_);
   }
   watch_.WritePositionAt(position, at);
+  image_.WrittenAfterInfo = std::int32_t(watch_.Written());
 }
 
 // A reply led by the byte shows that the instrument sends it, later than the
@@ -554,15 +596,19 @@ bool Retrieval::EndShort(TransferCut why, int error) {
   return true;
 }
 
-void Retrieval::TellWhatTheCutGave(int logsShown, int logsCountedOverMissing) const {
+void Retrieval::TellWhatTheCutGave(int logsShown, int logsCountedOverMissing,
+                                   const std::optional<LoggerStopGuess>& stopGuess) const {
   host_.Ended();
   if (cut_ == TransferCut::None || silent_ || !firstBlocksIn_) return;
+  const bool counted = logsShown > 0 && logsCountedOverMissing > 0;
+  const bool guessed = logsShown > 0 && stopGuess.has_value();
   // After "Received Bad Data" the question was the box: a log of all that
-  // came needs no other, unless some of its readings are dated over records
-  // that did not come.
-  if (cut_ == TransferCut::BadData && logsShown > 0 && logsCountedOverMissing == 0) return;
+  // came needs no other, unless some of its readings' times rest on what
+  // did not come.
+  if (cut_ == TransferCut::BadData && logsShown > 0 && !counted && !guessed) return;
   QString text = EndShortText(cut_, cutError_, cutAt_, true, logsShown > 0);
-  if (logsShown > 0 && logsCountedOverMissing > 0) text += CountedOverMissingText;
+  if (counted) text += CountedOverMissingText;
+  if (guessed) text += StopGuessText(*stopGuess);
   host_.ShowWarning(text, IncompleteTitle);
 }
 

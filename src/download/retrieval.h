@@ -12,6 +12,7 @@
 // The window side supplies the port exchanges and the dialogs through
 // RetrievalHost; the steps decide every message, question and failure text
 // (and stay quiet when the retrieval is silent).
+#include "download/decoders/zurozirecord_decoder.h"
 #include "download/downloadprotocol.h"
 #include "download/memoryimage.h"
 #include "download/writewatch.h"
@@ -137,9 +138,12 @@ class Retrieval {
   QString IncompleteMark() const;
   // Once what came of a transfer that ended short is decoded: one box (none
   // when silent) says why and how far it came, and whether a log shows the
-  // part that came or nothing can be displayed, and whether the times of
-  // some of its readings count back over records that did not come.
-  void TellWhatTheCutGave(int logsShown, int logsCountedOverMissing = 0) const;
+  // part that came or nothing can be displayed, whether the times of some of
+  // its readings count over records that did not come, and which readings a
+  // stop in logging that the logger's count shows would move, had it lain
+  // elsewhere than where it was put.
+  void TellWhatTheCutGave(int logsShown, int logsCountedOverMissing = 0,
+                          const std::optional<LoggerStopGuess>& stopGuess = std::nullopt) const;
   // The decoder step that follows a finished transfer (2 to 7).
   std::int16_t DecoderIndex() const;
   // The decoder step that follows a chosen log file (6 or 8).

@@ -202,6 +202,8 @@ TEST(QuillfinDecoder, MarkerFirstHasEqualValuesBeforeAndAfter) {
   ExpectSample(*r.Log, 10, TimeOf(log, 2), RawOf(0));
 }
 
+// Not drawn, but the stop it stands for passes all the same: the record
+// after it lies where the logger took it, the marker's intervals later.
 TEST(QuillfinDecoder, MarkerInTheLastTwoRecordsIsNotDrawn) {
   for (int at : {5, 6}) {  // the last two of seven records
     DeclaredLoggerLog log = Samples(7);
@@ -210,6 +212,8 @@ TEST(QuillfinDecoder, MarkerInTheLastTwoRecordsIsNotDrawn) {
     ASSERT_TRUE(r.Log);
     EXPECT_EQ(PointsOf(*r.Log, 1).Count(), 6) << at;
     for (int k = 1; k <= PointsOf(*r.Log, 1).Count(); ++k) EXPECT_NE(PointsOf(*r.Log, 1)[k].Value, NoValue);
+    for (int i = 0; i < 5; ++i) ExpectSample(*r.Log, i + 1, TimeOf(log, i), RawOf(i));
+    if (at == 5) ExpectSample(*r.Log, 6, TimeOf(log, 5 + 3), RawOf(6));
   }
 }
 

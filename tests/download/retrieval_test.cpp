@@ -256,10 +256,48 @@ TEST(Retrieval, SilentTransferStopsAfterSeventeenFailuresAndKeepsWhatCame) {
 
 // Bad data in the memory, and the user stops trying: the question was the
 // box, and the log of what came needs no other, unless some of its readings
-// are dated over records that did not come; then one box says so.
+// are dated over records that did not come, or by where a stop that the
+// logger's count shows was put; then one box says so.
 TEST(Retrieval, BadDataAnsweredNoSaysOnlyWhereReadingsAreCountedOverWhatDidNotCome) {
   CurrentSensorRegistry() = DefaultSensorRegistry();
   const ModeCase c = test::QuillfinCase();
+  const struct {
+    std::optional<LoggerStopGuess> guess;
+    const char* words;
+  } guesses[] = {
+      {LoggerStopGuess{90000, true, true},
+       " The logger's own count shows that it stopped logging for 1 day 1 hour where no record that came shows "
+       "when. The readings are dated as if it stopped before the oldest record that came; had it stopped among the "
+       "records that did not come, the readings before those are shown up to 1 day 1 hour later than they were "
+       "taken."},
+      {LoggerStopGuess{900, true, false},
+       " The logger's own count shows that it stopped logging for 15 minutes where no record that came shows when. "
+       "The readings are dated as if it stopped among the records that did not come; had it stopped before the "
+       "oldest record that came, the readings before those records are shown up to 15 minutes earlier than they "
+       "were taken."},
+      {LoggerStopGuess{7380, false, true},
+       " The logger's own count shows that it stopped logging for 2 hours 3 minutes where no record that came shows "
+       "when. The readings are dated as if it stopped before the records that came; had it stopped among the "
+       "newest records, which did not come, the readings are shown up to 2 hours 3 minutes later than they were "
+       "taken."},
+  };
+  for (const auto& g : guesses) {
+    SCOPED_TRACE(g.words);
+    sim::MemoryServer server(c.info, c.image);
+    Configure(server, c);
+    server.injectBlockFaults(5, 17, sim::BlockFault::BadChecksum);
+    ServerHost host(server);
+    host.answers = {false};
+    Retrieval r(host, false, false, 6);
+    test::RunRetrieval(r);
+    ASSERT_TRUE(r.Proceed());
+    r.TellWhatTheCutGave(1, 0, g.guess);
+    ASSERT_EQ(host.messages.size(), 2);
+    EXPECT_TRUE(host.messages[1].endsWith(QStringLiteral(" The log shows only the part that came and is marked as "
+                                                         "incomplete.") +
+                                          QString::fromLatin1(g.words)))
+        << host.messages[1].toStdString();
+  }
   for (const int counted : {0, 1}) {
     SCOPED_TRACE(counted);
     sim::MemoryServer server(c.info, c.image);

@@ -200,79 +200,98 @@ class QuillfinRules : public LoggerFamilyRules {
   }
 
   // A wrapped memory holds the newest records of a long run, each at its
-  // place in the run (LoggerFirstPlace), and each marker in it stands for
-  // the intervals it tells. The logger's own interval count places the
-  // newest further on by any stop in logging that the places cannot show (a
-  // marker among the records that did not come, or written over before the
-  // oldest). The newest was taken less than one of the logger's intervals
-  // before the header arrived. Where the logger's own clock dates it so (give
-  // or take the seconds by which the two clocks may disagree), that clock is
-  // right and every record keeps its timing, a stop before the oldest of a
-  // ring that came whole moving every one on. Otherwise the two clocks part
-  // by more: a crystal that runs off its rate, or a clock set off the
-  // computer's by hand, which nothing read here tells apart. The newest is
-  // put half an interval before the download and the rest dated at their
-  // places back from it: at the rate measured over the run where the clocks
-  // part by more than a clock set by hand is off, else halfway between that
-  // rate and the logger's own, so that either cause is met within half of
-  // what it makes of the oldest record. A measure over records that did not
-  // come takes no rate beyond a crystal's (a stop hidden among them that the
-  // count does not size would read as one); one over a whole ring, none
-  // beyond what a drifting clock shows. Past that the logger's timing stays.
+  // place in the run (LoggerFirstPlace), each marker in it standing for the
+  // intervals it tells. The logger's own interval count holds every interval
+  // of the run: those beyond the places are a stop in logging that no record
+  // that came shows (HiddenIntervals), put where the logger spent the most
+  // of its run (HiddenBeforeFirst).
+  //
+  // The newest interval was taken less than one of the logger's intervals
+  // before the header arrived. Where the logger's own clock dates it so
+  // (give or take the seconds by which the two clocks may disagree), that
+  // clock is right. Otherwise its crystal ran off its rate: the logger's
+  // intervals are measured on the computer's clock from the start to the
+  // download, the newest put half an interval before it, and every record is
+  // dated at its place by that measure. A clock set off the computer's by
+  // hand reads the same and is spread over the run likewise: nothing read
+  // tells the two apart, and a crystal always drifts. A measure over records
+  // that did not come takes no rate beyond a crystal's (a stop hidden among
+  // them that no count sizes would read as one); one over a whole ring, none
+  // beyond what a drifting clock shows; either allows the half interval by
+  // which the newest may lie from where it is put. Past that the logger's
+  // timing stays.
   void DateRing(LoggerRun& run) {
     const MemoryImage& im = run.Image;
-    LoggerTimeBase& base = run.Base;
     if (im.DownloadTime == 0) return;
+    const LoggerTimeBase& base = run.Base;
     const double counted = LoggerNewestPlace(im, base) + MarkerStretch(run);
-    base.HiddenIntervals = HiddenIntervals(run, counted);
+    const std::optional<double> hiddenIntervals = HiddenIntervals(run, counted);
+    const double hidden = hiddenIntervals.value_or(0);
     const bool whole = std::int64_t(im.ArrivedEnd) > std::int64_t(im.EndAddress);
-    const double hidden = base.HiddenIntervals.value_or(0);
     const double newest = counted + hidden;
     const double download = base.HeaderArrivedSeconds;
     const double interval = base.IntervalSeconds;
     const double taken = LoggerRecordSeconds(im, base, newest);
     LoggerTimeBase dated = base;
-    if (taken > download - interval - ClockDisagreement && taken <= download + ClockDisagreement) {
-      if (!whole || hidden == 0) return;
-      dated.ClockShiftSeconds = hidden * interval;  // every record lies after the stop
-    } else {
+    bool measured = false;
+    if (!(taken > download - interval - ClockDisagreement && taken <= download + ClockDisagreement)) {
       const double first = LoggerRecordSeconds(im, base, 0);
       const double apart = taken - (download - interval / 2);
-      const double measured = (download - first) / (newest + 0.5);
-      // Over records that did not come, no more than a crystal's rate; over
-      // a whole ring, what a clock running off may show.
       const double share = whole ? MaxDriftShare : zrec::CrystalRateShare;
-      if (!(std::abs(apart) <= share * (download - first))) return;
-      dated.StepSeconds = std::abs(apart) > zrec::HandSetClockSeconds ? measured : (measured + interval) / 2;
-      dated.ClockShiftSeconds = download - first - dated.StepSeconds * (newest + 0.5);
-      run.C.CountedOverMissing = !whole;
+      measured = std::abs(apart) - interval / 2 <= share * (download - first);
+      if (measured) dated.StepSeconds = (download - first) / (newest + 0.5);
     }
+    dated.HiddenIntervals = hiddenIntervals;
+    dated.HiddenBeforeFirst = hidden > 0 && StopBeforeFirst(run, whole);
+    dated.ClockShiftSeconds = dated.HiddenBeforeFirst ? hidden * dated.StepSeconds : 0;
     run.C.SampleTime = LoggerRecordSeconds(im, dated, LoggerFirstPlace(im, dated));
-    base = dated;
+    if (measured) run.C.CountedOverMissing = !whole;
+    // Cut short, the records decoded first lie before the records that did
+    // not come, or after them: where the stop was put dates them.
+    run.C.RestsOnStopPlace = hidden > 0 && !whole;
+    run.Base = dated;
+  }
+
+  // Where a stop that the count shows and no record that came places lies:
+  // before the first record decoded where the ring came whole; cut short, as
+  // likely at any moment of the run, so where the logger spent more of it,
+  // before the first record decoded or over the older records (those decoded
+  // first) that did not come, each an interval. The newer records of a ring
+  // cut in its newer part are counted back from the download (NextPass).
+  static bool StopBeforeFirst(const LoggerRun& run, bool whole) {
+    if (whole) return true;
+    const MemoryImage& im = run.Image;
+    const LoggerPass& older = run.Base.FirstPass;
+    const std::int64_t last = older.First + (older.Last - older.First) / zrec::RecordSize * zrec::RecordSize;
+    // The first record of the pass that did not come.
+    const std::int64_t from = std::max<std::int64_t>(older.First, std::int64_t(im.ArrivedEnd) / zrec::RecordSize * zrec::RecordSize);
+    const double missing = from > last ? 0 : double((last - from) / zrec::RecordSize + 1) * run.Base.SamplesPerRecord;
+    return LoggerFirstPlace(im, run.Base) > missing;
   }
 
   // The intervals the logger's own count (the extra-bytes reply, less 1)
-  // holds beyond the newest record's place: the count is taken with the
-  // logging information, as the places are (a record logged in between
-  // gives one more, or one less, and its newest is still dated before the
-  // download). None without a count or with one below the places.
+  // holds beyond the newest record's place. The count is asked for after the
+  // logging information that gives the places: the records the logger wrote
+  // in between, which it holds too, are no stop; those it wrote after the
+  // count cannot be told from them, and a stop of as few intervals just then
+  // is the rarer. None without a count or with one below the places.
   static std::optional<double> HiddenIntervals(const LoggerRun& run, double newestPlace) {
     if (run.Image.ExtraBytes.size() <= 1) return std::nullopt;
     const std::optional<std::uint32_t> count = LoggerSampleCount(run.Image.ExtraBytes);
     if (!count || *count < 2) return std::nullopt;
     const double beyond = double(*count) - 2 - newestPlace;
     if (beyond < -1) return std::nullopt;
-    return std::max(0.0, beyond);
+    const double writtenAfter = double(std::max(0, run.Image.WrittenAfterInfo)) * run.Base.SamplesPerRecord;
+    return std::max(0.0, beyond - writtenAfter);
   }
 
-  // The intervals the markers decoded stand for beyond their slots; those
-  // that did not come are not known.
+  // The intervals the markers that came stand for beyond their slots, as the
+  // clock counts them (those that did not come are not known).
   static double MarkerStretch(const LoggerRun& run) {
     double stretch = 0;
     for (const std::optional<LoggerPass>& pass : {std::optional<LoggerPass>(run.Base.FirstPass), run.Base.SecondPass}) {
       if (!pass) continue;
-      // A marker in one of the last two records of a pass is not drawn.
-      for (std::int64_t a = pass->First; a < pass->Last - zrec::RecordSize; a += zrec::RecordSize) {
+      for (std::int64_t a = pass->First; a <= pass->Last; a += zrec::RecordSize) {
         if (a + zrec::RecordSize > run.Image.ArrivedEnd) break;
         const LoggerRecord r = ReadLoggerRecord(run.Memory, a);
         if (r.IsMarker()) stretch += double(r.MarkerIntervals()) - 1;

@@ -37,8 +37,6 @@ inline constexpr double FirstRecordDelaySeconds = 10;
 // degree squared away from it (some 150 ppm at -40 or +85 degrees C); with
 // its ageing, 200 ppm bounds a logger's clock in the field.
 inline constexpr double CrystalRateShare = 200e-6;
-// The most a logger's clock set by hand is off the computer's, in seconds.
-inline constexpr double HandSetClockSeconds = 300;
 
 // Header bytes beyond those of logger/loggerheader.h.
 inline constexpr int BatteryMarkFlags = 21;   // bit 7: a mark; bits 0-3: address bits 16-19
@@ -126,6 +124,10 @@ struct LoggerTimeBase {
   // its records: a stop in logging among records that did not come, or
   // before the oldest; none where the count is not known (Quillfin).
   std::optional<double> HiddenIntervals;
+  // Those intervals are put before the first record decoded, so that every
+  // record lies after them (ClockShiftSeconds holds them); otherwise among
+  // the records that did not come (Quillfin).
+  bool HiddenBeforeFirst = false;
   LoggerPass FirstPass;            // unwrapped: the only pass
   std::optional<LoggerPass> SecondPass;  // wrapped: from the start up to the oldest record
   // A wrapped memory whose every record is dated by counting back from the

@@ -25,6 +25,7 @@ double LoggerRun::Day(double seconds) {
 // A point lies on the whole second (a measured interval need not be whole).
 void LoggerRun::PutSample(int pane, float value) {
   if (C.CountedOverMissing) C.ShownOverMissing = true;
+  if (C.RestsOnStopPlace) (C.WrappedPart ? C.ShownOlderOnStopPlace : C.ShownNewerOnStopPlace) = true;
   PutPoint(Points(pane), C.RunningPointCount, {Day(std::round(C.SampleTime)), value});
 }
 
@@ -200,16 +201,19 @@ struct LoggerLogDecoder::State {
     const std::int64_t a = c.ReadAddress;
     if (a + zrec::RecordSize <= Run.Image.ArrivedEnd) {
       const LoggerRecord r = ReadLoggerRecord(Run.Memory, a);
-      if (r.IsMarker()) {
-        c.ReadAddress += zrec::RecordSize;
-        // A marker in one of the last two records of a pass is not drawn.
-        if (a >= c.DataEnd - zrec::RecordSize) return;
-        Rules->MarkerCounted(Run, r);
-        c.SampleTime += double(r.MarkerIntervals()) * Run.Base.StepSeconds;
-        return;
-      }
+      if (r.IsMarker()) return PassOverMarker(r);
     }
     Rules->PassOver(Run);
+  }
+
+  // A marker that draws no gap (its next record did not come, or it lies in
+  // one of the last two records of a pass): the clock passes over the stop
+  // it stands for all the same, as the logger's own count holds it.
+  void PassOverMarker(const LoggerRecord& marker) {
+    LoggerCursor& c = Run.C;
+    c.ReadAddress += zrec::RecordSize;
+    Rules->MarkerCounted(Run, marker);
+    c.SampleTime += double(marker.MarkerIntervals()) * Run.Base.StepSeconds;
   }
 
   // The newer part of a wrapped memory follows its older part. Where records
@@ -239,7 +243,7 @@ struct LoggerLogDecoder::State {
     }
     if (!back) return true;
     if (!Run.Base.CountedBack && back->Seconds > c.SampleTime) c.SampleTime = back->Seconds;
-    if (back->Whole) c.CountedOverMissing = false;
+    if (back->Whole) c.CountedOverMissing = c.RestsOnStopPlace = false;
     return true;
   }
 
@@ -324,10 +328,7 @@ void LoggerLogDecoder::State::HandleRecord() {
   c.Previous = c.Readings;
   const LoggerRecord record = ReadLoggerRecord(Run.Memory, c.ReadAddress);
   // A marker in one of the last two records of a pass is not drawn.
-  if (record.IsMarker() && c.ReadAddress >= c.DataEnd - zrec::RecordSize) {
-    c.ReadAddress += zrec::RecordSize;
-    return;
-  }
+  if (record.IsMarker() && c.ReadAddress >= c.DataEnd - zrec::RecordSize) return PassOverMarker(record);
   if (c.ReadAddress == c.BatteryMarkAddress) return BatteryGap();
   if (record.IsMarker()) {
     Rules->MarkerCounted(Run, record);
@@ -468,10 +469,23 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
   r.Log = std::move(s.Result);
   s.Result.reset();
   r.End = s.End;
-  // Where the logger's own interval count holds no interval that the places
-  // do not, no stop hides among the records that did not come.
-  const bool noStop = s.Run.Base.HiddenIntervals == 0.0;
-  r.TimesCountedOverMissing = r.Log.has_value() && s.Run.C.ShownOverMissing && !noStop;
+  // With the logger's own interval count, the only readings that records
+  // which did not come may move are those dated by where a stop it shows was
+  // put; without it, every reading counted over them.
+  const LoggerTimeBase& base = s.Run.Base;
+  const LoggerCursor& c = s.Run.C;
+  if (!base.HiddenIntervals) {
+    r.TimesCountedOverMissing = r.Log.has_value() && c.ShownOverMissing;
+  } else if (r.Log && *base.HiddenIntervals > 0 && (c.ShownOlderOnStopPlace || c.ShownNewerOnStopPlace)) {
+    LoggerStopGuess g;
+    g.Seconds = *base.HiddenIntervals * base.StepSeconds;
+    g.OlderReadings = c.ShownOlderOnStopPlace;
+    // Put before them, a stop among the older records that did not come
+    // would leave them that much earlier; the newer ones are counted back
+    // over the newest that did not come.
+    g.ShownLate = !g.OlderReadings || base.HiddenBeforeFirst;
+    r.StopGuess = g;
+  }
   if (!r.Log && s.End == LoggerLogEnd::Complete) r.End = LoggerLogEnd::NoSamples;
   r.Issues = s.All;
   r.ErrorCount = s.Policy.Count();

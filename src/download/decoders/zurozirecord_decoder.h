@@ -30,15 +30,31 @@ enum class LoggerLogEnd : std::uint8_t {
   Dropped,           // dropped after more than thirty failures
 };
 
+// A stop in logging that the logger's own interval count shows and no
+// record that came places. The readings are dated as if it lay where the
+// logger spent the most of its run; had it lain elsewhere, these readings
+// would be shown up to that long off the times they were taken.
+struct LoggerStopGuess {
+  double Seconds = 0;          // how long the logger took no sample
+  // Those readings are the older ones that came, before the records that did
+  // not come; otherwise the newer ones, counted back from the download over
+  // the newest records, which did not come.
+  bool OlderReadings = false;
+  bool ShownLate = false;      // they would be shown later than taken, else earlier
+  friend bool operator==(const LoggerStopGuess&, const LoggerStopGuess&) = default;
+};
+
 struct LoggerDecodeResult {
   // The log when it holds points. Its LogTitle and FilePath depend on the
   // slot it goes to; SensorSerial is the logger's.
   std::optional<DataLog> Log;
   LoggerLogEnd End = LoggerLogEnd::Complete;
   // Some reading's time counts over records that did not come, each as one
-  // record, and the logger's own interval count does not show that no stop
-  // in logging hides among them: such a stop would move it, either way.
+  // record, and there is no interval count of the logger's to show whether a
+  // stop in logging hides among them: such a stop would move it, either way.
   bool TimesCountedOverMissing = false;
+  // The logger's count shows a stop that no record that came places.
+  std::optional<LoggerStopGuess> StopGuess;
   std::vector<DecoderIssue> Issues;  // every failure of the run, in order
   int ErrorCount = 0;
   QString DownloadError;             // "Decompiling Error: n" of the last failure, or empty

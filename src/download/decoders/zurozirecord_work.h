@@ -34,6 +34,15 @@ struct LoggerCursor {
   bool CountedOverMissing = false;
   // A point was dated so.
   bool ShownOverMissing = false;
+  // SampleTime rests on where the stop in logging that the logger's own
+  // count shows, and no record that came places, was put (HiddenBeforeFirst,
+  // or the newer records counted back from the download over those that
+  // did not come).
+  bool RestsOnStopPlace = false;
+  // A point was dated so: one of the first pass (the older records, with a
+  // second pass to come), or one of the newer records.
+  bool ShownOlderOnStopPlace = false;
+  bool ShownNewerOnStopPlace = false;
   // The log is dated back from the download: once every record is decoded,
   // the newest lies one interval before it, whatever samples the clock
   // correction dropped or repeated on the way.

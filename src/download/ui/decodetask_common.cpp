@@ -26,6 +26,11 @@ const DecoderOutput& DecoderOutputShown() { return Output(); }
 
 void NoteLogCountedOverMissing() { ++Output().LogsCountedOverMissing; }
 
+void NoteLogStopGuess(const LoggerStopGuess& guess) {
+  ++Output().LogsWithStopGuess;
+  Output().LastStopGuess = guess;
+}
+
 void ReportDecoderIssues(const std::vector<DecoderIssue>& issues, bool silent) {
   for (const DecoderIssue& issue : issues) {
     if (frm_main* main = MainForm()) main->DownloadError = DecompilingErrorText(issue.Number);

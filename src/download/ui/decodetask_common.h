@@ -3,6 +3,7 @@
 // and placing a decoded log in a slot with its chart window.
 #include "core/datalog.h"
 #include "download/decoders/errorpolicy.h"
+#include "download/decoders/zurozirecord_decoder.h"
 
 #include <QString>
 
@@ -50,12 +51,18 @@ struct DecoderOutput {
   // Logs placed some of whose readings' times count back over records that
   // did not come.
   int LogsCountedOverMissing = 0;
+  // Logs placed whose logger's count shows a stop that no record that came
+  // places, and the last one's.
+  int LogsWithStopGuess = 0;
+  LoggerStopGuess LastStopGuess;
   friend bool operator==(const DecoderOutput&, const DecoderOutput&) = default;
 };
 const DecoderOutput& DecoderOutputShown();
 // The log just placed has readings whose times count back over records that
 // did not come.
 void NoteLogCountedOverMissing();
+// The log just placed has readings dated by where such a stop was put.
+void NoteLogStopGuess(const LoggerStopGuess& guess);
 
 // A notice box unless the retrieval is unattended.
 void ShowDecoderNotice(const QString& text, int icon, const QString& title);

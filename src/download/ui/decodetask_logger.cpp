@@ -42,7 +42,7 @@ class LoggerTask : public DecoderTask {
     retrieval->Image().CurrentAddress = std::int32_t(decoder_->BytesDecoded());
     if (!finished) return false;
     LoggerDecodeResult result = decoder_->TakeResult();
-    if (result.Log) Show(window, std::move(*result.Log), result.TimesCountedOverMissing);
+    if (result.Log) Show(window, std::move(*result.Log), result);
     return true;
   }
 
@@ -59,13 +59,14 @@ class LoggerTask : public DecoderTask {
     window.lbl_est()->setText(QStringLiteral("NA"));
   }
 
-  void Show(frm_dwnStatus& window, DataLog&& log, bool countedOverMissing) {
+  void Show(frm_dwnStatus& window, DataLog&& log, const LoggerDecodeResult& result) {
     const std::int32_t serial = log.SensorSerial;
     DecodedLogNames names;
     names.CaptionWord = captionWord_;
     const std::int16_t slot = ShowDecodedLog(window, std::move(log), names);
     if (slot <= 0) return;
-    if (countedOverMissing) NoteLogCountedOverMissing();
+    if (result.TimesCountedOverMissing) NoteLogCountedOverMissing();
+    if (result.StopGuess) NoteLogStopGuess(*result.StopGuess);
     DataLog& entry = DataLogs()[slot];
     entry.LogTitle = title_(site_.Name, slot);
     entry.SensorSerial = serial;

@@ -283,8 +283,10 @@ void frm_dwnStatus::stepDecoder(std::int16_t index) {
   // decoding, or the program ending, needs no word.
   if (!cancel && !IsClosing(this)) {
     const DecoderOutput& now = DecoderOutputShown();
+    std::optional<LoggerStopGuess> guess;
+    if (now.LogsWithStopGuess > decodedBefore_.LogsWithStopGuess) guess = now.LastStopGuess;
     retrieval_->TellWhatTheCutGave(now.Logs - decodedBefore_.Logs,
-                                   now.LogsCountedOverMissing - decodedBefore_.LogsCountedOverMissing);
+                                   now.LogsCountedOverMissing - decodedBefore_.LogsCountedOverMissing, guess);
   }
   closeWindow();
 }

@@ -29,8 +29,54 @@ enum class CutIn { NewerPart, OlderPart, Cancel, Whole };
 // Where a stop in logging (a marker record) lies in the ring: among the older
 // records that did not come (the line dropped in the older part), in the
 // older part that did not come before the newer part that came (dropped in
-// the newer part), or in the newer part between the cut and the newest.
-enum class StopAt { None, AmongTheOlderNotCome, InTheOlderPart, AfterTheCut };
+// the newer part), in the newer part between the cut and the newest, or
+// written over before the oldest record; or at a record by its place: the
+// last three of either pass (the older part ends at the memory's last slot,
+// the newer part at the newest record), the oldest, the first of the newer
+// pass, and the last record that came before the cut and the first after it.
+enum class StopAt {
+  None, AmongTheOlderNotCome, InTheOlderPart, AfterTheCut, BeforeTheOldest,
+  Newest, SecondNewest, ThirdNewest, LastOfTheOlder, SecondLastOfTheOlder, ThirdLastOfTheOlder,
+  Oldest, FirstOfTheNewer, LastBeforeTheCut, FirstAfterTheCut
+};
+
+// The box's words where the logger's own count shows a stop that no record
+// that came places: the readings it would move had it lain elsewhere (the
+// older ones that came, or the newer ones), and which way.
+enum class StopWords { None, OlderEarlier, OlderLater, NewerLater };
+
+// A stop that the row puts in a stretch where nothing comes.
+bool HiddenStretch(StopAt at) {
+  return at == StopAt::AmongTheOlderNotCome || at == StopAt::InTheOlderPart || at == StopAt::AfterTheCut ||
+         at == StopAt::BeforeTheOldest;
+}
+
+QString StopGuessWords(StopWords w, const QString& length) {
+  const QString head = QStringLiteral(
+      " The logger's own count shows that it stopped logging for %1 where no record that came shows when.");
+  switch (w) {
+    case StopWords::None: return {};
+    case StopWords::OlderEarlier:
+      return head.arg(length) +
+             QStringLiteral(" The readings are dated as if it stopped among the records that did not come; had it "
+                            "stopped before the oldest record that came, the readings before those records are "
+                            "shown up to %1 earlier than they were taken.")
+                 .arg(length);
+    case StopWords::OlderLater:
+      return head.arg(length) +
+             QStringLiteral(" The readings are dated as if it stopped before the oldest record that came; had it "
+                            "stopped among the records that did not come, the readings before those are shown up "
+                            "to %1 later than they were taken.")
+                 .arg(length);
+    case StopWords::NewerLater:
+      return head.arg(length) +
+             QStringLiteral(" The readings are dated as if it stopped before the records that came; had it stopped "
+                            "among the newest records, which did not come, the readings are shown up to %1 later "
+                            "than they were taken.")
+                 .arg(length);
+  }
+  return {};
+}
 
 struct CutDatingRow {
   const char* name;
@@ -54,6 +100,10 @@ struct CutDatingRow {
   // (negative: `within` intervals).
   double beforeWithin = -1, afterWithin = -1;
   bool counts = true;           // the logger answers with its own interval count
+  StopWords stopWords = StopWords::None;
+  const char* stopLength = "";  // the stop's length in the box's words
+  bool recordBeforeCount = false;  // the logger takes a record between the places and its count
+  bool box = false;             // the marker came and is drawn as a gap
 };
 
 std::ostream& operator<<(std::ostream& o, const CutDatingRow& r) { return o << r.name; }
@@ -74,11 +124,12 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
     s.clockRate = 1 + row.ppm * 1e-6;
     s.clockAheadMs = row.aheadMs;
     s.answersExtraBytes = row.counts;
+    s.recordBeforeExtraBytes = row.recordBeforeCount;
     const int per = sim::SamplesPerRecord(s);
     const double interval = HeaderIntervalSeconds(s.header);
     const auto logged = row.rings > 0 ? std::int64_t(row.rings * double(capacity_))
                                       : std::int64_t(row.days * 86400 / (interval * per) * s.clockRate);
-    stopAt_ = StopRecord(row.stopAt, logged);
+    stopAt_ = StopRecord(row.stopAt, row.cut, logged);
     if (stopAt_ >= 0) sim::SetMarker(s, stopAt_, std::int32_t(std::lround(row.stopSeconds / interval)) + per);
     sim::StartSoThatLogged(s, now_, logged);
     logger_.setState(s);
@@ -93,21 +144,38 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
     return newerBlocks + int((capacity_ * 4 - write) / BlockBytes / 2);
   }
 
-  // The record that stops the logger: halfway through the stretch the row names.
-  std::int64_t StopRecord(StopAt at, std::int64_t logged) const {
+  // The record that stops the logger: halfway through the stretch the row
+  // names, or the record at the place it names.
+  std::int64_t StopRecord(StopAt at, CutIn cut, std::int64_t logged) const {
     const std::int64_t write = logged % capacity_, oldest = logged - capacity_;
     const std::int64_t recordsPerBlock = BlockBytes / 4;
+    // The record in a slot: the older part from the write position on, the
+    // newer part below it.
+    const auto inSlot = [&](std::int64_t slot) { return slot >= write ? oldest + slot - write : logged - write + slot; };
+    // The first slot that does not come.
+    const std::int64_t cutSlot = BlocksBeforeTheCut(cut, logged) * recordsPerBlock;
     switch (at) {
       case StopAt::None: return -1;
       case StopAt::AmongTheOlderNotCome: {
-        const std::int64_t cut = BlocksBeforeTheCut(CutIn::OlderPart, logged) * recordsPerBlock;  // slot
-        return oldest + (cut - write) + (capacity_ - cut) / 2;
+        const std::int64_t older = BlocksBeforeTheCut(CutIn::OlderPart, logged) * recordsPerBlock;
+        return oldest + (older - write) + (capacity_ - older) / 2;
       }
       case StopAt::InTheOlderPart: return oldest + (capacity_ - write) / 2;
       case StopAt::AfterTheCut: {
-        const std::int64_t cut = BlocksBeforeTheCut(CutIn::NewerPart, logged) * recordsPerBlock;
-        return logged - write + cut + (write - cut) / 2;
+        const std::int64_t newer = BlocksBeforeTheCut(CutIn::NewerPart, logged) * recordsPerBlock;
+        return logged - write + newer + (write - newer) / 2;
       }
+      case StopAt::BeforeTheOldest: return oldest / 2;
+      case StopAt::Newest: return logged - 1;
+      case StopAt::SecondNewest: return logged - 2;
+      case StopAt::ThirdNewest: return logged - 3;
+      case StopAt::LastOfTheOlder: return inSlot(capacity_ - 1);
+      case StopAt::SecondLastOfTheOlder: return inSlot(capacity_ - 2);
+      case StopAt::ThirdLastOfTheOlder: return inSlot(capacity_ - 3);
+      case StopAt::Oldest: return oldest;
+      case StopAt::FirstOfTheNewer: return logged - write;
+      case StopAt::LastBeforeTheCut: return inSlot(cutSlot - 1);
+      case StopAt::FirstAfterTheCut: return inSlot(cutSlot);
     }
     return -1;
   }
@@ -146,15 +214,22 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
     EXPECT_TRUE(text.contains(QStringLiteral(" The log shows only the part that came and is marked as incomplete.")))
         << text.toStdString();
     EXPECT_EQ(text.endsWith(CountedOverWords), row.countedOver) << text.toStdString();
+    const QString stopWords = StopGuessWords(row.stopWords, QString::fromLatin1(row.stopLength));
+    if (row.stopWords == StopWords::None)
+      EXPECT_FALSE(text.contains(QStringLiteral("The logger's own count"))) << text.toStdString();
+    else
+      EXPECT_TRUE(text.endsWith(stopWords)) << text.toStdString();
   }
 
   // Every record that came, once, in order, with its readings, within the
   // row's bounds of the time the logger took it, none after the download.
   ASSERT_EQ(DataLogCount(), 1);
   const sim::LoggerSimState s = logger_.state();
-  const std::vector<std::int64_t> came = RecordsThatCame(arrived, capacity_);
-  if (stopAt_ >= 0)
+  std::vector<std::int64_t> came = RecordsThatCame(arrived, capacity_);
+  if (stopAt_ >= 0 && HiddenStretch(row.stopAt))
     ASSERT_EQ(std::find(came.begin(), came.end(), stopAt_), came.end()) << "the stop lies where nothing came";
+  // A marker that came holds no reading.
+  std::erase(came, stopAt_);
   const int perRecord = sim::SamplesPerRecord(s);
   const bool kvx = row.mode == logmode::KvxLogger;
   const SensorSite& site = CurrentSensorRegistry().sites[std::size_t(FindSensorSite(CurrentSensorRegistry(), cuttest::Serial))];
@@ -174,8 +249,13 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
     return float(velocity);
   };
   std::size_t repeated = 0;
+  int boxes = 0;
   for (std::int32_t i = 1; i <= points.Count(); ++i) {
-    ASSERT_NE(points[i].Value, NoValue) << "no box: no mark, no marker";
+    if (points[i].Value == NoValue) {  // a marker's box: nine points
+      ++boxes;
+      i += EventBoxSamples - 1;
+      continue;
+    }
     const bool more = n < came.size() * std::size_t(perRecord);
     if (row.repeats && n > 0 && points[i].Value == points[i - 1].Value &&
         (!more || points[i].Value != velocityOf(n))) {
@@ -198,6 +278,7 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
     if (std::abs(off) > std::abs(w)) w = off;
   }
   EXPECT_EQ(n, came.size() * std::size_t(perRecord)) << "every record that came";
+  EXPECT_EQ(boxes, row.box ? 1 : 0) << "the box of a marker that came and is drawn";
   RecordProperty("WorstSecondsOffBeforeTheStop", std::to_string(worst[0]));
   RecordProperty("WorstSecondsOffAfterTheStop", std::to_string(worst[1]));
   RecordProperty("Repeated", std::to_string(repeated));
@@ -216,6 +297,14 @@ CutDatingRow Row(const char* name, CutIn cut, int code, std::int64_t aheadMs, do
 
 CutDatingRow Rings(CutDatingRow r) {
   r.rings = 1.3;
+  return r;
+}
+
+// A clock set two minutes off reads as a crystal's rate, which is spread
+// over the run: with 1.3 rings at one minute the oldest record lies 0.77 of
+// those two minutes off, an interval and a half.
+CutDatingRow SetOff(CutDatingRow r) {
+  if (r.code == 6) r.within = 1.6;
   return r;
 }
 
@@ -241,12 +330,12 @@ INSTANTIATE_TEST_SUITE_P(
         Row("Behind2MinAt5MinNewerPart", CutIn::NewerPart, FiveMinutes, -TwoMinutesMs, 0, false),
         Row("Ahead2MinAt5MinOlderPart", CutIn::OlderPart, FiveMinutes, TwoMinutesMs, 0, false),
         Row("Ahead2MinAt5MinWhole", CutIn::Whole, FiveMinutes, TwoMinutesMs, 0, false),
-        Rings(Row("Behind2MinAt1MinNewerPart13Rings", CutIn::NewerPart, OneMinute, -TwoMinutesMs, 0, false)),
-        Rings(Row("Behind2MinAt1MinOlderPart13Rings", CutIn::OlderPart, OneMinute, -TwoMinutesMs, 0, false)),
-        Rings(Row("Behind2MinAt1MinWhole13Rings", CutIn::Whole, OneMinute, -TwoMinutesMs, 0, false)),
-        Rings(Row("Ahead2MinAt1MinNewerPart13Rings", CutIn::NewerPart, OneMinute, TwoMinutesMs, 0, false)),
-        Rings(Row("Ahead2MinAt1MinOlderPart13Rings", CutIn::OlderPart, OneMinute, TwoMinutesMs, 0, false)),
-        Rings(Row("Ahead2MinAt1MinWhole13Rings", CutIn::Whole, OneMinute, TwoMinutesMs, 0, false)),
+        SetOff(Rings(Row("Behind2MinAt1MinNewerPart13Rings", CutIn::NewerPart, OneMinute, -TwoMinutesMs, 0, false))),
+        SetOff(Rings(Row("Behind2MinAt1MinOlderPart13Rings", CutIn::OlderPart, OneMinute, -TwoMinutesMs, 0, false))),
+        SetOff(Rings(Row("Behind2MinAt1MinWhole13Rings", CutIn::Whole, OneMinute, -TwoMinutesMs, 0, false))),
+        SetOff(Rings(Row("Ahead2MinAt1MinNewerPart13Rings", CutIn::NewerPart, OneMinute, TwoMinutesMs, 0, false))),
+        SetOff(Rings(Row("Ahead2MinAt1MinOlderPart13Rings", CutIn::OlderPart, OneMinute, TwoMinutesMs, 0, false))),
+        SetOff(Rings(Row("Ahead2MinAt1MinWhole13Rings", CutIn::Whole, OneMinute, TwoMinutesMs, 0, false))),
         Rings(Row("Behind2MinAt5MinNewerPart13Rings", CutIn::NewerPart, FiveMinutes, -TwoMinutesMs, 0, false)),
         Rings(Row("Behind2MinAt5MinWhole13Rings", CutIn::Whole, FiveMinutes, -TwoMinutesMs, 0, false)),
         Rings(Row("Ahead2MinAt5MinOlderPart13Rings", CutIn::OlderPart, FiveMinutes, TwoMinutesMs, 0, false)),
@@ -281,18 +370,30 @@ INSTANTIATE_TEST_SUITE_P(
         }()),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
+// The lengths of the rows' stops in the box's words.
+const char* LengthWords(double seconds) {
+  const std::pair<double, const char*> words[] = {{180, "3 minutes"}, {900, "15 minutes"}, {3600, "1 hour"},
+                                                  {7200, "2 hours"},  {10800, "3 hours"},  {86400, "1 day"}};
+  for (const auto& [s, w] : words)
+    if (s == seconds) return w;
+  ADD_FAILURE() << "no words for " << seconds << " s";
+  return "";
+}
+
 // A stop in logging hidden among the records that did not come, 1.3 rings
 // logged. The readings before the records that did not come lie within an
 // interval of their times, and so does a part that came after the stop; none
-// lies further off than the stop (and an interval). A newer part cut short is
-// counted back from the download over its records that did not come: nothing
-// read tells a stop among those from one among the older records (the many),
-// so its readings lie late by a stop between the cut and the newest. The
-// Quillfin's own interval count sizes the stop, so that it is not read as a
-// drifting clock. Firmware 1.08 counts its ring back from the download over
-// the records that did not come, so the readings before the stop lie late by
-// it. The box says so wherever a reading is counted over records that did
-// not come and no count shows that no stop hides there.
+// lies further off than the stop (and an interval). The Quillfin's own
+// interval count sizes the stop, so that it is not read as a drifting clock,
+// and the stop is put where the logger spent the most of its run: among the
+// older records that did not come rather than before the oldest (0.3 rings),
+// and before the newer part rather than between its cut and the newest, so
+// that a stop there puts its readings late by the stop. The box says which
+// readings a stop elsewhere would move, and which way. Firmware 1.08 counts
+// its ring back from the download over the records that did not come, so
+// the readings before the stop lie late by it; it and the KVX have no count,
+// and the box says so wherever a reading is counted over records that did
+// not come.
 CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std::uint16_t firmware,
                   std::int16_t mode = logmode::QuillfinLogger) {
   const double interval = code == 122 ? 3600 : code == 121 && mode == logmode::QuillfinLogger ? 1800 : code * 10.0;
@@ -303,7 +404,12 @@ CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std
   r.stopAt = at;
   r.stopSeconds = stopSeconds;
   const bool kvx = mode == logmode::KvxLogger, countedBack = !kvx && firmware <= 108;
-  r.countedOver = countedBack || at != StopAt::AmongTheOlderNotCome;
+  if (kvx || countedBack) {
+    r.countedOver = countedBack || at != StopAt::AmongTheOlderNotCome;
+  } else {
+    r.stopWords = at == StopAt::AmongTheOlderNotCome ? StopWords::OlderEarlier : StopWords::NewerLater;
+    r.stopLength = LengthWords(stopSeconds);
+  }
   if (at == StopAt::AfterTheCut || (at == StopAt::AmongTheOlderNotCome && countedBack))
     r.beforeWithin = stopSeconds + interval;
   return r;
@@ -316,6 +422,8 @@ CutDatingRow Stop(const char* name, StopAt at, double stopSeconds, int code, std
 // unless they came whole.
 CutDatingRow NoCount(CutDatingRow r, bool spread) {
   r.counts = false;
+  r.stopWords = StopWords::None;
+  r.countedOver = r.stopAt != StopAt::AmongTheOlderNotCome;
   r.countedOver = r.countedOver || spread;
   const double upToTheStop = r.stopSeconds + 300;
   if (spread) r.beforeWithin = upToTheStop;
@@ -374,6 +482,127 @@ INSTANTIATE_TEST_SUITE_P(
         Large(Stop("ThreeIntervalsAfterTheCutOf512KiB", StopAt::AfterTheCut, 900, FiveMinutes, 121)),
         Large(Stop("KvxHourAmongTheOlderOf512KiB", StopAt::AmongTheOlderNotCome, Hour, FiveMinutes, 121,
                    logmode::KvxLogger))),
+    [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
+
+// Real crystals: the rate measured over the logger's own count dates each
+// reading within an interval, whole and cut, wherever the two clocks part.
+CutDatingRow Crystal(const char* name, CutIn cut, int code, double ppm, double rings, int units = 1) {
+  CutDatingRow r = Row(name, cut, code, 0, ppm, false);
+  r.rings = rings;
+  r.units = units;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crystals, CutDatingTest,
+    ::testing::Values(Crystal("Fast200PpmAt1MinWhole", CutIn::Whole, OneMinute, 200, 1.3),
+                      Crystal("Slow200PpmAt1MinOlderPart", CutIn::OlderPart, OneMinute, -200, 1.3),
+                      Crystal("Fast150PpmAt1MinNewerPart", CutIn::NewerPart, OneMinute, 150, 1.3),
+                      Crystal("Slow150PpmAt1MinWhole", CutIn::Whole, OneMinute, -150, 1.3),
+                      Crystal("Fast25PpmAt1MinWholeOf512KiB", CutIn::Whole, OneMinute, 25, 1.3, 8),
+                      Crystal("Slow28PpmAt1MinOlderPartOf512KiB", CutIn::OlderPart, OneMinute, -28, 1.3, 8),
+                      Crystal("Fast20PpmAt1MinNewerPartOf512KiB", CutIn::NewerPart, OneMinute, 20, 1.3, 8),
+                      [] {
+                        CutDatingRow r = Crystal("Slow200PpmAt5MinYearOlderPart", CutIn::OlderPart, FiveMinutes,
+                                                 -200, 0);
+                        r.days = 365;
+                        return r;
+                      }()),
+    [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
+
+// A stop written over before the oldest record, which only the logger's own
+// count shows. Whole, every reading lies after it. Cut short, it is put where
+// the logger spent the most of its run: with a year logged, before the
+// oldest record (the history is many rings long), so that every reading is
+// where it was taken; with 1.3 rings, among the older records that did not
+// come (more than the 0.3 rings of history), so that the older readings are
+// early by the stop. The box says which readings a stop elsewhere would
+// move, and which way.
+CutDatingRow History(const char* name, CutIn cut, double stopSeconds, int code, double rings, StopWords words) {
+  CutDatingRow r{name, cut, code};
+  r.rings = rings;
+  r.stopAt = StopAt::BeforeTheOldest;
+  r.stopSeconds = stopSeconds;
+  r.stopWords = words;
+  if (words != StopWords::None) r.stopLength = LengthWords(stopSeconds);
+  const double interval = code == SixtyMinutes ? 3600 : code * 10.0;
+  if (words == StopWords::OlderEarlier) r.afterWithin = stopSeconds + interval;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    History, CutDatingTest,
+    ::testing::Values(History("TwoHoursYearWhole", CutIn::Whole, 2 * Hour, FiveMinutes, 0, StopWords::None),
+                      History("TwoHoursYearOlderPart", CutIn::OlderPart, 2 * Hour, FiveMinutes, 0,
+                              StopWords::OlderLater),
+                      History("TwoHoursYearNewerPart", CutIn::NewerPart, 2 * Hour, FiveMinutes, 0,
+                              StopWords::NewerLater),
+                      History("TwoHours13RingsWhole", CutIn::Whole, 2 * Hour, FiveMinutes, 1.3, StopWords::None),
+                      History("TwoHours13RingsOlderPart", CutIn::OlderPart, 2 * Hour, FiveMinutes, 1.3,
+                              StopWords::OlderEarlier),
+                      History("DayYearOlderPartAt1Min", CutIn::OlderPart, Day, OneMinute, 0, StopWords::OlderLater),
+                      History("ThreeIntervals13RingsNewerPartAt60Min", CutIn::NewerPart, 3 * Hour, SixtyMinutes, 1.3,
+                              StopWords::NewerLater)),
+    [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
+
+// A marker of two hours at the end of either pass (not drawn, but the clock
+// passes over its stop as the logger's count holds it), at the oldest
+// record, at the first of the newer pass and beside a cut, 1.3 rings at five
+// minutes: every reading within an interval of its time. Only a marker that
+// did not come is a stop the count shows and nothing places: among the older
+// records that did not come it is put there; after the cut of the newer
+// part, it puts the readings before it late by the stop.
+CutDatingRow MarkerAt(const char* name, CutIn cut, StopAt at, StopWords words = StopWords::None) {
+  CutDatingRow r{name, cut, FiveMinutes};
+  // Drawn where it is not among the last records of its pass and the record
+  // after it came.
+  r.box = at == StopAt::ThirdNewest || at == StopAt::SecondLastOfTheOlder || at == StopAt::Oldest ||
+          at == StopAt::FirstOfTheNewer;
+  r.rings = 1.3;
+  r.stopAt = at;
+  r.stopSeconds = 2 * Hour;
+  r.stopWords = words;
+  if (words != StopWords::None) r.stopLength = LengthWords(r.stopSeconds);
+  if (words == StopWords::NewerLater) r.beforeWithin = r.stopSeconds + 300;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, CutDatingTest,
+    ::testing::Values(MarkerAt("NewestWhole", CutIn::Whole, StopAt::Newest),
+                      MarkerAt("SecondNewestWhole", CutIn::Whole, StopAt::SecondNewest),
+                      MarkerAt("ThirdNewestWhole", CutIn::Whole, StopAt::ThirdNewest),
+                      MarkerAt("LastOfTheOlderWhole", CutIn::Whole, StopAt::LastOfTheOlder),
+                      MarkerAt("SecondLastOfTheOlderWhole", CutIn::Whole, StopAt::SecondLastOfTheOlder),
+                      MarkerAt("OldestWhole", CutIn::Whole, StopAt::Oldest),
+                      MarkerAt("FirstOfTheNewerWhole", CutIn::Whole, StopAt::FirstOfTheNewer),
+                      MarkerAt("SecondNewestOlderPart", CutIn::OlderPart, StopAt::SecondNewest),
+                      MarkerAt("LastBeforeTheCutOlderPart", CutIn::OlderPart, StopAt::LastBeforeTheCut),
+                      MarkerAt("FirstAfterTheCutOlderPart", CutIn::OlderPart, StopAt::FirstAfterTheCut,
+                               StopWords::OlderEarlier),
+                      MarkerAt("LastBeforeTheCutNewerPart", CutIn::NewerPart, StopAt::LastBeforeTheCut),
+                      MarkerAt("FirstAfterTheCutNewerPart", CutIn::NewerPart, StopAt::FirstAfterTheCut,
+                               StopWords::NewerLater)),
+    [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
+
+// The logger takes a record between its logging-information reply (the
+// places) and its extra-bytes reply (the count): no stop, and every reading
+// where it was taken.
+CutDatingRow RecordBeforeTheCount(const char* name, CutIn cut, int code) {
+  CutDatingRow r{name, cut, code};
+  r.rings = 1.3;
+  r.recordBeforeCount = true;
+  return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CutDatingTest,
+    ::testing::Values(RecordBeforeTheCount("Whole", CutIn::Whole, FiveMinutes),
+                      RecordBeforeTheCount("NewerPart", CutIn::NewerPart, FiveMinutes),
+                      RecordBeforeTheCount("OlderPart", CutIn::OlderPart, FiveMinutes),
+                      RecordBeforeTheCount("WholeAt1Min", CutIn::Whole, OneMinute),
+                      RecordBeforeTheCount("WholeAt60Min", CutIn::Whole, SixtyMinutes),
+                      RecordBeforeTheCount("OlderPartAt60Min", CutIn::OlderPart, SixtyMinutes)),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
 }  // namespace

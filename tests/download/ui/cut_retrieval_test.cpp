@@ -43,6 +43,9 @@ struct LineLostRow {
   bool countedOver = false;
   // The logger stops logging when its memory is full (no ring).
   bool stopsWhenFull = false;
+  // The box's words on a stop that the logger's own count shows and no
+  // record that came places.
+  const char* stopWords = "";
 };
 
 std::ostream& operator<<(std::ostream& o, const LineLostRow& r) { return o << r.name; }
@@ -63,12 +66,21 @@ LineLostRow StopsWhenFull(LineLostRow r) {
 // A marker in the older part of a ring that did not come, no battery mark:
 // the older records that came keep the logger's clock, and the newer part,
 // which came whole, is dated by its count back from the download, after the
-// marker's two hours. The Quillfin logger's own interval count holds those
-// two hours: no drift is read into them.
+// marker's two hours. The Quillfin logger's own interval count holds its
+// stop (the marker's 24 intervals but its own): no drift is read into it,
+// and the box says which readings a stop before the oldest record would
+// move, were it there (more of the run was spent among the older records
+// that did not come).
 LineLostRow MarkerNotCome(const char* name, std::int16_t mode) {
   LineLostRow r{name, 121, Capacity + 5000, 300};
   r.mode = mode;
   r.markerAt = 12000;
+  if (mode == logmode::QuillfinLogger)
+    r.stopWords =
+        " The logger's own count shows that it stopped logging for 1 hour 55 minutes where no record that came "
+        "shows when. The readings are dated as if it stopped among the records that did not come; had it stopped "
+        "before the oldest record that came, the readings before those records are shown up to 1 hour 55 minutes "
+        "earlier than they were taken.";
   return r;
 }
 
@@ -114,7 +126,7 @@ TEST_P(LineLostTest, OneBoxAndEveryRecordThatCameAtItsTime) {
                                          : QStringLiteral(" The log shows only the part that came and is marked as "
                                                           "incomplete.");
       const QString counted = row.countedOver ? CountedOverWords : QString();
-      EXPECT_EQ(box.text.toStdString(), (text + gave + counted).toStdString());
+      EXPECT_EQ(box.text.toStdString(), (text + gave + counted + QString::fromLatin1(row.stopWords)).toStdString());
     }
   }
   EXPECT_EQ(MainForm()->DownloadError, "Download Error: 8018");
