@@ -587,11 +587,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The logger takes a record between its logging-information reply (the
 // places) and its extra-bytes reply (the count): no stop, and every reading
-// where it was taken.
+// exactly where it was taken.
 CutDatingRow RecordBeforeTheCount(const char* name, CutIn cut, int code) {
   CutDatingRow r{name, cut, code};
   r.rings = 1.3;
   r.recordBeforeCount = true;
+  r.within = 0;
   return r;
 }
 
