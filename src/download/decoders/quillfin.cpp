@@ -228,7 +228,9 @@ class QuillfinRules : public LoggerFamilyRules {
     const std::optional<double> hiddenIntervals = HiddenIntervals(run, counted);
     const double hidden = hiddenIntervals.value_or(0);
     const bool whole = std::int64_t(im.ArrivedEnd) > std::int64_t(im.EndAddress);
-    const double newest = counted + hidden;
+    // The newest interval before the download: the records written after
+    // the places were read follow the newest decoded.
+    const double newest = counted + hidden + base.WrittenAfterIntervals;
     const double download = base.HeaderArrivedSeconds;
     const double interval = base.IntervalSeconds;
     const double taken = LoggerRecordSeconds(im, base, newest);
@@ -281,8 +283,7 @@ class QuillfinRules : public LoggerFamilyRules {
     if (!count || *count < 2) return std::nullopt;
     const double beyond = double(*count) - 2 - newestPlace;
     if (beyond < -1) return std::nullopt;
-    const double writtenAfter = double(std::max(0, run.Image.WrittenAfterInfo)) * run.Base.SamplesPerRecord;
-    return std::max(0.0, beyond - writtenAfter);
+    return std::max(0.0, beyond - run.Base.WrittenAfterIntervals);
   }
 
   // The intervals the markers that came stand for beyond their slots, as the

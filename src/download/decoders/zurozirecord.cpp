@@ -141,6 +141,7 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   b.SamplesPerRecord = LoggerSamplesPerRecord(family);
   b.DownloadSeconds = WholeSecondClock(image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds);
   if (image.DownloadTime != 0) b.HeaderArrivedSeconds = std::round(image.DownloadTime * SecondsPerDay * 1000.0) / 1000.0;
+  b.WrittenAfterIntervals = double(std::max(0, image.WrittenAfterInfo)) * b.SamplesPerRecord;
   b.StepSeconds = b.IntervalSeconds;
   b.CountedBack = b.Wrapped && LoggerFirstRecordCountsBack(image, family);
   if (!b.Wrapped) {
@@ -239,7 +240,7 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
   if (base.Wrapped && LoggerFirstRecordCountsBack(image, family))
-    return CheckedClock(base.DownloadSeconds - double(CountDecoded(image, memory, base)) * interval);
+    return CheckedClock(base.CountBackFromSeconds() - double(CountDecoded(image, memory, base)) * interval);
   return LoggerRecordSeconds(image, base, LoggerFirstPlace(image, base));
 }
 
@@ -252,7 +253,7 @@ std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, c
   if (mark != zrec::NoBatteryMark && mark > start && mark < wrap) return std::nullopt;
   LoggerCountedTime t;
   t.Whole = LoggerRecordsArrived(image, start, wrap);
-  t.Seconds = CheckedClock(base.DownloadSeconds -
+  t.Seconds = CheckedClock(base.CountBackFromSeconds() -
                            double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds);
   return t;
 }
@@ -297,7 +298,7 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
     c = AddLong(c, LoggerCountBack(image, memory, from, to, base.SamplesPerRecord));
     mark.AtMost = mark.AtMost || !LoggerRecordsArrived(image, from, to);
   }
-  mark.Seconds = CheckedClock(base.DownloadSeconds - double(c) * base.IntervalSeconds);
+  mark.Seconds = CheckedClock(base.CountBackFromSeconds() - double(c) * base.IntervalSeconds);
   return mark;
 }
 

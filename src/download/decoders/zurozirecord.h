@@ -111,6 +111,10 @@ struct LoggerTimeBase {
   int SamplesPerRecord = 1;
   double StartSeconds = 0;         // header start time
   double DownloadSeconds = 0;      // the download time (or now when it was never set), whole seconds
+  // The intervals of the records the logger wrote after its write position
+  // was read (MemoryImage::WrittenAfterInfo): they lie between the newest
+  // record decoded and the download.
+  double WrittenAfterIntervals = 0;
   // When the header arrived, to the millisecond; 0 when the download time
   // was never set.
   double HeaderArrivedSeconds = 0;
@@ -133,6 +137,11 @@ struct LoggerTimeBase {
   // A wrapped memory whose every record is dated by counting back from the
   // download (LoggerFirstRecordCountsBack).
   bool CountedBack = false;
+
+  // What the records decoded are counted back from: the download, less the
+  // records written after the write position was read, so that the newest
+  // decoded lies up to an interval before it.
+  double CountBackFromSeconds() const { return DownloadSeconds - WrittenAfterIntervals * StepSeconds; }
 };
 
 // The passes and the interval of an image. Header start and download time are

@@ -378,7 +378,7 @@ void LoggerLogDecoder::State::DateBeforeTheDownload() {
   double shift = 0;  // seconds
   // A log cut short has its clock passed over the records that did not
   // come, to the newest slot: it is dated as the whole memory would be.
-  if (c.NewestAtDownload && (End == LoggerLogEnd::Complete || End == LoggerLogEnd::CutShort)) shift = Run.Base.DownloadSeconds - c.SampleTime;
+  if (c.NewestAtDownload && (End == LoggerLogEnd::Complete || End == LoggerLogEnd::CutShort)) shift = Run.Base.CountBackFromSeconds() - c.SampleTime;
   if (Run.Image.DownloadTime != 0) {
     double newestSeconds = std::round(NewestPointDay() * SecondsPerDay * 1000.0) / 1000.0;
     // Cut short, the newest record did not come: the clock has passed over
