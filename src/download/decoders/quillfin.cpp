@@ -273,10 +273,11 @@ class QuillfinRules : public LoggerFamilyRules {
 
   // The intervals the logger's own count (the extra-bytes reply, less 1)
   // holds beyond the newest record's place. The count is asked for after the
-  // logging information that gives the places: the records the logger wrote
-  // in between, which it holds too, are no stop; those it wrote after the
-  // count cannot be told from them, and a stop of as few intervals just then
-  // is the rarer. None without a count or with one below the places.
+  // logging information that gives the places, and the write position is
+  // asked again after the header: a record written in that second or so is
+  // taken to account for the count's excess, being far likelier than a stop
+  // of just as few intervals hidden where nothing came. None without a count
+  // or with one below the places.
   static std::optional<double> HiddenIntervals(const LoggerRun& run, double newestPlace) {
     if (run.Image.ExtraBytes.size() <= 1) return std::nullopt;
     const std::optional<std::uint32_t> count = LoggerSampleCount(run.Image.ExtraBytes);

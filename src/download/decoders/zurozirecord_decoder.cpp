@@ -480,9 +480,10 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
     LoggerStopGuess g;
     g.Seconds = *base.HiddenIntervals * base.StepSeconds;
     g.OlderReadings = c.ShownOlderOnStopPlace;
-    // Put before them, a stop among the older records that did not come
-    // would leave them that much earlier; the newer ones are counted back
-    // over the newest that did not come.
+    // The older readings were moved on by a stop put before them: had it
+    // come after them, they are shown late; had a stop put after them come
+    // before, early. The newer ones are counted back over the newest records
+    // that did not come: a stop among those leaves them shown late.
     g.ShownLate = !g.OlderReadings || base.HiddenBeforeFirst;
     r.StopGuess = g;
   }
