@@ -51,10 +51,9 @@ QString StopLengthWords(double seconds) {
 // move, and which way, had it lain elsewhere.
 QString StopGuessText(const LoggerStopGuess& g) {
   const QString length = StopLengthWords(g.Seconds);
-  QString text = QStringLiteral(
-                     " The logger's own count shows that it stopped logging for %1 where no record that came "
-                     "shows when.")
-                     .arg(length);
+  const QString text =
+      QStringLiteral(" The logger's own count shows that it stopped logging for %1, but no record that came shows when.")
+          .arg(length);
   if (!g.OlderReadings)
     return text + QStringLiteral(
                       " The readings are dated as if it stopped before the records that came; had it stopped among "
@@ -64,13 +63,13 @@ QString StopGuessText(const LoggerStopGuess& g) {
   if (g.ShownLate)
     return text + QStringLiteral(
                       " The readings are dated as if it stopped before the oldest record that came; had it stopped "
-                      "among the records that did not come, the readings before those are shown up to %1 later "
+                      "among the records that did not come, the readings before the gap are shown up to %1 later "
                       "than they were taken.")
                       .arg(length);
   return text + QStringLiteral(
                     " The readings are dated as if it stopped among the records that did not come; had it stopped "
-                    "before the oldest record that came, the readings before those records are shown up to %1 "
-                    "earlier than they were taken.")
+                    "before the oldest record that came, the readings before the gap are shown up to %1 earlier "
+                    "than they were taken.")
                     .arg(length);
 }
 

@@ -266,17 +266,17 @@ TEST(Retrieval, BadDataAnsweredNoSaysOnlyWhereReadingsAreCountedOverWhatDidNotCo
     const char* words;
   } guesses[] = {
       {LoggerStopGuess{90000, true, true},
-       " The logger's own count shows that it stopped logging for 1 day 1 hour where no record that came shows "
-       "when. The readings are dated as if it stopped before the oldest record that came; had it stopped among the "
-       "records that did not come, the readings before those are shown up to 1 day 1 hour later than they were "
+       " The logger's own count shows that it stopped logging for 1 day 1 hour, but no record that came shows when. "
+       "The readings are dated as if it stopped before the oldest record that came; had it stopped among the "
+       "records that did not come, the readings before the gap are shown up to 1 day 1 hour later than they were "
        "taken."},
       {LoggerStopGuess{900, true, false},
-       " The logger's own count shows that it stopped logging for 15 minutes where no record that came shows when. "
+       " The logger's own count shows that it stopped logging for 15 minutes, but no record that came shows when. "
        "The readings are dated as if it stopped among the records that did not come; had it stopped before the "
-       "oldest record that came, the readings before those records are shown up to 15 minutes earlier than they "
-       "were taken."},
+       "oldest record that came, the readings before the gap are shown up to 15 minutes earlier than they were "
+       "taken."},
       {LoggerStopGuess{7380, false, true},
-       " The logger's own count shows that it stopped logging for 2 hours 3 minutes where no record that came shows "
+       " The logger's own count shows that it stopped logging for 2 hours 3 minutes, but no record that came shows "
        "when. The readings are dated as if it stopped before the records that came; had it stopped among the "
        "newest records, which did not come, the readings are shown up to 2 hours 3 minutes later than they were "
        "taken."},

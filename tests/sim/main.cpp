@@ -35,7 +35,7 @@ void Usage() {
   std::cout << "usage: zurozi-sim [--model N] [--tag N] [--firmware N] [--sensor N] [--port N]\n"
                "                  [--days N] [--logged N] [--interval N] [--ppm N] [--wrap 0|1]\n"
                "                  [--rate N] [--mark N] [--pause N] [--ahead N] [--after N]\n"
-               "                  [--babble N] [--modem N]\n"
+               "                  [--babble N] [--modem N] [--stop N --stopat N]\n"
                "  --model N     model number the instrument reports (60 Quillfin logger; default 60)\n"
                "  --tag N       its tag (default 1)\n"
                "  --firmware N  firmware version x 100 (default 121)\n"
@@ -52,6 +52,10 @@ void Usage() {
                "  --mark N      the logger left its battery mark at record N (logging that stops when\n"
                "                full)\n"
                "  --pause N     the logger paused N seconds at its battery mark (default 0)\n"
+               "  --stop N      the logger stopped logging for N seconds (a whole number of intervals)\n"
+               "                after record --stopat, which is the marker that stands for it; its own\n"
+               "                interval count holds them\n"
+               "  --stopat N    the record of --stop (default 1000)\n"
                "  --ahead N     the logger's clock is N seconds ahead of the computer's (negative:\n"
                "                behind)\n"
                "  --after N     the header is answered N ms after the logger took its newest record\n"
@@ -120,6 +124,7 @@ int main(int argc, char** argv) {
   std::uint16_t sensorId = 1234;
   long days = 3, rate = 0, wrap = 0, babble = 0, logged = -1, ppm = 0, mark = -1, pause = 0, ahead = 0, after = -1;
   long intervalCode = 30;
+  long stop = 0, stopAt = 1000;
   long modemOutcome = 0;
   for (int i = 1; i < argc; ++i) {
     long v = 0;
@@ -150,6 +155,8 @@ int main(int argc, char** argv) {
     else if (a == "--after" && v >= 0) after = v;
     else if (a == "--babble" && v >= 0) babble = v;
     else if (a == "--modem" && v >= 1 && v <= 4) modemOutcome = v;
+    else if (a == "--stop" && v > 0) stop = v;
+    else if (a == "--stopat" && v >= 0) stopAt = v;
     else {
       Usage();
       return 2;
@@ -175,6 +182,8 @@ int main(int argc, char** argv) {
     state.clockRate = 1 + double(ppm) * 1e-6;
     state.clockAheadMs = std::int64_t(ahead) * 1000;
     if (mark >= 0) SetBatteryMark(state, mark, std::int64_t(pause) * 1000);
+    if (stop > 0)
+      SetMarker(state, stopAt, std::int32_t(stop / zurozi::HeaderIntervalSeconds(state.header)) + 1);
     if (logged > 0) {
       const qint64 agoMs = std::min<qint64>(30000, qint64(zurozi::HeaderIntervalSeconds(state.header)) * 500);
       StartSoThatNewestAt(state, now.addMSecs(-agoMs), logged);

@@ -52,20 +52,20 @@ bool HiddenStretch(StopAt at) {
 }
 
 QString StopGuessWords(StopWords w, const QString& length) {
-  const QString head = QStringLiteral(
-      " The logger's own count shows that it stopped logging for %1 where no record that came shows when.");
+  const QString head =
+      QStringLiteral(" The logger's own count shows that it stopped logging for %1, but no record that came shows when.");
   switch (w) {
     case StopWords::None: return {};
     case StopWords::OlderEarlier:
       return head.arg(length) +
              QStringLiteral(" The readings are dated as if it stopped among the records that did not come; had it "
-                            "stopped before the oldest record that came, the readings before those records are "
-                            "shown up to %1 earlier than they were taken.")
+                            "stopped before the oldest record that came, the readings before the gap are shown up "
+                            "to %1 earlier than they were taken.")
                  .arg(length);
     case StopWords::OlderLater:
       return head.arg(length) +
              QStringLiteral(" The readings are dated as if it stopped before the oldest record that came; had it "
-                            "stopped among the records that did not come, the readings before those are shown up "
+                            "stopped among the records that did not come, the readings before the gap are shown up "
                             "to %1 later than they were taken.")
                  .arg(length);
     case StopWords::NewerLater:

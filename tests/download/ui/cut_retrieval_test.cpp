@@ -77,10 +77,10 @@ LineLostRow MarkerNotCome(const char* name, std::int16_t mode) {
   r.markerAt = 12000;
   if (mode == logmode::QuillfinLogger)
     r.stopWords =
-        " The logger's own count shows that it stopped logging for 1 hour 55 minutes where no record that came "
-        "shows when. The readings are dated as if it stopped among the records that did not come; had it stopped "
-        "before the oldest record that came, the readings before those records are shown up to 1 hour 55 minutes "
-        "earlier than they were taken.";
+        " The logger's own count shows that it stopped logging for 1 hour 55 minutes, but no record that came shows "
+        "when. The readings are dated as if it stopped among the records that did not come; had it stopped before "
+        "the oldest record that came, the readings before the gap are shown up to 1 hour 55 minutes earlier than "
+        "they were taken.";
   return r;
 }
 
