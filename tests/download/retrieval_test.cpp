@@ -262,44 +262,33 @@ TEST(Retrieval, BadDataAnsweredNoSaysOnlyWhereReadingsAreCountedOverWhatDidNotCo
   CurrentSensorRegistry() = DefaultSensorRegistry();
   const ModeCase c = test::QuillfinCase();
   const struct {
+    int counted;                            // logs with readings counted over what did not come
     std::optional<LoggerStopGuess> guess;
-    const char* words;
-  } guesses[] = {
-      {LoggerStopGuess{90000, true, true},
+    const char* words;                      // what the one box ends with; none: no box
+  } cases[] = {
+      {0, std::nullopt, nullptr},
+      {1, std::nullopt,
+       " Some readings are dated by counting each record that did not come as one logging interval: if logging "
+       "stopped for a while among those records, those readings may be shown up to that long earlier or later than "
+       "they were taken."},
+      {0, LoggerStopGuess{90000, true, true},
        " The logger's own count shows that it stopped logging for 1 day 1 hour, but no record that came shows when. "
        "The readings are dated as if it stopped before the oldest record that came; had it stopped among the "
        "records that did not come, the readings before the gap are shown up to 1 day 1 hour later than they were "
        "taken."},
-      {LoggerStopGuess{900, true, false},
+      {0, LoggerStopGuess{900, true, false},
        " The logger's own count shows that it stopped logging for 15 minutes, but no record that came shows when. "
        "The readings are dated as if it stopped among the records that did not come; had it stopped before the "
        "oldest record that came, the readings before the gap are shown up to 15 minutes earlier than they were "
        "taken."},
-      {LoggerStopGuess{7380, false, true},
+      {0, LoggerStopGuess{7380, false, true},
        " The logger's own count shows that it stopped logging for 2 hours 3 minutes, but no record that came shows "
        "when. The readings are dated as if it stopped before the records that came; had it stopped among the "
        "newest records, which did not come, the readings are shown up to 2 hours 3 minutes later than they were "
        "taken."},
   };
-  for (const auto& g : guesses) {
-    SCOPED_TRACE(g.words);
-    sim::MemoryServer server(c.info, c.image);
-    Configure(server, c);
-    server.injectBlockFaults(5, 17, sim::BlockFault::BadChecksum);
-    ServerHost host(server);
-    host.answers = {false};
-    Retrieval r(host, false, false, 6);
-    test::RunRetrieval(r);
-    ASSERT_TRUE(r.Proceed());
-    r.TellWhatTheCutGave(1, 0, g.guess);
-    ASSERT_EQ(host.messages.size(), 2);
-    EXPECT_TRUE(host.messages[1].endsWith(QStringLiteral(" The log shows only the part that came and is marked as "
-                                                         "incomplete.") +
-                                          QString::fromLatin1(g.words)))
-        << host.messages[1].toStdString();
-  }
-  for (const int counted : {0, 1}) {
-    SCOPED_TRACE(counted);
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.words ? k.words : "no box");
     sim::MemoryServer server(c.info, c.image);
     Configure(server, c);
     server.injectBlockFaults(5, 17, sim::BlockFault::BadChecksum);
@@ -310,8 +299,8 @@ TEST(Retrieval, BadDataAnsweredNoSaysOnlyWhereReadingsAreCountedOverWhatDidNotCo
     ASSERT_TRUE(r.Proceed());
     EXPECT_EQ(r.Cut(), TransferCut::BadData);
     ASSERT_EQ(host.messages.size(), 1);  // the question
-    r.TellWhatTheCutGave(1, counted);
-    if (!counted) {
+    r.TellWhatTheCutGave(1, k.counted, k.guess);
+    if (!k.words) {
       EXPECT_EQ(host.messages.size(), 1);
       continue;
     }
@@ -319,9 +308,8 @@ TEST(Retrieval, BadDataAnsweredNoSaysOnlyWhereReadingsAreCountedOverWhatDidNotCo
     EXPECT_TRUE(host.messages[1].startsWith("Download Incomplete: The download was given up on bad data from the "
                                             "instrument after "));
     EXPECT_TRUE(host.messages[1].endsWith(
-        " The log shows only the part that came and is marked as incomplete. Some readings are dated by counting "
-        "each record that did not come as one logging interval: if logging stopped for a while among those "
-        "records, those readings may be shown up to that long earlier or later than they were taken."))
+        QStringLiteral(" The log shows only the part that came and is marked as incomplete.") +
+        QString::fromLatin1(k.words)))
         << host.messages[1].toStdString();
   }
 }
