@@ -60,11 +60,16 @@ struct MemoryImage {
   // wrapped, then its first ones) that it may have written over before they
   // came. The decoders leave them out.
   std::int32_t WrittenOver = 0;
-  // The records a logger wrote between its logging-information reply (the
-  // write position its records' places count from) and the write position
-  // it gave when asked again after the header: its extra-bytes reply, asked
-  // for in between, may count up to that many intervals beyond the places.
+  // When the logging-information request whose reply gave the write
+  // position (the places of a logger's records) was sent; day number, 0
+  // when none was.
+  double InfoTime = 0;
+  // The records a logger wrote between that reply and the write position it
+  // gave when asked again after the header (a ring's), and its extra-bytes
+  // reply read again right after that answer (one byte 0 when none came):
+  // the count of its intervals at the time of that write position.
   std::int32_t WrittenAfterInfo = 0;
+  QByteArray ExtraBytesAfterHeader;
 
   // The big-endian word at address; 0 where the word leaves the image.
   std::uint16_t GetWord(std::int32_t address) const {

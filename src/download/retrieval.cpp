@@ -286,6 +286,7 @@ bool Retrieval::InfoParse() {
   image_.StartAddress = info.start;
   image_.EndAddress = info.end;
   if (info.mode == logmode::QuillfinLogger || info.mode == logmode::KvxLogger) {
+    image_.InfoTime = infoAskedAt_ / 86400.0;
     image_.ExtraBytes = host_.ReadLoggerExtraBytes();
     // A cancel (or the program ending) during that read: no new site is
     // named; the next call takes the cancel.
@@ -455,11 +456,18 @@ bool Retrieval::AskWritePosition() {
   if (!reply.error && LoggingInfoFramed(bytes) && ParseLoggingInfo(bytes, info) != InfoOutcome::NoLogging &&
       info.mode == image_.LoggingMode)
     position = info.end;
+  const bool afterHeader = ask_ == WriteAsk::AfterHeader;
   if (!position) watch_.NoAnswer();
-  else if (ask_ == WriteAsk::AfterHeader) TakeHeaderWritePosition(*position, at);
+  else if (afterHeader) TakeHeaderWritePosition(*position, at);
   else watch_.WritePositionAt(*position, at);
   ask_ = WriteAsk::None;
   image_.WrittenOver = std::int32_t(watch_.LeftOut());
+  // The logger's own count, read again beside that write position: the first
+  // was read before the header, and a record written after it is no stop.
+  if (position && afterHeader && image_.ExtraBytes.size() > 1) {
+    image_.ExtraBytesAfterHeader = host_.ReadLoggerExtraBytes();
+    if (host_.WaitsGivenUp()) return false;  // the next call takes the cancel
+  }
   if (!MemoryIn()) return false;
   image_.Complete = true;
   return true;

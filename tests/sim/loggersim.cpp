@@ -206,7 +206,9 @@ void SimLogger::setState(const LoggerSimState& s) {
   std::lock_guard lock(mutex_);
   state_ = s;
   headerTimed_ = false;
-  recordBeforeExtraBytesTaken_ = false;
+  recordBeforeExtraBytesTaken_ = recordAfterExtraBytesTaken_ = false;
+  recordBeforeExtraBytesDue_ = {};
+  blocksAsked_.clear();
   headerReplyTime_ = {};
   loggedAtInfo_.clear();
   infoAt_.clear();
@@ -297,6 +299,12 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
         ++headerRequests_;
         if (address == kHeaderAddress) {
           a.delayMs = timeHeader();
+          if (state_.recordAfterExtraBytes && !recordAfterExtraBytesTaken_) {
+            // The logger takes its next record a moment from now (on a whole
+            // second of its clock), before the header's answer, which waits.
+            recordAfterExtraBytesTaken_ = true;
+            a.delayMs = takeScheduledRecord(scheduleNextRecord());
+          }
           if (!headerReplyTime_.isValid()) {
             headerReplyTime_ = QDateTime::currentDateTime().addMSecs(a.delayMs);
             loggedAtHeader_ = loggedCount();
@@ -331,6 +339,13 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
         loggedAtInfo_.push_back(loggedCount());
         infoAt_.push_back(QDateTime::currentDateTime());
         a.reply = infoReply();
+        if (state_.recordBeforeExtraBytes && !recordBeforeExtraBytesTaken_) {
+          // The next record falls due a moment after this answer (on a whole
+          // second of the logger's clock), which leaves just before it.
+          recordBeforeExtraBytesTaken_ = true;
+          recordBeforeExtraBytesDue_ = scheduleNextRecord();
+          a.delayMs = int(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(recordBeforeExtraBytesDue_) - 30));
+        }
       }
     }
     return a;
@@ -340,12 +355,11 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
     if (p[1] == 0x01) {
       if (p.size() < kExtraRequest) return a;
       a.consumed = kExtraRequest;
-      if (p[2] == 0x5A && state_.recordBeforeExtraBytes && !recordBeforeExtraBytesTaken_) {
-        // The logger takes its next record now, after the information reply
-        // that told where it writes: the log's start moves so that it is due.
-        recordBeforeExtraBytesTaken_ = true;
-        StartSoThatNewestAt(state_, QDateTime::currentDateTime(), loggedCount() + 1);
-        logAsTimePasses();
+      // The record due after the information reply that told where it
+      // writes: taken before this answer, which waits for it.
+      if (p[2] == 0x5A && recordBeforeExtraBytesDue_.isValid()) {
+        a.delayMs = takeScheduledRecord(recordBeforeExtraBytesDue_);
+        recordBeforeExtraBytesDue_ = {};
       }
       if (p[2] == 0x5A && state_.answersExtraBytes) {
         const QByteArray extra = ExtraBytesWithCount(std::uint32_t(intervalCount()) + 1);
@@ -450,7 +464,22 @@ int SimLogger::timeHeader() {
   return int(now.msecsTo(newest.addMSecs(after)));
 }
 
-void SimLogger::logAsTimePasses() {
+QDateTime SimLogger::scheduleNextRecord() {
+  const QDateTime now = QDateTime::currentDateTime();
+  const qint64 ms = now.toMSecsSinceEpoch() + 50;
+  const QDateTime due = QDateTime::fromMSecsSinceEpoch((ms + 999) / 1000 * 1000);
+  StartSoThatNewestAt(state_, due, loggedCount() + 1);
+  return due;
+}
+
+int SimLogger::takeScheduledRecord(const QDateTime& due) {
+  logAsTimePasses(std::max(due, QDateTime::currentDateTime()));
+  return int(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(due) + 5));
+}
+
+void SimLogger::logAsTimePasses() { logAsTimePasses(QDateTime::currentDateTime()); }
+
+void SimLogger::logAsTimePasses(const QDateTime& now) {
   if (!state_.sample) return;
   const auto start = RealStart(state_);
   const std::int32_t interval = HeaderIntervalSeconds(state_.header);
@@ -460,7 +489,6 @@ void SimLogger::logAsTimePasses() {
   // its samples.
   const std::int64_t capacity = std::max(HeaderMemoryBytes(state_.header), 0) / 4;
   const bool wraps = state_.header[7] != 0;
-  const QDateTime now = QDateTime::currentDateTime();
   std::int64_t due = SamplesTakenBy(state_, *start, now) / SamplesPerRecord(state_);
   // The marker is written once the stop it stands for is over.
   if (due - 1 == state_.markerAt && now < LoggerRecordWritten(state_, state_.markerAt)) --due;

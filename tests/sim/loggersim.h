@@ -85,11 +85,16 @@ struct LoggerSimState {
   std::optional<std::int64_t> nextAfterHeaderMs;
   // Whether it answers the extra-bytes request (with its own interval count).
   bool answersExtraBytes = true;
-  // When set, the logger takes a record between the logging-information reply
-  // and its first answer to the extra-bytes request: at that request its
-  // start moves so that its next record is due then, and it is written
-  // before the answer, whose count holds it.
+  // When set, the logger takes a record between its first logging-information
+  // reply and its answer to the extra-bytes request, whose count holds it:
+  // at the information request its start moves so that its next record falls
+  // due on a whole second just after that reply leaves.
   bool recordBeforeExtraBytes = false;
+  // When set, the logger takes a record after its first answer to the
+  // extra-bytes request, before its answer to the first request for the
+  // header (so that the count does not hold it): its start moves so that the
+  // record falls due on a whole second just before that answer leaves.
+  bool recordAfterExtraBytes = false;
   // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
   // whose records hold two samples one interval apart: it writes a record
   // when it has taken its second sample (`sample` gives record k, `logged`
@@ -198,6 +203,7 @@ class SimLogger {
   Bytes serviceReply(const Bytes& frame);
   int timeHeader();
   void logAsTimePasses();
+  void logAsTimePasses(const QDateTime& now);
   void noteLogEnd();
   std::uint32_t writePosition() const;
   std::int64_t loggedCount() const;
@@ -207,6 +213,13 @@ class SimLogger {
   LoggerSimState state_;
   bool headerTimed_ = false;
   bool recordBeforeExtraBytesTaken_ = false;
+  bool recordAfterExtraBytesTaken_ = false;
+  QDateTime recordBeforeExtraBytesDue_;
+  // Moves the log's start so that the next record falls due on the first
+  // whole second at least 50 ms from now; returns when.
+  QDateTime scheduleNextRecord();
+  // Takes the record due then; returns how long an answer waits for it.
+  int takeScheduledRecord(const QDateTime& due);
   QDateTime headerReplyTime_;
   std::vector<std::int64_t> loggedAtInfo_;
   std::vector<QDateTime> infoAt_;

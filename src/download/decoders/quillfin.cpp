@@ -206,20 +206,22 @@ class QuillfinRules : public LoggerFamilyRules {
   // that came shows (HiddenIntervals), put where the logger spent the most
   // of its run (HiddenBeforeFirst).
   //
-  // The newest interval was taken less than one of the logger's intervals
-  // before the header arrived. Where the logger's own clock dates it so
-  // (give or take the seconds by which the two clocks may disagree), that
-  // clock is right. Otherwise its crystal ran off its rate: the logger's
-  // intervals are measured on the computer's clock from the start to the
-  // download, the newest put half an interval before it, and every record is
-  // dated at its place by that measure. A clock set off the computer's by
-  // hand reads the same and is spread over the run likewise: nothing read
-  // tells the two apart, and a crystal always drifts. A measure over records
-  // that did not come takes no rate beyond a crystal's (a stop hidden among
-  // them that no count sizes would read as one); one over a whole ring, none
-  // beyond what a drifting clock shows; either allows the half interval by
-  // which the newest may lie from where it is put. Past that the logger's
-  // timing stays.
+  // The newest record was taken less than one of the logger's intervals
+  // before the header arrived (NewestBeforeSeconds). Where the logger's own
+  // clock dates it so, or up to the seconds by which two clocks may disagree
+  // after that, the clock is right. Otherwise the crystal ran off its rate:
+  // the logger's intervals are measured on the computer's clock from the
+  // start to the download, the newest put half an interval before it, and
+  // every record is dated at its place by that measure. A clock set off the
+  // computer's by hand reads the same and is spread over the run likewise:
+  // nothing read tells the two apart, and a crystal always drifts (a clock
+  // that reads the newest more than an interval early is measured however
+  // little it is off, so that no reading lies more than an interval off).
+  // A measure over records that did not come takes no rate beyond a
+  // crystal's (a stop hidden among them that no count sizes would read as
+  // one); one over a whole ring, none beyond what a drifting clock shows;
+  // either allows the half interval by which the newest may lie from where
+  // it is put. Past that the logger's timing stays.
   void DateRing(LoggerRun& run) {
     const MemoryImage& im = run.Image;
     if (im.DownloadTime == 0) return;
@@ -228,15 +230,13 @@ class QuillfinRules : public LoggerFamilyRules {
     const std::optional<double> hiddenIntervals = HiddenIntervals(run, counted);
     const double hidden = hiddenIntervals.value_or(0);
     const bool whole = std::int64_t(im.ArrivedEnd) > std::int64_t(im.EndAddress);
-    // The newest interval before the download: the records written after
-    // the places were read follow the newest decoded.
-    const double newest = counted + hidden + base.WrittenAfterIntervals;
-    const double download = base.HeaderArrivedSeconds;
+    const double newest = counted + hidden;
+    const double download = base.NewestBeforeSeconds;
     const double interval = base.IntervalSeconds;
     const double taken = LoggerRecordSeconds(im, base, newest);
     LoggerTimeBase dated = base;
     bool measured = false;
-    if (!(taken > download - interval - ClockDisagreement && taken <= download + ClockDisagreement)) {
+    if (!(taken > download - interval && taken <= download + ClockDisagreement)) {
       const double first = LoggerRecordSeconds(im, base, 0);
       const double apart = taken - (download - interval / 2);
       const double share = whole ? MaxDriftShare : zrec::CrystalRateShare;
@@ -272,19 +272,24 @@ class QuillfinRules : public LoggerFamilyRules {
   }
 
   // The intervals the logger's own count (the extra-bytes reply, less 1)
-  // holds beyond the newest record's place. The count is asked for after the
-  // logging information that gives the places, and the write position is
-  // asked again after the header: a record written in that second or so is
-  // taken to account for the count's excess, being far likelier than a stop
-  // of just as few intervals hidden where nothing came. None without a count
-  // or with one below the places.
+  // holds beyond the newest record's place. The places are those of the
+  // logging information; the records the logger wrote after it are no stop.
+  // The count read again beside the write position asked after the header
+  // holds exactly those; the one read before the header, some of them (it
+  // came in between), which are taken as all. None without a count or with
+  // one below the places.
   static std::optional<double> HiddenIntervals(const LoggerRun& run, double newestPlace) {
-    if (run.Image.ExtraBytes.size() <= 1) return std::nullopt;
-    const std::optional<std::uint32_t> count = LoggerSampleCount(run.Image.ExtraBytes);
-    if (!count || *count < 2) return std::nullopt;
-    const double beyond = double(*count) - 2 - newestPlace;
-    if (beyond < -1) return std::nullopt;
-    return std::max(0.0, beyond - run.Base.WrittenAfterIntervals);
+    const MemoryImage& im = run.Image;
+    const double written = run.Base.WrittenAfterIntervals;
+    for (const QByteArray* reply : {&im.ExtraBytesAfterHeader, &im.ExtraBytes}) {
+      if (reply->size() <= 1) continue;
+      const std::optional<std::uint32_t> count = LoggerSampleCount(*reply);
+      if (!count || *count < 2) continue;
+      const double beyond = double(*count) - 2 - newestPlace - written;
+      if (reply == &im.ExtraBytesAfterHeader ? beyond < -1 : beyond + written < -1) continue;
+      return std::max(0.0, beyond);
+    }
+    return std::nullopt;
   }
 
   // The intervals the markers that came stand for beyond their slots, as the

@@ -142,6 +142,12 @@ LoggerTimeBase LoggerPasses(const MemoryImage& image, LoggerFamily family, doubl
   b.DownloadSeconds = WholeSecondClock(image.DownloadTime != 0 ? image.DownloadTime * SecondsPerDay : nowSeconds);
   if (image.DownloadTime != 0) b.HeaderArrivedSeconds = std::round(image.DownloadTime * SecondsPerDay * 1000.0) / 1000.0;
   b.WrittenAfterIntervals = double(std::max(0, image.WrittenAfterInfo)) * b.SamplesPerRecord;
+  b.NewestBeforeSeconds = b.HeaderArrivedSeconds;
+  b.CountBackFromSeconds = b.DownloadSeconds;
+  if (b.WrittenAfterIntervals > 0 && image.InfoTime != 0) {
+    b.NewestBeforeSeconds = std::round(image.InfoTime * SecondsPerDay * 1000.0) / 1000.0;
+    b.CountBackFromSeconds = WholeSecondClock(image.InfoTime * SecondsPerDay);
+  }
   b.StepSeconds = b.IntervalSeconds;
   b.CountedBack = b.Wrapped && LoggerFirstRecordCountsBack(image, family);
   if (!b.Wrapped) {
@@ -240,7 +246,7 @@ double LoggerFirstRecordSeconds(const MemoryImage& image, const BoundedReader& m
                                 LoggerFamily family) {
   const double interval = base.IntervalSeconds;
   if (base.Wrapped && LoggerFirstRecordCountsBack(image, family))
-    return CheckedClock(base.CountBackFromSeconds() - double(CountDecoded(image, memory, base)) * interval);
+    return CheckedClock(base.CountBackFromSeconds - double(CountDecoded(image, memory, base)) * interval);
   return LoggerRecordSeconds(image, base, LoggerFirstPlace(image, base));
 }
 
@@ -253,7 +259,7 @@ std::optional<LoggerCountedTime> LoggerNewerPartBack(const MemoryImage& image, c
   if (mark != zrec::NoBatteryMark && mark > start && mark < wrap) return std::nullopt;
   LoggerCountedTime t;
   t.Whole = LoggerRecordsArrived(image, start, wrap);
-  t.Seconds = CheckedClock(base.CountBackFromSeconds() -
+  t.Seconds = CheckedClock(base.CountBackFromSeconds -
                            double(LoggerCountBack(image, memory, start, wrap, base.SamplesPerRecord)) * base.StepSeconds);
   return t;
 }
@@ -298,7 +304,7 @@ LoggerBatteryMark LoggerBatteryMarkTime(const MemoryImage& image, const BoundedR
     c = AddLong(c, LoggerCountBack(image, memory, from, to, base.SamplesPerRecord));
     mark.AtMost = mark.AtMost || !LoggerRecordsArrived(image, from, to);
   }
-  mark.Seconds = CheckedClock(base.CountBackFromSeconds() - double(c) * base.IntervalSeconds);
+  mark.Seconds = CheckedClock(base.CountBackFromSeconds - double(c) * base.IntervalSeconds);
   return mark;
 }
 

@@ -112,9 +112,17 @@ struct LoggerTimeBase {
   double StartSeconds = 0;         // header start time
   double DownloadSeconds = 0;      // the download time (or now when it was never set), whole seconds
   // The intervals of the records the logger wrote after its write position
-  // was read (MemoryImage::WrittenAfterInfo): they lie between the newest
-  // record decoded and the download.
+  // was read and before it was asked again after the header
+  // (MemoryImage::WrittenAfterInfo).
   double WrittenAfterIntervals = 0;
+  // The newest record decoded was taken less than one interval before this:
+  // the header's arrival, or, where the logger wrote a record after its
+  // write position was read, the request for that reading (the record after
+  // the newest came later). To the millisecond (NewestBeforeSeconds) and in
+  // whole seconds (CountBackFromSeconds, what the records are counted back
+  // from); the download time, or now, where the header's arrival is not known.
+  double NewestBeforeSeconds = 0;
+  double CountBackFromSeconds = 0;
   // When the header arrived, to the millisecond; 0 when the download time
   // was never set.
   double HeaderArrivedSeconds = 0;
@@ -138,10 +146,6 @@ struct LoggerTimeBase {
   // download (LoggerFirstRecordCountsBack).
   bool CountedBack = false;
 
-  // What the records decoded are counted back from: the download, less the
-  // records written after the write position was read, so that the newest
-  // decoded lies up to an interval before it.
-  double CountBackFromSeconds() const { return DownloadSeconds - WrittenAfterIntervals * StepSeconds; }
 };
 
 // The passes and the interval of an image. Header start and download time are

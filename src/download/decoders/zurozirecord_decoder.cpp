@@ -25,7 +25,7 @@ double LoggerRun::Day(double seconds) {
 // A point lies on the whole second (a measured interval need not be whole).
 void LoggerRun::PutSample(int pane, float value) {
   if (C.CountedOverMissing) C.ShownOverMissing = true;
-  if (C.RestsOnStopPlace) (C.WrappedPart ? C.ShownOlderOnStopPlace : C.ShownNewerOnStopPlace) = true;
+  if (C.RestsOnStopPlace) C.ShownOnStopPlace = true;
   PutPoint(Points(pane), C.RunningPointCount, {Day(std::round(C.SampleTime)), value});
 }
 
@@ -378,7 +378,7 @@ void LoggerLogDecoder::State::DateBeforeTheDownload() {
   double shift = 0;  // seconds
   // A log cut short has its clock passed over the records that did not
   // come, to the newest slot: it is dated as the whole memory would be.
-  if (c.NewestAtDownload && (End == LoggerLogEnd::Complete || End == LoggerLogEnd::CutShort)) shift = Run.Base.CountBackFromSeconds() - c.SampleTime;
+  if (c.NewestAtDownload && (End == LoggerLogEnd::Complete || End == LoggerLogEnd::CutShort)) shift = Run.Base.CountBackFromSeconds - c.SampleTime;
   if (Run.Image.DownloadTime != 0) {
     double newestSeconds = std::round(NewestPointDay() * SecondsPerDay * 1000.0) / 1000.0;
     // Cut short, the newest record did not come: the clock has passed over
@@ -476,10 +476,12 @@ LoggerDecodeResult LoggerLogDecoder::TakeResult() {
   const LoggerCursor& c = s.Run.C;
   if (!base.HiddenIntervals) {
     r.TimesCountedOverMissing = r.Log.has_value() && c.ShownOverMissing;
-  } else if (r.Log && *base.HiddenIntervals > 0 && (c.ShownOlderOnStopPlace || c.ShownNewerOnStopPlace)) {
+  } else if (r.Log && *base.HiddenIntervals > 0 && c.ShownOnStopPlace) {
     LoggerStopGuess g;
     g.Seconds = *base.HiddenIntervals * base.StepSeconds;
-    g.OlderReadings = c.ShownOlderOnStopPlace;
+    // Cut in the older part, the newer part came whole and lies where it
+    // was taken: the readings so dated are the older ones that came.
+    g.OlderReadings = base.SecondPass.has_value() && s.Run.Image.ArrivedEnd > base.FirstPass.First;
     // The older readings were moved on by a stop put before them: had it
     // come after them, they are shown late; had a stop put after them come
     // before, early. The newer ones are counted back over the newest records

@@ -39,10 +39,8 @@ struct LoggerCursor {
   // or the newer records counted back from the download over those that
   // did not come).
   bool RestsOnStopPlace = false;
-  // A point was dated so: one of the first pass (the older records, with a
-  // second pass to come), or one of the newer records.
-  bool ShownOlderOnStopPlace = false;
-  bool ShownNewerOnStopPlace = false;
+  // A point was dated so.
+  bool ShownOnStopPlace = false;
   // The log is dated back from the download: once every record is decoded,
   // the newest lies one interval before it, whatever samples the clock
   // correction dropped or repeated on the way.

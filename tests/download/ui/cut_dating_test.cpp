@@ -102,7 +102,10 @@ struct CutDatingRow {
   bool counts = true;           // the logger answers with its own interval count
   StopWords stopWords = StopWords::None;
   const char* stopLength = "";  // the stop's length in the box's words
-  bool recordBeforeCount = false;  // the logger takes a record between the places and its count
+  // The logger takes a record after its information reply (the places),
+  // before its extra-bytes reply (the count) or after it.
+  enum class Record { None, BeforeTheCount, AfterTheCount } recordAfterThePlaces = Record::None;
+  std::int64_t headerAfterNewestMs = -1;  // the header comes so long after the newest record
   bool box = false;             // the marker came and is drawn as a gap
 };
 
@@ -124,7 +127,9 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
     s.clockRate = 1 + row.ppm * 1e-6;
     s.clockAheadMs = row.aheadMs;
     s.answersExtraBytes = row.counts;
-    s.recordBeforeExtraBytes = row.recordBeforeCount;
+    s.recordBeforeExtraBytes = row.recordAfterThePlaces == CutDatingRow::Record::BeforeTheCount;
+    s.recordAfterExtraBytes = row.recordAfterThePlaces == CutDatingRow::Record::AfterTheCount;
+    if (row.headerAfterNewestMs >= 0) s.headerAfterNewestMs = row.headerAfterNewestMs;
     const int per = sim::SamplesPerRecord(s);
     const double interval = HeaderIntervalSeconds(s.header);
     const auto logged = row.rings > 0 ? std::int64_t(row.rings * double(capacity_))
@@ -507,6 +512,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                  -200, 0);
                         r.days = 365;
                         return r;
+                      }(),
+                      // The header half a second after the newest record: a
+                      // crystal 65 s behind at it is measured, not kept.
+                      [] {
+                        CutDatingRow r = Crystal("Slow50PpmAt1MinHeaderJustAfterTheNewest", CutIn::Whole, OneMinute,
+                                                 -50, 1.3);
+                        r.headerAfterNewestMs = 500;
+                        return r;
                       }()),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
@@ -585,25 +598,54 @@ INSTANTIATE_TEST_SUITE_P(
                                StopWords::NewerLater)),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
-// The logger takes a record between its logging-information reply (the
-// places) and its extra-bytes reply (the count): no stop, and every reading
-// exactly where it was taken.
-CutDatingRow RecordBeforeTheCount(const char* name, CutIn cut, int code) {
+// The logger takes a record after its logging-information reply (the
+// places): before its extra-bytes reply (the count), which then holds it, or
+// after it, before the header. No stop, and every reading exactly where it
+// was taken; where the logger stopped before its oldest record, the stop
+// whole, neither more nor less.
+CutDatingRow RecordAfterThePlaces(const char* name, CutIn cut, int code, CutDatingRow::Record when) {
   CutDatingRow r{name, cut, code};
   r.rings = 1.3;
-  r.recordBeforeCount = true;
+  r.recordAfterThePlaces = when;
   r.within = 0;
   return r;
 }
 
+CutDatingRow AndAStopBeforeTheOldest(CutDatingRow r, StopWords words) {
+  r.stopAt = StopAt::BeforeTheOldest;
+  r.stopSeconds = 2 * Hour;
+  r.stopWords = words;
+  if (words != StopWords::None) r.stopLength = LengthWords(r.stopSeconds);
+  // Cut in the older part with 1.3 rings, the stop is put among the older
+  // records that did not come: the older readings are early by it.
+  if (words == StopWords::OlderEarlier) r.afterWithin = r.stopSeconds;
+  return r;
+}
+
+constexpr auto BeforeTheCount = CutDatingRow::Record::BeforeTheCount;
+constexpr auto AfterTheCount = CutDatingRow::Record::AfterTheCount;
+
 INSTANTIATE_TEST_SUITE_P(
     Replies, CutDatingTest,
-    ::testing::Values(RecordBeforeTheCount("Whole", CutIn::Whole, FiveMinutes),
-                      RecordBeforeTheCount("NewerPart", CutIn::NewerPart, FiveMinutes),
-                      RecordBeforeTheCount("OlderPart", CutIn::OlderPart, FiveMinutes),
-                      RecordBeforeTheCount("WholeAt1Min", CutIn::Whole, OneMinute),
-                      RecordBeforeTheCount("WholeAt60Min", CutIn::Whole, SixtyMinutes),
-                      RecordBeforeTheCount("OlderPartAt60Min", CutIn::OlderPart, SixtyMinutes)),
+    ::testing::Values(
+        RecordAfterThePlaces("Whole", CutIn::Whole, FiveMinutes, BeforeTheCount),
+        RecordAfterThePlaces("NewerPart", CutIn::NewerPart, FiveMinutes, BeforeTheCount),
+        RecordAfterThePlaces("OlderPart", CutIn::OlderPart, FiveMinutes, BeforeTheCount),
+        RecordAfterThePlaces("WholeAt1Min", CutIn::Whole, OneMinute, BeforeTheCount),
+        RecordAfterThePlaces("WholeAt60Min", CutIn::Whole, SixtyMinutes, BeforeTheCount),
+        RecordAfterThePlaces("OlderPartAt60Min", CutIn::OlderPart, SixtyMinutes, BeforeTheCount),
+        RecordAfterThePlaces("AfterTheCountWhole", CutIn::Whole, FiveMinutes, AfterTheCount),
+        RecordAfterThePlaces("AfterTheCountNewerPart", CutIn::NewerPart, FiveMinutes, AfterTheCount),
+        RecordAfterThePlaces("AfterTheCountOlderPartAt1Min", CutIn::OlderPart, OneMinute, AfterTheCount),
+        AndAStopBeforeTheOldest(RecordAfterThePlaces("AfterTheCountStopWhole", CutIn::Whole, FiveMinutes,
+                                                     AfterTheCount),
+                                StopWords::None),
+        AndAStopBeforeTheOldest(RecordAfterThePlaces("AfterTheCountStopOlderPart", CutIn::OlderPart, FiveMinutes,
+                                                     AfterTheCount),
+                                StopWords::OlderEarlier),
+        AndAStopBeforeTheOldest(RecordAfterThePlaces("BeforeTheCountStopWhole", CutIn::Whole, OneMinute,
+                                                     BeforeTheCount),
+                                StopWords::None)),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
