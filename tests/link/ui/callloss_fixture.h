@@ -25,7 +25,8 @@
 namespace zurozi::test {
 
 inline constexpr std::int32_t Serial = 66770;
-inline constexpr int ReplyBytes = 128 + 5;  // a logger's block reply
+inline constexpr int Block = 128;            // a logger's memory block
+inline constexpr int ReplyBytes = Block + 5;  // its reply
 inline constexpr int DirectPort = 6;        // a logger on a cable
 inline constexpr int BaudOption = 3;        // 9600 bit/s, the line's rate
 

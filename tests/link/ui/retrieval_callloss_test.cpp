@@ -45,6 +45,7 @@ namespace zurozi {
 namespace {
 
 using test::BaudOption;
+using test::Block;
 using test::CallLossTest;
 using test::DirectPort;
 using test::ReplyBytes;
@@ -64,9 +65,10 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
   for (const bool heldOn : {false, true}) {
     SCOPED_TRACE(heldOn ? "the carrier-detect line held on" : "the carrier dropped");
     sim::ModemSetup setup;
-    // The information reply, the extra bytes and the header, then some twenty
-    // blocks and part of the next.
-    setup.hangUpAfterBytes = 22 * ReplyBytes + 40;
+    // The header, then twenty blocks and part of the next.
+    const QByteArray cut = MemoryBlockCommand(20 * Block, Block);
+    setup.hangUpAtRequest.assign(cut.begin(), cut.end());
+    setup.hangUpInReply = 12;
     Dial(setup, heldOn);
     if (HasFatalFailure()) return;
     {
@@ -130,7 +132,7 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
 // takes their rest before the next request: the retrieval ends on the words
 // as in the middle of a reply, with one box and nothing more into the line.
 TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetrieval) {
-  constexpr int BeforeTheBlocks = 12 + 16;  // the information reply and the extra bytes
+  const QByteArray cut = MemoryBlockCommand(20 * Block, Block);  // after the header and twenty blocks
   const struct {
     const char* what;
     int wordBytesInTheReply;  // of the 14 of CR LF "NO CARRIER" CR LF
@@ -138,7 +140,8 @@ TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetr
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim::ModemSetup setup;
-    setup.hangUpAfterBytes = BeforeTheBlocks + 23 * ReplyBytes - c.wordBytesInTheReply;
+    setup.hangUpAtRequest.assign(cut.begin(), cut.end());
+    setup.hangUpInReply = ReplyBytes - c.wordBytesInTheReply;
     Dial(setup, true);
     if (HasFatalFailure()) return;
     sim::LineWrites sent(modem_->device());
@@ -156,7 +159,7 @@ TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetr
     EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
     ExpectCallOver();
     ASSERT_NE(LastRetrievedImage(), nullptr);
-    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, 20 * 128) << "the blocks before the cut one";
+    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, 20 * Block) << "the blocks before the cut one";
   }
 }
 
