@@ -11,6 +11,7 @@
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
+#include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
 #include "platform/ribbonbutton.h"
 #include "sim/loggersim.h"
@@ -70,9 +71,37 @@ class CallLossTest : public ModemHarness {
   // The program's main window dials the modem, whose call reaches the logger;
   // `heldOn`: the carrier-detect line stays on whatever becomes of the call.
   void Dial(const sim::ModemSetup& setup, bool heldOn) {
+    StartOnModem(setup);
+    if (HasFatalFailure()) return;
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "Connection established");
+    main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
+    ASSERT_TRUE(modem_->carrier());
+    main_->MDIForm_Activate();  // the dial button shows the call
+    ASSERT_TRUE(main_->srb_dial()->Value());
+    if (heldOn) holdCarrierOn();
+  }
+
+  // As Dial, but the modem's call is up before the program opens its port
+  // (brought up without a dial) and the program takes the call it finds
+  // there (Connect's "already connected"): no dialogue and its fixed waits,
+  // for tests that take many calls. `lineRate`: the modem's pace.
+  void TakeCall(const sim::ModemSetup& setup, bool heldOn, int lineRate = 9600) {
+    StartOnModem(setup, lineRate);
+    if (HasFatalFailure()) return;
+    modem_->connectNow();
+    if (heldOn) holdCarrierOn();
+    ASSERT_EQ(main_->comm()->Connect(0), connectresult::AlreadyConnected);
+    main_->MDIForm_Activate();  // the dial button shows the call
+    ASSERT_TRUE(main_->srb_dial()->Value());
+  }
+
+  // A new main window on the modem at port 5, the logger at the far end of
+  // its calls, the logger on a cable at port 6.
+  void StartOnModem(const sim::ModemSetup& setup, int lineRate = 9600) {
     closeMain();
     startModem(setup);
-    modem_->device().setLineRate(9600);
+    modem_->device().setLineRate(lineRate);
     ASSERT_TRUE(modem_->relayTo(logger_.devicePath()));
     qputenv(PortMap::OverrideVariable, QByteArray::number(ModemPort) + "=" +
                                            QByteArray::fromStdString(modem_->devicePath()) + "," +
@@ -87,13 +116,6 @@ class CallLossTest : public ModemHarness {
     main_->comm()->cfg().Port = ModemPort;
     main_->comm()->cfg().Settings = "9600,n,8,1";
     main_->comm()->cfg().baud = BaudOption;
-    ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, "Connection established");
-    main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
-    ASSERT_TRUE(modem_->carrier());
-    main_->MDIForm_Activate();  // the dial button shows the call
-    ASSERT_TRUE(main_->srb_dial()->Value());
-    if (heldOn) holdCarrierOn();
   }
 
   // Retrieve Log, run until the commands are back and the retrieval has
