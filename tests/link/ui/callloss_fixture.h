@@ -11,9 +11,11 @@
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
+#include "download/downloadprotocol.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
 #include "platform/ribbonbutton.h"
+#include "sim/linewrites.h"
 #include "sim/loggersim.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -23,6 +25,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 namespace zurozi::test {
 
 inline constexpr std::int32_t Serial = 66770;
@@ -30,6 +34,25 @@ inline constexpr int Block = 128;            // a logger's memory block
 inline constexpr int ReplyBytes = Block + 5;  // its reply
 inline constexpr int DirectPort = 6;        // a logger on a cable
 inline constexpr int BaudOption = 3;        // 9600 bit/s, the line's rate
+
+// When the port the call ran on closes, from its making on: the program has
+// seen the call end.
+class CallEndSeen {
+ public:
+  explicit CallEndSeen(CommControl& port)
+      : connection_(QObject::connect(&port, &CommControl::Closed, [this] {
+          if (at_ == std::chrono::steady_clock::time_point{}) at_ = std::chrono::steady_clock::now();
+        })) {}
+  ~CallEndSeen() { QObject::disconnect(connection_); }
+  CallEndSeen(const CallEndSeen&) = delete;
+  CallEndSeen& operator=(const CallEndSeen&) = delete;
+  // The first closing; the epoch while none came.
+  std::chrono::steady_clock::time_point at() const { return at_; }
+
+ private:
+  std::chrono::steady_clock::time_point at_{};
+  QMetaObject::Connection connection_;
+};
 
 class CallLossTest : public ModemHarness {
  protected:
@@ -151,6 +174,15 @@ class CallLossTest : public ModemHarness {
     EXPECT_FALSE(main_->srb_dial()->Value());
     EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
     EXPECT_TRUE(main_->comm()->CallLost());
+  }
+
+  // The program saw the call end before the reply time of the last request
+  // written could have run out: the modem's words ended the exchange, not its
+  // time-out. (The box comes after what came has been decoded and shown,
+  // which a loaded machine may take a second or more over.)
+  static void ExpectCallEndSeenWithinTheReplyTime(const CallEndSeen& seen, const sim::LineWrites& sent) {
+    ASSERT_NE(seen.at(), std::chrono::steady_clock::time_point{}) << "the port of the call never closed";
+    EXPECT_LT(seen.at() - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
   }
 
   // Block requests that reached the modem once the call was gone: it takes

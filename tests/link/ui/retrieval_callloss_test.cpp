@@ -73,22 +73,18 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
     if (HasFatalFailure()) return;
     {
       sim::LineWrites sent(modem_->device());
-      std::chrono::steady_clock::time_point boxAt{};
+      const test::CallEndSeen callEnd(main_->comm()->Comctrl());
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText()).whileShown([&] {
-        boxAt = std::chrono::steady_clock::now();
-        test::ExpectNoRetrievalWindowOnScreen();
-      });
+      prompts.answer(mb::Ok, CallLostText()).whileShown(test::ExpectNoRetrievalWindowOnScreen);
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       const test::ShownPrompt& box = prompts.shown()[0];
       EXPECT_EQ(box.title, "Download Incomplete");
       EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
       // The modem's words end the block exchange when they come: nothing is
-      // written after them, and the box comes before the reply time of the
-      // last request could have run out.
+      // written after them.
       EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
-      EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+      ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     }
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
     EXPECT_FALSE(modem_->callUp());
@@ -145,16 +141,16 @@ TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetr
     Dial(setup, true);
     if (HasFatalFailure()) return;
     sim::LineWrites sent(modem_->device());
-    std::chrono::steady_clock::time_point boxAt{};
+    const test::CallEndSeen callEnd(main_->comm()->Comctrl());
     {
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText()).whileShown([&] { boxAt = std::chrono::steady_clock::now(); });
+      prompts.answer(mb::Ok, CallLostText());
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
     }
     EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
-    EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+    ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
     EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
     ExpectCallOver();
@@ -170,12 +166,12 @@ TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetr
 // reply and then, the modem being in command mode, the echo of the rest of
 // the next request: all of it when the far end hung up before its first
 // byte came, as when the program wrote it before the words reached it. Each
-// time the retrieval ends at the words with one box within a reply's
-// time-out of the last write, keeping the blocks that came, and nothing
-// reaches the modem after the far end hung up but the rest of the request
-// it hung up in. The calls are up when the program opens its port (no dial
-// and its fixed waits); the reply's bytes are swept in three parts, run
-// side by side.
+// time the program sees the call end within a reply's time-out of the last
+// write and the retrieval ends with one box, keeping the blocks that came,
+// and nothing reaches the modem after the far end hung up but the rest of
+// the request it hung up in. The calls are up when the program opens its
+// port (no dial and its fixed waits); the reply's bytes are swept in three
+// parts, run side by side.
 struct HangUpSweep {
   const char* name;
   bool heldOn;
@@ -200,15 +196,15 @@ TEST_P(RetrievalHangUpSweepTest, TheModemsWordsEndTheRetrievalAtEveryByte) {
     if (HasFatalFailure()) return;
     const sim::SimDevice::LineCounts before = modem_->device().counts();
     sim::LineWrites sent(modem_->device());
-    std::chrono::steady_clock::time_point boxAt{};
+    const test::CallEndSeen callEnd(main_->comm()->Comctrl());
     {
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText()).whileShown([&] { boxAt = std::chrono::steady_clock::now(); });
+      prompts.answer(mb::Ok, CallLostText());
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
     }
-    EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+    ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     // Once all the program wrote has reached the modem: what it took in
     // command mode.
     RunUntil([&] { return modem_->device().hasTaken(before, sent.bytes()); }, 5000);
