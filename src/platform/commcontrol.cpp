@@ -318,7 +318,7 @@ QByteArray CommControl::Peek() {
 int CommControl::Output(const QByteArray& bytes) {
   if (beforeSend_ && PortOpen()) {
     const auto beforeSend = beforeSend_;  // it may be replaced as it runs (the port closing)
-    beforeSend();
+    beforeSend(bytes);
   }
   if (!PortOpen()) return commerr::PortNotOpen;
   if (port_.write(bytes) != bytes.size()) {

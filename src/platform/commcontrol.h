@@ -137,9 +137,11 @@ class CommControl : public QObject {
   // the bytes it listens for as they come, not with the rest of a reply.
   using HeardFn = std::function<int(const QByteArray& bytes)>;
   void setHeard(HeardFn heard);
-  // Asked before every write, outside any read of the port: it may close the
-  // port (CloseSoon), and then nothing is written. Empty: none.
-  void setBeforeSend(std::function<void()> beforeSend) { beforeSend_ = std::move(beforeSend); }
+  // Asked before every write, with the bytes to be written, outside any
+  // read of the port: it may close the port (CloseSoon), and then nothing is
+  // written. Empty: none.
+  using BeforeSendFn = std::function<void(const QByteArray& bytes)>;
+  void setBeforeSend(BeforeSendFn beforeSend) { beforeSend_ = std::move(beforeSend); }
 
   // Test seam: the carrier of a device that has no carrier line of its own.
   // An empty probe removes it.
@@ -200,7 +202,7 @@ class CommControl : public QObject {
   int heardWakeWithin_ = 1;    // the bytes more the listener waits for
   QByteArray held_;  // taken in from the port object, not yet read, oldest first
   HeardFn heard_;
-  std::function<void()> beforeSend_;
+  BeforeSendFn beforeSend_;
 };
 
 }  // namespace zurozi

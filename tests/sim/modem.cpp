@@ -46,6 +46,7 @@ void SimModem::setSetup(const ModemSetup& setup) {
   std::lock_guard lock(mutex_);
   setup_ = setup;
   numeric_ = setup_.numericCodes;
+  requestHangUpDone_ = false;
 }
 
 Bytes SimModem::result(const std::string& words, int number) const {
@@ -86,20 +87,32 @@ bool SimModem::onLine() const {
   return onLine_;
 }
 
+void SimModem::connectNow() {
+  std::lock_guard lock(mutex_);
+  callUp_ = true;
+  onLine_ = true;
+  escapeGuard_ = false;
+  carrierFrom_ = Clock::now();
+}
+
 void SimModem::dropCall() {
   Bytes said;
   {
     std::lock_guard lock(mutex_);
     if (!callUp_) return;
-    callUp_ = false;
-    onLine_ = false;
-    escapeGuard_ = false;
-    farEndHungUpAt_ = Clock::now();
-    said = result("NO CARRIER", 3);
+    said = farEndHangsUp();
   }
   // The device's lock is taken outside the modem's: its thread holds the
   // device's while it asks the modem.
   device_.sendUnasked(said);
+}
+
+Bytes SimModem::farEndHangsUp() {
+  callUp_ = false;
+  onLine_ = false;
+  escapeGuard_ = false;
+  farEndHungUpAt_ = Clock::now();
+  return result("NO CARRIER", 3);
 }
 
 void SimModem::dropCallAfter(int ms) {
@@ -158,8 +171,14 @@ std::string SimModem::lastDialled() const {
 SimAnswer SimModem::answer(std::span<const std::uint8_t> pending) {
   if (pending.empty()) return {};
   std::lock_guard lock(mutex_);
-  const SimAnswer a = answerLocked(pending);
+  SimAnswer a = answerLocked(pending);
   pendingNoted_ -= std::min(pendingNoted_, a.consumed);
+  // The words of a hang-up within a request come before the answer to the
+  // rest of it.
+  if (a.consumed > 0 && !unsaid_.empty()) {
+    a.reply.insert(a.reply.begin(), unsaid_.begin(), unsaid_.end());
+    unsaid_.clear();
+  }
   return a;
 }
 
@@ -187,8 +206,15 @@ SimAnswer SimModem::answerLocked(std::span<const std::uint8_t> pending) {
     }
     if (text.size() < kEscape.size() && kEscape.compare(0, text.size(), text) == 0 && quietBefore)
       return {};  // perhaps the start of an escape: wait for the rest
+    const long cut = requestHangUp(pending);
+    if (cut < 0) return {};  // perhaps the request the far end hangs up at: wait for the rest
     lastByte_ = now;
-    return dataMode(pending);
+    if (cut == 0) return dataMode(pending);
+    // What passed went to the far end as it hung up; the rest of the
+    // request comes to the modem in command mode, after its words.
+    Bytes words = farEndHangsUp();
+    if (cut > 1) return {std::size_t(cut - 1), std::move(words), 0};
+    unsaid_ = std::move(words);
   }
   if (escapeGuard_ && callUp_ && !quietBefore) {
     // A byte inside the guard time after the escape code: no escape after all.
@@ -317,11 +343,37 @@ void SimModem::hangUpWithin(Bytes& reply) {
   farEndBytes_ += std::int64_t(reply.size());
   if (std::int64_t(reply.size()) < room) return;
   reply.resize(std::size_t(room));
-  const Bytes said = result("NO CARRIER", 3);
+  const Bytes said = farEndHangsUp();
   reply.insert(reply.end(), said.begin(), said.end());
-  callUp_ = false;
-  onLine_ = false;
-  farEndHungUpAt_ = Clock::now();
+}
+
+void SimModem::hangUpWithinNextRequest(int afterBytes) {
+  std::lock_guard lock(mutex_);
+  anyRequestHangsUp_ = true;
+  nextRequestPasses_ = std::max(afterBytes, 0);
+}
+
+long SimModem::requestHangUp(std::span<const std::uint8_t> pending) {
+  if (anyRequestHangsUp_) {
+    anyRequestHangsUp_ = false;
+    return 1 + long(std::min(nextRequestPasses_, pending.size()));
+  }
+  const Bytes& request = setup_.hangUpAtRequest;
+  if (request.empty() || requestHangUpDone_) return 0;
+  const auto at = std::search(pending.begin(), pending.end(), request.begin(), request.end());
+  if (at == pending.end()) {
+    // The request's first bytes may have come without the rest.
+    for (std::size_t k = std::min(pending.size(), request.size() - 1); k > 0; --k)
+      if (std::equal(pending.end() - std::ptrdiff_t(k), pending.end(), request.begin())) return -1;
+    return 0;
+  }
+  requestHangUpDone_ = true;
+  if (setup_.hangUpInRequest < 0) {
+    if (setup_.hangUpInReply >= 0) setup_.hangUpAfterBytes = int(farEndBytes_) + setup_.hangUpInReply;
+    return 0;
+  }
+  const std::size_t passed = std::min(std::size_t(setup_.hangUpInRequest), request.size());
+  return 1 + long(std::size_t(at - pending.begin()) + passed);
 }
 
 Bytes SimModem::relay(std::span<const std::uint8_t> bytes) {

@@ -52,6 +52,14 @@ struct ModemSetup {
   // over a call (-1: never): the modem passes on what fits, says
   // "NO CARRIER" and drops its carrier.
   int hangUpAfterBytes = -1;
+  // The far end hangs up at the first request over a call that is
+  // `hangUpAtRequest` (none when empty): once `hangUpInRequest` bytes of it
+  // have passed, the rest reaching the modem in command mode after its
+  // words; or, that below 0, once `hangUpInReply` bytes of its reply have
+  // come back.
+  Bytes hangUpAtRequest;
+  int hangUpInRequest = -1;
+  int hangUpInReply = -1;
   // false: CONNECT and a call up, but the carrier-detect line stays off (a
   // three-wire cable, a modem that does not raise it).
   bool raisesCarrier = true;
@@ -85,6 +93,9 @@ class SimModem {
   // A call is up, whatever the carrier-detect line shows.
   bool callUp() const;
   bool onLine() const;
+  // A call comes up as after a dial that connected, without the dial: on
+  // line, the carrier up (for tests that take many calls).
+  void connectNow();
   // The far end hangs up: the carrier goes, "NO CARRIER" is said, back to
   // command mode. Not from the responder's thread.
   void dropCall();
@@ -94,6 +105,10 @@ class SimModem {
   // The far end hangs up within its next reply, once `afterBytes` bytes of
   // it have come back (as hangUpAfterBytes counts from now).
   void hangUpWithinNextReply(int afterBytes);
+  // The far end hangs up within the next request over the call, once
+  // `afterBytes` bytes of it have passed: the modem says "NO CARRIER" and
+  // takes the rest in command mode, echoing it.
+  void hangUpWithinNextRequest(int afterBytes);
   // When the far end last hung up (dropCall, or within a reply); the epoch
   // before that.
   std::chrono::steady_clock::time_point farEndHungUpAt() const;
@@ -117,6 +132,11 @@ class SimModem {
   // A result code in the form the modem is set to.
   Bytes result(const std::string& words, int number) const;
   SimAnswer dataMode(std::span<const std::uint8_t> pending);
+  // Where the far end hangs up within the request in `pending`: 0 none, -1
+  // perhaps once more of it has come, else 1 + the bytes that pass before.
+  long requestHangUp(std::span<const std::uint8_t> pending);
+  // The far end hangs up: no call, command mode; its words.
+  Bytes farEndHangsUp();
   Bytes relay(std::span<const std::uint8_t> bytes);
   void hangUpWithin(Bytes& reply);
   void pauseWithin(SimAnswer& answer) const;
@@ -137,6 +157,10 @@ class SimModem {
   int escapesTaken_ = 0;
   int escapesCancelled_ = 0;
   std::int64_t farEndBytes_ = 0;  // far-end bytes passed back over calls
+  bool anyRequestHangsUp_ = false;  // hangUpWithinNextRequest: at the next request
+  std::size_t nextRequestPasses_ = 0;  // the bytes of it that pass first
+  bool requestHangUpDone_ = false;  // the hang-up at hangUpAtRequest came
+  Bytes unsaid_;  // words due before the modem's next answer
   Clock::time_point farEndHungUpAt_{};
   std::string lastDialled_;
   std::vector<std::string> taken_;

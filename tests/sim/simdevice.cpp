@@ -208,6 +208,11 @@ SimDevice::LineCounts SimDevice::counts() const {
   return counts_;
 }
 
+bool SimDevice::hasTaken(const LineCounts& since, std::uint64_t bytes) const {
+  std::lock_guard lock(mutex_);
+  return !inHand_ && counts_.taken - since.taken >= bytes;
+}
+
 bool SimDevice::lineBusy(const LineCounts& since, std::uint64_t programWritten,
                          std::uint64_t programReceived) const {
   std::lock_guard lock(mutex_);

@@ -113,6 +113,9 @@ class SimDevice {
     std::uint64_t sent = 0;   // bytes the device has written
   };
   LineCounts counts() const;
+  // Whether the device has read `bytes` bytes since the counts `since` and
+  // answered what they held.
+  bool hasTaken(const LineCounts& since, std::uint64_t bytes) const;
   bool lineBusy(const LineCounts& since, std::uint64_t programWritten, std::uint64_t programReceived) const;
 
  private:

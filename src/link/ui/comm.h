@@ -339,13 +339,17 @@ class Comm : public QWidget {
   void stopCallWatch();
   // Every byte that comes while a call is up, whatever reads it. A Hayes
   // modem says its result codes only in command mode, once its call is gone,
-  // as upper-case lines framed by CR LF, and then says nothing more: its
-  // "NO CARRIER" is that line ending what came, with the line silent after
-  // it. Bytes of a reply the program asked for are data: a reply goes on
-  // after whatever its data spells (the replies that can hold the words end
-  // in a framing byte), so no silence follows data that spells them. Answers
-  // the fewest bytes more that could end what came with the words.
+  // as upper-case lines framed by CR LF, and then says nothing more but the
+  // echo of what it is sent: its "NO CARRIER" is that line ending what came,
+  // alone or followed by the echo of the bytes the program wrote last, with
+  // the line silent after it. Bytes of a reply the program asked for are
+  // data: a reply goes on after whatever its data spells (the replies that
+  // can hold the words end in a framing byte), so no silence follows data
+  // that spells them, and an instrument never echoes. Answers the fewest
+  // bytes more that could end what came with the words.
   int hearModem(const QByteArray& bytes);
+  // Bytes about to go into the call, whose echo may follow the words.
+  void noteSent(const QByteArray& bytes);
   void endModemUse(bool closePort);
   void showMessage(const ModemMessage& m);
 
@@ -378,6 +382,7 @@ class Comm : public QWidget {
   // asked for it runs over that call (until the next Initialize).
   bool openedOnCall_ = false;
   QByteArray heardTail_;       // the last bytes heard, for words split between reads
+  QByteArray sentTail_;        // the last bytes written into the call, for their echo
   std::int64_t lastHeardMs_ = 0;  // when bytes were last heard
   QTimer* callWatch_ = nullptr;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <optional>
 
 namespace zurozi {
 namespace {
@@ -380,14 +381,48 @@ const QByteArray kNoCarrierLine = QByteArrayLiteral("\r\nNO CARRIER\r\n");
 // (a few character times, an adapter's latency), far shorter than a reply's
 // time-out.
 constexpr std::int64_t kModemWordsQuietMs = 250;
+// The last bytes written into the call whose echo may follow the modem's
+// words: more than any request of an exchange.
+constexpr qsizetype kEchoedBytes = 64;
 
-// The fewest bytes more after which the words could end what came: those
-// the words lack after the longest start of them that ends `tail`.
-int BytesToEndWithTheWords(const QByteArray& tail) {
+// Once the far end has hung up the modem is in command mode: it says its
+// words, then echoes every byte it is sent: the rest of a request whose
+// first bytes went to the far end as it hung up, or a whole request written
+// before the words had come. An instrument never echoes. So what came ends
+// with the modem's words when it ends with them, or with them followed by
+// an end of the bytes last written (their echo).
+
+// What follows the last of the modem's words in `tail`; none when the words
+// are not in it.
+std::optional<QByteArrayView> AfterTheWords(const QByteArray& tail) {
+  const qsizetype at = tail.lastIndexOf(kNoCarrierLine);
+  if (at < 0) return std::nullopt;
+  return QByteArrayView(tail).sliced(at + kNoCarrierLine.size());
+}
+
+bool EndsWithTheWords(const QByteArray& tail, const QByteArray& sent) {
+  const std::optional<QByteArrayView> after = AfterTheWords(tail);
+  return after && (after->isEmpty() || QByteArrayView(sent).endsWith(*after));
+}
+
+// The fewest bytes more after which what came could end with the words:
+// those the words lack after the longest start of them that ends `tail`, or
+// those an echo of the end of `sent` lacks after them.
+int BytesToEndWithTheWords(const QByteArray& tail, const QByteArray& sent) {
   const qsizetype words = kNoCarrierLine.size();
+  qsizetype fewest = words;
   for (qsizetype k = std::min(tail.size(), words - 1); k > 0; --k)
-    if (tail.endsWith(QByteArrayView(kNoCarrierLine).first(k))) return int(words - k);
-  return int(words);
+    if (tail.endsWith(QByteArrayView(kNoCarrierLine).first(k))) {
+      fewest = words - k;
+      break;
+    }
+  if (const std::optional<QByteArrayView> after = AfterTheWords(tail); after && !sent.isEmpty()) {
+    // The echo ends where `sent` ends: the fewest bytes more are those after
+    // the last place in `sent` that what followed the words could stand.
+    const qsizetype at = after->isEmpty() ? sent.size() - 1 : QByteArrayView(sent).lastIndexOf(*after);
+    if (at >= 0) fewest = std::min(fewest, std::max<qsizetype>(sent.size() - at - after->size(), 1));
+  }
+  return int(fewest);
 }
 
 }  // namespace
@@ -400,11 +435,15 @@ bool Comm::carrierIsCall() const { return comctrl_.CDHolding() && !CallLost(); }
 
 void Comm::startCallWatch() {
   heardTail_.clear();
+  sentTail_.clear();
   lastHeardMs_ = monotonicMs();
   comctrl_.setHeard([this](const QByteArray& bytes) { return hearModem(bytes); });
   // Nothing goes into a call that is over: the modem in command mode would
-  // take it, and what it answers would hide its words.
-  comctrl_.setBeforeSend([this] { noticeCallEnd(true); });
+  // take it. What goes is noted: the modem echoes it after its words.
+  comctrl_.setBeforeSend([this](const QByteArray& bytes) {
+    noticeCallEnd(true);
+    noteSent(bytes);
+  });
   callWatch_->start();
 }
 
@@ -413,18 +452,24 @@ void Comm::stopCallWatch() {
   comctrl_.setHeard({});
   comctrl_.setBeforeSend({});
   heardTail_.clear();
+  sentTail_.clear();
 }
 
-// The words may come split between two reads.
+// The words, and their echo after them, may come split between reads.
 int Comm::hearModem(const QByteArray& bytes) {
   if (!cfg().Connected || dialling_ || hangingUp_) {  // their own replies
     heardTail_.clear();
   } else {
-    const qsizetype keep = kNoCarrierLine.size();
+    const qsizetype keep = kNoCarrierLine.size() + kEchoedBytes;
     heardTail_ = bytes.size() >= keep ? bytes.last(keep) : (heardTail_ + bytes).right(keep);
     lastHeardMs_ = monotonicMs();
   }
-  return BytesToEndWithTheWords(heardTail_);
+  return BytesToEndWithTheWords(heardTail_, sentTail_);
+}
+
+void Comm::noteSent(const QByteArray& bytes) {
+  if (!comctrl_.PortOpen() || !CallUp() || dialling_ || hangingUp_) return;
+  sentTail_ = (sentTail_ + bytes).right(kEchoedBytes);
 }
 
 bool Comm::modemSaidNoCarrier(bool wait) {
@@ -433,11 +478,12 @@ bool Comm::modemSaidNoCarrier(bool wait) {
   for (;;) {
     comctrl_.Poll();  // what came meanwhile is heard first
     if (!comctrl_.PortOpen()) return false;
-    const bool said = heardTail_ == kNoCarrierLine;
-    // What came ends with a start of the words: their rest may be on its way
-    // (a reply's awaited count can end inside them). A look that waits takes
-    // it before it decides, so nothing is sent into a call that is over.
-    const bool begun = BytesToEndWithTheWords(heardTail_) < kNoCarrierLine.size();
+    const bool said = EndsWithTheWords(heardTail_, sentTail_);
+    // What came ends with a start of the words, or of their echo: their rest
+    // may be on its way (a reply's awaited count can end inside them). A
+    // look that waits takes it before it decides, so nothing is sent into a
+    // call that is over.
+    const bool begun = BytesToEndWithTheWords(heardTail_, sentTail_) < kNoCarrierLine.size();
     if (!said && !(wait && begun)) return false;
     const std::int64_t silent = monotonicMs() - lastHeardMs_;
     if (silent >= kModemWordsQuietMs) return said;

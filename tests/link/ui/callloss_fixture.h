@@ -11,8 +11,11 @@
 #include "core/datalog.h"
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
+#include "download/downloadprotocol.h"
+#include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
 #include "platform/ribbonbutton.h"
+#include "sim/linewrites.h"
 #include "sim/loggersim.h"
 #include "support/main_window.h"
 #include "support/scripted_prompts.h"
@@ -22,12 +25,34 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#include <chrono>
+
 namespace zurozi::test {
 
 inline constexpr std::int32_t Serial = 66770;
-inline constexpr int ReplyBytes = 128 + 5;  // a logger's block reply
+inline constexpr int Block = 128;            // a logger's memory block
+inline constexpr int ReplyBytes = Block + 5;  // its reply
 inline constexpr int DirectPort = 6;        // a logger on a cable
 inline constexpr int BaudOption = 3;        // 9600 bit/s, the line's rate
+
+// When the port the call ran on closes, from its making on: the program has
+// seen the call end.
+class CallEndSeen {
+ public:
+  explicit CallEndSeen(CommControl& port)
+      : connection_(QObject::connect(&port, &CommControl::Closed, [this] {
+          if (at_ == std::chrono::steady_clock::time_point{}) at_ = std::chrono::steady_clock::now();
+        })) {}
+  ~CallEndSeen() { QObject::disconnect(connection_); }
+  CallEndSeen(const CallEndSeen&) = delete;
+  CallEndSeen& operator=(const CallEndSeen&) = delete;
+  // The first closing; the epoch while none came.
+  std::chrono::steady_clock::time_point at() const { return at_; }
+
+ private:
+  std::chrono::steady_clock::time_point at_{};
+  QMetaObject::Connection connection_;
+};
 
 class CallLossTest : public ModemHarness {
  protected:
@@ -69,9 +94,37 @@ class CallLossTest : public ModemHarness {
   // The program's main window dials the modem, whose call reaches the logger;
   // `heldOn`: the carrier-detect line stays on whatever becomes of the call.
   void Dial(const sim::ModemSetup& setup, bool heldOn) {
+    StartOnModem(setup);
+    if (HasFatalFailure()) return;
+    ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, "Connection established");
+    main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
+    ASSERT_TRUE(modem_->carrier());
+    main_->MDIForm_Activate();  // the dial button shows the call
+    ASSERT_TRUE(main_->srb_dial()->Value());
+    if (heldOn) holdCarrierOn();
+  }
+
+  // As Dial, but the modem's call is up before the program opens its port
+  // (brought up without a dial) and the program takes the call it finds
+  // there (Connect's "already connected"): no dialogue and its fixed waits,
+  // for tests that take many calls. `lineRate`: the modem's pace.
+  void TakeCall(const sim::ModemSetup& setup, bool heldOn, int lineRate = 9600) {
+    StartOnModem(setup, lineRate);
+    if (HasFatalFailure()) return;
+    modem_->connectNow();
+    if (heldOn) holdCarrierOn();
+    ASSERT_EQ(main_->comm()->Connect(0), connectresult::AlreadyConnected);
+    main_->MDIForm_Activate();  // the dial button shows the call
+    ASSERT_TRUE(main_->srb_dial()->Value());
+  }
+
+  // A new main window on the modem at port 5, the logger at the far end of
+  // its calls, the logger on a cable at port 6.
+  void StartOnModem(const sim::ModemSetup& setup, int lineRate = 9600) {
     closeMain();
     startModem(setup);
-    modem_->device().setLineRate(9600);
+    modem_->device().setLineRate(lineRate);
     ASSERT_TRUE(modem_->relayTo(logger_.devicePath()));
     qputenv(PortMap::OverrideVariable, QByteArray::number(ModemPort) + "=" +
                                            QByteArray::fromStdString(modem_->devicePath()) + "," +
@@ -86,13 +139,6 @@ class CallLossTest : public ModemHarness {
     main_->comm()->cfg().Port = ModemPort;
     main_->comm()->cfg().Settings = "9600,n,8,1";
     main_->comm()->cfg().baud = BaudOption;
-    ScriptedPrompts prompts;
-    prompts.answer(mb::Ok, "Connection established");
-    main_->menuItem(QStringLiteral("mnu_cdial"))->trigger();
-    ASSERT_TRUE(modem_->carrier());
-    main_->MDIForm_Activate();  // the dial button shows the call
-    ASSERT_TRUE(main_->srb_dial()->Value());
-    if (heldOn) holdCarrierOn();
   }
 
   // Retrieve Log, run until the commands are back and the retrieval has
@@ -128,6 +174,15 @@ class CallLossTest : public ModemHarness {
     EXPECT_FALSE(main_->srb_dial()->Value());
     EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
     EXPECT_TRUE(main_->comm()->CallLost());
+  }
+
+  // The program saw the call end before the reply time of the last request
+  // written could have run out: the modem's words ended the exchange, not its
+  // time-out. (The box comes after what came has been decoded and shown,
+  // which a loaded machine may take a second or more over.)
+  static void ExpectCallEndSeenWithinTheReplyTime(const CallEndSeen& seen, const sim::LineWrites& sent) {
+    ASSERT_NE(seen.at(), std::chrono::steady_clock::time_point{}) << "the port of the call never closed";
+    EXPECT_LT(seen.at() - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
   }
 
   // Block requests that reached the modem once the call was gone: it takes

@@ -45,6 +45,7 @@ namespace zurozi {
 namespace {
 
 using test::BaudOption;
+using test::Block;
 using test::CallLossTest;
 using test::DirectPort;
 using test::ReplyBytes;
@@ -64,29 +65,26 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
   for (const bool heldOn : {false, true}) {
     SCOPED_TRACE(heldOn ? "the carrier-detect line held on" : "the carrier dropped");
     sim::ModemSetup setup;
-    // The information reply, the extra bytes and the header, then some twenty
-    // blocks and part of the next.
-    setup.hangUpAfterBytes = 22 * ReplyBytes + 40;
+    // The header, then twenty blocks and part of the next.
+    const QByteArray cut = MemoryBlockCommand(20 * Block, Block);
+    setup.hangUpAtRequest.assign(cut.begin(), cut.end());
+    setup.hangUpInReply = 12;
     Dial(setup, heldOn);
     if (HasFatalFailure()) return;
     {
       sim::LineWrites sent(modem_->device());
-      std::chrono::steady_clock::time_point boxAt{};
+      const test::CallEndSeen callEnd(main_->comm()->Comctrl());
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText()).whileShown([&] {
-        boxAt = std::chrono::steady_clock::now();
-        test::ExpectNoRetrievalWindowOnScreen();
-      });
+      prompts.answer(mb::Ok, CallLostText()).whileShown(test::ExpectNoRetrievalWindowOnScreen);
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       const test::ShownPrompt& box = prompts.shown()[0];
       EXPECT_EQ(box.title, "Download Incomplete");
       EXPECT_TRUE(box.text.contains("The log shows only the part that came")) << box.text.toStdString();
       // The modem's words end the block exchange when they come: nothing is
-      // written after them, and the box comes before the reply time of the
-      // last request could have run out.
+      // written after them.
       EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
-      EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+      ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     }
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
     EXPECT_FALSE(modem_->callUp());
@@ -130,7 +128,7 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpEndsTheRetrievalWithThePartThatC
 // takes their rest before the next request: the retrieval ends on the words
 // as in the middle of a reply, with one box and nothing more into the line.
 TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetrieval) {
-  constexpr int BeforeTheBlocks = 12 + 16;  // the information reply and the extra bytes
+  const QByteArray cut = MemoryBlockCommand(20 * Block, Block);  // after the header and twenty blocks
   const struct {
     const char* what;
     int wordBytesInTheReply;  // of the 14 of CR LF "NO CARRIER" CR LF
@@ -138,27 +136,100 @@ TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetr
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     sim::ModemSetup setup;
-    setup.hangUpAfterBytes = BeforeTheBlocks + 23 * ReplyBytes - c.wordBytesInTheReply;
+    setup.hangUpAtRequest.assign(cut.begin(), cut.end());
+    setup.hangUpInReply = ReplyBytes - c.wordBytesInTheReply;
     Dial(setup, true);
     if (HasFatalFailure()) return;
     sim::LineWrites sent(modem_->device());
-    std::chrono::steady_clock::time_point boxAt{};
+    const test::CallEndSeen callEnd(main_->comm()->Comctrl());
     {
       test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText()).whileShown([&] { boxAt = std::chrono::steady_clock::now(); });
+      prompts.answer(mb::Ok, CallLostText());
       Retrieve();
       ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
       EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
     }
     EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
-    EXPECT_LT(boxAt - sent.lastWriteAt(), std::chrono::milliseconds(DownloadReplyTimeout(BaudOption)));
+    ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
     EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
     ExpectCallOver();
     ASSERT_NE(LastRetrievedImage(), nullptr);
-    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, 20 * 128) << "the blocks before the cut one";
+    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, 20 * Block) << "the blocks before the cut one";
   }
 }
+
+// The far end hangs up at every byte of a block reply and at every byte of
+// the request after it, the carrier-detect line dropping or held on. The
+// modem's words come in place of the rest of the reply (split by the end of
+// the bytes the reply awaits where they complete them), or after the whole
+// reply and then, the modem being in command mode, the echo of the rest of
+// the next request: all of it when the far end hung up before its first
+// byte came, as when the program wrote it before the words reached it. Each
+// time the program sees the call end within a reply's time-out of the last
+// write and the retrieval ends with one box, keeping the blocks that came,
+// and nothing reaches the modem after the far end hung up but the rest of
+// the request it hung up in. The calls are up when the program opens its
+// port (no dial and its fixed waits); the reply's bytes are swept in three
+// parts, run side by side.
+struct HangUpSweep {
+  const char* name;
+  bool heldOn;
+  bool inRequest;  // in the request for the logger's third block, else in the reply to its second
+  int from, to;    // the far end hangs up after `from` .. `to` - 1 bytes of it
+};
+void PrintTo(const HangUpSweep& sweep, std::ostream* os) { *os << sweep.name; }
+
+class RetrievalHangUpSweepTest : public CallLossTest, public ::testing::WithParamInterface<HangUpSweep> {};
+
+TEST_P(RetrievalHangUpSweepTest, TheModemsWordsEndTheRetrievalAtEveryByte) {
+  const HangUpSweep& sweep = GetParam();
+  // The logger's memory from address 0.
+  const QByteArray request = MemoryBlockCommand((sweep.inRequest ? 2 : 1) * Block, Block);
+  for (int at = sweep.from; at < sweep.to; ++at) {
+    SCOPED_TRACE(::testing::Message() << "the far end hangs up after byte " << at << " of the "
+                                      << (sweep.inRequest ? "request" : "reply"));
+    sim::ModemSetup setup;
+    setup.hangUpAtRequest.assign(request.begin(), request.end());
+    (sweep.inRequest ? setup.hangUpInRequest : setup.hangUpInReply) = at;
+    TakeCall(setup, sweep.heldOn);
+    if (HasFatalFailure()) return;
+    const sim::SimDevice::LineCounts before = modem_->device().counts();
+    sim::LineWrites sent(modem_->device());
+    const test::CallEndSeen callEnd(main_->comm()->Comctrl());
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Ok, CallLostText());
+      Retrieve();
+      ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
+      EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
+    }
+    ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
+    // Once all the program wrote has reached the modem: what it took in
+    // command mode.
+    RunUntil([&] { return modem_->device().hasTaken(before, sent.bytes()); }, 5000);
+    const std::string rest = sweep.inRequest ? request.sliced(at).toStdString() : std::string();
+    EXPECT_EQ(modem_->commandModeInput(), rest) << "written after the far end hung up";
+    EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
+    ExpectCallOver();
+    ASSERT_NE(LastRetrievedImage(), nullptr);
+    EXPECT_EQ(LastRetrievedImage()->ArrivedEnd, (sweep.inRequest ? 2 : 1) * Block) << "the blocks before the cut one";
+    if (HasFailure()) return;  // the first byte that fails tells; the rest would repeat it
+  }
+}
+
+constexpr int RequestBytes = MemoryBlockCommandLength;
+INSTANTIATE_TEST_SUITE_P(
+    CarrierLine, RetrievalHangUpSweepTest,
+    ::testing::Values(HangUpSweep{"DroppedInTheReplyFrom0", false, false, 0, 45},
+                      HangUpSweep{"DroppedInTheReplyFrom45", false, false, 45, 89},
+                      HangUpSweep{"DroppedInTheReplyFrom89", false, false, 89, ReplyBytes},
+                      HangUpSweep{"DroppedInTheRequest", false, true, 0, RequestBytes},
+                      HangUpSweep{"HeldOnInTheReplyFrom0", true, false, 0, 45},
+                      HangUpSweep{"HeldOnInTheReplyFrom45", true, false, 45, 89},
+                      HangUpSweep{"HeldOnInTheReplyFrom89", true, false, 89, ReplyBytes},
+                      HangUpSweep{"HeldOnInTheRequest", true, true, 0, RequestBytes}),
+    [](const ::testing::TestParamInfo<HangUpSweep>& info) { return std::string(info.param.name); });
 
 // A logger whose records spell the modem's "NO CARRIER" (as the modem says
 // it, and in lower case without a line end; at the start of the first data
@@ -264,21 +335,26 @@ TEST_F(RetrievalCallLossTest, TheFarEndHangingUpDuringTheInformationRequestSaysO
 
 // The far end hangs up while the Real Time Monitor runs over the call,
 // between two polls or within a poll's reply, with the carrier-detect line
-// dropping or held on. The poll that follows (or the one it happened in)
+// dropping or held on, or within a poll's request, the line held on (the
+// modem's words then come before the echo of the rest of the request,
+// which the modem takes in command mode). The poll that follows (or the one
+// it happened in)
 // puts the words of the lost call and what to do in the banner, and nothing
 // more is sent: the monitor's polls no longer go into the modem. The call
 // is over everywhere, and closing the monitor says no more. Before that,
 // Hang Up while the monitor holds the call names the monitor's Close.
 TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSent) {
+  enum class Hangs { BetweenPolls, InTheReply, InTheRequest };
   const struct {
     const char* what;
     bool heldOn;
-    bool duringPoll;
+    Hangs hangs;
   } cases[] = {
-      {"between polls, the carrier dropped", false, false},
-      {"between polls, the carrier-detect line held on", true, false},
-      {"within a poll's reply, the carrier dropped", false, true},
-      {"within a poll's reply, the carrier-detect line held on", true, true},
+      {"between polls, the carrier dropped", false, Hangs::BetweenPolls},
+      {"between polls, the carrier-detect line held on", true, Hangs::BetweenPolls},
+      {"within a poll's reply, the carrier dropped", false, Hangs::InTheReply},
+      {"within a poll's reply, the carrier-detect line held on", true, Hangs::InTheReply},
+      {"within a poll's request, the carrier-detect line held on", true, Hangs::InTheRequest},
   };
   const QString banner = LostCallBanner();
   EXPECT_EQ(banner, "The telephone connection to the Quillfin was lost.\nClose the monitor, dial the site again\n"
@@ -293,7 +369,8 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
     w->tmr_RTDataPack()->stop();  // the polls are the test's
     w->tmr_RTDataPack_Timer();
     EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
-    if (!c.duringPoll && !c.heldOn) {
+    const bool duringPoll = c.hangs != Hangs::BetweenPolls;
+    if (!duringPoll && !c.heldOn) {
       test::ScriptedPrompts prompts;
       prompts.answer(mb::Ok, "The Real Time Monitor is using the call. Press Close in the monitor's window to end "
                              "it first, then hang up.");
@@ -303,8 +380,9 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
     }
 
     sim::LineWrites sent(modem_->device());
-    if (c.duringPoll) {
-      modem_->hangUpWithinNextReply(3);
+    if (duringPoll) {
+      if (c.hangs == Hangs::InTheRequest) modem_->hangUpWithinNextRequest(2);
+      else modem_->hangUpWithinNextReply(3);
       w->tmr_RTDataPack_Timer();
       EXPECT_EQ(sent.bytes(), LoggerStatusCommand().size()) << "the poll's one request, and no try after it";
     } else {
@@ -339,7 +417,9 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
 
 // The setup panel over a call that is lost: Read with the far end hanging
 // up inside it (the carrier dropping, or held on while the modem says NO
-// CARRIER), and Write over a call already lost. The panel says that the
+// CARRIER, within the reply to its first request or within that request,
+// whose rest the modem echoes after its words), and Write over a call
+// already lost. The panel says that the
 // telephone connection was lost, as the retrieval and the monitor do, once:
 // no "Setup Not Received", no question about erasing the log, and nothing
 // sent once the call is gone.
@@ -348,9 +428,11 @@ TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
     const char* what;
     bool heldOn;
     bool write;
+    bool inTheRequest = false;
   } cases[] = {
       {"Read, the carrier dropping inside it", false, false},
       {"Read, the carrier-detect line held on", true, false},
+      {"Read, the far end hanging up within its request, the carrier-detect line held on", true, false, true},
       {"Write after the carrier dropped", false, true},
       {"Write after NO CARRIER, the carrier-detect line held on", true, true},
   };
@@ -366,6 +448,8 @@ TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
     if (c.write) {
       modem_->dropCall();
       ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
+    } else if (c.inTheRequest) {
+      modem_->hangUpWithinNextRequest(2);  // the Read's first request
     } else {
       modem_->hangUpWithinNextReply(3);  // the reply to the Read's first request
     }
