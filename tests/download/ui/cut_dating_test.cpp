@@ -277,7 +277,7 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
     const double off = (points[i].Time - toDayNumber(sim::LoggerRecordTime(s, k * perRecord + j))) * 86400.0;
     const bool afterTheStop = stopAt_ >= 0 && k > stopAt_;
     ASSERT_LE(std::abs(off), (afterTheStop ? after : before) + 1.0)
-        << "record " << k << " sample " << j << (afterTheStop ? " after" : " before") << " the stop: seconds off";
+        << "record " << k << " sample " << j << (afterTheStop ? " after" : " before") << " the stop: " << off << " s off";
     ASSERT_LE(points[i].Time, headerCame) << "record " << k << " dated after the download";
     double& w = worst[afterTheStop ? 1 : 0];
     if (std::abs(off) > std::abs(w)) w = off;
@@ -619,6 +619,9 @@ CutDatingRow AndAStopBeforeTheOldest(CutDatingRow r, StopWords words) {
   // Cut in the older part with 1.3 rings, the stop is put among the older
   // records that did not come: the older readings are early by it.
   if (words == StopWords::OlderEarlier) r.afterWithin = r.stopSeconds;
+  // Cut in the newer part, the stop is put before the records that came,
+  // which are counted back from the download: within an interval of it.
+  if (words == StopWords::NewerLater) r.within = 1;
   return r;
 }
 
@@ -645,7 +648,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 StopWords::OlderEarlier),
         AndAStopBeforeTheOldest(RecordAfterThePlaces("BeforeTheCountStopWhole", CutIn::Whole, OneMinute,
                                                      BeforeTheCount),
-                                StopWords::None)),
+                                StopWords::None),
+        AndAStopBeforeTheOldest(RecordAfterThePlaces("BeforeTheCountStopNewerPart", CutIn::NewerPart, FiveMinutes,
+                                                     BeforeTheCount),
+                                StopWords::NewerLater)),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
