@@ -69,8 +69,9 @@ TEST_F(SimLoggerRetrieveTest, RetrievedLogIsTheLoggersLog) {
   ExpectTheLoggersLog(logger_);
   const sim::LoggerSimState s = logger_.state();
   EXPECT_GE(s.records.size(), 3u * 288);
-  // Its newest record within the last interval before the download.
-  EXPECT_GT(sim::LoggerRecordTime(s, std::int64_t(s.records.size()) - 1), QDateTime::currentDateTime().addSecs(-300));
+  // Its newest record within the last interval before the header was
+  // answered (not before now: decoding and showing the log take their time).
+  EXPECT_GT(sim::LoggerRecordTime(s, std::int64_t(s.records.size()) - 1), logger_.headerReplyTime().addSecs(-300));
 }
 
 // Memories (64 KiB here) that filled: with wrap-around on, the whole ring,
