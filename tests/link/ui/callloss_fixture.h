@@ -12,6 +12,7 @@
 #include "core/sensorregistry.h"
 #include "core/ui/frm_main.h"
 #include "download/downloadprotocol.h"
+#include "link/linktexts.h"
 #include "link/modemdialogue.h"
 #include "link/ui/frm_modemstatus.h"
 #include "platform/ribbonbutton.h"
@@ -174,6 +175,16 @@ class CallLossTest : public ModemHarness {
     EXPECT_FALSE(main_->srb_dial()->Value());
     EXPECT_FALSE(main_->comm()->Comctrl().PortOpen());
     EXPECT_TRUE(main_->comm()->CallLost());
+  }
+
+  // Retrieve Log over a call the far end hangs up: it ends with one box,
+  // "Download Incomplete", and no question.
+  void RetrieveToOneLostCallBox() {
+    test::ScriptedPrompts prompts;
+    prompts.answer(mb::Ok, CallLostText());
+    Retrieve();
+    ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
+    EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
   }
 
   // The program saw the call end before the reply time of the last request

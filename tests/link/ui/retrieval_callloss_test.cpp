@@ -142,13 +142,8 @@ TEST_F(RetrievalCallLossTest, TheModemsWordsSplitByTheEndOfABlockReplyEndTheRetr
     if (HasFatalFailure()) return;
     sim::LineWrites sent(modem_->device());
     const test::CallEndSeen callEnd(main_->comm()->Comctrl());
-    {
-      test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText());
-      Retrieve();
-      ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
-      EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
-    }
+    RetrieveToOneLostCallBox();
+    if (HasFatalFailure()) return;
     EXPECT_LT(sent.lastWriteAt(), modem_->farEndHungUpAt()) << "written after the far end hung up";
     ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     EXPECT_EQ(main_->DownloadError, "Telephone Connection Lost");
@@ -197,13 +192,8 @@ TEST_P(RetrievalHangUpSweepTest, TheModemsWordsEndTheRetrievalAtEveryByte) {
     const sim::SimDevice::LineCounts before = modem_->device().counts();
     sim::LineWrites sent(modem_->device());
     const test::CallEndSeen callEnd(main_->comm()->Comctrl());
-    {
-      test::ScriptedPrompts prompts;
-      prompts.answer(mb::Ok, CallLostText());
-      Retrieve();
-      ASSERT_EQ(prompts.shown().size(), 1u) << "one box, and no question";
-      EXPECT_EQ(prompts.shown()[0].title, "Download Incomplete");
-    }
+    RetrieveToOneLostCallBox();
+    if (HasFatalFailure()) return;
     ExpectCallEndSeenWithinTheReplyTime(callEnd, sent);
     // Once all the program wrote has reached the modem: what it took in
     // command mode.
