@@ -208,6 +208,9 @@ void SimLogger::setState(const LoggerSimState& s) {
   headerTimed_ = false;
   recordBeforeExtraBytesTaken_ = recordAfterExtraBytesTaken_ = false;
   recordBeforeExtraBytesDue_ = {};
+  answers_ = 0;
+  recordAfterAnswerDue_ = {};
+  recordAfterAnswerMissed_ = false;
   blocksAsked_.clear();
   headerReplyTime_ = {};
   loggedAtInfo_.clear();
@@ -267,6 +270,11 @@ std::size_t SimLogger::infoRepliesBeforeHeader() const {
   return infoBeforeHeader_;
 }
 
+bool SimLogger::recordAfterAnswerMissed() const {
+  std::lock_guard lock(mutex_);
+  return recordAfterAnswerMissed_;
+}
+
 std::vector<ServedRecord> SimLogger::served() const {
   std::lock_guard lock(mutex_);
   return served_;
@@ -294,6 +302,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
     if (Starts(p, {0x24, 0x21, 0x4D, 0x42})) {
       if (p.size() < kBlockRequest) return a;
       a.consumed = kBlockRequest;
+      const int heldBack = timeRecordAfterAnswer();
       const std::uint32_t address = (std::uint32_t(p[4]) << 16) | (std::uint32_t(p[5]) << 8) | p[6];
       if (address >= kHeaderAddress) {
         ++headerRequests_;
@@ -312,12 +321,14 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
           }
         }
         a.reply = headerReply(address);
+        a.delayMs = std::max(a.delayMs, heldBack);
       } else {
         blockAddresses_.push_back(address);
         // A block asked again (its reply came after its time-out) is the same block.
         const bool first = blocksAsked_.insert(address).second;
         a.dropLine = first && std::ssize(blocksAsked_) == state_.dropLineAtBlock;
         if (!a.dropLine) a.reply = memoryReply(address, p[7]);
+        a.delayMs = std::max(a.delayMs, heldBack);
       }
       return a;
     }
@@ -336,6 +347,7 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
       ++infoRequests_;
       const int answered = int(loggedAtInfo_.size());
       if (state_.infoRequestsAnswered < 0 || answered < state_.infoRequestsAnswered) {
+        a.delayMs = timeRecordAfterAnswer();
         loggedAtInfo_.push_back(loggedCount());
         infoAt_.push_back(QDateTime::currentDateTime());
         a.reply = infoReply();
@@ -344,7 +356,8 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
           // second of the logger's clock), which leaves just before it.
           recordBeforeExtraBytesTaken_ = true;
           recordBeforeExtraBytesDue_ = scheduleNextRecord();
-          a.delayMs = int(std::max<qint64>(0, QDateTime::currentDateTime().msecsTo(recordBeforeExtraBytesDue_) - 30));
+          a.delayMs = std::max(a.delayMs, int(std::max<qint64>(
+                                               0, QDateTime::currentDateTime().msecsTo(recordBeforeExtraBytesDue_) - 30)));
         }
       }
     }
@@ -355,10 +368,11 @@ SimAnswer SimLogger::answer(std::span<const std::uint8_t> p) {
     if (p[1] == 0x01) {
       if (p.size() < kExtraRequest) return a;
       a.consumed = kExtraRequest;
+      if (p[2] == 0x5A) a.delayMs = timeRecordAfterAnswer();
       // The record due after the information reply that told where it
       // writes: taken before this answer, which waits for it.
       if (p[2] == 0x5A && recordBeforeExtraBytesDue_.isValid()) {
-        a.delayMs = takeScheduledRecord(recordBeforeExtraBytesDue_);
+        a.delayMs = std::max(a.delayMs, takeScheduledRecord(recordBeforeExtraBytesDue_));
         recordBeforeExtraBytesDue_ = {};
       }
       if (p[2] == 0x5A && state_.answersExtraBytes) {
@@ -470,6 +484,29 @@ QDateTime SimLogger::scheduleNextRecord() {
   const QDateTime due = QDateTime::fromMSecsSinceEpoch((ms + 999) / 1000 * 1000);
   StartSoThatNewestAt(state_, due, loggedCount() + 1);
   return due;
+}
+
+// The record falls due on a whole second at least 50 ms on. The answers up
+// to the n-th leave by 30 ms before it, each held back at most 600 ms (well
+// within a reply's time-out), each before the n-th leaving room for those
+// after it; the answer after the n-th is made once the record is in.
+int SimLogger::timeRecordAfterAnswer() {
+  const int n = state_.recordAfterAnswer;
+  if (n <= 0) return 0;
+  const int m = ++answers_;
+  constexpr qint64 MostHeldBackMs = 600, RoomPerAnswerMs = 100;
+  if (m == std::min(n, 3)) recordAfterAnswerDue_ = scheduleNextRecord();
+  if (!recordAfterAnswerDue_.isValid()) return 0;
+  const QDateTime now = QDateTime::currentDateTime();
+  if (m == n + 1) {
+    const int wait = takeScheduledRecord(recordAfterAnswerDue_);
+    recordAfterAnswerDue_ = {};
+    return wait;
+  }
+  if (m > n) return 0;
+  if (m == n && now >= recordAfterAnswerDue_) recordAfterAnswerMissed_ = true;
+  const qint64 left = now.msecsTo(recordAfterAnswerDue_) - 30 - RoomPerAnswerMs * (n - m);
+  return int(std::clamp<qint64>(left, 0, MostHeldBackMs));
 }
 
 int SimLogger::takeScheduledRecord(const QDateTime& due) {

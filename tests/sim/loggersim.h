@@ -95,6 +95,16 @@ struct LoggerSimState {
   // header (so that the count does not hold it): its start moves so that the
   // record falls due on a whole second just before that answer leaves.
   bool recordAfterExtraBytes = false;
+  // When set (n from 1), the logger takes a record between its n-th answer
+  // of a retrieval's questions and the next one, whatever they ask: the
+  // logging information (the places), the extra bytes (the count) and the
+  // memory blocks (the header's two halves among them) are counted, in the
+  // order asked. At the n-th answer, or at the third where n is later (the
+  // header's first half still to go out), its start moves so that its next
+  // record falls due on a whole second; the answers from there to the n-th
+  // are held back, none by more than a reply may take, so that the n-th
+  // leaves just before it, and the next answer waits for it.
+  int recordAfterAnswer = 0;
   // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
   // whose records hold two samples one interval apart: it writes a record
   // when it has taken its second sample (`sample` gives record k, `logged`
@@ -187,6 +197,10 @@ class SimLogger {
   std::vector<QDateTime> infoReplyTimes() const;
   std::int64_t loggedAtHeader() const;
   std::size_t infoRepliesBeforeHeader() const;
+  // Whether the record of recordAfterAnswer fell due before the n-th answer
+  // had been made (the questions came too slowly): it then lies in an
+  // earlier gap than the one asked for.
+  bool recordAfterAnswerMissed() const;
   // Each slot of the memory as the memory block replies last read it.
   std::vector<ServedRecord> served() const;
   // Addresses of the memory block requests below the header, in order.
@@ -215,6 +229,14 @@ class SimLogger {
   bool recordBeforeExtraBytesTaken_ = false;
   bool recordAfterExtraBytesTaken_ = false;
   QDateTime recordBeforeExtraBytesDue_;
+  // recordAfterAnswer: the questions answered, and when the record falls
+  // due (invalid until it is scheduled and once it is taken).
+  int answers_ = 0;
+  QDateTime recordAfterAnswerDue_;
+  bool recordAfterAnswerMissed_ = false;
+  // Counts an answer to a question of the retrieval; returns how long it
+  // waits, for the record of recordAfterAnswer.
+  int timeRecordAfterAnswer();
   // Moves the log's start so that the next record falls due on the first
   // whole second at least 50 ms from now; returns when.
   QDateTime scheduleNextRecord();

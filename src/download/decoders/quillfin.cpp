@@ -274,22 +274,39 @@ class QuillfinRules : public LoggerFamilyRules {
   // The intervals the logger's own count (the extra-bytes reply, less 1)
   // holds beyond the newest record's place. The places are those of the
   // logging information; the records the logger wrote after it are no stop.
-  // The count read again beside the write position asked after the header
-  // holds exactly those; the one read before the header, some of them (it
+  // Each count was read after a write position: the first after the
+  // information's, the second after the one asked after the header, beside
+  // which the records written since the information are known. A count holds
+  // every record written before it, so a record written between a write
+  // position and its count makes that count one ahead; a record written
+  // anywhere else leaves it right. Both read, the smaller is the stop: a
+  // record written between any two questions is in one gap alone. Where the
+  // ring passed its end in between, the places are no longer the
+  // information's, and the second stands alone. The first alone, read before
+  // the header, holds some of the records written after the information (it
   // came in between), which are taken as all. None without a count or with
   // one below the places.
   static std::optional<double> HiddenIntervals(const LoggerRun& run, double newestPlace) {
     const MemoryImage& im = run.Image;
     const double written = run.Base.WrittenAfterIntervals;
-    for (const QByteArray* reply : {&im.ExtraBytesAfterHeader, &im.ExtraBytes}) {
-      if (reply->size() <= 1) continue;
-      const std::optional<std::uint32_t> count = LoggerSampleCount(*reply);
-      if (!count || *count < 2) continue;
-      const double beyond = double(*count) - 2 - newestPlace - written;
-      if (reply == &im.ExtraBytesAfterHeader ? beyond < -1 : beyond + written < -1) continue;
-      return std::max(0.0, beyond);
-    }
+    const std::optional<double> first = IntervalsBeyond(im.ExtraBytes, newestPlace);
+    const std::optional<double> second = IntervalsBeyond(im.ExtraBytesAfterHeader, newestPlace + written);
+    const bool informationsPlaces = im.EndBeforeWrap == im.InfoEndAddress;
+    if (second && first && informationsPlaces) return std::max(0.0, std::min(*first, *second));
+    if (second) return std::max(0.0, *second);
+    if (first) return std::max(0.0, *first - written);
     return std::nullopt;
+  }
+
+  // The intervals an extra-bytes reply counts beyond `place`; none without a
+  // count or with one more than an interval below it.
+  static std::optional<double> IntervalsBeyond(const QByteArray& reply, double place) {
+    if (reply.size() <= 1) return std::nullopt;
+    const std::optional<std::uint32_t> count = LoggerSampleCount(reply);
+    if (!count || *count < 2) return std::nullopt;
+    const double beyond = double(*count) - 2 - place;
+    if (beyond < -1) return std::nullopt;
+    return beyond;
   }
 
   // The intervals the markers that came stand for beyond their slots, as the

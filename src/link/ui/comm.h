@@ -186,6 +186,15 @@ class Comm : public QWidget {
   // the message loop) until the line has been silent long enough to tell
   // them from data.
   bool CallEnded();
+  // The bytes written into the modem call that is up, counted from its
+  // start; 0 without a call.
+  std::int64_t BytesSentIntoCall() const { return sentIntoCall_; }
+  // Of the call lost last: how many of the bytes written into it reached the
+  // far end. The modem, back in command mode, echoes after its words what it
+  // takes once the far end has gone; every byte before that echo went on. A
+  // call whose carrier dropped before its words and their echo came shows no
+  // echo, so every byte written into it counts.
+  std::int64_t LostCallBytesToFarEnd() const { return lostCallToFarEnd_; }
 
   // The list editor the dialogue and "Edit Phone Numbers" use (the modal list
   // editor dialog unless replaced, as tests do).
@@ -383,6 +392,8 @@ class Comm : public QWidget {
   bool openedOnCall_ = false;
   QByteArray heardTail_;       // the last bytes heard, for words split between reads
   QByteArray sentTail_;        // the last bytes written into the call, for their echo
+  std::int64_t sentIntoCall_ = 0;      // bytes written into the call since it came up
+  std::int64_t lostCallToFarEnd_ = 0;  // of those, how many reached the far end of the call lost last
   std::int64_t lastHeardMs_ = 0;  // when bytes were last heard
   QTimer* callWatch_ = nullptr;
   QString lostUsbName_;  // the chosen own USB instrument a scan no longer found

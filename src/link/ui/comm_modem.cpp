@@ -436,6 +436,7 @@ bool Comm::carrierIsCall() const { return comctrl_.CDHolding() && !CallLost(); }
 void Comm::startCallWatch() {
   heardTail_.clear();
   sentTail_.clear();
+  sentIntoCall_ = 0;
   lastHeardMs_ = monotonicMs();
   comctrl_.setHeard([this](const QByteArray& bytes) { return hearModem(bytes); });
   // Nothing goes into a call that is over: the modem in command mode would
@@ -470,6 +471,7 @@ int Comm::hearModem(const QByteArray& bytes) {
 void Comm::noteSent(const QByteArray& bytes) {
   if (!comctrl_.PortOpen() || !CallUp() || dialling_ || hangingUp_) return;
   sentTail_ = (sentTail_ + bytes).right(kEchoedBytes);
+  sentIntoCall_ += bytes.size();
 }
 
 bool Comm::modemSaidNoCarrier(bool wait) {
@@ -528,6 +530,9 @@ void Comm::watchCall() {
 // into the dead line, whatever its carrier-detect line shows.
 void Comm::loseCall(bool deferClose) {
   if (!cfg().Connected) return;
+  const std::optional<QByteArrayView> after = AfterTheWords(heardTail_);
+  const bool echoed = after && QByteArrayView(sentTail_).endsWith(*after);
+  lostCallToFarEnd_ = sentIntoCall_ - (echoed ? after->size() : 0);
   cfg().Connected = false;
   lastCallLost_ = true;
   lostCallPort_ = cfg().Port;

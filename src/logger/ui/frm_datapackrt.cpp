@@ -419,6 +419,7 @@ bool frm_DataPackRT::GetDataPackCalBlock(int* portError) {
   if (r.outcome == HeaderReadOutcome::PortError && portError) *portError = r.error;
   if (r.outcome != HeaderReadOutcome::PortClosed) setupKnown_ = r.outcome == HeaderReadOutcome::Read;
   if (r.outcome != HeaderReadOutcome::Read) return false;
+  writeUnanswered_ = false;  // the header read tells which setup the logger holds
   SensorType = CalBlock[hdr::SensorType];
   return true;
 }
@@ -557,6 +558,11 @@ void frm_DataPackRT::clearGauges() {
   PaintControlGradient(*dataCap_, baseColour_, 0, 0);
 }
 
+void frm_DataPackRT::SetupWriteUnanswered() {
+  writeUnanswered_ = true;
+  UpdateDPRT();
+}
+
 void frm_DataPackRT::UpdateDPRT() {
   EstimateInputs in{BatteryA, BatteryB, LoggingUsed, DataCapacity, skin, &CalBlock};
   const EstimateDisplay d = ComputeEstimates(in, CalBlockValid, PixelsToTwips(batteries_->width(), this),
@@ -571,6 +577,13 @@ void frm_DataPackRT::UpdateDPRT() {
   if (d.batteryToolTip) batteryPercent_->setToolTip(QStringLiteral("Main Battery"));
   PaintControlGradient(*batteries_, baseColour_, 0, d.batteryBarTwips);
   batLife_->setText(d.batteryLife);
+  // A setup that may have erased the log leaves its memory unknown, and the
+  // battery's days with it (they count on the interval and the log).
+  if (writeUnanswered_) {
+    for (QLabel* l : {batLife_, datLife_, usedSpace_}) l->clear();
+    PaintControlGradient(*dataCap_, baseColour_, 0, 0);
+    return;
+  }
   if (!d.memoryKnown) return;
   datLife_->setText(d.memoryDays);
   PaintControlGradient(*dataCap_, baseColour_, 0, d.memoryBarTwips);

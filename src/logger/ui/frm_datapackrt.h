@@ -96,8 +96,14 @@ class frm_DataPackRT : public QWidget {
   bool HasReading() const { return readingKnown_; }
   // This logger's header block was read by this monitor (CalBlock holds its
   // logging setup) / this logger identified itself (Version is its own).
-  bool HasSetup() const { return setupKnown_; }
+  bool HasSetup() const { return setupKnown_ && !writeUnanswered_; }
   bool HasIdentity() const { return identityKnown_; }
+  // A new setup went out whole to the logger over a call that was lost
+  // before its answer came: the logger holds either it and an empty log, or
+  // its old setup and log. Until its header is read again, nothing of its
+  // setup, its memory or its logging state is shown as held.
+  void SetupWriteUnanswered();
+  bool WriteUnanswered() const { return writeUnanswered_; }
   // The site of the logger on the port, by the sensor ID it reported to this
   // monitor; null until it has reported one.
   const SensorSite* ReportedSite() const;
@@ -138,6 +144,7 @@ class frm_DataPackRT : public QWidget {
   int noResponse_ = 0;
   bool statusKnown_ = false, readingKnown_ = false;
   bool setupKnown_ = false, identityKnown_ = false;
+  bool writeUnanswered_ = false;  // see SetupWriteUnanswered
   // The header has been asked for since the logger last started answering.
   bool setupAsked_ = false;
   bool closing_ = false;

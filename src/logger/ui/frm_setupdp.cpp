@@ -62,6 +62,15 @@ bool TellCallLost() {
   return true;
 }
 
+// The words where a Write's frame reached the logger whole over a call that
+// was lost before its answer came.
+QString SetupMayHaveBeenTakenText() {
+  return QStringLiteral("The telephone connection to the instrument was lost: the modem no longer has a carrier (the "
+                        "far end hung up or the line dropped) after the whole new setup had gone to the Quillfin, "
+                        "before its answer came. The Quillfin may have taken the new setup and erased its log, or it "
+                        "may still hold its old setup and log. Dial the site again and press Read to see which.");
+}
+
 // The question before a Write names the logger whose log it erases: the site
 // and serial number the logger on the port reported to the monitor.
 QString EraseQuestion(const SensorSite* site) {
@@ -307,8 +316,9 @@ void frm_setupDP::RefreshTimes() {
 
 void frm_setupDP::UpdateLoggingStatus() {
   // No answer, a bad answer or a port error: the link is lost and the
-  // logging state unknown.
-  if (MyRTMaster && MyRTMaster->RTUpdateStatus < 0) {
+  // logging state unknown; so it is where a setup that may have erased the
+  // log went unanswered.
+  if (MyRTMaster && (MyRTMaster->RTUpdateStatus < 0 || MyRTMaster->WriteUnanswered())) {
     status_->setText(QStringLiteral("Unknown"));
     status_->setPalette(QPalette());
     return;
@@ -439,6 +449,8 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
   const bool renew = profile_->isChecked();
   const std::uint8_t code = std::uint8_t(interval_->currentData().toInt());
   ServiceResult r;
+  // Where each frame built ends among the bytes written into a modem call.
+  std::vector<std::int64_t> frameEnds;
   if (comm) {
     // The frame is built afresh at every try, after a wait: the start time
     // shown is set only while the panel is there.
@@ -448,12 +460,27 @@ void frm_setupDP::cmd_WriteDPsetup_Click() {
         [&] {
           const QDateTime now = QDateTime::currentDateTime();
           if (start) start->setText(LongDateTimeText(now, 2));
-          return WriteSetupCommand(now, wrap, code, renew);
+          QByteArray frame = WriteSetupCommand(now, wrap, code, renew);
+          frameEnds.push_back(comm->BytesSentIntoCall() + frame.size());
+          return frame;
         },
         form_.setupWrite);
   }
   if (run.Gone()) return;
   if (!acknowledged(r)) {
+    if (comm && comm->CallEnded()) {
+      // A frame that reached the logger whole may have been taken, its
+      // answer lost with the call: the log may be erased.
+      const std::int64_t reached = comm->LostCallBytesToFarEnd();
+      if (std::any_of(frameEnds.begin(), frameEnds.end(), [&](std::int64_t end) { return end <= reached; })) {
+        if (MyRTMaster) MyRTMaster->SetupWriteUnanswered();
+        heldKnown_ = false;
+        showHeldSetup();
+        UpdateLoggingStatus();
+        prompts().MsgBox(SetupMayHaveBeenTakenText(), mb::OkOnly | mb::Critical, QStringLiteral("Call Lost"));
+        return;
+      }
+    }
     // Nothing was written: the panel goes back to what the logger holds.
     showHeldSetup();
     if (!TellCallLost())

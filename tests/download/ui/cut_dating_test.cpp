@@ -105,6 +105,9 @@ struct CutDatingRow {
   // The logger takes a record after its information reply (the places),
   // before its extra-bytes reply (the count) or after it.
   enum class Record { None, BeforeTheCount, AfterTheCount } recordAfterThePlaces = Record::None;
+  // The logger takes a record between its n-th answer of the retrieval's
+  // questions and the next (sim::LoggerSimState::recordAfterAnswer); 0: none.
+  int recordAfterAnswer = 0;
   std::int64_t headerAfterNewestMs = -1;  // the header comes so long after the newest record
   bool box = false;             // the marker came and is drawn as a gap
 };
@@ -129,6 +132,7 @@ class CutDatingTest : public CutRetrievalTest, public ::testing::WithParamInterf
     s.answersExtraBytes = row.counts;
     s.recordBeforeExtraBytes = row.recordAfterThePlaces == CutDatingRow::Record::BeforeTheCount;
     s.recordAfterExtraBytes = row.recordAfterThePlaces == CutDatingRow::Record::AfterTheCount;
+    s.recordAfterAnswer = row.recordAfterAnswer;
     if (row.headerAfterNewestMs >= 0) s.headerAfterNewestMs = row.headerAfterNewestMs;
     const int per = sim::SamplesPerRecord(s);
     const double interval = HeaderIntervalSeconds(s.header);
@@ -209,6 +213,7 @@ TEST_P(CutDatingTest, EveryRecordThatCameWithinAnIntervalOfItsTime) {
     }
   });
   ASSERT_EQ(prompts.shown().size(), row.cut == CutIn::Whole ? 0u : 1u);
+  ASSERT_FALSE(logger_.recordAfterAnswerMissed()) << "the record fell due in the gap the row names";
   ASSERT_NE(LastRetrievedImage(), nullptr);
   const std::int64_t arrived = std::min<std::int64_t>(LastRetrievedImage()->ArrivedEnd, capacity_ * 4);
   if (row.cut == CutIn::Whole) {
@@ -653,6 +658,46 @@ INSTANTIATE_TEST_SUITE_P(
                                                      BeforeTheCount),
                                 StopWords::NewerLater)),
     [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
+
+// The logger takes a record between two of the retrieval's questions, in
+// the order they are asked: the logging information (the places) and the
+// count, the count and the header, the header's two halves, the header and
+// the write position asked after it, that write position and the count read
+// beside it, and that count and the first memory block. Whatever the pair,
+// at 1, 5 and 60 minutes, whole and cut in either part, no stop is announced
+// and every reading lies where it was taken; with a stop before the oldest
+// record it is sized whole, neither more nor less.
+const char* const QuestionPairs[] = {"InfoAndCount",         "CountAndHeader",        "HeaderHalves",
+                                     "HeaderAndWritePosition", "WritePositionAndCount", "CountAndFirstBlock"};
+
+std::vector<CutDatingRow> BetweenQuestions() {
+  static std::vector<std::string> names;  // the rows keep pointers into these
+  std::vector<CutDatingRow> rows;
+  const std::pair<int, const char*> intervals[] = {{OneMinute, "1Min"}, {FiveMinutes, "5Min"}, {SixtyMinutes, "60Min"}};
+  const std::pair<CutIn, const char*> cuts[] = {
+      {CutIn::Whole, "Whole"}, {CutIn::NewerPart, "NewerPart"}, {CutIn::OlderPart, "OlderPart"}};
+  names.reserve(std::size(QuestionPairs) * (std::size(intervals) + 1) * std::size(cuts));
+  for (std::size_t pair = 0; pair < std::size(QuestionPairs); ++pair)
+    for (const bool stop : {false, true})
+      for (const auto& [code, every] : intervals) {
+        // The stop at 5 minutes; without, every interval.
+        if (stop && code != FiveMinutes) continue;
+        for (const auto& [cut, where] : cuts) {
+          names.push_back(std::string(QuestionPairs[pair]) + every + where + (stop ? "StopBeforeTheOldest" : ""));
+          CutDatingRow r = RecordAfterThePlaces(names.back().c_str(), cut, code, CutDatingRow::Record::None);
+          r.recordAfterAnswer = int(pair) + 1;
+          if (stop)
+            r = AndAStopBeforeTheOldest(r, cut == CutIn::Whole       ? StopWords::None
+                                           : cut == CutIn::OlderPart ? StopWords::OlderEarlier
+                                                                     : StopWords::NewerLater);
+          rows.push_back(r);
+        }
+      }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Questions, CutDatingTest, ::testing::ValuesIn(BetweenQuestions()),
+                         [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zurozi
