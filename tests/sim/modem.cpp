@@ -45,6 +45,7 @@ SimModem::~SimModem() {
 void SimModem::setSetup(const ModemSetup& setup) {
   std::lock_guard lock(mutex_);
   setup_ = setup;
+  typed_.clear();
   numeric_ = setup_.numericCodes;
   requestHangUpDone_ = false;
 }
@@ -239,12 +240,22 @@ SimAnswer SimModem::answerLocked(std::span<const std::uint8_t> pending) {
       if (setup_.silent || !setup_.escapeOk) return {pending.size(), {}, 0};
       return {pending.size(), result("OK", 0), setup_.guardMs};
     }
-    return {};
+    if (typed_.empty() && kEscape.compare(0, text.size(), text) == 0) return {};  // perhaps the escape code
+    // Each character is echoed as it is taken; the line goes on to its CR.
+    typed_ += text;
+    if (setup_.silent) return {pending.size(), {}, 0};
+    return {pending.size(), Bytes(pending.begin(), pending.end()), 0};
   }
   const std::size_t consumed = std::size_t(cr - pending.begin()) + 1;
-  const std::string line(pending.begin(), cr);
+  const std::string line = typed_ + std::string(pending.begin(), cr);
+  const std::size_t echoed = typed_.size();
+  typed_.clear();
   taken_.push_back(line + "\r");
-  return command(line, consumed);
+  SimAnswer a = command(line, consumed);
+  // The characters echoed as they came are not echoed again.
+  if (echoed > 0 && a.reply.size() >= echoed && std::equal(line.begin(), line.begin() + std::ptrdiff_t(echoed), a.reply.begin()))
+    a.reply.erase(a.reply.begin(), a.reply.begin() + std::ptrdiff_t(echoed));
+  return a;
 }
 
 SimAnswer SimModem::command(const std::string& line, std::size_t consumed) {

@@ -166,6 +166,7 @@ class SimModem {
   std::vector<std::string> taken_;
   std::string commandModeInput_;
   std::size_t pendingNoted_ = 0;  // pending bytes, from the first, already in commandModeInput_
+  std::string typed_;  // a command-mode line taken and echoed so far, its CR still to come
   std::thread dropTimer_;
   std::condition_variable dropWake_;
   bool dropCancelled_ = false;

@@ -33,6 +33,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -463,6 +464,108 @@ TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
     w->cmd_close()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(main_->RealTimeModeON);
+    EXPECT_TRUE(none.shown().empty());
+  }
+}
+
+// The setup panel's Write over a call that the far end hangs up: within the
+// write frame (its rest echoed by the modem after its words), after the frame
+// before its answer, or within the answer, the carrier dropping or held on.
+// A frame that reached the logger whole may have been taken, and was: the box
+// says that the log may be erased and that a Read after dialling again tells
+// which, and neither the panel nor the monitor shows the old setup, log or
+// logging state as held. A frame cut short was not taken: the box and the
+// panel are as for any lost call, the logger's setup shown.
+TEST_F(MonitorCallLossTest, AWriteWhoseFrameReachedTheLoggerBeforeTheCallWasLostMayHaveErasedTheLog) {
+  enum class Hangs { InTheFrame, AfterTheFrame, InTheAnswer };
+  const struct {
+    const char* what;
+    Hangs hangs;
+    bool heldOn;
+  } cases[] = {
+      {"within the frame, the carrier-detect line held on", Hangs::InTheFrame, true},
+      {"after the frame, before its answer, the carrier dropped", Hangs::AfterTheFrame, false},
+      {"after the frame, before its answer, the carrier-detect line held on", Hangs::AfterTheFrame, true},
+      {"within the answer, the carrier dropped", Hangs::InTheAnswer, false},
+      {"within the answer, the carrier-detect line held on", Hangs::InTheAnswer, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (sim::SimLogger* l : {&logger_}) {  // the log the Write would erase, as at the start
+      sim::LoggerSimState s = sim::DemoLoggerState(60, 1, 121, 1234, now_);
+      s.header[7] = 0x00;
+      s.header[8] = 30;
+      sim::StartSoThatLogged(s, now_, 5 * 288);
+      l->setState(s);
+    }
+    Dial({}, c.heldOn);
+    if (HasFatalFailure()) return;
+    mnu_Drtmonitor_Click(*main_);
+    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    ASSERT_NE(w, nullptr);
+    w->tmr_RTDataPack()->stop();  // the polls are the test's
+    w->tmr_RTDataPack_Timer();
+    frm_setupDP* panel = w->RTCalib;
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(panel->cmb_Interval()->currentText(), "5 Minutes");
+    const QString oldStart = panel->lbl_StartTime()->text();
+    const QString oldStatus = panel->lbl_CurrentStat()->text();
+    ASSERT_FALSE(oldStart.isEmpty());
+    ASSERT_TRUE(w->lbl_UsedSpace()->text().endsWith("% Full")) << w->lbl_UsedSpace()->text().toStdString();
+    panel->cmb_Interval()->setCurrentIndex(7);  // 30 minutes
+
+    if (c.hangs == Hangs::InTheFrame) modem_->hangUpWithinNextRequest(5);
+    else modem_->hangUpWithinNextReply(c.hangs == Hangs::InTheAnswer ? 1 : 0);
+    const bool reached = c.hangs != Hangs::InTheFrame;
+    sim::LineWrites sent(modem_->device());
+    const std::size_t framesBefore = logger_.serviceFrames().size();
+    {
+      test::ScriptedPrompts prompts;
+      prompts.answer(mb::Yes, "will erase the current log");
+      prompts.answer(mb::Ok, reached ? QStringLiteral("may have taken the new setup and erased its log") : CallLostText());
+      panel->cmd_WriteDPsetup()->click();
+      ASSERT_EQ(prompts.shown().size(), 2u);
+      EXPECT_EQ(prompts.shown()[1].title, "Call Lost");
+      if (reached)
+        EXPECT_EQ(prompts.shown()[1].text,
+                  "The telephone connection to the instrument was lost: the modem no longer has a carrier (the far "
+                  "end hung up or the line dropped) after the whole new setup had gone to the Quillfin, before its "
+                  "answer came. The Quillfin may have taken the new setup and erased its log, or it may still hold "
+                  "its old setup and log. Dial the site again and press Read to see which.");
+      else
+        EXPECT_EQ(prompts.shown()[1].text, CallLostText());
+    }
+    EXPECT_EQ(sent.bytes(), 17u) << "one frame, and no try after it";
+    EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
+    EXPECT_FALSE(modem_->callUp());
+    ExpectCallOver();
+
+    // What the logger holds.
+    const sim::LoggerSimState held = logger_.state();
+    EXPECT_EQ(logger_.serviceFrames().size() - framesBefore, reached ? 1u : 0u);
+    EXPECT_EQ(held.header[8], reached ? 121 : 30);
+    EXPECT_EQ(held.logged, reached ? 0 : 5 * 288) << "the log erased by the new setup";
+
+    // What the panel and the monitor show.
+    if (reached) {
+      EXPECT_FALSE(w->HasSetup());
+      EXPECT_EQ(panel->cmb_Interval()->currentIndex(), -1);
+      EXPECT_TRUE(panel->lbl_StartTime()->text().isEmpty()) << panel->lbl_StartTime()->text().toStdString();
+      EXPECT_EQ(panel->lbl_CurrentStat()->text(), "Unknown");
+      EXPECT_TRUE(w->lbl_UsedSpace()->text().isEmpty()) << w->lbl_UsedSpace()->text().toStdString();
+      EXPECT_TRUE(w->lbl_DatLife()->text().isEmpty());
+      EXPECT_FALSE(panel->cmd_WriteDPsetup()->isEnabled()) << "no interval chosen";
+    } else {
+      EXPECT_TRUE(w->HasSetup());
+      EXPECT_EQ(panel->cmb_Interval()->currentText(), "5 Minutes");
+      EXPECT_EQ(panel->lbl_StartTime()->text(), oldStart);
+      EXPECT_EQ(panel->lbl_CurrentStat()->text(), oldStatus);
+      EXPECT_TRUE(w->lbl_UsedSpace()->text().endsWith("% Full"));
+    }
+
+    test::ScriptedPrompts none;  // closing the monitor says nothing more
+    w->cmd_close()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(none.shown().empty());
   }
 }
