@@ -18,13 +18,16 @@ inline frm_main* StartTestMainWindow() {
   return Main(QString());
 }
 
-// Deletes every loaded window but the main window, then the main window.
-// Windows already deleted with an earlier one (an MDI child with its frame)
-// are skipped.
+// Deletes every loaded window but the main window, then the main window. A
+// window unloads reading the windows loaded before it (the download window
+// hands its port back through the link's window), as on the program's own
+// Exit, where every window unloads before any is deleted: the last loaded
+// goes first. Windows already deleted with another one (an MDI child with
+// its frame) are skipped.
 inline void DeleteWindowsAndMain(QWidget* mainWindow) {
   const QPointer<QWidget> main(mainWindow);
   QList<QPointer<QWidget>> windows;
-  for (QWidget* w : Forms::All()) windows.append(w);
+  for (QWidget* w : Forms::All()) windows.prepend(w);
   for (const QPointer<QWidget>& w : windows)
     if (w && w != main) delete Forms::Host(w);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -11,6 +11,8 @@
 // incomplete, in the chart, the saved .Dat file and the table's outputs.
 #include "download/ui/cut_retrieval_fixture.h"
 
+#include "support/run_until.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -360,6 +362,32 @@ TEST_F(CutRetrievalTest, EndingTheProgramAtTheBoxOfALostLine) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_FALSE(main);
   EXPECT_FALSE(port_.PortOpen());
+}
+
+// A retrieval still running when the test's teardown ends the windows (a
+// run slower than the fixture's wait): the download window unloads, handing
+// the port back through the program's own link, while the link's window is
+// still there, as on the program's own Exit; then the main window goes.
+TEST_F(CutRetrievalTest, TheTeardownEndsARetrievalStillRunning) {
+  LoggedUntilNow(Capacity + 5000);
+  logger_.device().setLineRate(38400);
+  CurrentDownloadLink() = savedLink_;  // the program's link, as the teardown puts back
+  CurrentDownloadLink().Initialize = [this](QString& message) {
+    if (port_.PortOpen()) return 0;
+    port_.setSettings("38400,n,8,1");
+    const int e = port_.setPortOpen(true);
+    if (e) message = "cannot open";
+    return e;
+  };
+  CurrentDownloadLink().Comctrl = [this] { return &port_; };
+  for (const char* name : {"mnu_dlog", "mnu_comm", "mnu_Drtmonitor"}) MainForm()->menuItem(name)->setEnabled(false);
+  OpenDownloadWindow(false, {});
+  ASSERT_TRUE(test::RunUntil([&] { return logger_.blockAddresses().size() >= 10; }, 30000));
+  QPointer<frm_dwnStatus> window = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
+  ASSERT_TRUE(window);
+  test::DeleteMainWindow();
+  EXPECT_FALSE(window);
+  EXPECT_EQ(MainForm(), nullptr);
 }
 
 }  // namespace
