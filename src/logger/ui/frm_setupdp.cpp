@@ -68,7 +68,7 @@ QString SetupMayHaveBeenTakenText() {
   return QStringLiteral("The telephone connection to the instrument was lost: the modem no longer has a carrier (the "
                         "far end hung up or the line dropped) after the whole new setup had gone to the Quillfin, "
                         "before its answer came. The Quillfin may have taken the new setup and erased its log, or it "
-                        "may still hold its old setup and log. Dial the site again and press Read to see which.");
+                        "may still hold its old setup and log. Dial the site again and read the Quillfin's setup to see which.");
 }
 
 // The question before a Write names the logger whose log it erases: the site
