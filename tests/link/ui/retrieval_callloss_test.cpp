@@ -54,7 +54,24 @@ using test::RunUntil;
 using test::Serial;
 
 class RetrievalCallLossTest : public CallLossTest {};
-class MonitorCallLossTest : public CallLossTest {};
+class MonitorCallLossTest : public CallLossTest {
+ protected:
+  // The Real Time Monitor started over the call; its polls are the test's.
+  frm_DataPackRT* StartMonitor() {
+    mnu_Drtmonitor_Click(*main_);
+    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    if (w) w->tmr_RTDataPack()->stop();
+    return w;
+  }
+  // Closing the monitor says nothing more.
+  void CloseMonitor(frm_DataPackRT* w) {
+    test::ScriptedPrompts none;
+    w->cmd_close()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(main_->RealTimeModeON);
+    EXPECT_TRUE(none.shown().empty());
+  }
+};
 
 // The far end hangs up in the middle of the transfer. The retrieval ends at
 // once with one box, no question and no request into the dead line, and
@@ -354,10 +371,8 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
     SCOPED_TRACE(c.what);
     Dial({}, c.heldOn);
     if (HasFatalFailure()) return;
-    mnu_Drtmonitor_Click(*main_);
-    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    frm_DataPackRT* w = StartMonitor();
     ASSERT_NE(w, nullptr);
-    w->tmr_RTDataPack()->stop();  // the polls are the test's
     w->tmr_RTDataPack_Timer();
     EXPECT_TRUE(w->lbl_ErrorStat()->isHidden());
     const bool duringPoll = c.hangs != Hangs::BetweenPolls;
@@ -398,11 +413,7 @@ TEST_F(MonitorCallLossTest, AFarEndHangingUpIsTheBannersWordsAndNothingMoreIsSen
     for (const QString& line : banner.split('\n'))
       EXPECT_GE(w->lbl_ErrorStat()->contentsRect().width(), fm.horizontalAdvance(line)) << line.toStdString();
 
-    test::ScriptedPrompts none;  // closing the monitor says nothing more
-    w->cmd_close()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(main_->RealTimeModeON);
-    EXPECT_TRUE(none.shown().empty());
+    CloseMonitor(w);
   }
 }
 
@@ -431,10 +442,8 @@ TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
     SCOPED_TRACE(c.what);
     Dial({}, c.heldOn);
     if (HasFatalFailure()) return;
-    mnu_Drtmonitor_Click(*main_);
-    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    frm_DataPackRT* w = StartMonitor();
     ASSERT_NE(w, nullptr);
-    w->tmr_RTDataPack()->stop();  // the polls are the test's
     ASSERT_NE(w->RTCalib, nullptr);
     if (c.write) {
       modem_->dropCall();
@@ -460,11 +469,7 @@ TEST_F(MonitorCallLossTest, TheSetupPanelSaysTheTelephoneConnectionWasLost) {
     EXPECT_EQ(RequestsIntoTheDeadLine(), 0);
     ExpectCallOver();
 
-    test::ScriptedPrompts none;  // closing the monitor says nothing more
-    w->cmd_close()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(main_->RealTimeModeON);
-    EXPECT_TRUE(none.shown().empty());
+    CloseMonitor(w);
   }
 }
 
@@ -500,10 +505,8 @@ TEST_F(MonitorCallLossTest, AWriteWhoseFrameReachedTheLoggerBeforeTheCallWasLost
     }
     Dial({}, c.heldOn);
     if (HasFatalFailure()) return;
-    mnu_Drtmonitor_Click(*main_);
-    auto* w = qobject_cast<frm_DataPackRT*>(main_->RealTimeWindow.data());
+    frm_DataPackRT* w = StartMonitor();
     ASSERT_NE(w, nullptr);
-    w->tmr_RTDataPack()->stop();  // the polls are the test's
     w->tmr_RTDataPack_Timer();
     frm_setupDP* panel = w->RTCalib;
     ASSERT_NE(panel, nullptr);
@@ -563,10 +566,7 @@ TEST_F(MonitorCallLossTest, AWriteWhoseFrameReachedTheLoggerBeforeTheCallWasLost
       EXPECT_TRUE(w->lbl_UsedSpace()->text().endsWith("% Full"));
     }
 
-    test::ScriptedPrompts none;  // closing the monitor says nothing more
-    w->cmd_close()->click();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(none.shown().empty());
+    CloseMonitor(w);
   }
 }
 
