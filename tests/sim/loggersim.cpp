@@ -478,24 +478,29 @@ int SimLogger::timeHeader() {
   return int(now.msecsTo(newest.addMSecs(after)));
 }
 
-QDateTime SimLogger::scheduleNextRecord() {
+QDateTime SimLogger::scheduleNextRecord(qint64 leadMs) {
   const QDateTime now = QDateTime::currentDateTime();
-  const qint64 ms = now.toMSecsSinceEpoch() + 50;
+  const qint64 ms = now.toMSecsSinceEpoch() + 50 + leadMs;
   const QDateTime due = QDateTime::fromMSecsSinceEpoch((ms + 999) / 1000 * 1000);
   StartSoThatNewestAt(state_, due, loggedCount() + 1);
   return due;
 }
 
-// The record falls due on a whole second at least 50 ms on. The answers up
-// to the n-th leave by 30 ms before it, each held back at most 600 ms (well
-// within a reply's time-out), each before the n-th leaving room for those
-// after it; the answer after the n-th is made once the record is in.
+// The record is put on the first whole second of the logger's clock at
+// least 50 ms on, at the n-th answer; where n is later than the third (the
+// header's first half, which holds the start), at the third, and then as much
+// later as the questions up to the n-th may take under load, 400 ms each.
+// The answers from there to the n-th are held back, each at most 600 ms (well
+// within a reply's time-out) and each before the n-th leaving those 400 ms
+// for each question after it, so that the n-th leaves by 30 ms before the
+// record; the answer after the n-th is made once the record is in.
 int SimLogger::timeRecordAfterAnswer() {
   const int n = state_.recordAfterAnswer;
   if (n <= 0) return 0;
   const int m = ++answers_;
-  constexpr qint64 MostHeldBackMs = 600, RoomPerAnswerMs = 100;
-  if (m == std::min(n, 3)) recordAfterAnswerDue_ = scheduleNextRecord();
+  constexpr qint64 MostHeldBackMs = 600, PerQuestionMs = 400;
+  constexpr int StartReadAt = 3;
+  if (m == std::min(n, StartReadAt)) recordAfterAnswerDue_ = scheduleNextRecord(PerQuestionMs * std::max(0, n - m));
   if (!recordAfterAnswerDue_.isValid()) return 0;
   const QDateTime now = QDateTime::currentDateTime();
   if (m == n + 1) {
@@ -505,7 +510,7 @@ int SimLogger::timeRecordAfterAnswer() {
   }
   if (m > n) return 0;
   if (m == n && now >= recordAfterAnswerDue_) recordAfterAnswerMissed_ = true;
-  const qint64 left = now.msecsTo(recordAfterAnswerDue_) - 30 - RoomPerAnswerMs * (n - m);
+  const qint64 left = now.msecsTo(recordAfterAnswerDue_) - 30 - PerQuestionMs * (n - m);
   return int(std::clamp<qint64>(left, 0, MostHeldBackMs));
 }
 

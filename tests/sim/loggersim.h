@@ -101,8 +101,8 @@ struct LoggerSimState {
   // memory blocks (the header's two halves among them) are counted, in the
   // order asked. At the n-th answer, or at the third where n is later (the
   // header's first half still to go out), its start moves so that its next
-  // record falls due on a whole second; the answers from there to the n-th
-  // are held back, none by more than a reply may take, so that the n-th
+  // record falls due on a whole second after the n-th; the answers up to the
+  // n-th are held back, none by more than a reply may take, so that the n-th
   // leaves just before it, and the next answer waits for it.
   int recordAfterAnswer = 0;
   // The logging mode of the information reply: 127 the Quillfin, 113 the KVX,
@@ -238,8 +238,8 @@ class SimLogger {
   // waits, for the record of recordAfterAnswer.
   int timeRecordAfterAnswer();
   // Moves the log's start so that the next record falls due on the first
-  // whole second at least 50 ms from now; returns when.
-  QDateTime scheduleNextRecord();
+  // whole second at least 50 ms (and leadMs more) from now; returns when.
+  QDateTime scheduleNextRecord(qint64 leadMs = 0);
   // Takes the record due then; returns how long an answer waits for it.
   int takeScheduledRecord(const QDateTime& due);
   QDateTime headerReplyTime_;

@@ -44,7 +44,9 @@ inline void StartMainWindow() {
 inline void DeleteMainWindow() { test::CloseTestMainWindow(); }
 
 // Runs the events of the download window just opened until it has closed;
-// `during` runs between events.
+// `during` runs between events. A retrieval's pace is no test's business
+// (the benchmarks time it): the wait only bounds a retrieval that never
+// ends, well past a 512 KiB memory on a machine loaded many times over.
 inline void RunUntilRetrievalEnds(const std::function<void(frm_dwnStatus&)>& during = {}) {
   auto* w = MainForm()->findChild<frm_dwnStatus*>("frm_dwnStatus");
   ASSERT_NE(w, nullptr);
@@ -53,7 +55,7 @@ inline void RunUntilRetrievalEnds(const std::function<void(frm_dwnStatus&)>& dur
   QObject::connect(w, &frm_dwnStatus::retrievalEnded, [&] { ended = true; });
   QElapsedTimer t;
   t.start();
-  while (!ended && t.elapsed() < 60000) {
+  while (!ended && t.elapsed() < 300000) {
     QApplication::processEvents(QEventLoop::AllEvents, 5);
     if (during && window && !ended) during(*window);
   }
