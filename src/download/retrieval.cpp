@@ -480,7 +480,12 @@ bool Retrieval::AskWritePosition() {
 // new pass, whose first record lies at the memory's start. The records
 // written since are over the oldest of that ring.
 void Retrieval::TakeHeaderWritePosition(std::int32_t position, double at) {
-  if (position < image_.EndBeforeWrap) {
+  // The header's own end tells whether it was read after the pass began
+  // (its end below the information's) or before, its wrap counter still the
+  // old pass's: then the information's places stand.
+  const auto& h = image_.LogHeader;
+  const std::int32_t headerEnd = h[9] == 0xAA ? (h[10] << 16 | h[11] << 8 | h[12]) : 0;
+  if (position < image_.EndBeforeWrap && headerEnd < image_.EndBeforeWrap) {
     image_.EndBeforeWrap = image_.StartAddress;
     watch_ = LoggerWriteWatch(LoggerWriteShape(image_, LoggerFamilyOfMode(image_.LoggingMode)), infoAskedAt_);
   }

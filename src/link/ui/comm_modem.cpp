@@ -437,6 +437,7 @@ void Comm::startCallWatch() {
   heardTail_.clear();
   sentTail_.clear();
   sentIntoCall_ = 0;
+  lostCallToFarEnd_ = 0;  // a call that ends other than by loseCall reaches nothing counted
   lastHeardMs_ = monotonicMs();
   comctrl_.setHeard([this](const QByteArray& bytes) { return hearModem(bytes); });
   // Nothing goes into a call that is over: the modem in command mode would

@@ -696,6 +696,26 @@ std::vector<CutDatingRow> BetweenQuestions() {
   return rows;
 }
 
+// The ring passes its end between the header's halves or between the header
+// and the write position asked after it: the header's wrap counter is still
+// the old pass's, so the information's places stand (no re-basing).
+std::vector<CutDatingRow> RingEndAfterTheHeader() {
+  static std::vector<std::string> names;
+  std::vector<CutDatingRow> rows;
+  names.reserve(8);
+  for (const int n : {3, 4})
+    for (const auto& [cut, where] : {std::pair{CutIn::Whole, "Whole"}, std::pair{CutIn::NewerPart, "NewerPart"}}) {
+      names.push_back(std::string("RingEnd") + QuestionPairs[n - 1] + where);
+      CutDatingRow r = RecordAfterThePlaces(names.back().c_str(), cut, FiveMinutes, CutDatingRow::Record::None);
+      r.rings = 3.0 - 1.0 / 16384;  // the write position at the memory's last slot
+      r.recordAfterAnswer = n;
+      rows.push_back(r);
+    }
+  return rows;
+}
+INSTANTIATE_TEST_SUITE_P(RingEnd, CutDatingTest, ::testing::ValuesIn(RingEndAfterTheHeader()),
+                         [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Questions, CutDatingTest, ::testing::ValuesIn(BetweenQuestions()),
                          [](const ::testing::TestParamInfo<CutDatingRow>& info) { return std::string(info.param.name); });
 
