@@ -575,7 +575,7 @@ TEST_F(MonitorCallLossTest, AWriteWhoseFrameReachedTheLoggerBeforeTheCallWasLost
 // (lost before the Read or inside it, or before the Write), it ends with
 // nothing of the panel or the monitor touched after the box.
 TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
-  enum class At { Poll, LostBeforeRead, LostInsideRead, LostBeforeWrite };
+  enum class At { Poll, LostBeforeRead, LostInsideRead, LostBeforeWrite, LostAfterTheWritesFrame };
   const struct {
     const char* what;
     At at;
@@ -584,6 +584,7 @@ TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
       {"at the box of a call lost before the Read", At::LostBeforeRead},
       {"at the box of a call lost inside the Read", At::LostInsideRead},
       {"at the box of a call lost before the Write", At::LostBeforeWrite},
+      {"at the box of a call lost after the Write's frame reached the logger", At::LostAfterTheWritesFrame},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -602,14 +603,20 @@ TEST_F(MonitorCallLossTest, ExitDuringAPollOrAtTheBoxOfALostCall) {
       w->tmr_RTDataPack_Timer();
       EXPECT_TRUE(during.done());
     } else {
+      const bool write = c.at == At::LostBeforeWrite || c.at == At::LostAfterTheWritesFrame;
       if (c.at == At::LostInsideRead) {
         modem_->hangUpWithinNextReply(3);
+      } else if (c.at == At::LostAfterTheWritesFrame) {
+        modem_->hangUpWithinNextReply(0);
+        prompts.answer(mb::Yes, "will erase the current log");
       } else {
         modem_->dropCall();
         ASSERT_TRUE(RunUntil([&] { return !link().Connected; }, 5000));
       }
-      prompts.answer(mb::Ok, CallLostText()).whileShown([this] { main_->close(); });
-      (c.at == At::LostBeforeWrite ? w->RTCalib->cmd_WriteDPsetup() : w->RTCalib->cmd_ReadDPSetup())->click();
+      const QString box = c.at == At::LostAfterTheWritesFrame ? QStringLiteral("may have taken the new setup")
+                                                               : CallLostText();
+      prompts.answer(mb::Ok, box).whileShown([this] { main_->close(); });
+      (write ? w->RTCalib->cmd_WriteDPsetup() : w->RTCalib->cmd_ReadDPSetup())->click();
     }
     EXPECT_TRUE(RunUntil([&] { return ended > 0; }, 30000));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
